@@ -1,0 +1,18 @@
+#include "fs/format_bytes.h"
+
+namespace quenra {
+
+QString formatBytes(qint64 bytes) {
+    if (bytes <= 0)
+        return QStringLiteral("0 B");
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    const double b = double(bytes);
+    if (bytes < 1048576)
+        return QString::number(b / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    if (bytes < 1073741824)
+        return QString::number(b / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+    return QString::number(b / 1073741824.0, 'f', 2) + QStringLiteral(" GB");
+}
+
+} // namespace quenra

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "fs/remove_tree.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace quenra::fs {
+
+struct DeleteOutcome {
+    QString refusal;        // set when nothing was touched because the path is protected
+    qint64 entriesRemoved = 0;
+    qint64 bytesRemoved = 0;
+    QStringList failures;   // "path: reason", one per entry that could not be removed
+
+    bool refused() const { return !refusal.isEmpty(); }
+    bool ok() const { return !refused() && failures.isEmpty(); }
+    // The text a user is shown when something went wrong; empty when all went well.
+    QString errorText() const;
+};
+
+// Deletion as every cleaner does it: refuses protected places, then removes through the
+// backend. Blocking; call it off the GUI thread.
+class SafeDelete {
+public:
+    static DeleteOutcome remove(const QString &path, RemoveMode mode = RemoveMode::Entry,
+                                const RemoveHooks *hooks = nullptr);
+
+    // Why path must never be deleted (a drive root, the profile folder or one of its
+    // ancestors, the system folder), or an empty text when it may be.
+    static QString refusalFor(const QString &path);
+};
+
+} // namespace quenra::fs

@@ -1,0 +1,59 @@
+#pragma once
+
+// The one tree walker. Plain C++ behind a per-OS backend: Linux lists with openat/readdir and
+// stats relative to the folder's descriptor; Windows uses FindFirstFileExW. Links (and, on
+// Windows, junctions and every other reparse point) are produced but never followed.
+
+#include "fs/native_path.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace quenra::fs {
+
+class SkipRule;
+
+enum class EntryKind : std::uint8_t { File, Directory, Link, Other };
+
+struct WalkEntry {
+    const NativeString &path; // full path of the entry
+    std::size_t nameOffset;   // where the final name starts in path
+    EntryKind kind;
+    int depth;                 // 0 for the direct entries of the root
+    std::int64_t size = -1;    // regular files, when metadata was asked for
+    std::int64_t mtimeMs = 0;  // milliseconds since 1970 UTC, when metadata was asked for
+
+    NativeStringView name() const { return NativeStringView(path).substr(nameOffset); }
+};
+
+enum class WalkAction { Continue, SkipChildren, Stop };
+
+struct WalkOptions {
+    const SkipRule *skip = nullptr;              // folders listed but not descended into
+    const std::atomic<bool> *cancel = nullptr;   // checked before every entry at every level
+    bool withMetadata = false;                   // read size and mtime of regular files
+    bool stopOnListingError = false;             // end the whole walk at the first unreadable folder
+};
+
+struct WalkResult {
+    std::uint64_t entries = 0;
+    std::uint64_t listingErrors = 0;
+    bool completed = true; // false when cancelled, stopped by the visitor or by a listing error
+};
+
+using WalkVisitor = std::function<WalkAction(const WalkEntry &)>;
+
+// Walks the subtree of root depth first, each folder produced before its contents, in the
+// order the listing delivers. An unreadable folder ends the walk of that folder silently.
+WalkResult walk(const NativeString &root, const WalkOptions &options, const WalkVisitor &visit);
+
+// Total bytes of the regular files below folder; links are never counted or followed.
+// Stops at the first listing error and returns the sum so far; a missing folder gives 0.
+std::int64_t dirSize(const NativeString &folder);
+
+// As dirSize, but returns early when cancel is set or as soon as the sum exceeds cap.
+std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel,
+                       std::int64_t cap);
+
+} // namespace quenra::fs

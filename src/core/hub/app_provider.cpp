@@ -1,0 +1,48 @@
+#include "hub/app_provider.h"
+
+#include <QDir>
+
+namespace quenra {
+
+AppProvider::AppProvider(DatabaseService *database, QObject *parent)
+    : QObject(parent), db(database) {
+    m_pool.setMaxThreadCount(32);
+}
+
+AppProvider::~AppProvider() {
+    // Workers post back to this object; none may outlive it.
+    for (Cancellable *service : m_stoppable)
+        service->cancel();
+    m_pool.waitForDone();
+}
+
+QString AppProvider::defaultScanPath() {
+    const QString profile = qEnvironmentVariable("USERPROFILE");
+    if (!profile.isEmpty())
+        return profile;
+#ifdef _WIN32
+    return QStringLiteral("C:\\Users");
+#else
+    return QDir::homePath();
+#endif
+}
+
+QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type,
+                                        qint64 spaceFreed, const QString &path) {
+    CleanRecord record;
+    record.id = makeRecordId(itemName);
+    record.date = QDateTime::currentDateTime();
+    record.itemName = itemName;
+    record.type = type;
+    record.spaceFreed = spaceFreed;
+    record.path = path;
+    return db->addCleanRecord(record);
+}
+
+void AppProvider::stopRun(Cancellable &service, ScanState &state) {
+    service.cancel();
+    state = ScanState::done;
+    notify();
+}
+
+} // namespace quenra

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "hub/scan_run.h"
+#include "hub/scan_state.h"
+#include "store/database_service.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
+namespace quenra {
+
+// The state hub: every feature's services, scan states, results and progress maps. Lives on
+// the GUI thread; screens read it, call its operations and redraw on changed().
+class AppProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit AppProvider(DatabaseService *db, QObject *parent = nullptr);
+    ~AppProvider() override;
+
+    DatabaseService *db;
+
+    // Feature state. Each feature adds its services, lists and maps in its own block.
+    ScanState projectScanState = ScanState::idle;
+    ScanState storageScanState = ScanState::idle;
+    QHash<QString, bool> cleaningProjects;
+    QHash<QString, bool> cleanedProjects;
+    QHash<QString, QString> projectCleanOutput;
+    bool sortBySize = true;
+
+    bool systemScanning = false;
+
+    ScanState dupScanState = ScanState::idle;
+    ScanState largeFileScanState = ScanState::idle;
+    ScanState gitScanState = ScanState::idle;
+
+    bool startupLoading = false;
+    bool monitoring = false;
+    bool emulatorScanning = false;
+
+    ScanState laravelScanState = ScanState::idle;
+    QHash<QString, bool> laravelCleaning;
+    QHash<QString, bool> laravelCleaned;
+    QHash<QString, QString> laravelMessages;
+
+    ScanState fastScanState = ScanState::idle;
+    std::optional<QString> fastScanFilter;
+    QString aiMessage;
+    bool aiBusy = false;
+
+    // History, read anew from the store on every call.
+    QList<DaySummary> daySummaries() const { return db->getDaySummaries(); }
+    QList<CleanRecord> todayRecords() const { return db->getTodayRecords(); }
+    qint64 todaySpaceFreed() const { return db->getTodaySpaceFreed(); }
+    qint64 lifetimeSpaceFreed() const { return db->getLifetimeSpaceFreed(); }
+    // USERPROFILE, else "C:\Users" on Windows and the home folder elsewhere.
+    static QString defaultScanPath();
+
+    // The one way to write a clean record. Does not notify; the caller does.
+    QFuture<bool> _recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
+                               const QString &path);
+
+    void notify() { emit changed(); }
+
+    // Runs a scan: cancel the previous run, wait 50 ms, reset, clear, scanning, take results
+    // one by one, closing work, done. Results of a superseded run are dropped.
+    template <class Item>
+    void startRun(ScanRun<Item> run);
+    // Stops a feature's scan: cancel, done, notify. The running start still finishes.
+    void stopRun(Cancellable &service, ScanState &state);
+
+    // Runs blocking work off the GUI thread and hands its result to done on the GUI thread.
+    template <class Work, class Done>
+    void runBlocking(Work work, Done done);
+
+    QThreadPool *workerPool() { return &m_pool; }
+
+signals:
+    void changed();
+
+protected:
+    // Each stoppable service joins here so that the hub can stop it when the run ends.
+    void addStoppable(Cancellable *service) { m_stoppable.push_back(service); }
+
+private:
+    std::vector<Cancellable *> m_stoppable;
+    // Sized so that long child processes (flutter clean, git gc) cannot starve a scan.
+    QThreadPool m_pool;
+};
+
+template <class Item>
+void AppProvider::startRun(ScanRun<Item> run) {
+    run.service->cancel();
+    QTimer::singleShot(50, this, [this, run = std::move(run)]() mutable {
+        run.service->reset();
+        if (run.clear)
+            run.clear();
+        *run.state = ScanState::scanning;
+        notify();
+        const quint64 id = run.slot->begin();
+        auto shared = std::make_shared<ScanRun<Item>>(std::move(run));
+        m_pool.start([this, shared, id] {
+            const Sink<Item> sink = [this, shared, id](Item item) {
+                if (!shared->slot->isCurrent(id))
+                    return false;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, shared, id, item = std::move(item)]() mutable {
+                        if (!shared->slot->isCurrent(id))
+                            return;
+                        shared->take(std::move(item));
+                        notify();
+                    },
+                    Qt::QueuedConnection);
+                return true;
+            };
+            try {
+                shared->produce(sink);
+            } catch (...) {
+                // A failed scan ends like a finished one, with the results so far.
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, shared, id] {
+                    if (!shared->slot->isCurrent(id))
+                        return;
+                    if (shared->finish)
+                        shared->finish();
+                    *shared->state = ScanState::done;
+                    notify();
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+template <class Work, class Done>
+void AppProvider::runBlocking(Work work, Done done) {
+    QtConcurrent::run(&m_pool, std::move(work)).then(this, std::move(done));
+}
+
+} // namespace quenra

@@ -1,0 +1,73 @@
+#include "store/clean_record.h"
+
+#include <QRegularExpression>
+
+namespace quenra {
+
+std::string toStd(const QString &text) { return text.toStdString(); }
+
+QString toQString(const Json &value) {
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string &>());
+    if (value.is_null())
+        return {};
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+QString toIsoMillis(const QDateTime &dateTime) {
+    return dateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QDateTime parseIsoDateTime(const QString &text) {
+    QString t = text.trimmed();
+    // Qt reads at most milliseconds; cut longer fractions (the data file may carry microseconds).
+    static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
+    t.replace(longFraction, QStringLiteral("\\1"));
+    QDateTime parsed = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(t, Qt::ISODate);
+    return parsed;
+}
+
+Json CleanRecord::toJson() const {
+    Json j = Json::object();
+    j["id"] = toStd(id);
+    j["date"] = toStd(toIsoMillis(date));
+    j["itemName"] = toStd(itemName);
+    j["type"] = toStd(type);
+    j["spaceFreed"] = spaceFreed;
+    j["path"] = toStd(path);
+    return j;
+}
+
+CleanRecord CleanRecord::fromJson(const Json &json) {
+    CleanRecord r;
+    if (!json.is_object())
+        return r;
+    const auto text = [&json](const char *key) {
+        const auto it = json.find(key);
+        return it == json.end() ? QString() : toQString(*it);
+    };
+    r.id = text("id");
+    r.itemName = text("itemName");
+    r.type = text("type");
+    r.path = text("path");
+    r.date = parseIsoDateTime(text("date"));
+    if (!r.date.isValid())
+        r.date = QDateTime::currentDateTime();
+    const auto size = json.find("spaceFreed");
+    if (size != json.end() && size->is_number())
+        r.spaceFreed = size->is_number_float() ? qint64(size->get<double>()) : size->get<qint64>();
+    return r;
+}
+
+Json CachedProject::toJson() const {
+    Json j = Json::object();
+    j["path"] = toStd(path);
+    j["type"] = toStd(type);
+    j["lastSeen"] = toStd(toIsoMillis(lastSeen));
+    j["buildSize"] = buildSize;
+    return j;
+}
+
+} // namespace quenra

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QString>
+
+namespace quenra {
+
+using Json = nlohmann::ordered_json;
+
+// One entry of the clean history, as stored in the data file.
+struct CleanRecord {
+    QString id;
+    QDateTime date; // local time
+    QString itemName;
+    QString type; // the feature that cleaned: "flutter", "fast_scan", "system", ...
+    qint64 spaceFreed = 0;
+    QString path;
+
+    Json toJson() const;
+    // Missing texts read as "", a date that does not parse as now, a missing size as 0.
+    static CleanRecord fromJson(const Json &json);
+};
+
+// A Flutter project folder seen by a scan; written to the data file, never read back.
+struct CachedProject {
+    QString path;
+    QString type = QStringLiteral("flutter");
+    QDateTime lastSeen;
+    qint64 buildSize = 0;
+
+    Json toJson() const;
+};
+
+// The records of one local calendar day; computed, never stored.
+struct DaySummary {
+    QDateTime date; // the newest record's time
+    int count = 0;
+    qint64 totalFreed = 0;
+    QList<CleanRecord> records; // newest first
+};
+
+// Local date-time as the data file writes it: YYYY-MM-DDTHH:MM:SS.mmm.
+QString toIsoMillis(const QDateTime &dateTime);
+// Accepts ISO 8601 with or without fractions (microseconds are cut to milliseconds).
+QDateTime parseIsoDateTime(const QString &text);
+
+// A record id: milliseconds since 1970 UTC, "_", and a stable hash of the item name.
+QString makeRecordId(const QString &itemName);
+
+QString toQString(const Json &value);
+std::string toStd(const QString &text);
+
+} // namespace quenra

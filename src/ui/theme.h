@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QApplication;
+
+namespace quenra::ui {
+
+// The palette and sizes every screen draws with; nothing else holds colour literals.
+namespace Palette {
+inline const QColor background{0xFF0F0F1A};
+inline const QColor surface{0xFF1A1A2E};
+inline const QColor backgroundAlt{0xFF121212};
+inline const QColor primary{0xFF7C4DFF};
+inline const QColor secondary{0xFFFF6D3F};
+inline const QColor error{0xFFCF6679};
+inline const QColor textMedium{0xFFF0F0FF};
+inline const QColor textSmall{0xFF8888AA};
+inline const QColor closeHover{0xFFD32F2F};
+inline const QColor white{0xFFFFFFFF};
+inline const QColor green{0xFF4CAF50};
+inline const QColor orange{0xFFFF9800};
+inline const QColor red{0xFFF44336};
+inline const QColor blue{0xFF2196F3};
+// White at the given opacity (0..1), for hover washes.
+inline QColor whiteAlpha(double opacity) {
+    QColor c(Qt::white);
+    c.setAlphaF(float(opacity));
+    return c;
+}
+} // namespace Palette
+
+namespace Metrics {
+inline constexpr int titleBarHeight = 38;
+inline constexpr int titleBarButtonWidth = 44;
+inline constexpr int windowWidth = 1280;
+inline constexpr int windowHeight = 720;
+inline constexpr int windowMinWidth = 960;
+inline constexpr int windowMinHeight = 640;
+} // namespace Metrics
+
+class AppTheme {
+public:
+    // Dark palette, "Segoe UI" (or the platform's sans serif where it is missing), base styles.
+    static void apply(QApplication &app);
+    static QFont font(int pixelSize, int weight = 400);
+    // Registers the bundled icon and glyph font; apply() calls it.
+    static void initResources();
+};
+
+} // namespace quenra::ui

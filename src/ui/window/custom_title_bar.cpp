@@ -1,0 +1,120 @@
+#include "window/custom_title_bar.h"
+
+#include "glyph.h"
+#include "theme.h"
+#include "window/title_bar_button.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWindow>
+
+namespace quenra::ui {
+
+namespace {
+
+const QString kRestoreGlyph = QStringLiteral("filter_none");
+const QString kMaximizeGlyph = QStringLiteral("crop_square");
+
+// The application icon with rounded corners, or the magic-wand glyph when it cannot be loaded.
+QWidget *makeAppIcon(QWidget *parent) {
+    QPixmap source(QStringLiteral(":/images/icon.png"));
+    if (source.isNull())
+        return new GlyphLabel(QStringLiteral("auto_fix_high"), 16, Palette::primary, parent);
+    const qreal dpr = parent->devicePixelRatioF();
+    QPixmap rounded(QSize(20, 20) * dpr);
+    rounded.setDevicePixelRatio(dpr);
+    rounded.fill(Qt::transparent);
+    QPainter p(&rounded);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, 20, 20), 5, 5);
+    p.setClipPath(clip);
+    p.drawPixmap(QRect(0, 0, 20, 20), source);
+    p.end();
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("titleBarIcon"));
+    label->setFixedSize(20, 20);
+    label->setPixmap(rounded);
+    return label;
+}
+
+} // namespace
+
+CustomTitleBar::CustomTitleBar(QWidget *window) : QWidget(window), m_window(window) {
+    setObjectName(QStringLiteral("titleBar"));
+    setFixedHeight(Metrics::titleBarHeight);
+
+    auto *title = new QLabel(QStringLiteral("Quenra v0.3"), this);
+    title->setObjectName(QStringLiteral("titleBarLabel"));
+    title->setFont(AppTheme::font(12, 500));
+    QPalette pal = title->palette();
+    pal.setColor(QPalette::WindowText, Palette::textSmall);
+    title->setPalette(pal);
+
+    auto *minimize = new TitleBarButton(QStringLiteral("remove"), 15, Palette::whiteAlpha(0.08),
+                                        [this] { m_window->showMinimized(); }, this);
+    minimize->setObjectName(QStringLiteral("minimizeButton"));
+    // The glyph follows the window's reported state, not the tap (see eventFilter).
+    m_maximize = new TitleBarButton(kMaximizeGlyph, 15, Palette::whiteAlpha(0.08),
+                                    [this] {
+                                        if (m_isMaximized)
+                                            m_window->showNormal();
+                                        else
+                                            m_window->showMaximized();
+                                    },
+                                    this);
+    m_maximize->setObjectName(QStringLiteral("maximizeButton"));
+    auto *close = new TitleBarButton(QStringLiteral("close"), 15, Palette::closeHover,
+                                     [this] { m_window->close(); }, this);
+    close->setObjectName(QStringLiteral("closeButton"));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 0, 2, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeAppIcon(this), 0, Qt::AlignVCenter);
+    layout->addSpacing(10);
+    layout->addWidget(title, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addWidget(minimize);
+    layout->addWidget(m_maximize);
+    layout->addWidget(close);
+
+    m_window->installEventFilter(this);
+    setMaximized(m_window->isMaximized());
+}
+
+void CustomTitleBar::setMaximized(bool maximized) {
+    m_isMaximized = maximized;
+    if (maximized)
+        m_maximize->setIcon(kRestoreGlyph, 13);
+    else
+        m_maximize->setIcon(kMaximizeGlyph, 15);
+}
+
+bool CustomTitleBar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_window && event->type() == QEvent::WindowStateChange) {
+        const bool maximized = m_window->isMaximized();
+        if (maximized != m_isMaximized)
+            setMaximized(maximized);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomTitleBar::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton || m_window->isFullScreen())
+        return;
+    if (QWindow *handle = m_window->windowHandle())
+        handle->startSystemMove();
+}
+
+void CustomTitleBar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), Palette::surface);
+}
+
+} // namespace quenra::ui

@@ -1,0 +1,113 @@
+#include "window/dalmora_cleaner_app.h"
+
+#include "theme.h"
+#include "window/custom_title_bar.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace quenra::ui {
+
+namespace {
+constexpr int kResizeBorder = 5;
+}
+
+DalmoraCleanerApp::DalmoraCleanerApp(AppProvider *hub, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_hub(hub),
+      m_titleBar(new CustomTitleBar(this)) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Quenra"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
+    setMinimumSize(Metrics::windowMinWidth, Metrics::windowMinHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Palette::background);
+    setPalette(pal);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_titleBar);
+    setContent(new QWidget(this));
+    qApp->installEventFilter(this);
+}
+
+void DalmoraCleanerApp::setContent(QWidget *content) {
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    if (m_content) {
+        layout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    content->setParent(this);
+    layout->addWidget(content, 1);
+}
+
+void DalmoraCleanerApp::prepareAndShow() {
+    setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+    resize(Metrics::windowWidth, Metrics::windowHeight);
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+Qt::Edges DalmoraCleanerApp::edgesAt(const QPoint &pos) const {
+    Qt::Edges edges;
+    if (isMaximized() || isFullScreen())
+        return edges;
+    if (pos.x() < kResizeBorder)
+        edges |= Qt::LeftEdge;
+    if (pos.x() >= width() - kResizeBorder)
+        edges |= Qt::RightEdge;
+    if (pos.y() < kResizeBorder)
+        edges |= Qt::TopEdge;
+    if (pos.y() >= height() - kResizeBorder)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+bool DalmoraCleanerApp::eventFilter(QObject *watched, QEvent *event) {
+    // The frameless window has no native border: resize from a thin band along its edges.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseMove || type == QEvent::MouseButtonPress) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint pos = mapFromGlobal(mouse->globalPosition().toPoint());
+        const Qt::Edges edges = edgesAt(pos);
+        if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) {
+            Qt::CursorShape shape = Qt::ArrowCursor;
+            if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+                shape = Qt::SizeFDiagCursor;
+            else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+                shape = Qt::SizeBDiagCursor;
+            else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+                shape = Qt::SizeHorCursor;
+            else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+                shape = Qt::SizeVerCursor;
+            if (edges)
+                setCursor(shape);
+            else
+                unsetCursor();
+        } else if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edges &&
+                   windowHandle()) {
+            windowHandle()->startSystemResize(edges);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DalmoraCleanerApp::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), Palette::background);
+}
+
+} // namespace quenra::ui

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace quenra {
+class AppProvider;
+}
+
+namespace quenra::ui {
+
+class CustomTitleBar;
+
+// The one frameless main window: the custom title bar above the content area. It resizes
+// through the window system from a thin border, so snapping and tiling keep working.
+class DalmoraCleanerApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit DalmoraCleanerApp(AppProvider *hub, QWidget *parent = nullptr);
+
+    // Brings the window to a normal, centred 1280 x 720 and shows it active.
+    void prepareAndShow();
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+    CustomTitleBar *titleBar() const { return m_titleBar; }
+    AppProvider *hub() const { return m_hub; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    Qt::Edges edgesAt(const QPoint &pos) const;
+
+    AppProvider *m_hub;
+    CustomTitleBar *m_titleBar;
+    QPointer<QWidget> m_content;
+};
+
+} // namespace quenra::ui
