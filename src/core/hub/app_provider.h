@@ -27,33 +27,59 @@ public:
 
     DatabaseService *db;
 
-    // Feature state. Each feature adds its services, lists and maps in its own block.
+    // Feature state. Each feature keeps its services, results and progress maps in its own
+    // block below, and its operations in app_provider_<feature>.cpp.
+
+    // ---- Flutter projects and storage hotspots ----
     ScanState projectScanState = ScanState::idle;
     ScanState storageScanState = ScanState::idle;
     QHash<QString, bool> cleaningProjects;
     QHash<QString, bool> cleanedProjects;
     QHash<QString, QString> projectCleanOutput;
     bool sortBySize = true;
+    // ---- end Flutter projects and storage hotspots ----
 
+    // ---- System cleaner ----
     bool systemScanning = false;
+    // ---- end System cleaner ----
 
+    // ---- Duplicates ----
     ScanState dupScanState = ScanState::idle;
+    // ---- end Duplicates ----
+
+    // ---- Large files ----
     ScanState largeFileScanState = ScanState::idle;
+    // ---- end Large files ----
+
+    // ---- Git repositories ----
     ScanState gitScanState = ScanState::idle;
+    // ---- end Git repositories ----
 
+    // ---- Startup entries ----
     bool startupLoading = false;
-    bool monitoring = false;
-    bool emulatorScanning = false;
+    // ---- end Startup entries ----
 
+    // ---- Monitor ----
+    bool monitoring = false;
+    // ---- end Monitor ----
+
+    // ---- Emulators ----
+    bool emulatorScanning = false;
+    // ---- end Emulators ----
+
+    // ---- Laravel ----
     ScanState laravelScanState = ScanState::idle;
     QHash<QString, bool> laravelCleaning;
     QHash<QString, bool> laravelCleaned;
     QHash<QString, QString> laravelMessages;
+    // ---- end Laravel ----
 
+    // ---- Fast scan, AI assistant, community paths ----
     ScanState fastScanState = ScanState::idle;
     std::optional<QString> fastScanFilter;
     QString aiMessage;
     bool aiBusy = false;
+    // ---- end Fast scan, AI assistant, community paths ----
 
     // History, read anew from the store on every call.
     QList<DaySummary> daySummaries() const { return db->getDaySummaries(); }
