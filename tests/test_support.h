@@ -3,9 +3,26 @@
 // Small helpers for fixture trees made inside a QTemporaryDir.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
 #include <QString>
 
 namespace quenra::test {
+
+// Runs the event loop until future is finished (or the limit passes) and returns its result;
+// a future that never finishes gives a default value, which the caller's checks then catch.
+template <class T>
+T awaitFuture(QFuture<T> future, int limitMs = 30000) {
+    QDeadlineTimer deadline(limitMs);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!future.isFinished()) {
+        qWarning("future did not finish in %d ms", limitMs);
+        return T{};
+    }
+    return future.result();
+}
 
 // Writes a file with the given number of bytes (or content), making missing folders.
 void writeFile(const QString &path, qint64 size);
