@@ -409,11 +409,39 @@ void testWalkLongPaths() {
     CHECK(!exists(root));
 }
 
+void testLongPathForm() {
+    wchar_t cwd[MAX_PATH + 1];
+    GetCurrentDirectoryW(MAX_PATH + 1, cwd);
+    const struct {
+        const wchar_t *in;
+        NativeString out;
+    } cases[] = {
+        {L"C:\\a\\b", L"\\\\?\\C:\\a\\b"},
+        {L"C:/a/b", L"\\\\?\\C:\\a\\b"},
+        {L"C:\\a\\..\\b", L"\\\\?\\C:\\b"},
+        {L"C:\\", L"\\\\?\\C:\\"},
+        {L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
+        {L"\\\\?\\C:\\a\\..", L"\\\\?\\C:\\a\\.."},
+        {L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
+        {L"rel", L"\\\\?\\" + joinNative(trimTrailingSeparators(cwd), L"rel")},
+    };
+    for (const auto &c : cases) {
+        const NativeString got = longPathForm(c.in);
+        if (got != c.out) {
+            ++g_failures;
+            std::printf("FAIL longPathForm(%s) = %s, expected %s\n", narrow(c.in).c_str(),
+                        narrow(got).c_str(), narrow(c.out).c_str());
+        }
+    }
+    CHECK(trimTrailingSeparators(L"C:\\x\\\\") == L"C:\\x");
+    CHECK(trimTrailingSeparators(L"C:\\") == L"C:\\");
+}
+
 // ---- removal ----
 
 void printFailures(const RemoveReport &report) {
     for (const RemoveFailure &f : report.failures)
-        std::printf("  failure: %s: %s\n", narrow(f.path).c_str(), f.reason.c_str());
+        std::printf("  reported: %s: %s\n", narrow(f.path).c_str(), f.reason.c_str());
 }
 
 // Under wine a link cannot be opened as itself, so the remover must refuse it (never delete
@@ -423,8 +451,9 @@ void checkLinkOutcome(const RemoveReport &report, const NativeString &link) {
         CHECK(!exists(link));
     } else {
         CHECK(exists(link));
-        CHECK(std::any_of(report.failures.begin(), report.failures.end(),
-                          [&](const RemoveFailure &f) { return f.path == link; }));
+        CHECK(std::any_of(report.failures.begin(), report.failures.end(), [&](const RemoveFailure &f) {
+            return f.path == link && f.reason == "could not be opened as a link";
+        }));
     }
 }
 
@@ -600,6 +629,7 @@ int wmain() {
         {"walk: skip rule, SkipChildren, Stop", testWalkSkipRuleAndVisitorActions},
         {"walk: cancel", testWalkCancelEndsEveryLevel},
         {"walk: listing errors, dirSize, quickSize", testWalkErrorsAndSizes},
+        {"long path form", testLongPathForm},
         {"walk and remove: long paths", testWalkLongPaths},
         {"remove: read-only, hidden, system, link inside", testRemoveTreeWithSpecialEntries},
         {"remove: ContentsOnly, missing path, single file", testRemoveContentsOnly},

@@ -332,7 +332,10 @@ private:
         if (attributes == INVALID_FILE_ATTRIBUTES || isLink != link ||
             (!isLink && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
             leaf.reset();
-            changed(parent, name, path, reexamined);
+            if (link && reexamined) // listed as a link twice, never opened as one
+                report.failures.push_back({path, "could not be opened as a link"});
+            else
+                changed(parent, name, path, reexamined);
             return;
         }
         std::int64_t size = 0;
