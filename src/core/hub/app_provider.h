@@ -1,7 +1,11 @@
 #pragma once
 
+#include "fs/walk_progress.h"
 #include "hub/scan_run.h"
 #include "hub/scan_state.h"
+#include "projects/cleaner_service.h"
+#include "projects/scanner_service.h"
+#include "storage/storage_item.h"
 #include "store/database_service.h"
 
 #include <QFuture>
@@ -31,12 +35,38 @@ public:
     // block below, and its operations in app_provider_<feature>.cpp.
 
     // ---- Flutter projects and storage hotspots ----
+    ScannerService scanner;
+    CleanerService cleaner;
     ScanState projectScanState = ScanState::idle;
     ScanState storageScanState = ScanState::idle;
+    QList<FlutterProject> projects; // in the order found
+    QList<StorageItem> storageItems; // at most 60, largest first
     QHash<QString, bool> cleaningProjects;
     QHash<QString, bool> cleanedProjects;
     QHash<QString, QString> projectCleanOutput;
     bool sortBySize = true;
+    // While an analysis runs: entries measured so far and the folder being measured.
+    quint64 storageEntriesMeasured = 0;
+    QString storageMeasuringPath;
+
+    void startProjectScan(const QString &root);
+    void stopProjectScan();
+    // Finishes after the clean, its record and its cache entry; refused (ready at once)
+    // while the same project is being cleaned.
+    QFuture<void> cleanProject(const FlutterProject &project);
+    // Cleans, one after another, the projects that had build output when it was called.
+    QFuture<void> cleanAll();
+    void toggleSort();
+    QList<FlutterProject> sortedProjects() const;
+    qint64 totalReclaimable() const;
+    void startStorageScan(const QString &root);
+
+    RunSlot m_projectRun;
+    RunSlot m_storageRun;
+    bool m_cleaningAll = false;
+    std::shared_ptr<fs::WalkProgress> m_storageProgress;
+    QTimer m_storageProgressTimer;
+    void _pollStorageProgress();
     // ---- end Flutter projects and storage hotspots ----
 
     // ---- System cleaner ----
