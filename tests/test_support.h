@@ -14,4 +14,29 @@ void makeDir(const QString &path);
 bool makeLink(const QString &target, const QString &link);
 QByteArray readAll(const QString &path);
 
+// While alive, the process acts as an unprivileged user, so that permission bits mean
+// something even when the tests run as root. Fixtures must be readable by others.
+class DropPrivileges {
+public:
+    DropPrivileges();
+    ~DropPrivileges();
+    DropPrivileges(const DropPrivileges &) = delete;
+    DropPrivileges &operator=(const DropPrivileges &) = delete;
+
+private:
+    bool m_dropped = false;
+};
+
+// Sets an environment variable for the lifetime of the object, then restores it.
+class EnvGuard {
+public:
+    EnvGuard(const char *name, const QByteArray &value, bool unset = false);
+    ~EnvGuard();
+
+private:
+    QByteArray m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
 } // namespace quenra::test
