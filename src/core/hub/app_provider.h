@@ -7,6 +7,7 @@
 #include "projects/scanner_service.h"
 #include "storage/storage_item.h"
 #include "store/database_service.h"
+#include "system/system_cleaner_service.h"
 
 #include <QFuture>
 #include <QHash>
@@ -70,7 +71,21 @@ public:
     // ---- end Flutter projects and storage hotspots ----
 
     // ---- System cleaner ----
+    SystemCleanerService systemCleaner;
+    QList<CleanTarget> systemTargets; // built on the first initSystemTargets, then kept
     bool systemScanning = false;
+    // Builds and measures the targets the first time; later calls do nothing.
+    QFuture<void> initSystemTargets();
+    // Measures every target at once, off the GUI thread.
+    QFuture<void> scanAllSystemTargets();
+    QFuture<void> _scanTarget(const QString &targetId);
+    QList<CleanTarget> targetsByCategory(CleanCategory category) const;
+    // Empties one target, measures what is left and records what went. Ignored while running.
+    QFuture<void> cleanSystemTarget(const QString &targetId);
+    // Cleans every measured, non-empty target not yet cleaned, all at once.
+    QFuture<void> cleanAllSystemTargets();
+    qint64 totalSystemReclaimable() const;
+    CleanTarget *systemTarget(const QString &targetId);
     // ---- end System cleaner ----
 
     // ---- Duplicates ----
