@@ -1,10 +1,13 @@
 #pragma once
 
+#include "emulators/emulator_cleaner_service.h"
 #include "fs/walk_progress.h"
 #include "hub/scan_run.h"
 #include "hub/scan_state.h"
+#include "monitor/system_monitor_service.h"
 #include "projects/cleaner_service.h"
 #include "projects/scanner_service.h"
+#include "startup/startup_manager_service.h"
 #include "storage/storage_item.h"
 #include "store/database_service.h"
 #include "system/system_cleaner_service.h"
@@ -101,15 +104,38 @@ public:
     // ---- end Git repositories ----
 
     // ---- Startup entries ----
+    StartupManagerService startupService;
+    QList<StartupEntry> startupEntries;
     bool startupLoading = false;
+    QString startupLoadError; // set when the Startup folder could not be listed
+    RunSlot startupLoadRun;
+    void loadStartupEntries();
     // ---- end Startup entries ----
 
     // ---- Monitor ----
+    static constexpr int kMonitorPeriodMs = 3000;
+    static constexpr int kMonitorHistory = 60;
+    SystemMonitorService monitorService;
+    std::optional<SystemStats> currentStats;
+    QList<SystemStats> statsHistory; // oldest first
+    QTimer *monitorTimer = nullptr;
     bool monitoring = false;
+    quint64 monitorStarts = 0; // tells a start whether a stop came during its first sample
+    void startMonitor();
+    // Takes one sample into the hub; then, when given, runs after on the GUI thread.
+    void _fetchStats(std::function<void()> after = {});
+    void stopMonitor();
     // ---- end Monitor ----
 
     // ---- Emulators ----
+    EmulatorCleanerService emulatorService;
+    QList<EmulatorItem> emulatorItems;
     bool emulatorScanning = false;
+    QString emulatorScanError; // set when the AVD or system-images folder could not be listed
+    RunSlot emulatorScanRun;
+    void scanEmulators();
+    void deleteEmulatorItem(const EmulatorItem &item);
+    qint64 totalEmulatorSize() const;
     // ---- end Emulators ----
 
     // ---- Laravel ----
