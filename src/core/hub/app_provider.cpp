@@ -9,6 +9,7 @@ AppProvider::AppProvider(DatabaseService *database, QObject *parent)
     m_pool.setMaxThreadCount(32);
     addStoppable(&scanner);
     addStoppable(&cleaner);
+    addStoppable(&fastScanService);
 }
 
 AppProvider::~AppProvider() {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ai/ai_service.h"
+#include "community/api_service.h"
 #include "emulators/emulator_cleaner_service.h"
+#include "fastscan/fast_scan_service.h"
 #include "fs/walk_progress.h"
 #include "hub/scan_run.h"
+#include "net/http_client.h"
 #include "hub/scan_state.h"
 #include "monitor/system_monitor_service.h"
 #include "projects/cleaner_service.h"
@@ -146,10 +150,32 @@ public:
     // ---- end Laravel ----
 
     // ---- Fast scan, AI assistant, community paths ----
+    FastScanService fastScanService;
+    HttpClient http; // the one network access, shared by the AI and back-end clients
+    AiService aiService{&http};
+    ApiService apiService{&http};
     ScanState fastScanState = ScanState::idle;
+    QList<FastScanItem> fastScanItems;
     std::optional<QString> fastScanFilter;
     QString aiMessage;
     bool aiBusy = false;
+    // Reads the AI key from the OS credential store and answers with it (empty when none).
+    // The settings wire it in; without it the AI counts as not configured.
+    std::function<void(std::function<void(QString)>)> aiKeyReader;
+
+    void startFastScan();
+    void stopFastScan();
+    void cleanSelectedFastScan();
+    void selectAllSafeFastScan();
+    void deselectAllFastScan();
+    void setFastScanFilter(const std::optional<QString> &category);
+    // The check box of one finding.
+    void setFastScanSelected(const QString &path, bool selected);
+    void _autoAnalyzeSafety();
+    void getAiSuggestions();
+    QFuture<QString> getFolderInfo(const QString &path);
+    void _uploadDiscoveredPaths();
+    void downloadCommunityPaths();
     // ---- end Fast scan, AI assistant, community paths ----
 
     // History, read anew from the store on every call.
@@ -187,6 +213,14 @@ protected:
     void addStoppable(Cancellable *service) { m_stoppable.push_back(service); }
 
 private:
+    // ---- Fast scan private ----
+    RunSlot m_fastScanRun;
+    FastScanItem *fastScanItem(const QString &path);
+    void cleanNextFastScan(QStringList paths);
+    void withAiConfig(std::function<void(bool configured)> then);
+    void applyBackendSetting();
+    // ---- end Fast scan private ----
+
     std::vector<Cancellable *> m_stoppable;
     // Sized so that long child processes (flutter clean, git gc) cannot starve a scan.
     QThreadPool m_pool;
