@@ -1,14 +1,13 @@
 #pragma once
 
-#include "net/json_http.h"
+#include "net/http_client.h"
+#include "store/clean_record.h"
 #include "tunnel/tunnel_status.h"
 
 #include <QFuture>
 #include <QObject>
 
 #include <functional>
-
-class QNetworkAccessManager;
 
 namespace quenra {
 
@@ -28,7 +27,7 @@ class TunnelService : public QObject {
 public:
     using TextSource = std::function<QString()>;
 
-    TunnelService(QNetworkAccessManager *manager, TextSource baseUrl, TextSource accountKey,
+    TunnelService(HttpClient *http, TextSource baseUrl, TextSource accountKey,
                   QObject *parent = nullptr);
 
     static constexpr int kStatusTimeoutMs = 15000;
@@ -55,8 +54,10 @@ public:
 
 private:
     QUrl endpoint(const QString &path, QString *error) const;
+    QFuture<HttpReply> send(const QByteArray &method, const QUrl &url, const std::optional<Json> &body,
+                            int timeoutMs);
 
-    net::JsonHttp m_http;
+    HttpClient *m_http;
     TextSource m_baseUrl;
     TextSource m_accountKey;
     int m_statusTimeoutMs = kStatusTimeoutMs;
