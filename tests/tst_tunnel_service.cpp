@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,7 +20,7 @@ Json bodyOf(const HttpRequest &r) { return Json::parse(r.body.constBegin(), r.bo
 class TestTunnelService : public QObject {
     Q_OBJECT
 
-    HttpClient m_http;
+    QNetworkAccessManager m_nam;
     TestHttpServer m_server;
     QString m_base;
     QString m_key = "k&y=1 +x";
@@ -28,7 +29,7 @@ class TestTunnelService : public QObject {
 private slots:
     void init() {
         m_base = m_server.baseUrl().toString() + "/";
-        m_service = std::make_unique<TunnelService>(&m_http, [this] { return m_base; }, [this] { return m_key; });
+        m_service = std::make_unique<TunnelService>(&m_nam, [this] { return m_base; }, [this] { return m_key; });
     }
 
     void statusDefaultsAndStrictTypes_data() {
@@ -94,7 +95,7 @@ private slots:
         m_server.setHandler([](const HttpRequest &) { return HttpResponse{200, "{}", 3000}; });
         const auto result = awaitFuture(m_service->getStatus());
         QVERIFY(!result.ok());
-        QCOMPARE(result.error, QString("no answer in time"));
+        QCOMPARE(result.error, QString("The request timed out"));
     }
 
     void registerSendsItsBodyInOrder() {

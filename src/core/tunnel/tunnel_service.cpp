@@ -3,7 +3,6 @@
 #include "platform/process_runner.h"
 
 #include <QCryptographicHash>
-#include <QPromise>
 #include <QDateTime>
 #include <QSysInfo>
 #include <QThreadPool>
@@ -31,14 +30,10 @@ QFuture<TunnelResult<T>> failed(const QString &message) {
 }
 
 // The back-end's "error" text when the body carries one, else the fixed text.
-Json jsonOf(const HttpReply &reply) {
-    return Json::parse(reply.body.constBegin(), reply.body.constEnd(), nullptr, false);
-}
-
-QString errorFrom(const HttpReply &reply, const QString &fallback) {
+QString errorFrom(const net::HttpReply &reply, const QString &fallback) {
     if (!reply.error.isEmpty())
         return reply.error;
-    const Json body = jsonOf(reply);
+    const Json body = reply.json();
     if (body.is_object()) {
         const auto it = body.find("error");
         if (it != body.end() && it->is_string() && !it->get<std::string>().empty())
@@ -49,8 +44,9 @@ QString errorFrom(const HttpReply &reply, const QString &fallback) {
 
 } // namespace
 
-TunnelService::TunnelService(HttpClient *http, TextSource baseUrl, TextSource accountKey, QObject *parent)
-    : QObject(parent), m_http(http), m_baseUrl(std::move(baseUrl)), m_accountKey(std::move(accountKey)) {}
+TunnelService::TunnelService(QNetworkAccessManager *manager, TextSource baseUrl, TextSource accountKey,
+                             QObject *parent)
+    : QObject(parent), m_http(manager), m_baseUrl(std::move(baseUrl)), m_accountKey(std::move(accountKey)) {}
 
 QString TunnelService::computeDeviceId() {
     const QString text = firstSet({"COMPUTERNAME", "HOSTNAME"}, QStringLiteral("unknown")) + u'|' +
@@ -77,33 +73,12 @@ const QString &TunnelService::deviceName() {
 }
 
 QUrl TunnelService::endpoint(const QString &path, QString *error) const {
-    const QString base = m_baseUrl ? m_baseUrl().trimmed() : QString();
+    const QString base = net::JsonHttp::normaliseBaseUrl(m_baseUrl ? m_baseUrl() : QString(), nullptr);
     if (base.isEmpty()) {
         *error = notConfiguredText();
         return {};
     }
-    return HttpClient::endpoint(base, path);
-}
-
-QFuture<HttpReply> TunnelService::send(const QByteArray &method, const QUrl &url, const std::optional<Json> &body,
-                                       int timeoutMs) {
-    HttpClient::Request request;
-    request.method = method;
-    request.url = url;
-    request.headers = {{"Content-Type", "application/json"}};
-    if (body) {
-        const std::string text = body->dump(-1, ' ', false, Json::error_handler_t::replace);
-        request.body = QByteArray(text.data(), qsizetype(text.size()));
-    }
-    request.timeoutMs = timeoutMs;
-    auto promise = std::make_shared<QPromise<HttpReply>>();
-    promise->start();
-    QFuture<HttpReply> future = promise->future();
-    m_http->send(request, [promise](HttpReply reply) {
-        promise->addResult(std::move(reply));
-        promise->finish();
-    });
-    return future;
+    return QUrl(base + path);
 }
 
 QFuture<bool> TunnelService::isCloudflaredInstalled() {
@@ -139,13 +114,13 @@ QFuture<TunnelResult<TunnelStatus>> TunnelService::getStatus() {
     query.addQueryItem(QStringLiteral("key"), QString::fromLatin1(QUrl::toPercentEncoding(m_accountKey())));
     query.addQueryItem(QStringLiteral("deviceId"), QString::fromLatin1(QUrl::toPercentEncoding(deviceId())));
     url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    return send("GET", url, std::nullopt, m_statusTimeoutMs).then(this, [](const HttpReply &reply) {
+    return m_http.send("GET", url, std::nullopt, m_statusTimeoutMs).then(this, [](const net::HttpReply &reply) {
         TunnelResult<TunnelStatus> result;
         if (!reply.error.isEmpty()) {
             result.error = reply.error;
         } else if (reply.status != 200) {
             result.error = QStringLiteral("Failed to get tunnel status");
-        } else if (auto status = TunnelStatus::fromJson(jsonOf(reply), &result.error)) {
+        } else if (auto status = TunnelStatus::fromJson(reply.json(), &result.error)) {
             result.value = *status;
         }
         return result;
@@ -162,9 +137,9 @@ QFuture<TunnelResult<Json>> TunnelService::registerDevice() {
     body["deviceId"] = toStd(deviceId());
     body["deviceName"] = toStd(deviceName());
     body["osInfo"] = toStd(QStringLiteral("windows ") + QSysInfo::prettyProductName());
-    return send("POST", url, body, m_requestTimeoutMs).then(this, [](const HttpReply &reply) {
+    return m_http.send("POST", url, body, m_requestTimeoutMs).then(this, [](const net::HttpReply &reply) {
         TunnelResult<Json> result;
-        const Json doc = jsonOf(reply);
+        const Json doc = reply.json();
         if (reply.status == 200 && reply.error.isEmpty()) {
             if (doc.is_object())
                 result.value = doc;
@@ -189,13 +164,13 @@ QFuture<TunnelResult<TunnelUrl>> TunnelService::createUrl(int port, const QStrin
     body["subdomain"] = toStd(subdomain);
     body["port"] = port;
     body["serviceType"] = toStd(serviceType);
-    return send("POST", url, body, m_requestTimeoutMs).then(this, [serviceType](const HttpReply &reply) {
+    return m_http.send("POST", url, body, m_requestTimeoutMs).then(this, [serviceType](const net::HttpReply &reply) {
         TunnelResult<TunnelUrl> result;
         if (reply.status != 200 || !reply.error.isEmpty()) {
             result.error = errorFrom(reply, QStringLiteral("Failed to create URL"));
             return result;
         }
-        const Json doc = jsonOf(reply);
+        const Json doc = reply.json();
         const auto it = doc.is_object() ? doc.find("url") : doc.end();
         if (!doc.is_object() || it == doc.end()) {
             result.error = QStringLiteral("The answer lacks \"url\"");
@@ -220,7 +195,7 @@ QFuture<TunnelResult<bool>> TunnelService::deleteUrl(qint64 id) {
     Json body = Json::object();
     body["key"] = toStd(m_accountKey());
     body["deviceId"] = toStd(deviceId());
-    return send("DELETE", url, body, m_requestTimeoutMs).then(this, [](const HttpReply &reply) {
+    return m_http.send("DELETE", url, body, m_requestTimeoutMs).then(this, [](const net::HttpReply &reply) {
         TunnelResult<bool> result;
         if (reply.status == 200 && reply.error.isEmpty())
             result.value = true; // the body is not read

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "net/http_client.h"
-#include "store/clean_record.h"
+#include "net/json_http.h"
 #include "tunnel/tunnel_status.h"
 
 #include <QFuture>
 #include <QObject>
 
 #include <functional>
+
+class QNetworkAccessManager;
 
 namespace quenra {
 
@@ -27,7 +28,7 @@ class TunnelService : public QObject {
 public:
     using TextSource = std::function<QString()>;
 
-    TunnelService(HttpClient *http, TextSource baseUrl, TextSource accountKey,
+    TunnelService(QNetworkAccessManager *manager, TextSource baseUrl, TextSource accountKey,
                   QObject *parent = nullptr);
 
     static constexpr int kStatusTimeoutMs = 15000;
@@ -54,10 +55,8 @@ public:
 
 private:
     QUrl endpoint(const QString &path, QString *error) const;
-    QFuture<HttpReply> send(const QByteArray &method, const QUrl &url, const std::optional<Json> &body,
-                            int timeoutMs);
 
-    HttpClient *m_http;
+    net::JsonHttp m_http;
     TextSource m_baseUrl;
     TextSource m_accountKey;
     int m_statusTimeoutMs = kStatusTimeoutMs;
