@@ -54,7 +54,7 @@ void HttpClient::send(const Request &request, std::function<void(HttpReply)> don
     connect(reply, &QNetworkReply::finished, this, [reply, body, tooLarge, over, done] {
         reply->deleteLater();
         HttpReply out;
-        if (!*tooLarge && !over(body->size() + reply->bytesAvailable()))
+        if (!*tooLarge && reply->isOpen() && !over(body->size() + reply->bytesAvailable()))
             body->append(reply->readAll());
         if (*tooLarge) {
             out.error = QStringLiteral("the response is larger than 1 MiB");
