@@ -6,7 +6,7 @@
 #include "fastscan/fast_scan_service.h"
 #include "fs/walk_progress.h"
 #include "hub/scan_run.h"
-#include "net/http_client.h"
+#include "net/json_http.h"
 #include "hub/scan_state.h"
 #include "monitor/system_monitor_service.h"
 #include "projects/cleaner_service.h"
@@ -19,6 +19,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QMetaObject>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -151,9 +152,11 @@ public:
 
     // ---- Fast scan, AI assistant, community paths ----
     FastScanService fastScanService;
-    HttpClient http; // the one network access, shared by the AI and back-end clients
-    AiService aiService{&http};
-    ApiService apiService{&http};
+    // The one network access of the GUI thread; the tunnel client can share it too.
+    QNetworkAccessManager network;
+    net::JsonHttp http{&network};
+    AiService aiService{&http, this};
+    ApiService apiService{&http, this};
     ScanState fastScanState = ScanState::idle;
     QList<FastScanItem> fastScanItems;
     std::optional<QString> fastScanFilter;
