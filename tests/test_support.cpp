@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace quenra::test {
 
 void writeFile(const QString &path, qint64 size) { writeFile(path, QByteArray(size, 'x')); }
@@ -22,6 +26,38 @@ bool makeLink(const QString &target, const QString &link) { return QFile::link(t
 QByteArray readAll(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+DropPrivileges::DropPrivileges() {
+#ifndef _WIN32
+    if (::geteuid() == 0) {
+        m_dropped = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+#endif
+}
+
+DropPrivileges::~DropPrivileges() {
+#ifndef _WIN32
+    if (m_dropped) {
+        (void)::seteuid(0);
+        (void)::setegid(0);
+    }
+#endif
+}
+
+EnvGuard::EnvGuard(const char *name, const QByteArray &value, bool unset)
+    : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+    if (unset)
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+EnvGuard::~EnvGuard() {
+    if (m_had)
+        qputenv(m_name.constData(), m_old);
+    else
+        qunsetenv(m_name.constData());
 }
 
 } // namespace quenra::test

@@ -7,6 +7,9 @@ namespace quenra {
 AppProvider::AppProvider(DatabaseService *database, QObject *parent)
     : QObject(parent), db(database) {
     m_pool.setMaxThreadCount(32);
+    addStoppable(&scanner);
+    addStoppable(&cleaner);
+    addStoppable(&fastScanService);
 }
 
 AppProvider::~AppProvider() {

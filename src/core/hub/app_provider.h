@@ -1,10 +1,22 @@
 #pragma once
 
+#include "ai/ai_service.h"
+#include "community/api_service.h"
 #include "duplicates/duplicate_finder_service.h"
+#include "emulators/emulator_cleaner_service.h"
+#include "fastscan/fast_scan_service.h"
+#include "fs/walk_progress.h"
 #include "hub/scan_run.h"
+#include "net/http_client.h"
 #include "hub/scan_state.h"
 #include "largefiles/large_file_service.h"
+#include "monitor/system_monitor_service.h"
+#include "projects/cleaner_service.h"
+#include "projects/scanner_service.h"
+#include "startup/startup_manager_service.h"
+#include "storage/storage_item.h"
 #include "store/database_service.h"
+#include "system/system_cleaner_service.h"
 
 #include <QFuture>
 #include <QHash>
@@ -33,16 +45,56 @@ public:
     // block below, and its operations in app_provider_<feature>.cpp.
 
     // ---- Flutter projects and storage hotspots ----
+    ScannerService scanner;
+    CleanerService cleaner;
     ScanState projectScanState = ScanState::idle;
     ScanState storageScanState = ScanState::idle;
+    QList<FlutterProject> projects; // in the order found
+    QList<StorageItem> storageItems; // at most 60, largest first
     QHash<QString, bool> cleaningProjects;
     QHash<QString, bool> cleanedProjects;
     QHash<QString, QString> projectCleanOutput;
     bool sortBySize = true;
+    // While an analysis runs: entries measured so far and the folder being measured.
+    quint64 storageEntriesMeasured = 0;
+    QString storageMeasuringPath;
+
+    void startProjectScan(const QString &root);
+    void stopProjectScan();
+    // Finishes after the clean, its record and its cache entry; refused (ready at once)
+    // while the same project is being cleaned.
+    QFuture<void> cleanProject(const FlutterProject &project);
+    // Cleans, one after another, the projects that had build output when it was called.
+    QFuture<void> cleanAll();
+    void toggleSort();
+    QList<FlutterProject> sortedProjects() const;
+    qint64 totalReclaimable() const;
+    void startStorageScan(const QString &root);
+
+    RunSlot m_projectRun;
+    RunSlot m_storageRun;
+    bool m_cleaningAll = false;
+    std::shared_ptr<fs::WalkProgress> m_storageProgress;
+    QTimer m_storageProgressTimer;
+    void _pollStorageProgress();
     // ---- end Flutter projects and storage hotspots ----
 
     // ---- System cleaner ----
+    SystemCleanerService systemCleaner;
+    QList<CleanTarget> systemTargets; // built on the first initSystemTargets, then kept
     bool systemScanning = false;
+    // Builds and measures the targets the first time; later calls do nothing.
+    QFuture<void> initSystemTargets();
+    // Measures every target at once, off the GUI thread.
+    QFuture<void> scanAllSystemTargets();
+    QFuture<void> _scanTarget(const QString &targetId);
+    QList<CleanTarget> targetsByCategory(CleanCategory category) const;
+    // Empties one target, measures what is left and records what went. Ignored while running.
+    QFuture<void> cleanSystemTarget(const QString &targetId);
+    // Cleans every measured, non-empty target not yet cleaned, all at once.
+    QFuture<void> cleanAllSystemTargets();
+    qint64 totalSystemReclaimable() const;
+    CleanTarget *systemTarget(const QString &targetId);
     // ---- end System cleaner ----
 
     // ---- Duplicates ----
@@ -85,15 +137,38 @@ public:
     // ---- end Git repositories ----
 
     // ---- Startup entries ----
+    StartupManagerService startupService;
+    QList<StartupEntry> startupEntries;
     bool startupLoading = false;
+    QString startupLoadError; // set when the Startup folder could not be listed
+    RunSlot startupLoadRun;
+    void loadStartupEntries();
     // ---- end Startup entries ----
 
     // ---- Monitor ----
+    static constexpr int kMonitorPeriodMs = 3000;
+    static constexpr int kMonitorHistory = 60;
+    SystemMonitorService monitorService;
+    std::optional<SystemStats> currentStats;
+    QList<SystemStats> statsHistory; // oldest first
+    QTimer *monitorTimer = nullptr;
     bool monitoring = false;
+    quint64 monitorStarts = 0; // tells a start whether a stop came during its first sample
+    void startMonitor();
+    // Takes one sample into the hub; then, when given, runs after on the GUI thread.
+    void _fetchStats(std::function<void()> after = {});
+    void stopMonitor();
     // ---- end Monitor ----
 
     // ---- Emulators ----
+    EmulatorCleanerService emulatorService;
+    QList<EmulatorItem> emulatorItems;
     bool emulatorScanning = false;
+    QString emulatorScanError; // set when the AVD or system-images folder could not be listed
+    RunSlot emulatorScanRun;
+    void scanEmulators();
+    void deleteEmulatorItem(const EmulatorItem &item);
+    qint64 totalEmulatorSize() const;
     // ---- end Emulators ----
 
     // ---- Laravel ----
@@ -104,10 +179,32 @@ public:
     // ---- end Laravel ----
 
     // ---- Fast scan, AI assistant, community paths ----
+    FastScanService fastScanService;
+    HttpClient http; // the one network access, shared by the AI and back-end clients
+    AiService aiService{&http};
+    ApiService apiService{&http};
     ScanState fastScanState = ScanState::idle;
+    QList<FastScanItem> fastScanItems;
     std::optional<QString> fastScanFilter;
     QString aiMessage;
     bool aiBusy = false;
+    // Reads the AI key from the OS credential store and answers with it (empty when none).
+    // The settings wire it in; without it the AI counts as not configured.
+    std::function<void(std::function<void(QString)>)> aiKeyReader;
+
+    void startFastScan();
+    void stopFastScan();
+    void cleanSelectedFastScan();
+    void selectAllSafeFastScan();
+    void deselectAllFastScan();
+    void setFastScanFilter(const std::optional<QString> &category);
+    // The check box of one finding.
+    void setFastScanSelected(const QString &path, bool selected);
+    void _autoAnalyzeSafety();
+    void getAiSuggestions();
+    QFuture<QString> getFolderInfo(const QString &path);
+    void _uploadDiscoveredPaths();
+    void downloadCommunityPaths();
     // ---- end Fast scan, AI assistant, community paths ----
 
     // History, read anew from the store on every call.
@@ -145,6 +242,14 @@ protected:
     void addStoppable(Cancellable *service) { m_stoppable.push_back(service); }
 
 private:
+    // ---- Fast scan private ----
+    RunSlot m_fastScanRun;
+    FastScanItem *fastScanItem(const QString &path);
+    void cleanNextFastScan(QStringList paths);
+    void withAiConfig(std::function<void(bool configured)> then);
+    void applyBackendSetting();
+    // ---- end Fast scan private ----
+
     std::vector<Cancellable *> m_stoppable;
     // Sized so that long child processes (flutter clean, git gc) cannot starve a scan.
     QThreadPool m_pool;
