@@ -2,12 +2,14 @@
 
 #include "ai/ai_service.h"
 #include "community/api_service.h"
+#include "duplicates/duplicate_finder_service.h"
 #include "emulators/emulator_cleaner_service.h"
 #include "fastscan/fast_scan_service.h"
 #include "fs/walk_progress.h"
 #include "hub/scan_run.h"
 #include "net/json_http.h"
 #include "hub/scan_state.h"
+#include "largefiles/large_file_service.h"
 #include "monitor/system_monitor_service.h"
 #include "projects/cleaner_service.h"
 #include "projects/scanner_service.h"
@@ -98,10 +100,37 @@ public:
 
     // ---- Duplicates ----
     ScanState dupScanState = ScanState::idle;
+    DuplicateFinderService duplicateFinder;
+    QList<DuplicateGroup> dupGroups;
+    RunSlot dupRun;
+    quint64 dupUnreadableFolders = 0; // of the last search
+    bool dupDeleting = false;
+    QString dupDeleteMessage; // what the last deletion left and why; empty when nothing was left
+    // Files below minSizeKb KB are left out; 10 KB is 10,240 bytes.
+    void startDuplicateScan(const QString &rootPath, int minSizeKb = 10);
+    void stopDuplicateScan();
+    // Deletes the selected files off the GUI thread, keeping at least one copy of each group;
+    // done (optional) runs on the GUI thread once the record is stored and observers notified.
+    void deleteSelectedDuplicates(std::function<void()> done = {});
+    qint64 totalDupWasted() const;
+    void setDuplicateSelected(int group, int file, bool selected);
+    void selectAllExceptFirst(int group);
+    void deselectAllDuplicates(int group);
+    int selectedDuplicateCount() const;
+    qint64 selectedDuplicateBytes() const;
     // ---- end Duplicates ----
 
     // ---- Large files ----
     ScanState largeFileScanState = ScanState::idle;
+    LargeFileService largeFileService;
+    QList<LargeFileItem> largeFiles; // largest first, at most 100
+    RunSlot largeFileRun;
+    void startLargeFileScan(const QString &rootPath, int minSizeMb);
+    void stopLargeFileScan();
+    // done (optional) gets the service's answer on the GUI thread, after the record is stored.
+    void deleteLargeFile(const LargeFileItem &item, std::function<void(bool)> done = {});
+    void openFileInExplorer(const QString &path);
+    qint64 totalLargeFilesSize() const;
     // ---- end Large files ----
 
     // ---- Git repositories ----
