@@ -10,6 +10,11 @@ AppProvider::AppProvider(DatabaseService *database, QObject *parent)
     addStoppable(&scanner);
     addStoppable(&cleaner);
     addStoppable(&fastScanService);
+    // ---- Git repositories ----
+    addStoppable(&gitService);
+    addStoppable(&gitGcStop);
+    // ---- Laravel ----
+    addStoppable(&laravelService);
 }
 
 AppProvider::~AppProvider() {

@@ -6,9 +6,11 @@
 #include "emulators/emulator_cleaner_service.h"
 #include "fastscan/fast_scan_service.h"
 #include "fs/walk_progress.h"
+#include "git/git_cleanup_service.h"
 #include "hub/scan_run.h"
 #include "net/json_http.h"
 #include "hub/scan_state.h"
+#include "laravel/laravel_scanner_service.h"
 #include "largefiles/large_file_service.h"
 #include "monitor/system_monitor_service.h"
 #include "projects/cleaner_service.h"
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <functional>
 #include <memory>
 
 namespace quenra {
@@ -134,7 +137,19 @@ public:
     // ---- end Large files ----
 
     // ---- Git repositories ----
+    GitCleanupService gitService;
     ScanState gitScanState = ScanState::idle;
+    QList<GitRepo> gitRepos;
+    RunSlot gitRun;
+    quint64 gitListGeneration = 0; // moves on with every new list; ends a GC-all run
+    Cancellable gitGcStop;         // ends git children when the hub goes away; never reset
+    qint64 totalGitSize() const;
+    void startGitScan(const QString &rootPath);
+    void stopGitScan();
+    // done, when given, is called on the GUI thread once the run is over and recorded.
+    void runGitGc(const GitRepo &repo, bool aggressive, std::function<void()> done = {});
+    void runGcAllRepos(bool aggressive, std::function<void()> done = {});
+    void _runGcFrom(qsizetype index, bool aggressive, quint64 generation, std::function<void()> done);
     // ---- end Git repositories ----
 
     // ---- Startup entries ----
@@ -173,10 +188,25 @@ public:
     // ---- end Emulators ----
 
     // ---- Laravel ----
+    LaravelScannerService laravelService;
     ScanState laravelScanState = ScanState::idle;
+    QList<LaravelProject> laravelProjects;
+    // Keys: the project path for a whole-project clean, path + "|" + relativePath for a folder.
     QHash<QString, bool> laravelCleaning;
     QHash<QString, bool> laravelCleaned;
     QHash<QString, QString> laravelMessages;
+    RunSlot laravelRun;
+    quint64 laravelListGeneration = 0; // moves on with every new scan
+    qint64 totalLaravelReclaimable() const;
+    void startLaravelScan(const QString &rootPath);
+    void stopLaravelScan();
+    // done, when given, is called on the GUI thread once the clean is over and recorded.
+    void cleanLaravelFolder(const LaravelProject &project, const QString &relativePath,
+                            std::function<void()> done = {});
+    void cleanAllLaravel(const LaravelProject &project, std::function<void()> done = {});
+    void _finishLaravelClean(const QString &key, quint64 generation, const LaravelCleanResult &result,
+                             const QString &itemName, const QString &recordPath,
+                             std::function<void()> done);
     // ---- end Laravel ----
 
     // ---- Fast scan, AI assistant, community paths ----
