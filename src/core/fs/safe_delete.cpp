@@ -9,13 +9,6 @@ namespace quenra::fs {
 
 namespace {
 
-constexpr Qt::CaseSensitivity kPathCase =
-#ifdef _WIN32
-    Qt::CaseInsensitive;
-#else
-    Qt::CaseSensitive;
-#endif
-
 QString normalised(const QString &path) {
     QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
     while (p.size() > 1 && p.endsWith(u'/') && !(p.size() == 3 && p.at(1) == u':'))
