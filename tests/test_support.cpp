@@ -11,7 +11,9 @@
 
 namespace quenra::test {
 
-void writeFile(const QString &path, qint64 size) { writeFile(path, QByteArray(size, 'x')); }
+void writeFile(const QString &path, qint64 size) {
+    writeFile(path, QByteArray(size, 'x'));
+}
 
 void writeFile(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -20,9 +22,13 @@ void writeFile(const QString &path, const QByteArray &content) {
         f.write(content);
 }
 
-void makeDir(const QString &path) { QDir().mkpath(path); }
+void makeDir(const QString &path) {
+    QDir().mkpath(path);
+}
 
-bool makeLink(const QString &target, const QString &link) { return QFile::link(target, link); }
+bool makeLink(const QString &target, const QString &link) {
+    return QFile::link(target, link);
+}
 
 QByteArray readAll(const QString &path) {
     QFile f(path);

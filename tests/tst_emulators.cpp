@@ -36,14 +36,16 @@ QList<Row> rowsOf(const QList<EmulatorItem> &items) {
     return rows;
 }
 
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString native(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
 
 } // namespace
 
 namespace QTest {
-template <>
-char *toString(const Row &row) {
-    return qstrdup(QStringLiteral("%1 %2 %3 %4").arg(row.name, row.type).arg(row.size).arg(row.path).toUtf8());
+template <> char *toString(const Row &row) {
+    return qstrdup(
+        QStringLiteral("%1 %2 %3 %4").arg(row.name, row.type).arg(row.size).arg(row.path).toUtf8());
 }
 } // namespace QTest
 
@@ -119,7 +121,8 @@ private slots:
         QTest::addColumn<QStringList>("set");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("ANDROID_HOME wins over ANDROID_SDK_ROOT")
-            << QStringList{"USERPROFILE", "LOCALAPPDATA", "ANDROID_AVD_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT"}
+            << QStringList{"USERPROFILE", "LOCALAPPDATA", "ANDROID_AVD_HOME", "ANDROID_HOME",
+                           "ANDROID_SDK_ROOT"}
             << QStringList{"avd-home.avd", "image-android-home"};
         QTest::newRow("ANDROID_SDK_ROOT when ANDROID_HOME is unset")
             << QStringList{"USERPROFILE", "LOCALAPPDATA", "ANDROID_AVD_HOME", "ANDROID_SDK_ROOT"}

@@ -27,8 +27,10 @@ QByteArray regOutput(const QString &key, const QStringList &valueLines) {
     return out + "\r\n";
 }
 
-const QString kUserKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
-const QString kMachineKey = QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString kUserKey =
+    QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString kMachineKey =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 
 QStringList describe(const QList<StartupEntry> &entries) {
     QStringList out;
@@ -49,17 +51,18 @@ class TestStartup : public QObject {
     // A `reg` that logs its arguments and answers from <key>.txt with exit code <key>.exit.
     void installFakeReg() {
         m_fakeBin = m_dir + "/bin";
-        writeFile(m_fakeBin + "/reg", QByteArray("#!/bin/sh\n"
-                                                 "dir=$(dirname \"$0\")\n"
-                                                 "printf '%s\\n' \"$#\" \"$@\" >> \"$dir/calls.log\"\n"
-                                                 "case \"$2\" in\n"
-                                                 "  'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run') f=hkcu ;;\n"
-                                                 "  'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run') f=hklm ;;\n"
-                                                 "  *) exit 1 ;;\n"
-                                                 "esac\n"
-                                                 "cat \"$dir/$f.txt\" 2>/dev/null\n"
-                                                 "[ -f \"$dir/$f.exit\" ] && exit \"$(cat \"$dir/$f.exit\")\"\n"
-                                                 "exit 0\n"));
+        writeFile(m_fakeBin + "/reg",
+                  QByteArray("#!/bin/sh\n"
+                             "dir=$(dirname \"$0\")\n"
+                             "printf '%s\\n' \"$#\" \"$@\" >> \"$dir/calls.log\"\n"
+                             "case \"$2\" in\n"
+                             "  'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run') f=hkcu ;;\n"
+                             "  'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run') f=hklm ;;\n"
+                             "  *) exit 1 ;;\n"
+                             "esac\n"
+                             "cat \"$dir/$f.txt\" 2>/dev/null\n"
+                             "[ -f \"$dir/$f.exit\" ] && exit \"$(cat \"$dir/$f.exit\")\"\n"
+                             "exit 0\n"));
         QFile::setPermissions(m_fakeBin + "/reg", QFile::Permissions(0x7755));
         qputenv("PATH", QFile::encodeName(m_fakeBin) + ":" + m_oldPath);
     }
@@ -73,11 +76,12 @@ class TestStartup : public QObject {
     // Both Run keys hold values; the Startup folder holds a shortcut, desktop.ini and a folder.
     void makeMachine() {
         installFakeReg();
-        answer("hkcu", regOutput(kUserKey, {"OneDrive    REG_SZ    \"C:\\Users\\dev\\AppData\\Local\\Microsoft\\"
-                                            "OneDrive\\OneDrive.exe\" /background",
-                                            "Discord    REG_SZ    C:\\Users\\dev\\Discord\\Update.exe  --processStart "
-                                            "Discord.exe",
-                                            "Blank    REG_SZ    "}));
+        answer("hkcu", regOutput(kUserKey,
+                                 {"OneDrive    REG_SZ    \"C:\\Users\\dev\\AppData\\Local\\Microsoft\\"
+                                  "OneDrive\\OneDrive.exe\" /background",
+                                  "Discord    REG_SZ    C:\\Users\\dev\\Discord\\Update.exe  --processStart "
+                                  "Discord.exe",
+                                  "Blank    REG_SZ    "}));
         answer("hklm", regOutput(kMachineKey, {"SecurityHealth    REG_EXPAND_SZ    "
                                                "%windir%\\system32\\SecurityHealthSystray.exe"}));
         writeFile(m_startup + "/Tool.lnk", 10);
@@ -86,10 +90,12 @@ class TestStartup : public QObject {
     }
 
     QStringList machineEntries() const {
-        const QString user = StartupManagerService::kUserRunKey, machine = StartupManagerService::kMachineRunKey;
+        const QString user = StartupManagerService::kUserRunKey,
+                      machine = StartupManagerService::kMachineRunKey;
         return {
-            "OneDrive | \"C:\\Users\\dev\\AppData\\Local\\Microsoft\\OneDrive\\OneDrive.exe\" /background | " + user +
-                " | HKCU",
+            "OneDrive | \"C:\\Users\\dev\\AppData\\Local\\Microsoft\\OneDrive\\OneDrive.exe\" /background "
+            "| " +
+                user + " | HKCU",
             "Discord | C:\\Users\\dev\\Discord\\Update.exe --processStart Discord.exe | " + user + " | HKCU",
             "SecurityHealth | %windir%\\system32\\SecurityHealthSystray.exe | " + machine + " | HKLM",
         };
@@ -98,7 +104,8 @@ class TestStartup : public QObject {
     QStringList folderEntries() const {
         const QString folder = QDir::toNativeSeparators(m_startup);
         return {"Tool | " + QDir::toNativeSeparators(m_startup + "/Tool.lnk") + " | " + folder + " | Folder",
-                "desktop.ini | " + QDir::toNativeSeparators(m_startup + "/desktop.ini") + " | " + folder + " | Folder"};
+                "desktop.ini | " + QDir::toNativeSeparators(m_startup + "/desktop.ini") + " | " + folder +
+                    " | Folder"};
     }
 
     // The registry part in reg's order; the folder part in whatever order the listing gave.
@@ -143,15 +150,16 @@ private slots:
             << QStringList{"Tool | C:\\tool.exe --quiet --tray"};
         QTest::newRow("double blanks in a name split it")
             << QStringList{"My  App    REG_SZ    C:\\app.exe"} << QStringList{"My | REG_SZ C:\\app.exe"};
-        QTest::newRow("single blanks stay") << QStringList{"Steam    REG_SZ    \"C:\\Program Files\\Steam\\steam.exe\" -silent"}
-                                            << QStringList{"Steam | \"C:\\Program Files\\Steam\\steam.exe\" -silent"};
+        QTest::newRow("single blanks stay")
+            << QStringList{"Steam    REG_SZ    \"C:\\Program Files\\Steam\\steam.exe\" -silent"}
+            << QStringList{"Steam | \"C:\\Program Files\\Steam\\steam.exe\" -silent"};
     }
 
     void parse() {
         QFETCH(QStringList, lines);
         QFETCH(QStringList, expected);
-        const QList<StartupEntry> entries =
-            StartupManagerService::parseRegQuery(QString::fromUtf8(regOutput(kUserKey, lines)), "KEY", "HKCU");
+        const QList<StartupEntry> entries = StartupManagerService::parseRegQuery(
+            QString::fromUtf8(regOutput(kUserKey, lines)), "KEY", "HKCU");
         QStringList got;
         for (const StartupEntry &e : entries) {
             QCOMPARE(e.location, QStringLiteral("KEY"));
@@ -182,7 +190,8 @@ private slots:
         QFETCH(bool, regOnPath);
         QFETCH(int, machineExit);
         makeMachine();
-        answer("hklm", "ERROR: The system was unable to find the specified registry key or value.\r\n", machineExit);
+        answer("hklm", "ERROR: The system was unable to find the specified registry key or value.\r\n",
+               machineExit);
         if (!regOnPath)
             qputenv("PATH", QFile::encodeName(m_dir + "/nothing-here"));
         const QStringList registry = regOnPath ? machineEntries().mid(0, 2) : QStringList{};
@@ -240,8 +249,9 @@ private slots:
         QStringList got;
         for (const auto &e : doc) {
             QCOMPARE(e.size(), size_t(4));
-            got << QString::fromStdString(e.at("name")) + " | " + QString::fromStdString(e.at("command")) + " | " +
-                       QString::fromStdString(e.at("location")) + " | " + QString::fromStdString(e.at("source"));
+            got << QString::fromStdString(e.at("name")) + " | " + QString::fromStdString(e.at("command")) +
+                       " | " + QString::fromStdString(e.at("location")) + " | " +
+                       QString::fromStdString(e.at("source"));
         }
         compareWithMachine(got, machineEntries());
     }
