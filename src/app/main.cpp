@@ -1,4 +1,5 @@
 #include "hub/app_provider.h"
+#include "screens/home_screen.h"
 #include "store/database_service.h"
 #include "theme.h"
 #include "window/dalmora_cleaner_app.h"
@@ -29,6 +30,7 @@ int main(int argc, char *argv[]) {
     QObject::connect(&db, &DatabaseService::saveFailed, &window, [&window](const QString &message) {
         QMessageBox::warning(&window, QStringLiteral("Quenra"), message);
     });
+    window.setContent(new ui::HomeScreen(&hub));
     window.prepareAndShow();
     return app.exec();
 }

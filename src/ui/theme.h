@@ -23,9 +23,21 @@ inline const QColor green{0xFF4CAF50};
 inline const QColor orange{0xFFFF9800};
 inline const QColor red{0xFFF44336};
 inline const QColor blue{0xFF2196F3};
+inline const QColor border{0xFF2A2A45};
+inline const QColor accentLight{0xFFB39DFF};
+inline const QColor positive{0xFF00D4AA};
+inline const QColor reclaimable{0xFFFFB300};
+inline const QColor junk{0xFFFF5252};
+inline const QColor completed{0xFF4CAF50};
+inline const QColor premium{0xFFFFD700};
 // White at the given opacity (0..1), for hover washes.
 inline QColor whiteAlpha(double opacity) {
     QColor c(Qt::white);
+    c.setAlphaF(float(opacity));
+    return c;
+}
+// A colour at the given opacity (0..1), for tints behind glyphs, badges and borders.
+inline QColor withOpacity(QColor c, double opacity) {
     c.setAlphaF(float(opacity));
     return c;
 }
@@ -38,6 +50,9 @@ inline constexpr int windowWidth = 1280;
 inline constexpr int windowHeight = 720;
 inline constexpr int windowMinWidth = 960;
 inline constexpr int windowMinHeight = 640;
+inline constexpr int sidebarWidth = 72;
+inline constexpr int pagePadding = 24;
+inline constexpr int buttonHeight = 44;
 } // namespace Metrics
 
 class AppTheme {

@@ -1,6 +1,7 @@
 #include "window/custom_title_bar.h"
 
 #include "glyph.h"
+#include "kit/app_icon.h"
 #include "theme.h"
 #include "window/title_bar_button.h"
 
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWindow>
 
 namespace quenra::ui {
@@ -21,21 +21,9 @@ const QString kMaximizeGlyph = QStringLiteral("crop_square");
 
 // The application icon with rounded corners, or the magic-wand glyph when it cannot be loaded.
 QWidget *makeAppIcon(QWidget *parent) {
-    QPixmap source(QStringLiteral(":/images/icon.png"));
-    if (source.isNull())
+    const QPixmap rounded = roundedAppIcon(20, 5, parent->devicePixelRatioF());
+    if (rounded.isNull())
         return new GlyphLabel(QStringLiteral("auto_fix_high"), 16, Palette::primary, parent);
-    const qreal dpr = parent->devicePixelRatioF();
-    QPixmap rounded(QSize(20, 20) * dpr);
-    rounded.setDevicePixelRatio(dpr);
-    rounded.fill(Qt::transparent);
-    QPainter p(&rounded);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, 20, 20), 5, 5);
-    p.setClipPath(clip);
-    p.drawPixmap(QRect(0, 0, 20, 20), source);
-    p.end();
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("titleBarIcon"));
     label->setFixedSize(20, 20);
@@ -56,21 +44,22 @@ CustomTitleBar::CustomTitleBar(QWidget *window) : QWidget(window), m_window(wind
     pal.setColor(QPalette::WindowText, Palette::textSmall);
     title->setPalette(pal);
 
-    auto *minimize = new TitleBarButton(QStringLiteral("remove"), 15, Palette::whiteAlpha(0.08),
-                                        [this] { m_window->showMinimized(); }, this);
+    auto *minimize = new TitleBarButton(
+        QStringLiteral("remove"), 15, Palette::whiteAlpha(0.08), [this] { m_window->showMinimized(); }, this);
     minimize->setObjectName(QStringLiteral("minimizeButton"));
     // The glyph follows the window's reported state, not the tap (see eventFilter).
-    m_maximize = new TitleBarButton(kMaximizeGlyph, 15, Palette::whiteAlpha(0.08),
-                                    [this] {
-                                        if (m_isMaximized)
-                                            m_window->showNormal();
-                                        else
-                                            m_window->showMaximized();
-                                    },
-                                    this);
+    m_maximize = new TitleBarButton(
+        kMaximizeGlyph, 15, Palette::whiteAlpha(0.08),
+        [this] {
+            if (m_isMaximized)
+                m_window->showNormal();
+            else
+                m_window->showMaximized();
+        },
+        this);
     m_maximize->setObjectName(QStringLiteral("maximizeButton"));
-    auto *close = new TitleBarButton(QStringLiteral("close"), 15, Palette::closeHover,
-                                     [this] { m_window->close(); }, this);
+    auto *close = new TitleBarButton(
+        QStringLiteral("close"), 15, Palette::closeHover, [this] { m_window->close(); }, this);
     close->setObjectName(QStringLiteral("closeButton"));
 
     auto *layout = new QHBoxLayout(this);

@@ -1,0 +1,50 @@
+#include "settings/keychain_secret_store.h"
+
+#include <qt6keychain/keychain.h>
+
+namespace quenra {
+
+void KeychainSecretStore::readSecret(const QString &name, QObject *context, ReadDone done) {
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(name);
+    QObject::connect(job, &QKeychain::Job::finished, context, [done = std::move(done)](QKeychain::Job *j) {
+        auto *read = static_cast<QKeychain::ReadPasswordJob *>(j);
+        if (j->error() == QKeychain::NoError)
+            done(read->textData(), QString());
+        else if (j->error() == QKeychain::EntryNotFound)
+            done(std::nullopt, QString());
+        else
+            done(std::nullopt, j->errorString());
+    });
+    job->start();
+}
+
+void KeychainSecretStore::writeSecret(const QString &name, const QString &value, QObject *context,
+                                      WriteDone done) {
+    QKeychain::Job *job;
+    if (value.isEmpty()) {
+        job = new QKeychain::DeletePasswordJob(m_service);
+    } else {
+        auto *write = new QKeychain::WritePasswordJob(m_service);
+        write->setTextData(value);
+        job = write;
+    }
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(name);
+    const bool removing = value.isEmpty();
+    QObject::connect(
+        job, &QKeychain::Job::finished, context, [done = std::move(done), removing](QKeychain::Job *j) {
+            // Removing what is not there leaves the store as asked.
+            if (j->error() == QKeychain::NoError || (removing && j->error() == QKeychain::EntryNotFound))
+                done(QString());
+            else
+                done(j->errorString().isEmpty() ? QStringLiteral("The credential store refused the key.")
+                                                : j->errorString());
+        });
+    job->start();
+}
+
+} // namespace quenra

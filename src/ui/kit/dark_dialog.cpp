@@ -1,0 +1,78 @@
+#include "kit/dark_dialog.h"
+
+#include "glyph.h"
+#include "kit/card.h"
+#include "kit/label.h"
+#include "kit/text_button.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace quenra::ui {
+
+DarkDialog::DarkDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    // The visible frame; the window around it stays transparent so its corners can be round.
+    auto *frame = new Card(Palette::surface, Palette::border, 16, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(24, 22, 24, 14);
+    column->setSpacing(16);
+    m_heading = new QHBoxLayout;
+    m_heading->setSpacing(10);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(8);
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(8);
+    m_actions->addStretch(1);
+    column->addLayout(m_heading);
+    column->addLayout(m_body, 1);
+    column->addLayout(m_actions);
+}
+
+void DarkDialog::setHeading(const QString &title, const QString &icon, const QColor &iconColor) {
+    setWindowTitle(title);
+    if (!icon.isEmpty())
+        m_heading->addWidget(new GlyphLabel(icon, 24, iconColor, this), 0, Qt::AlignVCenter);
+    auto *label = new Label(title, 18, 600, Palette::textMedium, this);
+    label->setObjectName(QStringLiteral("dialogTitle"));
+    m_heading->addWidget(label, 1, Qt::AlignVCenter);
+}
+
+TextButton *DarkDialog::addAction(const QString &label, const QColor &color, const QString &objectName) {
+    auto *button = new TextButton(label, color, 13, 600, this);
+    button->setObjectName(objectName);
+    m_actions->addWidget(button);
+    return button;
+}
+
+void DarkDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void DarkDialog::hideEvent(QHideEvent *event) {
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
+}
+
+bool DarkDialog::eventFilter(QObject *watched, QEvent *event) {
+    // Presses on the blocked window behind a modal dialog still pass through the application.
+    if (m_dismissOutside && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (widget->window() != this && !geometry().contains(mouse->globalPosition().toPoint())) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace quenra::ui

@@ -1,0 +1,22 @@
+#include "kit/dates.h"
+
+#include <QLocale>
+
+namespace quenra::ui {
+
+namespace {
+const QLocale &usEnglish() {
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+} // namespace
+
+QString formatDay(const QDateTime &dateTime) {
+    return usEnglish().toString(dateTime.date(), QStringLiteral("MMM d, yyyy"));
+}
+
+QString formatTime(const QDateTime &dateTime) {
+    return usEnglish().toString(dateTime.time(), QStringLiteral("HH:mm"));
+}
+
+} // namespace quenra::ui

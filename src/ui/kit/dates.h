@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace quenra::ui {
+
+// Dates as the screens show them, always in the en_US forms whatever the system locale:
+// a day as "Mar 7, 2025", a time of day as "09:05".
+QString formatDay(const QDateTime &dateTime);
+QString formatTime(const QDateTime &dateTime);
+
+} // namespace quenra::ui

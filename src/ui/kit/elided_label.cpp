@@ -1,0 +1,87 @@
+#include "kit/elided_label.h"
+
+#include "theme.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace quenra::ui {
+
+ElidedLabel::ElidedLabel(const QString &text, int pixelSize, int weight, const QColor &color, int maxLines,
+                         QWidget *parent)
+    : QWidget(parent), m_text(text), m_color(color), m_maxLines(std::max(1, maxLines)) {
+    setFont(AppTheme::font(pixelSize, weight));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+    setToolTip(QString());
+}
+
+void ElidedLabel::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setColor(const QColor &color) {
+    m_color = color;
+    update();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
+QStringList ElidedLabel::visibleLines() const {
+    const QFontMetrics fm(font());
+    const int width = std::max(1, this->width());
+    QStringList lines;
+    if (m_maxLines == 1) {
+        lines << fm.elidedText(m_text, Qt::ElideRight, width);
+        return lines;
+    }
+    QTextLayout layout(m_text, font());
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            lines << fm.elidedText(m_text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(m_text), fm.height() * m_maxLines};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(m_color);
+    const QFontMetrics fm(font());
+    const QStringList lines = visibleLines();
+    int y = 0;
+    if (lines.size() == 1 && (m_alignment & Qt::AlignVCenter))
+        y = (height() - fm.height()) / 2;
+    for (const QString &line : lines) {
+        p.drawText(QRect(0, y, width(), fm.height()),
+                   (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+        y += fm.height();
+    }
+}
+
+} // namespace quenra::ui

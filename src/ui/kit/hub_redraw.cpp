@@ -1,0 +1,24 @@
+#include "kit/hub_redraw.h"
+
+#include "hub/app_provider.h"
+
+#include <QTimer>
+
+namespace quenra::ui {
+
+HubRedraw::HubRedraw(AppProvider *hub, QObject *owner, std::function<void()> redraw)
+    : QObject(owner), m_redraw(std::move(redraw)) {
+    connect(hub, &AppProvider::changed, this, &HubRedraw::schedule);
+}
+
+void HubRedraw::schedule() {
+    if (m_pending)
+        return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pending = false;
+        m_redraw();
+    });
+}
+
+} // namespace quenra::ui

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLabel>
+
+namespace quenra::ui {
+
+// A text in the theme font at a pixel size, weight and colour.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    Label(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent = nullptr);
+
+    void setColor(const QColor &color);
+    QColor color() const;
+    void setLetterSpacing(double pixels);
+};
+
+} // namespace quenra::ui

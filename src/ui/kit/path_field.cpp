@@ -1,0 +1,60 @@
+#include "kit/path_field.h"
+
+#include "glyph.h"
+#include "kit/text_button.h"
+#include "theme.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+namespace quenra::ui {
+
+PathField::PathField(const QString &text, const QString &hint, const QString &pickerTitle, QWidget *parent)
+    : Card(Palette::surface, Palette::border, 10, parent), m_edit(new QLineEdit(text, this)),
+      m_pickerTitle(pickerTitle) {
+    setFixedHeight(Metrics::buttonHeight);
+    m_edit->setObjectName(QStringLiteral("pathEdit"));
+    m_edit->setPlaceholderText(hint);
+    m_edit->setFrame(false);
+    m_edit->setFont(AppTheme::font(13));
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, Palette::textMedium);
+    pal.setColor(QPalette::PlaceholderText, Palette::textSmall);
+    m_edit->setPalette(pal);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+
+    auto *browse = new TextButton(QStringLiteral("Browse"), Palette::accentLight, 12, 600, this);
+    browse->setObjectName(QStringLiteral("browseButton"));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 6, 0);
+    row->setSpacing(8);
+    row->addWidget(new GlyphLabel(QStringLiteral("folder"), 18, Palette::textSmall, this), 0,
+                   Qt::AlignVCenter);
+    row->addWidget(m_edit, 1);
+    row->addWidget(browse, 0, Qt::AlignVCenter);
+
+    m_picker = [](QWidget *parent, const QString &title, const QString &start) {
+        return QFileDialog::getExistingDirectory(parent, title, start);
+    };
+    connect(browse, &QAbstractButton::clicked, this, &PathField::browse);
+    connect(m_edit, &QLineEdit::textChanged, this, &PathField::textChanged);
+}
+
+QString PathField::text() const {
+    return m_edit->text();
+}
+
+void PathField::setText(const QString &text) {
+    m_edit->setText(text);
+}
+
+void PathField::browse() {
+    const QString chosen = m_picker(this, m_pickerTitle, m_edit->text());
+    if (!chosen.isEmpty())
+        m_edit->setText(QDir::toNativeSeparators(chosen));
+}
+
+} // namespace quenra::ui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "kit/card.h"
+
+#include <functional>
+
+class QLineEdit;
+
+namespace quenra::ui {
+
+class TextButton;
+
+// A root-folder field: folder glyph, one-line input and "Browse", which opens the folder
+// picker under the given title and puts the chosen folder in the field. Cancelling the picker
+// leaves the text as it was.
+class PathField : public Card {
+    Q_OBJECT
+public:
+    // Returns the chosen folder, or an empty text when the user cancelled.
+    using FolderPicker = std::function<QString(QWidget *parent, const QString &title, const QString &start)>;
+
+    PathField(const QString &text, const QString &hint, const QString &pickerTitle,
+              QWidget *parent = nullptr);
+
+    QString text() const;
+    void setText(const QString &text);
+    QLineEdit *lineEdit() const { return m_edit; }
+    // Replaces the platform dialog; tests use it to play the user's choice.
+    void setFolderPicker(FolderPicker picker) { m_picker = std::move(picker); }
+    void browse();
+
+signals:
+    void textChanged(const QString &text);
+
+private:
+    QLineEdit *m_edit;
+    QString m_pickerTitle;
+    FolderPicker m_picker;
+};
+
+} // namespace quenra::ui

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <optional>
+
+namespace quenra::ui {
+
+class Fade;
+
+// One 46 x 46 square of the sidebar: a glyph with its label as tooltip. Selected, it is
+// washed in its accent; the change fades over 200 ms.
+class SidebarBtn : public QAbstractButton {
+    Q_OBJECT
+public:
+    SidebarBtn(const QString &icon, const QString &label, std::optional<QColor> color = std::nullopt,
+               QWidget *parent = nullptr);
+
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    QString label() const { return toolTip(); }
+    QString icon() const { return m_icon; }
+    QColor accent() const;
+    // The glyph colour when fully selected or fully idle.
+    QColor glyphColor(bool selected) const;
+
+    QSize sizeHint() const override { return {46, 46}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_icon;
+    std::optional<QColor> m_color;
+    bool m_selected = false;
+    Fade *m_fade;
+};
+
+} // namespace quenra::ui

@@ -1,0 +1,245 @@
+#include "screens/history_screen.h"
+
+#include "fs/format_bytes.h"
+#include "glyph.h"
+#include "hub/app_provider.h"
+#include "kit/badge.h"
+#include "kit/card.h"
+#include "kit/dates.h"
+#include "kit/elided_label.h"
+#include "kit/empty_state.h"
+#include "kit/hub_redraw.h"
+#include "kit/label.h"
+#include "kit/section_title.h"
+#include "screens/history_day_delegate.h"
+#include "screens/history_day_model.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace quenra::ui {
+
+namespace {
+
+QColor typeColor(const QString &type) {
+    if (type == QLatin1String("flutter"))
+        return Palette::primary;
+    if (type == QLatin1String("system"))
+        return Palette::junk;
+    if (type == QLatin1String("fast_scan"))
+        return Palette::positive;
+    if (type == QLatin1String("laravel"))
+        return Palette::red;
+    if (type == QLatin1String("git"))
+        return Palette::orange;
+    if (type == QLatin1String("emulator"))
+        return Palette::blue;
+    return Palette::textSmall;
+}
+
+// One of the three figures across the top; value and caption are filled on every refresh.
+Card *summaryCard(const QString &name, const QString &label, const QString &icon, const QColor &color,
+                  Label **value, Label **caption, QWidget *parent) {
+    auto *card = new Card(Palette::withOpacity(color, 0.08), Palette::withOpacity(color, 0.2), 14, parent);
+    card->setObjectName(name + QStringLiteral("Card"));
+    auto *head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(new GlyphLabel(icon, 16, color, card));
+    auto *title = new Label(label, 10, 700, color, card);
+    title->setLetterSpacing(1);
+    head->addWidget(title, 1);
+    *value = new Label(QString(), 20, 700, Palette::white, card);
+    (*value)->setObjectName(name + QStringLiteral("Value"));
+    *caption = new Label(QString(), 11, 400, Palette::whiteAlpha(0.4), card);
+    (*caption)->setObjectName(name + QStringLiteral("Caption"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(6);
+    column->addLayout(head);
+    column->addWidget(*value);
+    column->addWidget(*caption);
+    return card;
+}
+
+// One of today's cleans in the sideways strip.
+Card *todayItemCard(const CleanRecord &record, QWidget *parent) {
+    const QColor color = typeColor(record.type);
+    auto *card = new Card(Palette::surface, Palette::withOpacity(color, 0.3), 12, parent);
+    card->setObjectName(QStringLiteral("todayItemCard"));
+    card->setFixedSize(180, 120);
+    auto *top = new QHBoxLayout;
+    top->addWidget(Badge::tinted(record.type.toUpper(), color, 9, 700, 0.15, card));
+    top->addStretch(1);
+    top->addWidget(new Label(formatTime(record.date), 10, 400, Palette::whiteAlpha(0.3), card));
+    auto *name = new ElidedLabel(record.itemName, 12, 600, Palette::white, 2, card);
+    name->setObjectName(QStringLiteral("todayItemName"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(6);
+    column->addLayout(top);
+    column->addWidget(name);
+    column->addStretch(1);
+    column->addWidget(new Label(formatBytes(record.spaceFreed), 13, 400, Palette::positive, card));
+    return card;
+}
+
+} // namespace
+
+HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent), m_hub(hub) {
+    setObjectName(QStringLiteral("historyScreen"));
+
+    // Header.
+    auto *tile = new Card(Palette::withOpacity(Palette::positive, 0.15), Qt::transparent, 10, this);
+    tile->setFixedSize(42, 42);
+    auto *tileLayout = new QHBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(new GlyphLabel(QStringLiteral("history"), 22, Palette::positive, tile), 0,
+                          Qt::AlignCenter);
+    m_subtitle = new Label(QString(), 12, 400, Palette::whiteAlpha(0.45), this);
+    m_subtitle->setObjectName(QStringLiteral("historySubtitle"));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(new Label(QStringLiteral("Clean History"), 22, 700, Palette::white, this));
+    titles->addWidget(m_subtitle);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(14);
+    header->addWidget(tile, 0, Qt::AlignVCenter);
+    header->addLayout(titles, 1);
+
+    // Summary cards, a third of the width each.
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(14);
+    cards->addWidget(summaryCard(QStringLiteral("today"), QStringLiteral("TODAY"), QStringLiteral("today"),
+                                 Palette::primary, &m_todayValue, &m_todayCaption, this),
+                     1);
+    cards->addWidget(summaryCard(QStringLiteral("lifetime"), QStringLiteral("LIFETIME"),
+                                 QStringLiteral("all_inclusive"), Palette::positive, &m_lifetimeValue,
+                                 &m_lifetimeCaption, this),
+                     1);
+    cards->addWidget(summaryCard(QStringLiteral("bestDay"), QStringLiteral("BEST DAY"),
+                                 QStringLiteral("emoji_events"), Palette::reclaimable, &m_bestValue,
+                                 &m_bestCaption, this),
+                     1);
+
+    // Today's strip, shown only when something was cleaned today.
+    m_todaySection = new QWidget(this);
+    m_todaySection->setObjectName(QStringLiteral("todaySection"));
+    auto *stripHost = new QWidget;
+    stripHost->setObjectName(QStringLiteral("todayStrip"));
+    m_todayRow = new QHBoxLayout(stripHost);
+    m_todayRow->setContentsMargins(0, 0, 0, 0);
+    m_todayRow->setSpacing(10);
+    auto *strip = new QScrollArea(m_todaySection);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->setFixedHeight(120 + 12); // room for the sideways scroll bar below the cards
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    strip->setWidget(stripHost);
+    auto *todayColumn = new QVBoxLayout(m_todaySection);
+    todayColumn->setContentsMargins(0, 0, 0, 0);
+    todayColumn->setSpacing(10);
+    todayColumn->addWidget(new SectionTitle(QStringLiteral("Today's Cleaning"), 14, 14, m_todaySection));
+    todayColumn->addWidget(strip);
+
+    // Days: the list, or the empty-history message.
+    m_days = new HistoryDayModel(this);
+    m_dayView = new QTreeView(this);
+    m_dayView->setObjectName(QStringLiteral("dayList"));
+    m_dayView->setModel(m_days);
+    m_dayView->setItemDelegate(new HistoryDayDelegate(m_dayView));
+    m_dayView->setHeaderHidden(true);
+    m_dayView->setRootIsDecorated(false);
+    m_dayView->setIndentation(0);
+    m_dayView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_dayView->setFocusPolicy(Qt::NoFocus);
+    m_dayView->setExpandsOnDoubleClick(false);
+    m_dayView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_dayView->setFrameShape(QFrame::NoFrame);
+    m_dayView->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
+    m_dayView->viewport()->setAutoFillBackground(false);
+    connect(m_dayView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (m_days->isDay(index))
+            m_dayView->setExpanded(index, !m_dayView->isExpanded(index));
+    });
+
+    EmptyState::Style faint;
+    faint.glyphSize = 72;
+    faint.glyphColor = Palette::whiteAlpha(0.1);
+    faint.titlePx = 14;
+    faint.titleWeight = 400;
+    faint.titleColor = Palette::whiteAlpha(0.35);
+    faint.subtitlePx = 12;
+    faint.subtitleColor = Palette::whiteAlpha(0.25);
+    auto *empty = new EmptyState(QStringLiteral("history"), QStringLiteral("No cleaning history yet"),
+                                 QStringLiteral("Start cleaning to build your history!"), faint, this);
+    m_dayStack = new QStackedWidget(this);
+    m_dayStack->addWidget(m_dayView);
+    m_dayStack->addWidget(empty);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
+    column->setSpacing(18);
+    column->addLayout(header);
+    column->addLayout(cards);
+    column->addWidget(m_todaySection);
+    column->addWidget(new SectionTitle(QStringLiteral("History by Day"), 14, 14, this));
+    column->addWidget(m_dayStack, 1);
+
+    new HubRedraw(hub, this, [this] { refresh(); });
+    refresh();
+}
+
+void HistoryScreen::refresh() {
+    const QList<DaySummary> days = m_hub->daySummaries();
+    const QList<CleanRecord> today = m_hub->todayRecords();
+    const qint64 lifetime = m_hub->lifetimeSpaceFreed();
+
+    m_subtitle->setText(QString::number(days.size()) + QStringLiteral(" days • ") + formatBytes(lifetime) +
+                        QStringLiteral(" total freed"));
+    m_todayValue->setText(formatBytes(m_hub->todaySpaceFreed()));
+    m_todayCaption->setText(QString::number(today.size()) + QStringLiteral(" items cleaned"));
+    m_lifetimeValue->setText(formatBytes(lifetime));
+    m_lifetimeCaption->setText(QString::number(days.size()) + QStringLiteral(" active days"));
+    if (days.isEmpty()) {
+        m_bestValue->setText(QStringLiteral("—"));
+        m_bestCaption->setText(QStringLiteral("No history yet"));
+    } else {
+        qint64 best = 0;
+        for (const DaySummary &day : days)
+            best = std::max(best, day.totalFreed);
+        m_bestValue->setText(formatBytes(best));
+        m_bestCaption->setText(QStringLiteral("Record cleanup"));
+    }
+
+    m_todaySection->setVisible(!today.isEmpty());
+    while (QLayoutItem *item = m_todayRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const CleanRecord &record : today)
+        m_todayRow->addWidget(todayItemCard(record, m_todayRow->parentWidget()));
+    m_todayRow->addStretch(1);
+
+    // Rows are made anew; the days the user opened stay open and the list keeps its place.
+    QSet<QDate> open;
+    for (int row = 0; row < m_days->rowCount(); ++row)
+        if (m_dayView->isExpanded(m_days->index(row, 0)))
+            open.insert(m_days->days()[row].date.date());
+    const int scroll = m_dayView->verticalScrollBar()->value();
+    m_days->setDays(days);
+    for (int row = 0; row < m_days->rowCount(); ++row)
+        if (open.contains(days[row].date.date()))
+            m_dayView->setExpanded(m_days->index(row, 0), true);
+    m_dayView->verticalScrollBar()->setValue(scroll);
+    m_dayStack->setCurrentIndex(days.isEmpty() ? 1 : 0);
+}
+
+} // namespace quenra::ui

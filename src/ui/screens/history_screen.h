@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QStackedWidget;
+class QTreeView;
+
+namespace quenra {
+class AppProvider;
+}
+
+namespace quenra::ui {
+
+class HistoryDayModel;
+class Label;
+
+// What has been cleaned: today's and the lifetime totals, the best day, today's cleans as a
+// strip of cards and every day as an expandable row. Re-reads the store after every hub
+// notification.
+class HistoryScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryScreen(AppProvider *hub, QWidget *parent = nullptr);
+
+    HistoryDayModel *dayModel() const { return m_days; }
+    QTreeView *dayView() const { return m_dayView; }
+
+private:
+    void refresh();
+
+    AppProvider *m_hub;
+    Label *m_subtitle;
+    Label *m_todayValue, *m_todayCaption;
+    Label *m_lifetimeValue, *m_lifetimeCaption;
+    Label *m_bestValue, *m_bestCaption;
+    QWidget *m_todaySection;
+    QHBoxLayout *m_todayRow;
+    QStackedWidget *m_dayStack;
+    QTreeView *m_dayView;
+    HistoryDayModel *m_days;
+};
+
+} // namespace quenra::ui
