@@ -5,12 +5,15 @@
 #include <QFileInfo>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace quenra::test {
 
-void writeFile(const QString &path, qint64 size) { writeFile(path, QByteArray(size, 'x')); }
+void writeFile(const QString &path, qint64 size) {
+    writeFile(path, QByteArray(size, 'x'));
+}
 
 void writeFile(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -19,9 +22,13 @@ void writeFile(const QString &path, const QByteArray &content) {
         f.write(content);
 }
 
-void makeDir(const QString &path) { QDir().mkpath(path); }
+void makeDir(const QString &path) {
+    QDir().mkpath(path);
+}
 
-bool makeLink(const QString &target, const QString &link) { return QFile::link(target, link); }
+bool makeLink(const QString &target, const QString &link) {
+    return QFile::link(target, link);
+}
 
 QByteArray readAll(const QString &path) {
     QFile f(path);
@@ -59,5 +66,18 @@ EnvGuard::~EnvGuard() {
     else
         qunsetenv(m_name.constData());
 }
+
+UnreadableFolder::UnreadableFolder(const QString &folder) : m_folder(folder) {
+    if (::chmod(QFile::encodeName(folder).constData(), 0) != 0)
+        return;
+        if (::seteuid(65534) != 0)
+            return;
+        m_droppedRoot = true;
+    m_active = true;
+
+UnreadableFolder::~UnreadableFolder() {
+    if (m_droppedRoot && ::seteuid(0) != 0)
+        qFatal("could not return to the root user");
+    ::chmod(QFile::encodeName(m_folder).constData(), 0755);
 
 } // namespace quenra::test

@@ -54,6 +54,20 @@ private:
     QByteArray m_name;
     QByteArray m_old;
     bool m_had;
+// Makes a folder unlistable for this whole process while it lives: clears the folder's
+// permissions and, when running as root (whom permissions do not stop), switches the
+// effective user to "nobody" until destroyed. The folders above it must be traversable by
+// others. POSIX only; active() is false where it could not be arranged.
+class UnreadableFolder {
+    explicit UnreadableFolder(const QString &folder);
+    ~UnreadableFolder();
+    UnreadableFolder(const UnreadableFolder &) = delete;
+    UnreadableFolder &operator=(const UnreadableFolder &) = delete;
+    bool active() const { return m_active; }
+
+    QString m_folder;
+    bool m_active = false;
+    bool m_droppedRoot = false;
 };
 
 } // namespace quenra::test

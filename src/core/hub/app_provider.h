@@ -173,6 +173,8 @@ public:
     void startMonitor();
     // Takes one sample into the hub; then, when given, runs after on the GUI thread.
     void _fetchStats(std::function<void()> after = {});
+    // Makes stats the current sample and appends it to the history, keeping the newest 60.
+    void _takeStats(SystemStats stats);
     void stopMonitor();
     // ---- end Monitor ----
 
