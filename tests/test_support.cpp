@@ -11,9 +11,7 @@
 
 namespace quenra::test {
 
-void writeFile(const QString &path, qint64 size) {
-    writeFile(path, QByteArray(size, 'x'));
-}
+void writeFile(const QString &path, qint64 size) { writeFile(path, QByteArray(size, 'x')); }
 
 void writeFile(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -22,13 +20,9 @@ void writeFile(const QString &path, const QByteArray &content) {
         f.write(content);
 }
 
-void makeDir(const QString &path) {
-    QDir().mkpath(path);
-}
+void makeDir(const QString &path) { QDir().mkpath(path); }
 
-bool makeLink(const QString &target, const QString &link) {
-    return QFile::link(target, link);
-}
+bool makeLink(const QString &target, const QString &link) { return QFile::link(target, link); }
 
 QByteArray readAll(const QString &path) {
     QFile f(path);
@@ -52,6 +46,26 @@ DropPrivileges::~DropPrivileges() {
 #endif
 }
 
+UnreadableFolder::UnreadableFolder(const QString &folder) : m_folder(folder) {
+#ifndef _WIN32
+    if (::chmod(QFile::encodeName(folder).constData(), 0) != 0)
+        return;
+    if (::geteuid() == 0) {
+        m_unprivileged = std::make_unique<DropPrivileges>();
+        if (!m_unprivileged->dropped())
+            return;
+    }
+    m_active = true;
+#endif
+}
+
+UnreadableFolder::~UnreadableFolder() {
+#ifndef _WIN32
+    m_unprivileged.reset();
+    ::chmod(QFile::encodeName(m_folder).constData(), 0755);
+#endif
+}
+
 EnvGuard::EnvGuard(const char *name, const QByteArray &value, bool unset)
     : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
     if (unset)
@@ -66,18 +80,5 @@ EnvGuard::~EnvGuard() {
     else
         qunsetenv(m_name.constData());
 }
-
-UnreadableFolder::UnreadableFolder(const QString &folder) : m_folder(folder) {
-    if (::chmod(QFile::encodeName(folder).constData(), 0) != 0)
-        return;
-        if (::seteuid(65534) != 0)
-            return;
-        m_droppedRoot = true;
-    m_active = true;
-
-UnreadableFolder::~UnreadableFolder() {
-    if (m_droppedRoot && ::seteuid(0) != 0)
-        qFatal("could not return to the root user");
-    ::chmod(QFile::encodeName(m_folder).constData(), 0755);
 
 } // namespace quenra::test

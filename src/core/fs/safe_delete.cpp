@@ -7,55 +7,6 @@
 
 namespace quenra::fs {
 
-namespace {
-
-QString normalised(const QString &path) {
-    QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
-    while (p.size() > 1 && p.endsWith(u'/') && !(p.size() == 3 && p.at(1) == u':'))
-        p.chop(1);
-    return p;
-}
-
-bool isSameOrAncestor(const QString &candidate, const QString &protectedPath) {
-    if (protectedPath.isEmpty())
-        return false;
-    if (protectedPath.compare(candidate, kPathCase) == 0)
-        return true;
-    const QString prefix = candidate.endsWith(u'/') ? candidate : candidate + u'/';
-    return protectedPath.startsWith(prefix, kPathCase);
-}
-
-QString checkOne(const QString &p) {
-    for (const QFileInfo &drive : QDir::drives()) {
-        if (normalised(drive.absoluteFilePath()).compare(p, kPathCase) == 0)
-            return QStringLiteral("a drive root");
-    }
-    if (p == QStringLiteral("/") || (p.size() <= 3 && p.size() >= 2 && p.at(1) == u':'))
-        return QStringLiteral("a drive root");
-
-    QStringList homes{QDir::homePath(), qEnvironmentVariable("USERPROFILE"), qEnvironmentVariable("HOME")};
-    for (const QString &home : homes) {
-        if (home.isEmpty())
-            continue;
-        QStringList forms{normalised(home)};
-        const QString canonical = QFileInfo(home).canonicalFilePath();
-        if (!canonical.isEmpty())
-            forms << normalised(canonical);
-        for (const QString &form : forms) {
-            if (isSameOrAncestor(p, form))
-                return QStringLiteral("the user's profile folder or one of its parents");
-        }
-    }
-    for (const char *var : {"SystemRoot", "windir"}) {
-        const QString sys = qEnvironmentVariable(var);
-        if (!sys.isEmpty() && isSameOrAncestor(p, normalised(sys)))
-            return QStringLiteral("the system folder");
-    }
-    return {};
-}
-
-} // namespace
-
 QString DeleteOutcome::errorText() const {
     if (refused())
         return refusal;
