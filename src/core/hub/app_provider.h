@@ -2,6 +2,7 @@
 
 #include "hub/scan_run.h"
 #include "hub/scan_state.h"
+#include "settings/keychain_secret_store.h"
 #include "store/database_service.h"
 
 #include <QFuture>
@@ -73,6 +74,12 @@ public:
     QHash<QString, bool> laravelCleaned;
     QHash<QString, QString> laravelMessages;
     // ---- end Laravel ----
+
+    // ---- Settings ----
+    // Where the AI key and the account key live: the system's credential store. Tests put a
+    // MemorySecretStore here.
+    std::shared_ptr<SecretStore> secrets = std::make_shared<KeychainSecretStore>();
+    // ---- end Settings ----
 
     // ---- Fast scan, AI assistant, community paths ----
     ScanState fastScanState = ScanState::idle;
