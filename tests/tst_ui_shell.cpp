@@ -83,7 +83,9 @@ private slots:
         home.show();
         home.select(int(Destination::history));
         QStringList texts;
-        onNextDialog([&texts](QWidget *dialog) {
+        QTimer::singleShot(0, [&texts] {
+            QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+            QWidget *dialog = QApplication::activePopupWidget();
             QVERIFY(qobject_cast<AboutDialog *>(dialog));
             for (const QLabel *label : dialog->findChildren<QLabel *>())
                 texts << label->text();
@@ -99,6 +101,19 @@ private slots:
         QCOMPARE(home.selectedIndex(), int(Destination::history));
         QVERIFY(!info->isSelected());
         QVERIFY(home.sidebarButton(int(Destination::history))->isSelected());
+
+        // A press outside the dialog closes it too.
+        bool opened = false;
+        QTimer::singleShot(0, [&opened, &home] {
+            QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+            opened = qobject_cast<AboutDialog *>(QApplication::activePopupWidget()) != nullptr;
+            // Through the window system, as a real press arrives.
+            QTest::mouseClick(home.windowHandle(), Qt::LeftButton, {}, QPoint(3, 3));
+        });
+        home.showInfo();
+        QVERIFY(opened);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        QCOMPARE(home.selectedIndex(), int(Destination::history));
     }
 
     void projectPathSurvivesSwitching() {
