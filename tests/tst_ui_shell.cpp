@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace quenra;
 using namespace quenra::ui;
@@ -71,6 +72,10 @@ private slots:
         for (int i = 0; i < destinationCount; ++i)
             QCOMPARE(home.sidebarButton(i)->isSelected(), i == index);
         QCOMPARE(home.currentScreen()->objectName(), screen);
+        // Choosing it again keeps the screen that is shown.
+        QWidget *shown = home.currentScreen();
+        QTest::mouseClick(home.sidebarButton(index), Qt::LeftButton);
+        QCOMPARE(home.currentScreen(), shown);
         if (screen == QLatin1String("placeholder")) {
             auto *empty = qobject_cast<EmptyState *>(home.currentScreen());
             QVERIFY(empty);
@@ -260,6 +265,14 @@ private slots:
         QCOMPARE(plain.glyphColor(false), Palette::textSmall);
         QCOMPARE(plain.glyphColor(true), Palette::primary);
         QCOMPARE(plain.toolTip(), QStringLiteral("Fast Scan"));
+
+        // The label shows as a tooltip above the button.
+        plain.show();
+        QHelpEvent help(QEvent::ToolTip, QPoint(20, 20), plain.mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(&plain, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Fast Scan"));
+        QToolTip::hideText();
     }
 
     void pathFieldBrowse_data() {

@@ -138,7 +138,8 @@ QWidget *HomeScreen::buildSidebar() {
 }
 
 void HomeScreen::select(int index) {
-    if (index < 0 || index >= destinationCount)
+    // Choosing the destination already shown keeps its screen as it is.
+    if (index < 0 || index >= destinationCount || (index == m_selectedIndex && m_screen))
         return;
     for (int i = 0; i < destinationCount; ++i)
         m_buttons[std::size_t(i)]->setSelected(i == index);
