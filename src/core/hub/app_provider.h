@@ -15,6 +15,7 @@
 #include "monitor/system_monitor_service.h"
 #include "projects/cleaner_service.h"
 #include "projects/scanner_service.h"
+#include "settings/keychain_secret_store.h"
 #include "startup/startup_manager_service.h"
 #include "storage/storage_item.h"
 #include "store/database_service.h"
@@ -210,6 +211,12 @@ public:
                              const QString &itemName, const QString &recordPath,
                              std::function<void()> done);
     // ---- end Laravel ----
+
+    // ---- Settings ----
+    // Where the AI key and the account key live: the system's credential store. Tests put a
+    // MemorySecretStore here.
+    std::shared_ptr<SecretStore> secrets = std::make_shared<KeychainSecretStore>();
+    // ---- end Settings ----
 
     // ---- Fast scan, AI assistant, community paths ----
     FastScanService fastScanService;

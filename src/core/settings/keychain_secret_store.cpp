@@ -4,6 +4,17 @@
 
 namespace quenra {
 
+namespace {
+// The store's own text names the cause; "Unknown error" alone does not tell the user that
+// there is no credential store to keep the key in.
+QString describe(const QKeychain::Job *job) {
+    const QString detail = job->errorString().isEmpty() ? QStringLiteral("no details") : job->errorString();
+    if (job->error() == QKeychain::NoBackendAvailable || job->error() == QKeychain::OtherError)
+        return QStringLiteral("no credential store is available (%1)").arg(detail);
+    return detail;
+}
+} // namespace
+
 void KeychainSecretStore::readSecret(const QString &name, QObject *context, ReadDone done) {
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setAutoDelete(true);
@@ -16,7 +27,7 @@ void KeychainSecretStore::readSecret(const QString &name, QObject *context, Read
         else if (j->error() == QKeychain::EntryNotFound)
             done(std::nullopt, QString());
         else
-            done(std::nullopt, j->errorString());
+            done(std::nullopt, describe(j));
     });
     job->start();
 }
@@ -41,8 +52,7 @@ void KeychainSecretStore::writeSecret(const QString &name, const QString &value,
             if (j->error() == QKeychain::NoError || (removing && j->error() == QKeychain::EntryNotFound))
                 done(QString());
             else
-                done(j->errorString().isEmpty() ? QStringLiteral("The credential store refused the key.")
-                                                : j->errorString());
+                done(describe(j));
         });
     job->start();
 }

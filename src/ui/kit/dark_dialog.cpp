@@ -6,9 +6,7 @@
 #include "kit/text_button.h"
 #include "theme.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace quenra::ui {
@@ -52,27 +50,10 @@ TextButton *DarkDialog::addAction(const QString &label, const QColor &color, con
     return button;
 }
 
-void DarkDialog::showEvent(QShowEvent *event) {
-    QDialog::showEvent(event);
-    qApp->installEventFilter(this);
-}
-
-void DarkDialog::hideEvent(QHideEvent *event) {
-    qApp->removeEventFilter(this);
-    QDialog::hideEvent(event);
-}
-
-bool DarkDialog::eventFilter(QObject *watched, QEvent *event) {
-    // Presses on the blocked window behind a modal dialog still pass through the application.
-    if (m_dismissOutside && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        auto *widget = static_cast<QWidget *>(watched);
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (widget->window() != this && !geometry().contains(mouse->globalPosition().toPoint())) {
-            reject();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+void DarkDialog::setDismissOnOutsidePress() {
+    // A popup window is closed by the window system's press outside it, which a modal
+    // dialog never sees because the windows behind it are blocked.
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
 }
 
 } // namespace quenra::ui

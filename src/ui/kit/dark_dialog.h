@@ -22,18 +22,12 @@ public:
     // A text action at the bottom; the caller connects it.
     TextButton *addAction(const QString &label, const QColor &color, const QString &objectName);
     // A press outside the dialog closes it, as a light dialog should.
-    void setDismissOnOutsidePress(bool dismiss) { m_dismissOutside = dismiss; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void setDismissOnOutsidePress();
 
 private:
     QHBoxLayout *m_heading;
     QVBoxLayout *m_body;
     QHBoxLayout *m_actions;
-    bool m_dismissOutside = false;
 };
 
 } // namespace quenra::ui

@@ -4,7 +4,9 @@
 #include "kit/fade.h"
 #include "theme.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace quenra::ui {
 
@@ -32,6 +34,17 @@ void SidebarBtn::setSelected(bool selected) {
         return;
     m_selected = selected;
     m_fade->setOn(selected);
+}
+
+bool SidebarBtn::event(QEvent *event) {
+    // The label shows above the button rather than under the pointer.
+    if (event->type() == QEvent::ToolTip) {
+        const QFontMetrics fm(QToolTip::font());
+        const QPoint above(width() / 2 - (fm.horizontalAdvance(toolTip()) + 10) / 2, -fm.height() - 16);
+        QToolTip::showText(mapToGlobal(above), toolTip(), this);
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 void SidebarBtn::paintEvent(QPaintEvent *) {

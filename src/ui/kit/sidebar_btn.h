@@ -27,6 +27,7 @@ public:
     QSize sizeHint() const override { return {46, 46}; }
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
 
 private:

@@ -11,7 +11,7 @@ namespace quenra::ui {
 
 AboutDialog::AboutDialog(QWidget *parent) : DarkDialog(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
-    setDismissOnOutsidePress(true);
+    setDismissOnOutsidePress();
     setHeading(QStringLiteral("Quenra"), QStringLiteral("auto_fix_high"), Palette::primary);
 
     auto *description = new Label(
