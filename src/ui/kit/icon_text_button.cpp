@@ -39,13 +39,17 @@ QSize IconTextButton::sizeHint() const {
 
 void IconTextButton::paintContent(QPainter &p, const QColor &color) {
     const QFontMetrics fm(font());
-    const int textW = std::max(0, std::min(fm.horizontalAdvance(text()), width() - 16 - kGlyph - kGap));
+    const int full = fm.horizontalAdvance(text());
+    const int room = std::max(0, width() - 16 - kGlyph - kGap);
+    const int textW = std::min(full, room);
     const int x = (width() - (kGlyph + kGap + textW)) / 2;
     Glyph::paint(p, QRectF(x, 0, kGlyph, height()), m_icon, kGlyph, color);
     p.setFont(font());
     p.setPen(color);
-    p.drawText(QRect(x + kGlyph + kGap, 0, textW, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(text(), Qt::ElideRight, textW));
+    // Elide only what does not fit: the rounded advance can be a fraction short of the drawn
+    // width, and eliding at exactly that width would cut a label that fits.
+    const QString shown = full <= room ? text() : fm.elidedText(text(), Qt::ElideRight, room);
+    p.drawText(QRect(x + kGlyph + kGap, 0, textW + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 } // namespace quenra::ui

@@ -103,7 +103,7 @@ public:
         if (m_output->toPlainText() != output) {
             m_output->setPlainText(output);
             const int lines = qMin(10, int(output.count(u'\n')) + 1);
-            m_output->setFixedHeight(lines * m_output->fontMetrics().lineSpacing() + 20);
+            m_output->setFixedHeight(lines * m_output->fontMetrics().lineSpacing() + 34);
         }
     }
 

@@ -81,11 +81,18 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(10);
-        row->addWidget(m_badge, 0, Qt::AlignVCenter);
+        // Badges share one width so that the folder names line up.
+        auto *badgeBox = new QWidget(this);
+        badgeBox->setFixedWidth(
+            Badge(QStringLiteral("CAUTION"), Qt::white, Qt::white, 9, 700).sizeHint().width());
+        auto *badgeRow = new QHBoxLayout(badgeBox);
+        badgeRow->setContentsMargins(0, 0, 0, 0);
+        badgeRow->addWidget(m_badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        row->addWidget(badgeBox, 0, Qt::AlignVCenter);
         row->addWidget(path, 1);
         row->addWidget(m_size);
         auto *end = new QWidget(this);
-        end->setFixedWidth(m_delete->sizeHint().width());
+        end->setFixedSize(m_delete->sizeHint());
         auto *endRow = new QHBoxLayout(end);
         endRow->setContentsMargins(0, 0, 0, 0);
         endRow->addWidget(m_spinner, 0, Qt::AlignCenter);
