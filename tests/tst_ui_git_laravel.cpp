@@ -95,6 +95,31 @@ private slots:
         QVERIFY(!shown(child(&screen, "gcAllButton")));
     }
 
+    void whileScanning() {
+        HubUnderTest t;
+        t.hub.gitScanState = ScanState::scanning;
+        t.hub.gitRepos = {repo("one", 10), repo("two", 20)};
+        t.hub.laravelScanState = ScanState::scanning;
+        GitCleanupScreen git(&t.hub);
+        LaravelScreen laravel(&t.hub);
+        QCOMPARE(text(&git, "statusLine"), QString("Scanning \u2014 2 repos found\u2026"));
+        for (QWidget *screen : {static_cast<QWidget *>(&git), static_cast<QWidget *>(&laravel)}) {
+            QVERIFY(shown(child(screen, "stopButton")) && !shown(child(screen, "scanButton")));
+            QVERIFY(shown(child(screen, "scanProgress")));
+        }
+        QVERIFY(!shown(child(&git, "gcAllButton")));
+        QVERIFY(!shown(child(&laravel, "countBadge")));
+
+        // Stop ends the scan at once.
+        QTest::mouseClick(child(&git, "stopButton"), Qt::LeftButton);
+        QTest::mouseClick(child(&laravel, "stopButton"), Qt::LeftButton);
+        QCOMPARE(t.hub.gitScanState, ScanState::done);
+        QCOMPARE(t.hub.laravelScanState, ScanState::done);
+        QCoreApplication::processEvents();
+        QVERIFY(shown(child(&git, "gcAllButton")) && !shown(child(&git, "scanProgress")));
+        QCOMPARE(text(&laravel, "emptyText"), QString("No Laravel projects found."));
+    }
+
     void gitCardsBadgeAndButtons() {
         HubUnderTest t;
         AppProvider &hub = t.hub;
