@@ -25,7 +25,7 @@ PathField::PathField(const QString &text, const QString &hint, const QString &pi
     m_edit->setPalette(pal);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
 
-    auto *browse = new TextButton(QStringLiteral("Browse"), Palette::accentLight, 12, 600, this);
+    auto *browse = m_browse = new TextButton(QStringLiteral("Browse"), Palette::accentLight, 12, 600, this);
     browse->setObjectName(QStringLiteral("browseButton"));
 
     auto *row = new QHBoxLayout(this);
@@ -50,6 +50,8 @@ QString PathField::text() const {
 void PathField::setText(const QString &text) {
     m_edit->setText(text);
 }
+
+void PathField::setBrowseVisible(bool visible) { m_browse->setVisible(visible); }
 
 void PathField::browse() {
     const QString chosen = m_picker(this, m_pickerTitle, m_edit->text());

@@ -28,12 +28,15 @@ public:
     // Replaces the platform dialog; tests use it to play the user's choice.
     void setFolderPicker(FolderPicker picker) { m_picker = std::move(picker); }
     void browse();
+    // A plain path field, for screens that offer no picker.
+    void setBrowseVisible(bool visible);
 
 signals:
     void textChanged(const QString &text);
 
 private:
     QLineEdit *m_edit;
+    TextButton *m_browse;
     QString m_pickerTitle;
     FolderPicker m_picker;
 };

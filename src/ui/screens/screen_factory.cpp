@@ -4,8 +4,10 @@
 #include "screens/dashboard_screen.h"
 #include "screens/destination.h"
 #include "screens/emulator_screen.h"
+#include "screens/git_cleanup_screen.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
+#include "screens/laravel_screen.h"
 
 namespace quenra::ui {
 
@@ -29,12 +31,12 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::dashboard: return new DashboardScreen(home);
     case Destination::fastScan: return placeholder(Destination::fastScan);
     case Destination::flutter: return placeholder(Destination::flutter);
-    case Destination::laravel: return placeholder(Destination::laravel);
+    case Destination::laravel: return new LaravelScreen(home->hub());
     case Destination::storage: return placeholder(Destination::storage);
     case Destination::systemClean: return placeholder(Destination::systemClean);
     case Destination::duplicates: return placeholder(Destination::duplicates);
     case Destination::largeFiles: return placeholder(Destination::largeFiles);
-    case Destination::gitRepos: return placeholder(Destination::gitRepos);
+    case Destination::gitRepos: return new GitCleanupScreen(home->hub());
     case Destination::startup: return placeholder(Destination::startup);
     case Destination::monitor: return placeholder(Destination::monitor);
     case Destination::emulators: return new EmulatorScreen(home->hub());

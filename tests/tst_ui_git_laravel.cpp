@@ -1,0 +1,301 @@
+#include "git_laravel_fixtures.h"
+#include "test_support.h"
+
+#include "fs/format_bytes.h"
+#include "glyph.h"
+#include "kit/badge.h"
+#include "kit/empty_state.h"
+#include "kit/expandable_card.h"
+#include "kit/label.h"
+#include "kit/path_field.h"
+#include "laravel/laravel_clean_item.h"
+#include "screens/git_cleanup_screen.h"
+#include "screens/laravel_screen.h"
+#include "theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quenra;
+using namespace quenra::test;
+using namespace quenra::ui;
+
+namespace {
+
+template <class W = QWidget> W *child(const QWidget *root, const char *name) {
+    return root->findChild<W *>(QString::fromLatin1(name));
+}
+
+template <class W = QWidget> QList<W *> findAll(const QWidget *root, const char *name) {
+    return root->findChildren<W *>(QString::fromLatin1(name));
+}
+
+QString text(const QWidget *root, const char *name) {
+    return child<Label>(root, name)->text();
+}
+
+bool shown(const QWidget *w) {
+    return w && !w->isHidden();
+}
+
+GitRepo repo(const QString &name, qint64 size) {
+    GitRepo r;
+    r.name = name;
+    r.path = "/work/" + name;
+    r.sizeBytes = size;
+    return r;
+}
+
+// The hub changed outside a user action: notify and let the screen redraw.
+void settle(AppProvider &hub) {
+    hub.notify();
+    QCoreApplication::processEvents();
+}
+
+// The four rows of a card, in table order.
+QList<QWidget *> rowsOf(QWidget *card) {
+    return findAll(card, "folderRow");
+}
+
+} // namespace
+
+class TestUiGitLaravel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppTheme::initResources(); }
+
+    void gitBeforeAnyScan() {
+        HubUnderTest t;
+        GitCleanupScreen screen(&t.hub);
+        QCOMPARE(text(&screen, "statusLine"), QString("Find git repos and compress with git gc"));
+        QVERIFY(!shown(child(&screen, "savedBadge")));
+        QVERIFY(!shown(child(&screen, "gcAllButton")));
+        QVERIFY(shown(child(&screen, "scanButton")) && !shown(child(&screen, "stopButton")));
+        QCOMPARE(child<EmptyState>(&screen, "emptyState")->title(),
+                 QString("Enter a folder path and click Scan."));
+        QCOMPARE(child<PathField>(&screen, "pathField")->lineEdit()->placeholderText(),
+                 QString("Root folder to scan\u2026"));
+    }
+
+    void gitScanThatFindsNothing() {
+        HubUnderTest t;
+        QTemporaryDir root;
+        GitCleanupScreen screen(&t.hub);
+        child<PathField>(&screen, "pathField")->setText("  " + root.path() + "  ");
+        QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
+        QTRY_COMPARE(t.hub.gitScanState, ScanState::done);
+        QTRY_COMPARE(child<EmptyState>(&screen, "emptyState")->title(),
+                     QString("No git repositories found."));
+        QCOMPARE(text(&screen, "statusLine"), QString("0 repos \u2022 0 B in .git folders"));
+        QVERIFY(!shown(child(&screen, "gcAllButton")));
+    }
+
+    void whileScanning() {
+        HubUnderTest t;
+        t.hub.gitScanState = ScanState::scanning;
+        t.hub.gitRepos = {repo("one", 10), repo("two", 20)};
+        t.hub.laravelScanState = ScanState::scanning;
+        GitCleanupScreen git(&t.hub);
+        LaravelScreen laravel(&t.hub);
+        QCOMPARE(text(&git, "statusLine"), QString("Scanning \u2014 2 repos found\u2026"));
+        for (QWidget *screen : {static_cast<QWidget *>(&git), static_cast<QWidget *>(&laravel)}) {
+            QVERIFY(shown(child(screen, "stopButton")) && !shown(child(screen, "scanButton")));
+            QVERIFY(shown(child(screen, "scanProgress")));
+        }
+        QVERIFY(!shown(child(&git, "gcAllButton")));
+        QVERIFY(!shown(child(&laravel, "countBadge")));
+
+        // Stop ends the scan at once.
+        QTest::mouseClick(child(&git, "stopButton"), Qt::LeftButton);
+        QTest::mouseClick(child(&laravel, "stopButton"), Qt::LeftButton);
+        QCOMPARE(t.hub.gitScanState, ScanState::done);
+        QCOMPARE(t.hub.laravelScanState, ScanState::done);
+        QCoreApplication::processEvents();
+        QVERIFY(shown(child(&git, "gcAllButton")) && !shown(child(&git, "scanProgress")));
+        QCOMPARE(text(&laravel, "emptyText"), QString("No Laravel projects found."));
+    }
+
+    void gitCardsBadgeAndButtons() {
+        HubUnderTest t;
+        AppProvider &hub = t.hub;
+        hub.gitScanState = ScanState::done;
+        hub.gitRepos = {repo("alpha", 120LL << 20), repo("beta", 5000), repo("gamma", 300)};
+        hub.gitRepos[0].gcSucceeded = true;
+        hub.gitRepos[0].sizeAfter = 80LL << 20;
+        hub.gitRepos[0].gcOutput = "Counting objects: 100% (42/42), done.";
+        hub.gitRepos[1].gcSucceeded = false;
+        hub.gitRepos[1].gcOutput = "fatal: bad object";
+        hub.gitRepos[1].sizeAfter = 5000;
+        ++hub.gitListGeneration;
+        GitCleanupScreen screen(&hub);
+        settle(hub);
+
+        QCOMPARE(text(&screen, "savedText"), QString("40.0 MB saved (1/3)"));
+        QVERIFY(shown(child(&screen, "savedBadge")));
+        QVERIFY(shown(child(&screen, "gcAllButton")));
+        QCOMPARE(text(&screen, "statusLine"),
+                 QString("3 repos \u2022 %1 in .git folders").arg(formatBytes((120LL << 20) + 5300)));
+        const QList<ExpandableCard *> cards = findAll<ExpandableCard>(&screen, "repoCard");
+        QCOMPARE(cards.size(), 3);
+
+        // Succeeded: figures, after size, output, and no button.
+        QCOMPARE(text(cards[0], "repoSize"), QString("120.0 MB"));
+        QVERIFY(shown(child(cards[0], "repoSizeAfter")));
+        QCOMPARE(text(cards[0], "repoSizeAfter"), QString("80.0 MB"));
+        QCOMPARE(text(cards[0], "savedValue"), QString("40.0 MB"));
+        QVERIFY(!shown(child(cards[0], "gcButton")));
+        auto *output = child<QPlainTextEdit>(cards[0], "gcOutput");
+        QVERIFY(shown(output) && output->isReadOnly());
+        QCOMPARE(output->toPlainText(), QString("Counting objects: 100% (42/42), done."));
+        QVERIFY(output->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(output->font().family(), QString("Consolas"));
+        // Failed: the button again, with git's output.
+        QVERIFY(shown(child(cards[1], "gcButton")));
+        QVERIFY(!shown(child(cards[1], "repoSizeAfter")));
+        QCOMPARE(child<QPlainTextEdit>(cards[1], "gcOutput")->toPlainText(), QString("fatal: bad object"));
+        // Never run: no output box.
+        QVERIFY(!shown(child(cards[2], "gcOutput")));
+
+        // The body starts closed and opens when the header is pressed.
+        QVERIFY(!cards[2]->isExpanded() && cards[2]->body()->isHidden());
+        QTest::mouseClick(child(cards[2]->header(), "repoName"), Qt::LeftButton);
+        QVERIFY(cards[2]->isExpanded() && !cards[2]->body()->isHidden());
+
+        // While a repository runs: spinner instead of sizes, no button.
+        hub.gitRepos[2].isRunning = true;
+        settle(hub);
+        QVERIFY(shown(child(cards[2], "repoSpinner")));
+        QVERIFY(!shown(child(cards[2], "repoSize")->parentWidget()));
+        QVERIFY(!shown(child(cards[2], "gcButton")));
+    }
+
+    void gitSavedNothingKeepsBadgeHidden() {
+        HubUnderTest t;
+        t.hub.gitScanState = ScanState::done;
+        t.hub.gitRepos = {repo("same", 4000)};
+        t.hub.gitRepos[0].gcSucceeded = true;
+        t.hub.gitRepos[0].sizeAfter = 4000;
+        GitCleanupScreen screen(&t.hub);
+        QCOMPARE(text(&screen, "savedValue"), QString("\u2014"));
+        QCOMPARE(child<Label>(&screen, "savedValue")->color(), Palette::textSmall);
+        QVERIFY(!shown(child(&screen, "savedBadge")));
+    }
+
+    void gitAggressiveSwitchReachesGit() {
+        HubUnderTest t;
+        QTemporaryDir root, bin;
+        writeFile(root.filePath("r1/.git/HEAD"), 10);
+        writeFile(root.filePath("r2/.git/HEAD"), 10);
+        writeFile(bin.filePath("git"), QByteArray("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n"));
+        QFile::setPermissions(bin.filePath("git"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+
+        GitCleanupScreen screen(&t.hub);
+        child<PathField>(&screen, "pathField")->setText(root.path());
+        QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
+        QTRY_COMPARE(findAll(&screen, "repoCard").size(), 2);
+        QTRY_VERIFY(shown(child(&screen, "gcAllButton")));
+        QTest::mouseClick(child(&screen, "aggressiveSwitch"), Qt::LeftButton);
+        QVERIFY(screen.aggressive());
+        QCoreApplication::processEvents();
+        for (QAbstractButton *b : findAll<QAbstractButton>(&screen, "gcButton"))
+            QCOMPARE(b->text(), QString("GC Aggressive"));
+        auto *card = findAll<ExpandableCard>(&screen, "repoCard").first();
+        card->setExpanded(true);
+        QTest::mouseClick(child(card, "gcButton"), Qt::LeftButton);
+        QTRY_VERIFY(t.hub.gitRepos[0].succeeded());
+        QTRY_VERIFY(!shown(child(card, "gcButton")));
+        qputenv("PATH", path);
+        QCOMPARE(readAll(bin.filePath("git.log")), QByteArray("gc --aggressive --prune=now\n"));
+    }
+
+    void laravelBeforeAndAfterAnEmptyScan() {
+        HubUnderTest t;
+        QTemporaryDir root;
+        LaravelScreen screen(&t.hub);
+        QCOMPARE(text(&screen, "emptyText"), QString("Scan to find Laravel projects."));
+        QVERIFY(!shown(child(&screen, "countBadge")));
+        QVERIFY(!shown(child(child(&screen, "pathField"), "browseButton")));
+        QCOMPARE(child<PathField>(&screen, "pathField")->lineEdit()->placeholderText(),
+                 QString("Scan root path\u2026"));
+        child<PathField>(&screen, "pathField")->setText(root.path());
+        QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
+        QTRY_COMPARE(t.hub.laravelScanState, ScanState::done);
+        QTRY_COMPARE(text(&screen, "emptyText"), QString("No Laravel projects found."));
+        QVERIFY(!shown(child(&screen, "countBadge")));
+    }
+
+    void laravelCardRowsAndCleans() {
+        HubUnderTest t;
+        QTemporaryDir root;
+        writeLaravelProject(root.filePath("shop"), kLaravelComposer);
+        writeFile(root.filePath("shop/vendor/a.php"), 2048);
+        writeFile(root.filePath("shop/storage/framework/cache/x"), 10);
+        writeFile(root.filePath("shop/bootstrap/cache/y"), 20);
+        LaravelScreen screen(&t.hub);
+        child<PathField>(&screen, "pathField")->setText(root.path());
+        QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
+        QTRY_COMPARE(findAll(&screen, "laravelCard").size(), 1);
+        QTRY_VERIFY(shown(child(&screen, "countBadge")));
+        QCOMPARE(child<Badge>(&screen, "countBadge")->text(),
+                 QString("1 projects  \u2022  2.0 KB reclaimable"));
+
+        auto *card = findAll<ExpandableCard>(&screen, "laravelCard").first();
+        QCOMPARE(text(card, "projectName"), QString("shop"));
+        QCOMPARE(text(card, "projectTotal"), QString("Total reclaimable: 2.0 KB"));
+        const QList<QWidget *> rows = rowsOf(card);
+        QCOMPARE(rows.size(), 4);
+        QStringList badges, sizes;
+        for (QWidget *row : rows) {
+            badges << child<Badge>(row, "safetyBadge")->text();
+            sizes << text(row, "folderSize");
+        }
+        QCOMPARE(badges, (QStringList{"SAFE", "SAFE", "SAFE", "CAUTION"}));
+        QCOMPARE(sizes, (QStringList{"2.0 KB", "\u2014", "10 B", "20 B"}));
+        QCOMPARE(child(rows[3], "safetyBadge")->toolTip(), LaravelCleanItem::all()[3].description);
+        // No node_modules: nothing to clean there.
+        QVERIFY(!child(rows[1], "folderDelete")->isEnabled());
+        QVERIFY(child(rows[0], "folderDelete")->isEnabled());
+
+        // A row's clean marks that row only, and ends with its check.
+        const LaravelProject shop = t.hub.laravelProjects[0];
+        const QString key = shop.path + "|storage/framework/cache";
+        t.hub.laravelCleaning[key] = true;
+        settle(t.hub);
+        QVERIFY(shown(child(rows[2], "folderSpinner")) && !shown(child(rows[2], "folderDelete")));
+        for (int i : {0, 1, 3})
+            QVERIFY(!shown(child(rows[i], "folderSpinner")) && shown(child(rows[i], "folderDelete")));
+        t.hub.laravelCleaning.remove(key);
+        settle(t.hub);
+        card->setExpanded(true);
+        QTest::mouseClick(child(rows[2], "folderDelete"), Qt::LeftButton);
+        QVERIFY(t.hub.laravelCleaning.value(key));
+        QTRY_VERIFY(t.hub.laravelCleaned.value(key));
+        QTRY_VERIFY(shown(child(rows[2], "folderCheck")));
+        QVERIFY(!shown(child(rows[2], "folderDelete")));
+        QCOMPARE(text(rows[2], "folderSize"), QString("10 B")); // the scan-time size stays
+        QVERIFY(!QFile::exists(root.filePath("shop/storage/framework/cache/x")));
+
+        // Clean All: spinner in the header, then the check and the button again; rows keep theirs.
+        t.hub.laravelCleaning[shop.path] = true;
+        settle(t.hub);
+        QVERIFY(shown(child(card, "projectSpinner")) && !shown(child(card, "cleanAllButton")));
+        t.hub.laravelCleaning.remove(shop.path);
+        settle(t.hub);
+        QTest::mouseClick(child(card, "cleanAllButton"), Qt::LeftButton);
+        QTRY_VERIFY(t.hub.laravelCleaned.value(shop.path));
+        QTRY_COMPARE(child<GlyphLabel>(card, "projectGlyph")->glyph(), QString("check_circle"));
+        QVERIFY(shown(child(card, "cleanAllButton")));
+        QVERIFY(shown(child(rows[0], "folderDelete")));
+        QVERIFY(!QFile::exists(root.filePath("shop/vendor/a.php")));
+    }
+};
+
+QTEST_MAIN(TestUiGitLaravel)
+#include "tst_ui_git_laravel.moc"
