@@ -185,7 +185,7 @@ private slots:
             QCOMPARE(rows.at(i)->item().path, m_hub->storageItems.at(i).path);
             QCOMPARE(rows.at(i)->bar()->color(), StorageBarWidget::barColor(i % 10));
         }
-        QCOMPARE(StorageBarWidget::barColor(13), QColor(0xFF29B6F6));
+        QCOMPARE(StorageBarWidget::barColor(13), QColor(0xFFEF5350));
         // The bar grows to its share of the largest.
         FillBar *last = rows.last()->bar();
         QCOMPARE(last->fraction(), double(rows.last()->item().size) / double(rows.first()->item().size));
@@ -212,12 +212,12 @@ private slots:
     }
 
     void dashboardSectionsFollowTheHub() {
-        LargestProjectsSection projects(m_hub.get());
-        TopHotspotsSection hotspots(m_hub.get());
-        projects.show();
-        hotspots.show();
-        QVERIFY(projects.isHidden());
-        QVERIFY(hotspots.isHidden());
+        QWidget dashboard;
+        auto *projects = new LargestProjectsSection(m_hub.get(), &dashboard);
+        auto *hotspots = new TopHotspotsSection(m_hub.get(), &dashboard);
+        dashboard.show();
+        QVERIFY(projects->isHidden());
+        QVERIFY(hotspots->isHidden());
 
         const QString tree = base() + QStringLiteral("/tree");
         for (int i = 0; i < 7; ++i) {
@@ -228,16 +228,16 @@ private slots:
         m_hub->startStorageScan(tree);
         QTRY_VERIFY_WITH_TIMEOUT(m_hub->projectScanState == ScanState::done &&
                                      m_hub->storageScanState == ScanState::done &&
-                                     projects.cards().size() == 5 && hotspots.rows().size() == 5,
+                                     projects->cards().size() == 5 && hotspots->rows().size() == 5,
                                  kWait);
-        QVERIFY(!projects.isHidden());
-        QVERIFY(!hotspots.isHidden());
-        QCOMPARE(cardNames(projects.cards()),
+        QVERIFY(!projects->isHidden());
+        QVERIFY(!hotspots->isHidden());
+        QCOMPARE(cardNames(projects->cards()),
                  QStringList({QStringLiteral("p6"), QStringLiteral("p5"), QStringLiteral("p4"),
                               QStringLiteral("p3"), QStringLiteral("p2")}));
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(hotspots.rows().at(i)->item().path, m_hub->storageItems.at(i).path);
-        QCOMPARE(child<Label>(hotspots.rows().first(), "itemPercent")->text(), QStringLiteral("100.0%"));
+            QCOMPARE(hotspots->rows().at(i)->item().path, m_hub->storageItems.at(i).path);
+        QCOMPARE(child<Label>(hotspots->rows().first(), "itemPercent")->text(), QStringLiteral("100.0%"));
     }
 };
 

@@ -5,11 +5,15 @@
 #include <QPalette>
 
 // Resources of a static library must be registered by hand.
-static void initQuenraResources() { Q_INIT_RESOURCE(quenra); }
+static void initQuenraResources() {
+    Q_INIT_RESOURCE(quenra);
+}
 
 namespace quenra::ui {
 
-void AppTheme::initResources() { initQuenraResources(); }
+void AppTheme::initResources() {
+    initQuenraResources();
+}
 
 QFont AppTheme::font(int pixelSize, int weight) {
     QFont f(QStringLiteral("Segoe UI"));
@@ -40,7 +44,14 @@ void AppTheme::apply(QApplication &app) {
     app.setPalette(p);
     app.setFont(font(14));
     app.setStyleSheet(QStringLiteral(
-        "QToolTip { color: #ffffff; background-color: #1A1A2E; border: 1px solid #2A2A44; padding: 4px; }"));
+        "QToolTip { color: #ffffff; background-color: #1A1A2E; border: 1px solid #2A2A44; padding: 4px; }"
+        // Thin dark scroll bars instead of the style's light ones.
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+        "QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }"
+        "QScrollBar::handle { background: #2A2A45; border-radius: 2px; min-height: 24px; min-width: 24px; }"
+        "QScrollBar::handle:hover { background: #8888AA; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
 }
 
 } // namespace quenra::ui

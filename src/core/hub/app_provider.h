@@ -5,6 +5,7 @@
 #include "hub/scan_state.h"
 #include "projects/cleaner_service.h"
 #include "projects/scanner_service.h"
+#include "settings/keychain_secret_store.h"
 #include "storage/storage_item.h"
 #include "store/database_service.h"
 
@@ -103,6 +104,12 @@ public:
     QHash<QString, bool> laravelCleaned;
     QHash<QString, QString> laravelMessages;
     // ---- end Laravel ----
+
+    // ---- Settings ----
+    // Where the AI key and the account key live: the system's credential store. Tests put a
+    // MemorySecretStore here.
+    std::shared_ptr<SecretStore> secrets = std::make_shared<KeychainSecretStore>();
+    // ---- end Settings ----
 
     // ---- Fast scan, AI assistant, community paths ----
     ScanState fastScanState = ScanState::idle;

@@ -13,7 +13,7 @@ const DestinationInfo &destinationInfo(Destination destination) {
         {QStringLiteral("Flutter"), QStringLiteral("flutter_dash"), Palette::blue},
         {QStringLiteral("Laravel"), QStringLiteral("php"), std::nullopt},
         {QStringLiteral("Storage"), QStringLiteral("storage"), std::nullopt},
-        {QStringLiteral("System Clean"), QStringLiteral("cleaning_services"), std::nullopt},
+        {QStringLiteral("System Clean"), QStringLiteral("delete_sweep"), std::nullopt},
         {QStringLiteral("Duplicates"), QStringLiteral("file_copy"), std::nullopt},
         {QStringLiteral("Large Files"), QStringLiteral("search"), std::nullopt},
         {QStringLiteral("Git Repos"), QStringLiteral("merge_type"), std::nullopt},

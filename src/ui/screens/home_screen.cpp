@@ -8,6 +8,7 @@
 #include "screens/about_dialog.h"
 #include "screens/destination.h"
 #include "screens/screen_factory.h"
+#include "screens/settings_dialog.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -111,8 +112,14 @@ QWidget *HomeScreen::buildSidebar() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidget(buttons);
+
+    auto *settings =
+        new SidebarBtn(QStringLiteral("settings"), QStringLiteral("Settings"), std::nullopt, sidebar);
+    settings->setObjectName(QStringLiteral("settingsButton"));
+    connect(settings, &QAbstractButton::clicked, this, &HomeScreen::showSettings);
 
     auto *info =
         new SidebarBtn(QStringLiteral("info_outline"), QStringLiteral("Info"), std::nullopt, sidebar);
@@ -120,10 +127,12 @@ QWidget *HomeScreen::buildSidebar() {
     connect(info, &QAbstractButton::clicked, this, &HomeScreen::showInfo);
 
     auto *column = new QVBoxLayout(sidebar);
-    column->setContentsMargins(0, 14, 0, 14);
+    column->setContentsMargins(0, 14, 1, 14); // keep clear of the right border
     column->setSpacing(14);
     column->addWidget(makeSidebarIcon(sidebar), 0, Qt::AlignHCenter);
     column->addWidget(scroll, 1);
+    column->addWidget(settings, 0, Qt::AlignHCenter);
+    column->addSpacing(-8);
     column->addWidget(info, 0, Qt::AlignHCenter);
     return sidebar;
 }
@@ -164,6 +173,11 @@ void HomeScreen::showScreen() {
     }
     m_screen = makeScreen(m_selectedIndex, this);
     m_contentLayout->addWidget(m_screen);
+}
+
+void HomeScreen::showSettings() {
+    SettingsDialog dialog(m_hub, this);
+    dialog.exec();
 }
 
 void HomeScreen::showInfo() {

@@ -52,6 +52,7 @@ public:
     const QVariantAnimation *pulseAnimation() const { return &m_pulse; }
 
     void showInfo();
+    void showSettings();
 
 signals:
     void selectedChanged(int index);

@@ -1,6 +1,7 @@
 #include "screens/screen_factory.h"
 
 #include "kit/empty_state.h"
+#include "screens/dashboard_screen.h"
 #include "screens/destination.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
@@ -26,7 +27,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     // One destination per line.
     // clang-format off
     switch (Destination(index)) {
-    case Destination::dashboard: return placeholder(Destination::dashboard);
+    case Destination::dashboard: return new DashboardScreen(home);
     case Destination::fastScan: return placeholder(Destination::fastScan);
     case Destination::flutter: return new ProjectsScreen(home->hub(), home);
     case Destination::laravel: return placeholder(Destination::laravel);

@@ -1,0 +1,320 @@
+// The home screen, its sidebar and dashboard, and the shared widget kit, offscreen.
+
+#include "fs/format_bytes.h"
+#include "hub_fixture.h"
+#include "kit/confirm_dialog.h"
+#include "kit/dates.h"
+#include "kit/empty_state.h"
+#include "kit/gradient_button.h"
+#include "kit/path_field.h"
+#include "kit/sidebar_btn.h"
+#include "kit/stat_card.h"
+#include "screens/about_dialog.h"
+#include "screens/dashboard_screen.h"
+#include "screens/destination.h"
+#include "screens/home_screen.h"
+#include "settings/memory_secret_store.h"
+#include "store/database_service.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace quenra;
+using namespace quenra::ui;
+
+namespace {
+
+// Runs check on the next modal dialog once it is up, then lets it close.
+template <class Check> void onNextDialog(Check check) {
+    QTimer::singleShot(0, [check] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        check(QApplication::activeModalWidget());
+    });
+}
+
+} // namespace
+
+class TestUiShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QCOMPARE(m_fx.open(), QString()); }
+    void cleanup() { m_fx.close(); }
+
+    void sidebarSelectsDestination_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("dashboard") << 0 << "dashboardScreen";
+        QTest::newRow("fast scan placeholder") << 1 << "placeholder";
+        QTest::newRow("flutter") << 2 << "projectsScreen";
+        QTest::newRow("storage") << 4 << "storageScreen";
+        QTest::newRow("monitor placeholder") << 10 << "placeholder";
+        QTest::newRow("history") << 12 << "historyScreen";
+        QTest::newRow("premium placeholder") << 13 << "placeholder";
+    }
+    void sidebarSelectsDestination() {
+        QFETCH(int, index);
+        QFETCH(QString, screen);
+        HomeScreen home(m_fx.hub.get());
+        home.resize(1280, 682);
+        home.show();
+        QCOMPARE(home.selectedIndex(), 0); // every start is on the dashboard
+
+        QTest::mouseClick(home.findChild<SidebarBtn *>(QStringLiteral("sidebarButton%1").arg(index)),
+                          Qt::LeftButton);
+        QCOMPARE(home.selectedIndex(), index);
+        for (int i = 0; i < destinationCount; ++i)
+            QCOMPARE(home.sidebarButton(i)->isSelected(), i == index);
+        QCOMPARE(home.currentScreen()->objectName(), screen);
+        if (screen == QLatin1String("placeholder")) {
+            auto *empty = qobject_cast<EmptyState *>(home.currentScreen());
+            QVERIFY(empty);
+            QCOMPARE(empty->title(), destinationInfo(Destination(index)).label);
+        }
+    }
+
+    void infoOpensAboutWithoutSelecting() {
+        HomeScreen home(m_fx.hub.get());
+        home.show();
+        home.select(int(Destination::history));
+        QStringList texts;
+        onNextDialog([&texts](QWidget *dialog) {
+            QVERIFY(qobject_cast<AboutDialog *>(dialog));
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                texts << label->text();
+            QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("closeButton")), Qt::LeftButton);
+        });
+        auto *info = home.findChild<SidebarBtn *>(QStringLiteral("infoButton"));
+        QTest::mouseClick(info, Qt::LeftButton);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(texts.contains(QStringLiteral(
+            "Smart system & dev environment cleaner.\nKeep your workspace clean and efficient.")));
+        QVERIFY(texts.contains(QStringLiteral("Community-shared cleanup paths")));
+        QVERIFY(texts.contains(QStringLiteral("Version: 0.3.0")));
+        QCOMPARE(home.selectedIndex(), int(Destination::history));
+        QVERIFY(!info->isSelected());
+        QVERIFY(home.sidebarButton(int(Destination::history))->isSelected());
+    }
+
+    void projectPathSurvivesSwitching() {
+        HomeScreen home(m_fx.hub.get());
+        home.show();
+        home.select(int(Destination::flutter));
+        auto *field = new PathField(QString(), QString(), QString(), home.currentScreen());
+        home.keepProjectPath(field);
+        QCOMPARE(field->text(), AppProvider::defaultScanPath());
+        field->lineEdit()->clear();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("/work/apps"));
+
+        home.select(int(Destination::storage));
+        home.select(int(Destination::flutter));
+        PathField again{QString(), QString(), QString()};
+        home.keepProjectPath(&again);
+        QCOMPARE(again.text(), QStringLiteral("/work/apps"));
+        // The storage root is kept apart.
+        QCOMPARE(home.storagePath(), AppProvider::defaultScanPath());
+    }
+
+    void dashboardShowsTotalsAndSwitches() {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_fx.db->addCleanRecord(
+            test::makeRecord(QStringLiteral("a"), QStringLiteral("flutter"), 3 << 20, now));
+        m_fx.db->addCleanRecord(
+            test::makeRecord(QStringLiteral("b"), QStringLiteral("system"), 5 << 20, now.addDays(-2)));
+        HomeScreen home(m_fx.hub.get());
+        home.resize(1280, 682);
+        home.show();
+        auto *dashboard = qobject_cast<DashboardScreen *>(home.currentScreen());
+        QVERIFY(dashboard);
+        auto *today = dashboard->findChild<StatCard *>(QStringLiteral("todayCleanedCard"));
+        auto *lifetime = dashboard->findChild<StatCard *>(QStringLiteral("lifetimeFreedCard"));
+        auto *junk = dashboard->findChild<StatCard *>(QStringLiteral("systemJunkCard"));
+        QCOMPARE(today->value(), QStringLiteral("3.0 MB"));
+        QCOMPARE(today->subtitle(), QStringLiteral("1 items today"));
+        QCOMPARE(lifetime->value(), QStringLiteral("8.0 MB"));
+        QCOMPARE(lifetime->subtitle(), QStringLiteral("2 active days"));
+        QCOMPARE(junk->value(), QStringLiteral("0 B"));
+
+        // A clean recorded elsewhere shows at the next redraw.
+        m_fx.hub->_recordClean(QStringLiteral("c"), QStringLiteral("git"), 1 << 20, QStringLiteral("/p/c"));
+        m_fx.hub->notify();
+        QTRY_COMPARE(today->value(), QStringLiteral("4.0 MB"));
+        QCOMPARE(today->subtitle(), QStringLiteral("2 items today"));
+
+        QTest::mouseClick(dashboard->findChild<QWidget *>(QStringLiteral("quickAction12")), Qt::LeftButton);
+        QTRY_COMPARE(home.selectedIndex(), int(Destination::history));
+        QVERIFY(home.sidebarButton(int(Destination::history))->isSelected());
+        QCOMPARE(home.currentScreen()->objectName(), QStringLiteral("historyScreen"));
+    }
+
+    void statGridColumns_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("narrow") << 560 << 1;
+        QTest::newRow("600 stays single") << 600 << 1;
+        QTest::newRow("601 pairs") << 601 << 2;
+        QTest::newRow("900 pairs") << 900 << 2;
+        QTest::newRow("901 row of four") << 901 << 4;
+    }
+    void statGridColumns() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        StatGrid grid;
+        for (int i = 0; i < 4; ++i)
+            grid.addCard(new StatCard(QStringLiteral("T"), QStringLiteral("0 B"), QStringLiteral("today"),
+                                      Palette::positive, QStringLiteral("s")));
+        grid.show();
+        grid.resize(width, grid.heightForWidth(width));
+        QCOMPARE(grid.columns(), columns);
+        const auto cards = grid.findChildren<StatCard *>();
+        QCOMPARE(cards.size(), 4);
+        // Cards never overlap and stay inside the grid.
+        for (const StatCard *a : cards) {
+            QVERIFY(grid.rect().contains(a->geometry()));
+            for (const StatCard *b : cards)
+                QVERIFY(a == b || !a->geometry().intersects(b->geometry()));
+        }
+    }
+
+    void statCardCompactForm_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<int>("valuePx");
+        QTest::newRow("normal") << 140 << false << 24;
+        QTest::newRow("just compact") << 109 << true << 20;
+        QTest::newRow("squeezed") << 96 << true << 20;
+    }
+    void statCardCompactForm() {
+        QFETCH(int, height);
+        QFETCH(bool, compact);
+        QFETCH(int, valuePx);
+        StatCard card(QStringLiteral("LIFETIME FREED"), QStringLiteral("12.5 GB"),
+                      QStringLiteral("all_inclusive"), Palette::primary, QStringLiteral("3 active days"));
+        card.resize(280, height);
+        QCOMPARE(card.isCompact(), compact);
+        const StatCard::Layout l = card.layoutFor(card.size());
+        QCOMPARE(l.valuePx, valuePx);
+        QCOMPARE(l.glyphPx, compact ? 16 : 20);
+        // All four texts are there, whole, inside the card and apart from each other.
+        QCOMPARE(l.titleText, card.title());
+        QCOMPARE(l.subtitleText, card.subtitle());
+        const QRectF bounds(0, 0, card.width(), card.height());
+        for (const QRectF &r : {l.glyphBox, l.titlePill, l.value, l.subtitle})
+            QVERIFY2(bounds.contains(r), qPrintable(QStringLiteral("%1 px card").arg(height)));
+        QVERIFY(l.value.top() >= l.glyphBox.bottom());
+        QVERIFY(l.value.bottom() <= l.subtitle.top());
+    }
+
+    void statCardShrinksLongValue() {
+        StatCard card(QStringLiteral("RECLAIMABLE"), QStringLiteral("1023.99 GB"),
+                      QStringLiteral("cleaning_services"), Palette::reclaimable, QStringLiteral("x"));
+        card.resize(130, 140);
+        const StatCard::Layout l = card.layoutFor(card.size());
+        QVERIFY(l.valuePx < 24);
+        QVERIFY(QFontMetrics(AppTheme::font(l.valuePx, 700)).horizontalAdvance(card.value()) <=
+                l.value.width());
+    }
+
+    void gradientButtonWithoutActionIsInert() {
+        GradientButton idle(QStringLiteral("Scan"), QStringLiteral("search"));
+        idle.show();
+        QSignalSpy clicked(&idle, &QAbstractButton::clicked);
+        QTest::mouseClick(&idle, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(!idle.isEnabled());
+        QCOMPARE(idle.fillColor(), Palette::withOpacity(Palette::textSmall, 0.3));
+
+        int taps = 0;
+        idle.setOnTap([&taps] { ++taps; });
+        QTest::mouseClick(&idle, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        QCOMPARE(idle.fillColor(), Palette::primary);
+    }
+
+    void sidebarButtonColours() {
+        SidebarBtn own(QStringLiteral("workspace_premium"), QStringLiteral("Premium"), Palette::premium);
+        QCOMPARE(own.glyphColor(false), Palette::withOpacity(Palette::premium, 0.6));
+        QCOMPARE(own.glyphColor(true), Palette::premium);
+        QCOMPARE(own.accent(), Palette::premium);
+        SidebarBtn plain(QStringLiteral("bolt"), QStringLiteral("Fast Scan"));
+        QCOMPARE(plain.glyphColor(false), Palette::textSmall);
+        QCOMPARE(plain.glyphColor(true), Palette::primary);
+        QCOMPARE(plain.toolTip(), QStringLiteral("Fast Scan"));
+    }
+
+    void pathFieldBrowse_data() {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("picked") << "/data/projects"
+                                << QDir::toNativeSeparators(QStringLiteral("/data/projects"));
+        QTest::newRow("cancelled") << ""
+                                   << "/start";
+    }
+    void pathFieldBrowse() {
+        QFETCH(QString, picked);
+        QFETCH(QString, expected);
+        PathField field(QStringLiteral("/start"), QStringLiteral("Root folder"),
+                        QStringLiteral("Pick a folder"));
+        QString askedTitle, askedStart;
+        field.setFolderPicker([&](QWidget *, const QString &title, const QString &start) {
+            askedTitle = title;
+            askedStart = start;
+            return picked;
+        });
+        field.show();
+        QTest::mouseClick(field.findChild<QWidget *>(QStringLiteral("browseButton")), Qt::LeftButton);
+        QCOMPARE(askedTitle, QStringLiteral("Pick a folder"));
+        QCOMPARE(askedStart, QStringLiteral("/start"));
+        QCOMPARE(field.text(), expected);
+    }
+
+    void confirmDialogReturnsChoice_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("confirm") << "confirmButton" << true;
+        QTest::newRow("cancel") << "cancelButton" << false;
+    }
+    void confirmDialogReturnsChoice() {
+        QFETCH(QString, button);
+        QFETCH(bool, confirmed);
+        QString message;
+        onNextDialog([&message, button](QWidget *dialog) {
+            message = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"))->text();
+            QTest::mouseClick(dialog->findChild<QWidget *>(button), Qt::LeftButton);
+        });
+        QWidget parent;
+        parent.show();
+        const bool answer = ConfirmDialog::ask(&parent, QStringLiteral("Delete file?"),
+                                               QStringLiteral("This cannot be undone."),
+                                               QStringLiteral("Delete"), Palette::junk);
+        QCOMPARE(answer, confirmed);
+        QCOMPARE(message, QStringLiteral("This cannot be undone."));
+    }
+
+    void datesInUsEnglish() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QDateTime when(QDate(2025, 3, 7), QTime(9, 5, 42));
+        QCOMPARE(formatDay(when), QStringLiteral("Mar 7, 2025"));
+        QCOMPARE(formatTime(when), QStringLiteral("09:05"));
+        QCOMPARE(formatTime(QDateTime(QDate(2025, 12, 31), QTime(23, 59))), QStringLiteral("23:59"));
+        QLocale::setDefault(QLocale::c());
+    }
+
+private:
+    test::HubFixture m_fx;
+};
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    AppTheme::apply(app);
+    TestUiShell test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ui_shell.moc"
