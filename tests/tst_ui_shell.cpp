@@ -53,7 +53,8 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::newRow("dashboard") << 0 << "dashboardScreen";
         QTest::newRow("fast scan placeholder") << 1 << "placeholder";
-        QTest::newRow("flutter placeholder") << 2 << "placeholder";
+        QTest::newRow("flutter") << 2 << "projectsScreen";
+        QTest::newRow("storage") << 4 << "storageScreen";
         QTest::newRow("monitor placeholder") << 10 << "placeholder";
         QTest::newRow("history") << 12 << "historyScreen";
         QTest::newRow("premium placeholder") << 13 << "placeholder";

@@ -14,6 +14,7 @@ struct StorageItem {
     bool isDirectory = false;
 
     QString sizeFormatted() const;
+    bool operator==(const StorageItem &) const = default;
     // {"name", "path", "size", "isDirectory"}
     Json toJson() const;
 };

@@ -9,7 +9,9 @@
 #include "kit/stat_card.h"
 #include "screens/destination.h"
 #include "screens/home_screen.h"
+#include "screens/largest_projects_section.h"
 #include "screens/quick_action.h"
+#include "screens/top_hotspots_section.h"
 #include "theme.h"
 
 #include <QScrollArea>
@@ -20,19 +22,18 @@ namespace quenra::ui {
 namespace {
 
 // ---- Flutter projects and storage hotspots ----
-// The hub holds no projects or hotspots yet; these read them once it does. Each section is
-// its title and its rows, or nothing while its list is empty.
-qint64 totalReclaimable(const AppProvider &) {
-    return 0;
+// Each section is its title and its rows, or nothing while its list is empty.
+qint64 totalReclaimable(const AppProvider &hub) {
+    return hub.totalReclaimable();
 }
-int projectCount(const AppProvider &) {
-    return 0;
+int projectCount(const AppProvider &hub) {
+    return int(hub.projects.size());
 }
-QWidget *largestProjectsSection(HomeScreen *) {
-    return nullptr;
+QWidget *largestProjectsSection(HomeScreen *home) {
+    return home->hub()->projects.isEmpty() ? nullptr : new LargestProjectsSection(home->hub());
 } // "Largest Projects (build size)"
-QWidget *storageHotspotsSection(HomeScreen *) {
-    return nullptr;
+QWidget *storageHotspotsSection(HomeScreen *home) {
+    return home->hub()->storageItems.isEmpty() ? nullptr : new TopHotspotsSection(home->hub());
 } // "Top Storage Hotspots"
 // ---- end Flutter projects and storage hotspots ----
 

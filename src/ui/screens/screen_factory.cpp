@@ -8,6 +8,8 @@
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
 #include "screens/laravel_screen.h"
+#include "screens/projects_screen.h"
+#include "screens/storage_screen.h"
 
 namespace quenra::ui {
 
@@ -30,9 +32,9 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     switch (Destination(index)) {
     case Destination::dashboard: return new DashboardScreen(home);
     case Destination::fastScan: return placeholder(Destination::fastScan);
-    case Destination::flutter: return placeholder(Destination::flutter);
+    case Destination::flutter: return new ProjectsScreen(home->hub(), home);
     case Destination::laravel: return new LaravelScreen(home->hub());
-    case Destination::storage: return placeholder(Destination::storage);
+    case Destination::storage: return new StorageScreen(home->hub(), home);
     case Destination::systemClean: return placeholder(Destination::systemClean);
     case Destination::duplicates: return placeholder(Destination::duplicates);
     case Destination::largeFiles: return placeholder(Destination::largeFiles);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace quenra {
+class AppProvider;
+}
+
+namespace quenra::ui {
+
+class EmptyState;
+class GradientButton;
+class HomeScreen;
+class OutlineButton;
+class PathField;
+class ProjectCard;
+class StatusBar;
+
+// The Flutter destination: root folder, Scan / Stop, "Clean All", the sort toggle, the scan
+// summary and one card per project in display order.
+class ProjectsScreen : public QWidget {
+    Q_OBJECT
+public:
+    ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *parent = nullptr);
+    // The cards in the order shown.
+    QList<ProjectCard *> cards() const;
+
+private:
+    void refresh();
+
+    AppProvider *m_hub;
+    PathField *m_path;
+    GradientButton *m_scan;
+    GradientButton *m_stop;
+    OutlineButton *m_cleanAll;
+    OutlineButton *m_sort;
+    StatusBar *m_status;
+    QStackedWidget *m_body;
+    QWidget *m_list;
+    QVBoxLayout *m_listLayout;
+    EmptyState *m_ready;
+    EmptyState *m_none;
+    QHash<QString, ProjectCard *> m_cards;
+};
+
+} // namespace quenra::ui

@@ -1,0 +1,150 @@
+#include "screens/storage_screen.h"
+
+#include "hub/app_provider.h"
+#include "kit/elided_label.h"
+#include "kit/empty_state.h"
+#include "kit/gradient_button.h"
+#include "kit/hub_redraw.h"
+#include "kit/label.h"
+#include "kit/page_header.h"
+#include "kit/path_field.h"
+#include "kit/progress_ring.h"
+#include "platform/environment.h"
+#include "screens/home_screen.h"
+#include "screens/storage_bar_widget.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quenra::ui {
+
+namespace {
+
+enum BodyPage { progressPage, listPage, emptyPage };
+
+} // namespace
+
+StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent)
+    : QWidget(parent), m_hub(hub) {
+    setObjectName(QStringLiteral("storageScreen"));
+
+    auto *header = new PageHeader(
+        QStringLiteral("Storage Hotspots"),
+        QStringLiteral("Find the largest directories on your machine so you can free up space manually"),
+        QStringLiteral("storage"), this);
+
+    m_path = new PathField(QString(), QStringLiteral("Directory to analyze..."),
+                           QStringLiteral("Select directory to analyze"), this);
+    m_path->setObjectName(QStringLiteral("storagePathField"));
+    if (home)
+        home->keepStoragePath(m_path);
+    else
+        m_path->setText(platform::userProfile());
+    m_analyze = new GradientButton(QStringLiteral("Analyze"), QStringLiteral("analytics"), {}, this);
+    m_analyze->setObjectName(QStringLiteral("analyzeButton"));
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(12);
+    controls->addWidget(m_path, 1);
+    controls->addWidget(m_analyze);
+
+    m_info = new Label(QString(), 12, 400, Palette::textSmall, this);
+    m_info->setObjectName(QStringLiteral("storageInfo"));
+
+    // Measuring: the ring, its caption and how far it has come.
+    auto *progress = new QWidget;
+    auto *progressColumn = new QVBoxLayout(progress);
+    progressColumn->addStretch(1);
+    progressColumn->addWidget(new ProgressRing(44, 4, Palette::positive, progress), 0, Qt::AlignHCenter);
+    progressColumn->addSpacing(12);
+    progressColumn->addWidget(
+        new Label(QStringLiteral("Calculating directory sizes..."), 14, 400, Palette::textSmall, progress), 0,
+        Qt::AlignHCenter);
+    m_progress = new ElidedLabel(QString(), 11, 400, Palette::textSmall, 1, progress);
+    m_progress->setObjectName(QStringLiteral("measureProgress"));
+    m_progress->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    progressColumn->addWidget(m_progress);
+    progressColumn->addStretch(1);
+
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("storageList"));
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(10);
+    m_listLayout->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_list);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #storageList { background: transparent; }"));
+
+    auto *empty = new EmptyState(QStringLiteral("storage"), QStringLiteral("No data yet"),
+                                 QStringLiteral("Select a directory and press Analyze"));
+    empty->setObjectName(QStringLiteral("storageEmpty"));
+
+    m_body = new QStackedWidget(this);
+    m_body->insertWidget(progressPage, progress);
+    m_body->insertWidget(listPage, scroll);
+    m_body->insertWidget(emptyPage, empty);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
+    column->setSpacing(16);
+    column->addWidget(header);
+    column->addLayout(controls);
+    column->addWidget(m_info);
+    column->addWidget(m_body, 1);
+
+    new HubRedraw(hub, this, [this] { refresh(); });
+    refresh();
+}
+
+QList<StorageBarWidget *> StorageScreen::rows() const {
+    QList<StorageBarWidget *> out;
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (auto *row = qobject_cast<StorageBarWidget *>(m_listLayout->itemAt(i)->widget()))
+            out << row;
+    return out;
+}
+
+void StorageScreen::refresh() {
+    const bool scanning = m_hub->storageScanState == ScanState::scanning;
+    const QList<StorageItem> &items = m_hub->storageItems;
+
+    m_analyze->setLabel(scanning ? QStringLiteral("Analyzing...") : QStringLiteral("Analyze"));
+    if (scanning)
+        m_analyze->setOnTap({});
+    else
+        m_analyze->setOnTap([this] { m_hub->startStorageScan(m_path->text().trimmed()); });
+
+    m_info->setVisible(!items.isEmpty());
+    m_info->setText(QString::number(items.size()) +
+                    QStringLiteral(" directories found • tap name to copy path"));
+
+    if (m_hub->storageEntriesMeasured > 0)
+        m_progress->setText(QStringLiteral("%1 entries measured  •  %2")
+                                .arg(m_hub->storageEntriesMeasured)
+                                .arg(m_hub->storageMeasuringPath));
+    else
+        m_progress->setText(QString());
+
+    if (scanning)
+        m_body->setCurrentIndex(progressPage);
+    else
+        m_body->setCurrentIndex(items.isEmpty() ? emptyPage : listPage);
+
+    if (items != m_shown) {
+        for (StorageBarWidget *row : rows()) {
+            m_listLayout->removeWidget(row);
+            row->deleteLater();
+        }
+        const qint64 maxSize = items.isEmpty() ? 0 : items.first().size;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            m_listLayout->insertWidget(int(i), new StorageBarWidget(items.at(i), maxSize, int(i), m_list));
+        m_shown = items;
+    }
+}
+
+} // namespace quenra::ui

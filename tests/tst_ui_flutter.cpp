@@ -1,0 +1,245 @@
+#include "flutter_fixture.h"
+
+#include "fs/format_bytes.h"
+#include "hub/app_provider.h"
+#include "kit/elided_label.h"
+#include "kit/empty_state.h"
+#include "kit/fill_bar.h"
+#include "kit/gradient_button.h"
+#include "kit/label.h"
+#include "kit/outline_button.h"
+#include "kit/path_field.h"
+#include "kit/small_button.h"
+#include "screens/largest_projects_section.h"
+#include "screens/project_card.h"
+#include "screens/projects_screen.h"
+#include "screens/status_bar.h"
+#include "screens/storage_bar_widget.h"
+#include "screens/storage_screen.h"
+#include "screens/top_hotspots_section.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quenra;
+using namespace quenra::test;
+using namespace quenra::ui;
+
+namespace {
+
+constexpr int kWait = 30000; // an upper bound for a loaded machine, not a speed check
+
+template <class T> T *child(QWidget *parent, const char *name) {
+    return parent->findChild<T *>(QLatin1String(name));
+}
+
+QStringList cardNames(const QList<ProjectCard *> &cards) {
+    QStringList out;
+    for (const ProjectCard *c : cards)
+        out << c->project().name;
+    return out;
+}
+
+ProjectCard *cardNamed(const QList<ProjectCard *> &cards, const QString &name) {
+    for (ProjectCard *c : cards)
+        if (c->project().name == name)
+            return c;
+    return nullptr;
+}
+
+} // namespace
+
+class TestUiFlutter : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<DatabaseService> m_db;
+    std::unique_ptr<AppProvider> m_hub;
+    std::unique_ptr<PathPrefix> m_path;
+
+    QString base() const { return m_tmp->path(); }
+
+private slots:
+    void init() {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        m_db = std::make_unique<DatabaseService>();
+        QCOMPARE(m_db->init(base() + QStringLiteral("/data")), QString());
+        m_hub = std::make_unique<AppProvider>(m_db.get());
+        // Fails in folders named bad*, otherwise removes build/ like the real tool.
+        writeFakeTool(base() + QStringLiteral("/bin"), QStringLiteral("flutter"),
+                      "case \"$(basename \"$PWD\")\" in bad*) echo broke >&2; exit 1;; esac\nrm -rf build\n");
+        m_path = std::make_unique<PathPrefix>(base() + QStringLiteral("/bin"));
+    }
+    void cleanup() {
+        m_path.reset();
+        m_hub.reset();
+        m_db.reset();
+        m_tmp.reset();
+    }
+
+    void projectsScreenBeforeAndAfterAnEmptyScan() {
+        ProjectsScreen screen(m_hub.get(), nullptr);
+        screen.resize(1100, 700);
+        screen.show();
+        auto *status = child<StatusBar>(&screen, "statusBar");
+        QVERIFY(child<EmptyState>(&screen, "readyState")->isVisible());
+        QVERIFY(!status->isVisible());
+        QVERIFY(!child<OutlineButton>(&screen, "cleanAllButton")->isVisible());
+
+        child<PathField>(&screen, "projectPathField")->setText(QStringLiteral("   "));
+        QTest::mouseClick(child<GradientButton>(&screen, "scanButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(child<EmptyState>(&screen, "noneState")->isVisible(), kWait);
+        QCOMPARE(status->stateText(), QStringLiteral("Scan complete"));
+        QCOMPARE(status->countText(), QStringLiteral("0 projects found"));
+        QCOMPARE(status->reclaimableText(), QString());
+    }
+
+    void projectsScreenListsSortsAndCleans() {
+        makeProjectTree(base());
+        writeFile(base() + QStringLiteral("/tree/bad/pubspec.yaml"), kFlutterPubspec);
+        writeFile(base() + QStringLiteral("/tree/bad/build/x"), 2);
+        ProjectsScreen screen(m_hub.get(), nullptr);
+        screen.resize(1100, 700);
+        screen.show();
+        child<PathField>(&screen, "projectPathField")->setText(base() + QStringLiteral("/tree  "));
+        QTest::mouseClick(child<GradientButton>(&screen, "scanButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->projectScanState == ScanState::done && screen.cards().size() == 5,
+                                 kWait);
+        QTRY_COMPARE(cardNames(screen.cards()),
+                     QStringList({QStringLiteral("app"), QStringLiteral("example"), QStringLiteral("Zeta"),
+                                  QStringLiteral("bad"), QStringLiteral("nobuild")}));
+        auto *status = child<StatusBar>(&screen, "statusBar");
+        QCOMPARE(status->countText(), QStringLiteral("5 projects found"));
+        QCOMPARE(status->reclaimableText(),
+                 formatBytes(m_hub->totalReclaimable()) + QStringLiteral(" reclaimable"));
+
+        auto *sort = child<OutlineButton>(&screen, "sortButton");
+        QVERIFY(sort->isVisible());
+        QCOMPARE(sort->text(), QStringLiteral("Sort: Size"));
+        QTest::mouseClick(sort, Qt::LeftButton);
+        QTRY_COMPARE(sort->text(), QStringLiteral("Sort: Name"));
+        QTRY_COMPARE(cardNames(screen.cards()),
+                     QStringList({QStringLiteral("Zeta"), QStringLiteral("app"), QStringLiteral("bad"),
+                                  QStringLiteral("example"), QStringLiteral("nobuild")}));
+
+        // Nothing to clean: green dot, green "0 B" pill, disabled "Clean".
+        ProjectCard *nobuild = cardNamed(screen.cards(), QStringLiteral("nobuild"));
+        QCOMPARE(nobuild->status(), ProjectStatus::nothingToClean);
+        QCOMPARE(nobuild->pillText(), QStringLiteral("0 B"));
+        QCOMPARE(nobuild->dotColor(), Palette::completed);
+        QVERIFY(!child<SmallButton>(nobuild, "cleanButton")->isEnabled());
+
+        // Clean one from its card.
+        ProjectCard *app = cardNamed(screen.cards(), QStringLiteral("app"));
+        QCOMPARE(app->dotColor(), Palette::reclaimable);
+        QTest::mouseClick(child<SmallButton>(app, "cleanButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(app->status(), ProjectStatus::cleaned, kWait);
+        QTRY_COMPARE(app->pillText(), QStringLiteral("Cleaned"));
+        QCOMPARE(app->dotColor(), Palette::completed);
+        QVERIFY(child<QWidget>(app, "doneMark")->isVisible());
+
+        // Clean All: the rest with build output end cleaned or failed.
+        QTest::mouseClick(child<OutlineButton>(&screen, "cleanAllButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_hub->cleanedProjects.size() == 4 && m_hub->cleaningProjects.key(true).isEmpty(), kWait);
+        ProjectCard *bad = cardNamed(screen.cards(), QStringLiteral("bad"));
+        QTRY_COMPARE(bad->status(), ProjectStatus::failed);
+        QCOMPARE(bad->dotColor(), Palette::junk);
+        QVERIFY(child<SmallButton>(bad, "cleanButton")->isEnabled()); // a retry is one tap
+        QTRY_COMPARE(cardNamed(screen.cards(), QStringLiteral("Zeta"))->pillText(),
+                     QStringLiteral("Cleaned"));
+        QTRY_COMPARE(status->reclaimableText(), QStringLiteral("2 B reclaimable"));
+
+        // A click on the path copies it.
+        ElidedLabel *path = child<ElidedLabel>(app, "projectPath");
+        QTest::mouseClick(path, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), app->project().path);
+    }
+
+    void storageScreenShowsBars() {
+        makeHotspotTree(base());
+        StorageScreen screen(m_hub.get(), nullptr);
+        screen.resize(1100, 700);
+        screen.show();
+        QVERIFY(child<EmptyState>(&screen, "storageEmpty")->isVisible());
+        QVERIFY(!child<Label>(&screen, "storageInfo")->isVisible());
+
+        child<PathField>(&screen, "storagePathField")->setText(base() + QStringLiteral("/hot"));
+        auto *analyze = child<GradientButton>(&screen, "analyzeButton");
+        QTest::mouseClick(analyze, Qt::LeftButton);
+        QCOMPARE(m_hub->storageScanState, ScanState::scanning);
+        QTRY_COMPARE(analyze->text(), QStringLiteral("Analyzing..."));
+        QVERIFY(!analyze->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(screen.rows().size(), 60, kWait);
+        QTRY_VERIFY(analyze->isEnabled());
+        QCOMPARE(child<Label>(&screen, "storageInfo")->text(),
+                 QStringLiteral("60 directories found • tap name to copy path"));
+
+        const QList<StorageBarWidget *> rows = screen.rows();
+        QCOMPARE(child<Label>(rows.first(), "itemPercent")->text(), QStringLiteral("100.0%"));
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i)->item().path, m_hub->storageItems.at(i).path);
+            QCOMPARE(rows.at(i)->bar()->color(), StorageBarWidget::barColor(i % 10));
+        }
+        QCOMPARE(StorageBarWidget::barColor(13), QColor(0xFFEF5350));
+        // The bar grows to its share of the largest.
+        FillBar *last = rows.last()->bar();
+        QCOMPARE(last->fraction(), double(rows.last()->item().size) / double(rows.first()->item().size));
+        QTRY_COMPARE_WITH_TIMEOUT(last->shown(), last->fraction(), kWait);
+
+        QTest::mouseClick(child<ElidedLabel>(rows.at(3), "itemName"), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), rows.at(3)->item().path);
+    }
+
+    void percentText_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("maxSize");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("largest") << qint64(500) << qint64(500) << "100.0%";
+        QTest::newRow("third") << qint64(1) << qint64(3) << "33.3%";
+        QTest::newRow("all empty") << qint64(0) << qint64(0) << "0.0%";
+        QTest::newRow("tiny share") << qint64(1) << qint64(100000) << "0.0%";
+    }
+    void percentText() {
+        QFETCH(qint64, size);
+        QFETCH(qint64, maxSize);
+        QFETCH(QString, text);
+        QCOMPARE(StorageBarWidget::percentText(StorageBarWidget::fraction(size, maxSize)), text);
+    }
+
+    void dashboardSectionsFollowTheHub() {
+        QWidget dashboard;
+        auto *projects = new LargestProjectsSection(m_hub.get(), &dashboard);
+        auto *hotspots = new TopHotspotsSection(m_hub.get(), &dashboard);
+        dashboard.show();
+        QVERIFY(projects->isHidden());
+        QVERIFY(hotspots->isHidden());
+
+        const QString tree = base() + QStringLiteral("/tree");
+        for (int i = 0; i < 7; ++i) {
+            writeFile(tree + QStringLiteral("/p%1/pubspec.yaml").arg(i), kFlutterPubspec);
+            writeFile(tree + QStringLiteral("/p%1/build/out").arg(i), 10 * (i + 1));
+        }
+        m_hub->startProjectScan(tree);
+        m_hub->startStorageScan(tree);
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->projectScanState == ScanState::done &&
+                                     m_hub->storageScanState == ScanState::done &&
+                                     projects->cards().size() == 5 && hotspots->rows().size() == 5,
+                                 kWait);
+        QVERIFY(!projects->isHidden());
+        QVERIFY(!hotspots->isHidden());
+        QCOMPARE(cardNames(projects->cards()),
+                 QStringList({QStringLiteral("p6"), QStringLiteral("p5"), QStringLiteral("p4"),
+                              QStringLiteral("p3"), QStringLiteral("p2")}));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(hotspots->rows().at(i)->item().path, m_hub->storageItems.at(i).path);
+        QCOMPARE(child<Label>(hotspots->rows().first(), "itemPercent")->text(), QStringLiteral("100.0%"));
+    }
+};
+
+QTEST_MAIN(TestUiFlutter)
+#include "tst_ui_flutter.moc"
