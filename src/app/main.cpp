@@ -1,5 +1,6 @@
 #include "hub/app_provider.h"
 #include "screens/home_screen.h"
+#include "settings/keychain_secret_store.h"
 #include "store/database_service.h"
 #include "theme.h"
 #include "window/dalmora_cleaner_app.h"
@@ -25,7 +26,9 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
+    KeychainSecretStore secrets;
     AppProvider hub(&db);
+    hub.secrets = &secrets;
     ui::DalmoraCleanerApp window(&hub);
     QObject::connect(&db, &DatabaseService::saveFailed, &window, [&window](const QString &message) {
         QMessageBox::warning(&window, QStringLiteral("Quenra"), message);

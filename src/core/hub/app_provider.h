@@ -7,6 +7,7 @@
 #include "fs/walk_progress.h"
 #include "hub/scan_run.h"
 #include "net/json_http.h"
+#include "settings/secret_store.h"
 #include "hub/scan_state.h"
 #include "monitor/system_monitor_service.h"
 #include "projects/cleaner_service.h"
@@ -162,9 +163,8 @@ public:
     std::optional<QString> fastScanFilter;
     QString aiMessage;
     bool aiBusy = false;
-    // Reads the AI key from the OS credential store and answers with it (empty when none).
-    // The settings wire it in; without it the AI counts as not configured.
-    std::function<void(std::function<void(QString)>)> aiKeyReader;
+    // Where the AI key is kept (the OS credential store); without one the AI is not configured.
+    SecretStore *secrets = nullptr;
 
     void startFastScan();
     void stopFastScan();
@@ -172,8 +172,8 @@ public:
     void selectAllSafeFastScan();
     void deselectAllFastScan();
     void setFastScanFilter(const std::optional<QString> &category);
-    // The check box of one finding.
-    void setFastScanSelected(const QString &path, bool selected);
+    // The check box of the finding at index in fastScanItems.
+    void setFastScanSelected(int index, bool selected);
     void _autoAnalyzeSafety();
     void getAiSuggestions();
     QFuture<QString> getFolderInfo(const QString &path);

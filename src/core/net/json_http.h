@@ -16,13 +16,19 @@ class QNetworkAccessManager;
 namespace quenra::net {
 
 struct HttpReply {
-    int status = 0;     // HTTP status; 0 when no answer came
+    int status = 0; // HTTP status; 0 when no answer came
     QByteArray body;
     QByteArray contentType; // as the answer declared it, for its character set
-    QString error;      // network failure, time-out or an oversized body; empty otherwise
+    QString error;          // network failure, time-out or an oversized body; empty otherwise
 
     // The body as a JSON value; discarded when it is not JSON.
     Json json() const;
+};
+
+// What a request carries besides its JSON body.
+struct RequestExtras {
+    QList<QPair<QByteArray, QByteArray>> headers; // sent besides the content type
+    bool followRedirects = true;                  // false where a key travels: it must not follow a redirect
 };
 
 // JSON requests over the one QNetworkAccessManager of the GUI thread. Each request carries
@@ -34,14 +40,9 @@ public:
 
     explicit JsonHttp(QNetworkAccessManager *manager) : m_manager(manager) {}
 
-    struct Extras {
-        QList<QPair<QByteArray, QByteArray>> headers; // sent besides the content type
-        bool followRedirects = true; // false where a key travels: it must not follow a redirect
-    };
-
     QFuture<HttpReply> send(const QByteArray &verb, const QUrl &url, const std::optional<Json> &body,
                             int timeoutMs, qint64 maxBodyBytes = kDefaultMaxBody,
-                            const Extras &extras = {});
+                            const RequestExtras &extras = {});
 
     // "scheme://host[:port][/path]" without a trailing slash, or an error text.
     static QString normaliseBaseUrl(const QString &text, QString *error);

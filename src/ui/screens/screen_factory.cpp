@@ -2,6 +2,7 @@
 
 #include "kit/empty_state.h"
 #include "screens/destination.h"
+#include "screens/fast_scan_screen.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
 
@@ -25,7 +26,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     // clang-format off
     switch (Destination(index)) {
     case Destination::dashboard: return placeholder(Destination::dashboard);
-    case Destination::fastScan: return placeholder(Destination::fastScan);
+    case Destination::fastScan: return new FastScanScreen(home->hub());
     case Destination::flutter: return placeholder(Destination::flutter);
     case Destination::laravel: return placeholder(Destination::laravel);
     case Destination::storage: return placeholder(Destination::storage);
