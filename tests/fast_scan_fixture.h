@@ -2,13 +2,17 @@
 
 // A user profile inside a temporary folder, with the environment pointed at it.
 
+#include "store/clean_record.h"
 #include "test_support.h"
+#include "undeletable_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 namespace quenra::test {
 
@@ -19,10 +23,22 @@ inline bool writeSparse(const QString &path, qint64 size) {
     return file.open(QIODevice::WriteOnly) && file.resize(size);
 }
 
+// A chat-completions answer whose message content is the given text.
+inline QByteArray chatAnswer(const QString &content) {
+    Json message = Json::object();
+    message["role"] = "assistant";
+    message["content"] = toStd(content);
+    Json choice = Json::object();
+    choice["message"] = std::move(message);
+    Json doc = Json::object();
+    doc["choices"] = Json::array({std::move(choice)});
+    return QByteArray::fromStdString(doc.dump());
+}
+
 struct ProfileFixture {
     QTemporaryDir tmp;
     QString root, profile, local, roaming, temp, windows;
-    QStringList lockedFiles;
+    std::vector<std::unique_ptr<UndeletableFile>> locked;
 
     ProfileFixture() {
         root = tmp.path();
@@ -39,17 +55,11 @@ struct ProfileFixture {
         qputenv("TEMP", temp.toUtf8());
         qputenv("SystemRoot", windows.toUtf8());
     }
-    ~ProfileFixture() {
-        for (const QString &f : lockedFiles)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), f});
-    }
-
-    // Makes a file that cannot be deleted, even by root; false where that is not possible.
+    // Makes a file that cannot be deleted while the fixture lives; false where that is not
+    // possible.
     bool lock(const QString &file) {
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), file}) != 0)
-            return false;
-        lockedFiles << file;
-        return true;
+        locked.push_back(std::make_unique<UndeletableFile>(file));
+        return locked.back()->ok();
     }
 };
 

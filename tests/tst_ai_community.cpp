@@ -1,7 +1,10 @@
 #include "ai/ai_service.h"
 #include "community/api_service.h"
-#include "fake_http_server.h"
-#include "net/http_client.h"
+#include "fast_scan_fixture.h"
+#include "net/json_http.h"
+#include "test_http_server.h"
+
+#include <QNetworkAccessManager>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -18,7 +21,7 @@ int listedLines(const QByteArray &body) {
     return int(prompt.split(u'\n').filter(QRegularExpression(QStringLiteral("^- "))).size());
 }
 
-QString userPrompt(const FakeRequest &request) {
+QString userPrompt(const HttpRequest &request) {
     return toQString(Json::parse(request.body.toStdString())["messages"][1]["content"]);
 }
 
@@ -35,10 +38,11 @@ template <class T> T await(std::function<void(std::function<void(T)>)> start) {
 class TestAiCommunity : public QObject {
     Q_OBJECT
 
-    HttpClient http;
-    AiService ai{&http};
-    ApiService api{&http};
-    FakeHttpServer server;
+    QNetworkAccessManager network;
+    net::JsonHttp http{&network};
+    AiService ai{&http, this};
+    ApiService api{&http, this};
+    std::unique_ptr<TestHttpServer> server = std::make_unique<TestHttpServer>();
 
     AiService::Answer chat(const QString &prompt) {
         return await<AiService::Answer>([this, prompt](auto done) { ai._chatCompletion(prompt, done); });
@@ -46,24 +50,23 @@ class TestAiCommunity : public QObject {
 
 private slots:
     void init() {
-        server.clearRequests();
-        server.setHandler({});
-        ai.setConfig({server.url() + u'/', QStringLiteral("sk-test")});
+        server = std::make_unique<TestHttpServer>();
+        ai.setConfig({server->baseUrl().toString() + u'/', QStringLiteral("sk-test")});
         ai.setTimeoutMs(120000);
-        api.setBaseUrl(server.url());
+        api.setBaseUrl(server->baseUrl().toString());
     }
 
     void requestShape() {
-        server.setHandler([](const FakeRequest &) {
-            return FakeResponse{200, chatAnswer(QStringLiteral("hello"))};
+        server->setHandler([](const HttpRequest &) {
+            return HttpResponse{200, chatAnswer(QStringLiteral("hello"))};
         });
         const AiService::Answer answer = chat(QStringLiteral("hi"));
         QVERIFY(answer.ok);
         QCOMPARE(answer.text, QStringLiteral("hello"));
-        QCOMPARE(server.requests().size(), 1);
-        const FakeRequest &r = server.requests().first();
+        QCOMPARE(server->requests().size(), 1);
+        const HttpRequest &r = server->requests().first();
         QCOMPARE(r.method, QByteArray("POST"));
-        QCOMPARE(r.path, QByteArray("/api/v1/chat/completions"));
+        QCOMPARE(r.target, QByteArray("/api/v1/chat/completions"));
         QCOMPARE(r.headers.value("authorization"), QByteArray("Bearer sk-test"));
         QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
         const Json body = Json::parse(r.body.toStdString());
@@ -101,9 +104,9 @@ private slots:
         QTest::newRow("no message member")
             << 200 << QByteArray(R"({"choices":[{}]})") << 0 << "AI API error: unreadable answer*";
         QTest::newRow("over 1 MiB") << 200 << QByteArray(1024 * 1024 + 1, 'x') << 0
-                                    << "AI API error: the response is larger than 1 MiB";
+                                    << "AI API error: The response is larger than 1048576 bytes";
         QTest::newRow("slow answer") << 200 << chatAnswer(QStringLiteral("late")) << 3000
-                                     << "AI API error: no answer in time";
+                                     << "AI API error: The request timed out";
     }
     void chatFailures() {
         QFETCH(int, status);
@@ -111,9 +114,7 @@ private slots:
         QFETCH(int, delayMs);
         QFETCH(QString, expected);
         ai.setTimeoutMs(500);
-        server.setHandler([=](const FakeRequest &) {
-            return FakeResponse{status, body, "application/json", delayMs};
-        });
+        server->setHandler([=](const HttpRequest &) { return HttpResponse{status, body, delayMs}; });
         const AiService::Answer answer = chat(QStringLiteral("hi"));
         QVERIFY(!answer.ok);
         if (expected.endsWith(u'*'))
@@ -124,13 +125,13 @@ private slots:
 
     void declaredCharsetIsHonoured() {
         const QString arabic = QString::fromUtf8("مجلد مؤقت");
-        server.setHandler([&](const FakeRequest &) {
-            return FakeResponse{200, chatAnswer(arabic), "application/json; charset=utf-8"};
+        server->setHandler([&](const HttpRequest &) {
+            return HttpResponse{200, chatAnswer(arabic), 0, "application/json; charset=utf-8"};
         });
         QCOMPARE(chat(QStringLiteral("x")).text, arabic);
         // Latin-1 declared: the bytes are read as Latin-1, not as UTF-8.
-        server.setHandler([&](const FakeRequest &) {
-            return FakeResponse{200, QByteArray("{\"choices\":[{\"message\":{\"content\":\"caf\xe9\"}}]}"),
+        server->setHandler([&](const HttpRequest &) {
+            return HttpResponse{200, QByteArray("{\"choices\":[{\"message\":{\"content\":\"caf\xe9\"}}]}"), 0,
                                 "application/json; charset=ISO-8859-1"};
         });
         QCOMPARE(chat(QStringLiteral("x")).text, QString::fromUtf8("café"));
@@ -156,7 +157,7 @@ private slots:
         const AiService::Answer answer = chat(QStringLiteral("x"));
         QVERIFY(!answer.ok);
         QCOMPARE(answer.text, expected);
-        QVERIFY(server.requests().isEmpty());
+        QVERIFY(server->requests().isEmpty());
     }
 
     void extractJsonBlock_data() {
@@ -189,7 +190,7 @@ private slots:
         // Batch 1 answers with prose around the block and a second block; batch 2 with a
         // wrong member type after one good rating; batch 3 with a capitalised safety.
         int batch = 0;
-        server.setHandler([&](const FakeRequest &r) {
+        server->setHandler([&](const HttpRequest &r) {
             ++batch;
             const QStringList lines =
                 userPrompt(r).split(u'\n').filter(QRegularExpression(QStringLiteral("^- ")));
@@ -208,18 +209,18 @@ private slots:
                 QStringLiteral("Sure.\n```json\n") + QString::fromStdString(out.dump()) +
                 QStringLiteral(
                     "\n```\nAnd also:\n```json\n[{\"path\": \"%TEMP%\\\\x\", \"safety\": \"safe\"}]\n```");
-            return FakeResponse{200, chatAnswer(text)};
+            return HttpResponse{200, chatAnswer(text)};
         });
         QList<AiScanItem> items;
         for (int i = 0; i < 75; ++i)
             items.push_back({QStringLiteral("%LOCALAPPDATA%\\cache%1").arg(i),
                              QStringLiteral("Cache %1").arg(i), QStringLiteral("1.0 MB")});
         const AiRatings ratings = await<AiRatings>([&](auto done) { ai.analyzeScannedItems(items, done); });
-        QCOMPARE(server.requests().size(), 3);
-        QCOMPARE(listedLines(server.requests().at(0).body), 30);
-        QCOMPARE(listedLines(server.requests().at(1).body), 30);
-        QCOMPARE(listedLines(server.requests().at(2).body), 15);
-        QVERIFY(userPrompt(server.requests().at(0))
+        QCOMPARE(server->requests().size(), 3);
+        QCOMPARE(listedLines(server->requests().at(0).body), 30);
+        QCOMPARE(listedLines(server->requests().at(1).body), 30);
+        QCOMPARE(listedLines(server->requests().at(2).body), 15);
+        QVERIFY(userPrompt(server->requests().at(0))
                     .contains(QStringLiteral("\n- %LOCALAPPDATA%\\cache0 (Cache 0, 1.0 MB)\n")));
         // 30 + the one read before the bad member + 15; the second block is never read.
         QCOMPARE(ratings.size(), 46);
@@ -234,10 +235,10 @@ private slots:
 
     void analyzePathsInBatchesOfForty() {
         int batch = 0;
-        server.setHandler([&](const FakeRequest &) {
+        server->setHandler([&](const HttpRequest &) {
             ++batch;
             if (batch == 2)
-                return FakeResponse{500, "boom"};
+                return HttpResponse{500, "boom"};
             const QString block =
                 batch == 1
                     ? QStringLiteral("[{\"path\": \"%TEMP%\\\\a\", \"name\": \"A\", \"safety\": \"safe\"},"
@@ -245,7 +246,7 @@ private slots:
                                      "\"cache\", \"desc\": \"bee\"}]")
                     : QStringLiteral("[{\"path\": \"%APPDATA%\\\\c\"}, {\"path\": \"d\", \"category\": 5}, "
                                      "{\"path\": \"e\"}]");
-            return FakeResponse{
+            return HttpResponse{
                 200, chatAnswer(QStringLiteral("Analysis %1\n```json\n%2\n```").arg(batch).arg(block))};
         });
         QStringList paths;
@@ -253,11 +254,11 @@ private slots:
             paths << QStringLiteral("%USERPROFILE%\\p%1").arg(i);
         const AiAnalysisResult result =
             await<AiAnalysisResult>([&](auto done) { ai.analyzePaths(paths, done); });
-        QCOMPARE(server.requests().size(), 3);
-        QCOMPARE(listedLines(server.requests().at(0).body), 40);
-        QCOMPARE(listedLines(server.requests().at(1).body), 40);
-        QCOMPARE(listedLines(server.requests().at(2).body), 10);
-        QVERIFY(userPrompt(server.requests().at(0))
+        QCOMPARE(server->requests().size(), 3);
+        QCOMPARE(listedLines(server->requests().at(0).body), 40);
+        QCOMPARE(listedLines(server->requests().at(1).body), 40);
+        QCOMPARE(listedLines(server->requests().at(2).body), 10);
+        QVERIFY(userPrompt(server->requests().at(0))
                     .startsWith(QStringLiteral("Analyze these paths found on my Windows system. \nTell me")));
         QVERIFY(result.summary.startsWith(QStringLiteral("Analysis 1\n```json")));
         QVERIFY(result.summary.contains(
@@ -276,7 +277,7 @@ private slots:
         const AiAnalysisResult r = await<AiAnalysisResult>([&](auto done) { ai.analyzePaths({}, done); });
         QVERIFY(r.suggestions.isEmpty() && r.summary.isEmpty());
         QVERIFY(!await<bool>([&](auto done) { api.uploadPaths({}, done); }));
-        QVERIFY(server.requests().isEmpty());
+        QVERIFY(server->requests().isEmpty());
     }
 
     void suggestions_data() {
@@ -290,7 +291,7 @@ private slots:
     void suggestions() {
         QFETCH(QString, answer);
         QFETCH(int, count);
-        server.setHandler([&](const FakeRequest &) { return FakeResponse{200, chatAnswer(answer)}; });
+        server->setHandler([&](const HttpRequest &) { return HttpResponse{200, chatAnswer(answer)}; });
         const QList<AiPathSuggestion> list =
             await<QList<AiPathSuggestion>>([&](auto done) { ai.suggestCleanupPaths(done); });
         QCOMPARE(list.size(), count);
@@ -299,16 +300,16 @@ private slots:
     }
 
     void folderInfo() {
-        server.setHandler([](const FakeRequest &) {
-            return FakeResponse{200, chatAnswer(QString::fromUtf8("هذا مجلد ذاكرة مؤقتة."))};
+        server->setHandler([](const HttpRequest &) {
+            return HttpResponse{200, chatAnswer(QString::fromUtf8("هذا مجلد ذاكرة مؤقتة."))};
         });
         QString text = await<QString>([&](auto done) {
             ai.getFolderInfo(QStringLiteral("C:\\x"), QStringLiteral("X"), 536870912, done);
         });
         QCOMPARE(text, QString::fromUtf8("هذا مجلد ذاكرة مؤقتة."));
-        QVERIFY(userPrompt(server.requests().first())
+        QVERIFY(userPrompt(server->requests().first())
                     .contains(QStringLiteral("?\nPath: C:\\x\nName: X\nSize: 512.0 MB\n\nGive a concise")));
-        server.setHandler([](const FakeRequest &) { return FakeResponse{401, "denied"}; });
+        server->setHandler([](const HttpRequest &) { return HttpResponse{401, "denied"}; });
         text = await<QString>(
             [&](auto done) { ai.getFolderInfo(QStringLiteral("p"), QStringLiteral("n"), 0, done); });
         QCOMPARE(text, QStringLiteral("Could not analyze: AI API error: 401 denied"));
@@ -325,15 +326,15 @@ private slots:
     void upload() {
         QFETCH(int, status);
         QFETCH(bool, accepted);
-        server.setHandler([=](const FakeRequest &) { return FakeResponse{status, "ignored"}; });
+        server->setHandler([=](const HttpRequest &) { return HttpResponse{status, "ignored"}; });
         QCOMPARE(
             await<bool>([&](auto done) {
                 api.uploadPaths({QStringLiteral("%LOCALAPPDATA%\\Pub\\Cache"), QStringLiteral("x")}, done);
             }),
             accepted);
-        const FakeRequest &r = server.requests().first();
+        const HttpRequest &r = server->requests().first();
         QCOMPARE(r.method, QByteArray("POST"));
-        QCOMPARE(r.path, QByteArray("/api/paths"));
+        QCOMPARE(r.target, QByteArray("/api/paths"));
         QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
         QVERIFY(!r.headers.contains("authorization"));
         QCOMPARE(r.body, QByteArray(R"({"paths":["%LOCALAPPDATA%\\Pub\\Cache","x"]})"));
@@ -369,15 +370,15 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QStringList, paths);
-        server.setHandler([=](const FakeRequest &) { return FakeResponse{status, body}; });
+        server->setHandler([=](const HttpRequest &) { return HttpResponse{status, body}; });
         const QList<CommunityPath> got =
             await<QList<CommunityPath>>([&](auto done) { api.downloadPaths(done); });
         QStringList gotPaths;
         for (const CommunityPath &p : got)
             gotPaths << p.path;
         QCOMPARE(gotPaths, paths);
-        QCOMPARE(server.requests().first().method, QByteArray("GET"));
-        QCOMPARE(server.requests().first().path, QByteArray("/api/paths"));
+        QCOMPARE(server->requests().first().method, QByteArray("GET"));
+        QCOMPARE(server->requests().first().target, QByteArray("/api/paths"));
     }
 };
 

@@ -1,6 +1,8 @@
-#include "fake_http_server.h"
 #include "fast_scan_fixture.h"
 #include "hub/app_provider.h"
+#include "settings/memory_secret_store.h"
+#include "settings/setting_keys.h"
+#include "test_http_server.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -19,12 +21,12 @@ QStringList names(const QList<FastScanItem> &items) {
     return out;
 }
 
-QString userPrompt(const FakeRequest &request) {
+QString userPrompt(const HttpRequest &request) {
     return toQString(Json::parse(request.body.toStdString())["messages"][1]["content"]);
 }
 
 // Rates every listed folder "safe" with an Arabic note, except those the test names.
-FakeResponse rateAll(const FakeRequest &r, const QHash<QString, QString> &overrides = {}) {
+HttpResponse rateAll(const HttpRequest &r, const QHash<QString, QString> &overrides = {}) {
     Json out = Json::array();
     for (const QString &line : userPrompt(r).split(u'\n')) {
         if (!line.startsWith(QStringLiteral("- ")))
@@ -42,12 +44,12 @@ FakeResponse rateAll(const FakeRequest &r, const QHash<QString, QString> &overri
 
 // Plays the back-end (accepts uploads) and the AI: the analysis of found paths gets
 // analysisAnswer, every rating request gets rateAll.
-FakeHttpServer::Handler backendAndAi(const QString &analysisAnswer) {
-    return [analysisAnswer](const FakeRequest &r) {
-        if (r.path == "/api/paths")
-            return FakeResponse{201, {}};
+TestHttpServer::Handler backendAndAi(const QString &analysisAnswer) {
+    return [analysisAnswer](const HttpRequest &r) {
+        if (r.target == "/api/paths")
+            return HttpResponse{201, {}};
         if (userPrompt(r).startsWith(QStringLiteral("Analyze these paths")))
-            return FakeResponse{200, chatAnswer(analysisAnswer)};
+            return HttpResponse{200, chatAnswer(analysisAnswer)};
         return rateAll(r);
     };
 }
@@ -60,22 +62,25 @@ class TestFastScanHub : public QObject {
     struct Setup {
         ProfileFixture f;
         DatabaseService db;
-        FakeHttpServer server;
+        std::unique_ptr<TestHttpServer> server = std::make_unique<TestHttpServer>();
+        std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
         std::unique_ptr<AppProvider> hub;
 
         explicit Setup(bool configured = true) {
             db.init(f.roaming + "/DalmoraCleaner");
             hub = std::make_unique<AppProvider>(&db);
+            hub->secrets = secrets;
             if (configured) {
-                db.setSetting(QStringLiteral("aiEndpoint"), server.url());
-                db.setSetting(QStringLiteral("backendUrl"), server.url());
-                hub->aiKeyReader = [](auto answer) { answer(QStringLiteral("sk-test")); };
+                db.setSetting(SettingKeys::aiBaseUrl, server->baseUrl().toString());
+                db.setSetting(SettingKeys::backendBaseUrl, server->baseUrl().toString());
+                secrets->writeSecret(SecretNames::aiApiKey, QStringLiteral("sk-test"), hub.get(),
+                                    [](const QString &) {});
             }
         }
-        QList<FakeRequest> requestsTo(const QByteArray &path) const {
-            QList<FakeRequest> out;
-            for (const FakeRequest &r : server.requests())
-                if (r.path == path)
+        QList<HttpRequest> requestsTo(const QByteArray &path) const {
+            QList<HttpRequest> out;
+            for (const HttpRequest &r : server->requests())
+                if (r.target == path)
                     out << r;
             return out;
         }
@@ -117,13 +122,13 @@ private slots:
         QTest::qWait(100);
         QVERIFY(!s.hub->aiBusy);
         QCOMPARE(s.hub->aiMessage, QString());
-        QVERIFY(s.server.requests().isEmpty());
+        QVERIFY(s.server->requests().isEmpty());
     }
 
     void stopStillSortsAndRates() {
         Setup s;
-        s.server.setHandler([](const FakeRequest &r) {
-            return r.path == "/api/paths" ? FakeResponse{201, {}} : rateAll(r);
+        s.server->setHandler([](const HttpRequest &r) {
+            return r.target == "/api/paths" ? HttpResponse{201, {}} : rateAll(r);
         });
         QStringList shared;
         for (int i = 0; i < 400; ++i) {
@@ -162,17 +167,17 @@ private slots:
         }
         s.db.setCommunityPaths(shared);
         const QString capitalised = s.f.root + "/caches/c07";
-        s.server.setHandler([&](const FakeRequest &r) {
-            if (r.path == "/api/paths")
-                return FakeResponse{201, {}};
+        s.server->setHandler([&](const HttpRequest &r) {
+            if (r.target == "/api/paths")
+                return HttpResponse{201, {}};
             return rateAll(r, {{capitalised, QStringLiteral("Safe")}});
         });
         s.scan();
         QCOMPARE(s.hub->fastScanItems.size(), 75);
-        const QList<FakeRequest> chats = s.requestsTo("/api/v1/chat/completions");
+        const QList<HttpRequest> chats = s.requestsTo("/api/v1/chat/completions");
         QCOMPARE(chats.size(), 3);
         QList<int> perRequest;
-        for (const FakeRequest &r : chats)
+        for (const HttpRequest &r : chats)
             perRequest << int(
                 userPrompt(r).split(u'\n').filter(QRegularExpression(QStringLiteral("^- "))).size());
         QCOMPARE(perRequest, (QList<int>{30, 30, 15}));
@@ -196,11 +201,11 @@ private slots:
             QVERIFY(!item.isSelected);
 
         // The rating's explanation is shown without asking again.
-        const qsizetype before = s.server.requests().size();
+        const qsizetype before = s.server->requests().size();
         QFuture<QString> info = s.hub->getFolderInfo(s.hub->fastScanItems.first().path);
         QTRY_VERIFY(info.isFinished());
         QCOMPARE(info.result(), QString::fromUtf8("آمن للحذف"));
-        QCOMPARE(s.server.requests().size(), before);
+        QCOMPARE(s.server->requests().size(), before);
     }
 
     void outsideInputCannotReachProtectedPlaces() {
@@ -215,7 +220,7 @@ private slots:
                                 QStringLiteral("%LOCALAPPDATA%/DocsCache"),
                                 QStringLiteral("%USERPROFILE%/.ssh")});
         // The AI rates everything "safe" and proposes Documents as a further location.
-        s.server.setHandler(backendAndAi(
+        s.server->setHandler(backendAndAi(
             QStringLiteral("Clean these:\n```json\n[{\"path\": \"%USERPROFILE%/Documents\", \"name\": "
                            "\"Docs\", \"safety\": \"safe\"},"
                            " {\"path\": \"%LOCALAPPDATA%/DocsCache\", \"name\": \"Linked\"}]\n```")));
@@ -248,7 +253,9 @@ private slots:
         QDir(s.f.profile + "/.gradle/caches").removeRecursively();
         for (const QString &path :
              {s.f.local + "/Pub/Cache", s.f.roaming + "/npm-cache", s.f.profile + "/.gradle/caches"})
-            s.hub->setFastScanSelected(path, true);
+            for (int i = 0; i < s.hub->fastScanItems.size(); ++i)
+                if (s.hub->fastScanItems.at(i).path == path)
+                    s.hub->setFastScanSelected(i, true);
 
         QSignalSpy spy(s.hub.get(), &AppProvider::changed);
         s.hub->cleanSelectedFastScan();
@@ -296,7 +303,7 @@ private slots:
         QVERIFY(!s.hub->fastScanItems.first().info.has_value());
         s.hub->downloadCommunityPaths();
         QTest::qWait(100);
-        QVERIFY(s.server.requests().isEmpty());
+        QVERIFY(s.server->requests().isEmpty());
     }
 
     void suggestionsAreAddedOnceAndCapped() {
@@ -306,7 +313,7 @@ private slots:
         const qint64 gib = 1LL << 30;
         for (int i = 0; i < 7; ++i)
             QVERIFY(writeSparse(s.f.profile + QStringLiteral("/.cache/huge/p%1").arg(i), gib));
-        s.server.setHandler(backendAndAi(
+        s.server->setHandler(backendAndAi(
             QStringLiteral("Summary.\n```json\n[{\"path\": \"%USERPROFILE%/.cache/extra\", \"name\": "
                            "\"Extra\", \"category\": \"tools\", \"desc\": \"d\", \"safety\": \"safe\"},"
                            " {\"path\": \"%LOCALAPPDATA%/Pub/Cache\", \"name\": \"Dup\"}, {\"path\": "
@@ -331,8 +338,8 @@ private slots:
 
         // With no findings only the number of suggestions is reported.
         s.hub->fastScanItems.clear();
-        s.server.setHandler([](const FakeRequest &) {
-            return FakeResponse{
+        s.server->setHandler([](const HttpRequest &) {
+            return HttpResponse{
                 200, chatAnswer(QStringLiteral("```json\n[{\"path\": \"a\"}, {\"path\": \"b\"}]\n```"))};
         });
         s.hub->getAiSuggestions();
@@ -346,9 +353,9 @@ private slots:
         QByteArray downloadBody =
             R"({"paths":[{"path":"%LOCALAPPDATA%/Pub/Cache","votes":4},{"name":"no path"}]})";
         int downloadStatus = 200;
-        s.server.setHandler([&](const FakeRequest &r) {
-            if (r.path == "/api/paths")
-                return r.method == "GET" ? FakeResponse{downloadStatus, downloadBody} : FakeResponse{201, {}};
+        s.server->setHandler([&](const HttpRequest &r) {
+            if (r.target == "/api/paths")
+                return r.method == "GET" ? HttpResponse{downloadStatus, downloadBody} : HttpResponse{201, {}};
             return rateAll(r);
         });
         QVERIFY(writeSparse(s.f.local + "/Pub/Cache/big", 1048577));
@@ -371,7 +378,7 @@ private slots:
         // The shared location equal to a catalogue row is listed twice.
         QCOMPARE(names(s.hub->fastScanItems), (QStringList{"Flutter Pub Cache", "Cache", "npm Cache"}));
         QTRY_COMPARE(s.requestsTo("/api/paths").size(), 4);
-        const FakeRequest upload = s.requestsTo("/api/paths").last();
+        const HttpRequest upload = s.requestsTo("/api/paths").last();
         QCOMPARE(upload.method, QByteArray("POST"));
         QCOMPARE(upload.body,
                  QByteArray(R"({"paths":["%LOCALAPPDATA%/Pub/Cache","%LOCALAPPDATA%/Pub/Cache"]})"));

@@ -123,39 +123,39 @@ void AiService::_chatCompletion(const QString &prompt, std::function<void(Answer
         done({false, QStringLiteral("AI API error: the endpoint must use https")});
         return;
     }
-    net::JsonHttp::Extras extras;
+    net::RequestExtras extras;
     extras.headers = {{"Authorization", "Bearer " + m_config.apiKey.toUtf8()}};
     extras.followRedirects = false;
     m_http->send("POST", url, requestBody(prompt), m_timeoutMs, net::JsonHttp::kDefaultMaxBody, extras)
         .then(m_context, [done](const net::HttpReply &reply) {
-        if (!reply.error.isEmpty()) {
-            done({false, QStringLiteral("AI API error: ") + reply.error});
-            return;
-        }
-        const QString text = decodeBody(reply.body, reply.contentType);
-        const QString statusError = QStringLiteral("AI API error: %1 %2").arg(reply.status).arg(text);
-        if (reply.status != 200) {
-            done({false, statusError});
-            return;
-        }
-        try {
-            const Json doc = Json::parse(toStd(text));
-            const Json &choices = doc.at("choices");
-            if (!choices.is_array())
-                throw std::runtime_error("\"choices\" is not an array");
-            if (choices.empty()) {
+            if (!reply.error.isEmpty()) {
+                done({false, QStringLiteral("AI API error: ") + reply.error});
+                return;
+            }
+            const QString text = decodeBody(reply.body, reply.contentType);
+            const QString statusError = QStringLiteral("AI API error: %1 %2").arg(reply.status).arg(text);
+            if (reply.status != 200) {
                 done({false, statusError});
                 return;
             }
-            const Json &content = choices.at(0).at("message").at("content");
-            if (!content.is_string())
-                throw std::runtime_error("\"content\" is not text");
-            done({true, toQString(content)});
-        } catch (const std::exception &e) {
-            done({false,
-                  QStringLiteral("AI API error: unreadable answer (%1)").arg(QString::fromUtf8(e.what()))});
-        }
-    });
+            try {
+                const Json doc = Json::parse(toStd(text));
+                const Json &choices = doc.at("choices");
+                if (!choices.is_array())
+                    throw std::runtime_error("\"choices\" is not an array");
+                if (choices.empty()) {
+                    done({false, statusError});
+                    return;
+                }
+                const Json &content = choices.at(0).at("message").at("content");
+                if (!content.is_string())
+                    throw std::runtime_error("\"content\" is not text");
+                done({true, toQString(content)});
+            } catch (const std::exception &e) {
+                done({false, QStringLiteral("AI API error: unreadable answer (%1)")
+                                 .arg(QString::fromUtf8(e.what()))});
+            }
+        });
 }
 
 void AiService::analyzeScannedItems(const QList<AiScanItem> &items, std::function<void(AiRatings)> done) {

@@ -9,6 +9,7 @@
 #include "git/git_cleanup_service.h"
 #include "hub/scan_run.h"
 #include "net/json_http.h"
+#include "settings/secret_store.h"
 #include "hub/scan_state.h"
 #include "laravel/laravel_scanner_service.h"
 #include "largefiles/large_file_service.h"
@@ -230,9 +231,6 @@ public:
     std::optional<QString> fastScanFilter;
     QString aiMessage;
     bool aiBusy = false;
-    // Reads the AI key from the OS credential store and answers with it (empty when none).
-    // The settings wire it in; without it the AI counts as not configured.
-    std::function<void(std::function<void(QString)>)> aiKeyReader;
 
     void startFastScan();
     void stopFastScan();
@@ -240,8 +238,8 @@ public:
     void selectAllSafeFastScan();
     void deselectAllFastScan();
     void setFastScanFilter(const std::optional<QString> &category);
-    // The check box of one finding.
-    void setFastScanSelected(const QString &path, bool selected);
+    // The check box of the finding at index in fastScanItems.
+    void setFastScanSelected(int index, bool selected);
     void _autoAnalyzeSafety();
     void getAiSuggestions();
     QFuture<QString> getFolderInfo(const QString &path);

@@ -2,6 +2,7 @@
 
 #include "fs/protected_locations.h"
 #include "fs/qt_walk.h"
+#include "settings/setting_keys.h"
 
 #include <QFileInfo>
 #include <QPromise>
@@ -11,10 +12,6 @@
 namespace quenra {
 
 namespace {
-
-// Settings keys; the AI key itself lives in the OS credential store.
-const QString kAiEndpointKey = QStringLiteral("aiEndpoint");
-const QString kBackendUrlKey = QStringLiteral("backendUrl");
 
 constexpr qint64 kUploadThreshold = 1048576;        // more than 1 MiB is worth sharing
 constexpr qint64 kSuggestionSizeCap = 5368709120LL; // 5 GiB
@@ -80,21 +77,34 @@ void AppProvider::cleanNextFastScan(QStringList paths) {
     if (paths.isEmpty())
         return;
     const QString path = paths.takeFirst();
-    FastScanItem *item = fastScanItem(path);
-    if (!item || !item->isSelected || item->cleaned() || item->isCleaning) {
-        cleanNextFastScan(std::move(paths));
+    // A shared location can name the same folder as a catalogue row: take the first of them
+    // that still waits for its clean.
+    const auto waiting = [this, &path]() -> FastScanItem * {
+        for (FastScanItem &item : fastScanItems) {
+            if (item.path == path && item.isSelected && !item.cleaned() && !item.isCleaning)
+                return &item;
+        }
+        return nullptr;
+    };
+    FastScanItem *item = waiting();
+    if (!item) {
+        cleanNextFastScan(paths);
         return;
     }
     item->isCleaning = true;
+    const QString name = item->name;
     notify();
     runBlocking([path] { return FastScanService::cleanPath(path); },
-                [this, path, paths](const FolderCleanResult &result) {
-                    if (FastScanItem *done = fastScanItem(path)) {
-                        done->isCleaning = false;
-                        done->isCleaned = result.success;
-                        if (result.success)
-                            _recordClean(done->name, QStringLiteral("fast_scan"), result.bytesFreed, path);
+                [this, path, name, paths](const FolderCleanResult &result) {
+                    for (FastScanItem &done : fastScanItems) {
+                        if (done.path != path || done.name != name || !done.isCleaning)
+                            continue;
+                        done.isCleaning = false;
+                        done.isCleaned = result.success;
+                        break;
                     }
+                    if (result.success)
+                        _recordClean(name, QStringLiteral("fast_scan"), result.bytesFreed, path);
                     notify();
                     cleanNextFastScan(paths);
                 });
@@ -119,28 +129,25 @@ void AppProvider::setFastScanFilter(const std::optional<QString> &category) {
     notify();
 }
 
-void AppProvider::setFastScanSelected(const QString &path, bool selected) {
-    FastScanItem *item = fastScanItem(path);
-    if (!item || item->isCleaning)
+void AppProvider::setFastScanSelected(int index, bool selected) {
+    if (index < 0 || index >= fastScanItems.size() || fastScanItems[index].isCleaning)
         return;
-    item->isSelected = selected;
+    fastScanItems[index].isSelected = selected;
     notify();
 }
 
 void AppProvider::withAiConfig(std::function<void(bool)> then) {
-    const QString endpoint = db->getSetting(kAiEndpointKey).value_or(QString());
-    if (endpoint.trimmed().isEmpty() || !aiKeyReader) {
+    const QString endpoint = db->getSetting(SettingKeys::aiBaseUrl).value_or(QString());
+    if (endpoint.trimmed().isEmpty() || !secrets) {
         aiService.setConfig({});
         then(false);
         return;
     }
-    QPointer<AppProvider> self(this);
-    aiKeyReader([self, endpoint, then](const QString &key) {
-        if (!self)
-            return;
-        self->aiService.setConfig({endpoint, key});
-        then(self->aiService.config().isConfigured());
-    });
+    secrets->readSecret(SecretNames::aiApiKey, this,
+                        [this, endpoint, then](const std::optional<QString> &key, const QString &) {
+                            aiService.setConfig({endpoint, key.value_or(QString())});
+                            then(aiService.config().isConfigured());
+                        });
 }
 
 void AppProvider::_autoAnalyzeSafety() {
@@ -274,7 +281,7 @@ QFuture<QString> AppProvider::getFolderInfo(const QString &path) {
 }
 
 void AppProvider::applyBackendSetting() {
-    apiService.setBaseUrl(db->getSetting(kBackendUrlKey).value_or(QString()));
+    apiService.setBaseUrl(db->getSetting(SettingKeys::backendBaseUrl).value_or(QString()));
 }
 
 void AppProvider::_uploadDiscoveredPaths() {

@@ -13,7 +13,7 @@ Json HttpReply::json() const {
 }
 
 QFuture<HttpReply> JsonHttp::send(const QByteArray &verb, const QUrl &url, const std::optional<Json> &body,
-                                  int timeoutMs, qint64 maxBodyBytes, const Extras &extras) {
+                                  int timeoutMs, qint64 maxBodyBytes, const RequestExtras &extras) {
     auto promise = std::make_shared<QPromise<HttpReply>>();
     promise->start();
     QFuture<HttpReply> future = promise->future();
@@ -42,29 +42,29 @@ QFuture<HttpReply> JsonHttp::send(const QByteArray &verb, const QUrl &url, const
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, received, tooLarge, promise, maxBodyBytes] {
-        HttpReply result;
-        if (!*tooLarge && reply->isOpen())
-            received->append(reply->readAll());
-        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (*tooLarge) {
-            result.error = QStringLiteral("The response is larger than %1 bytes").arg(maxBodyBytes);
-        } else if (reply->error() == QNetworkReply::OperationCanceledError ||
-                   reply->error() == QNetworkReply::TimeoutError) {
-            result.error = QStringLiteral("The request timed out");
-        } else if (result.status == 0 && reply->error() != QNetworkReply::NoError) {
-            result.error = reply->errorString();
-        }
-        if (result.error.isEmpty()) {
-            result.body = std::move(*received);
-            result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        }
-        else
-            result.status = 0;
-        promise->addResult(result);
-        promise->finish();
-        reply->deleteLater();
-    });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, received, tooLarge, promise, maxBodyBytes] {
+            HttpReply result;
+            if (!*tooLarge && reply->isOpen())
+                received->append(reply->readAll());
+            result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (*tooLarge) {
+                result.error = QStringLiteral("The response is larger than %1 bytes").arg(maxBodyBytes);
+            } else if (reply->error() == QNetworkReply::OperationCanceledError ||
+                       reply->error() == QNetworkReply::TimeoutError) {
+                result.error = QStringLiteral("The request timed out");
+            } else if (result.status == 0 && reply->error() != QNetworkReply::NoError) {
+                result.error = reply->errorString();
+            }
+            if (result.error.isEmpty()) {
+                result.body = std::move(*received);
+                result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+            } else
+                result.status = 0;
+            promise->addResult(result);
+            promise->finish();
+            reply->deleteLater();
+        });
     return future;
 }
 
@@ -73,11 +73,13 @@ QString JsonHttp::normaliseBaseUrl(const QString &text, QString *error) {
     while (trimmed.endsWith(u'/'))
         trimmed.chop(1);
     const QUrl url(trimmed, QUrl::StrictMode);
-    const bool ok = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-                    !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();
+    const bool ok =
+        url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+        !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();
     if (!ok) {
         if (error)
-            *error = QStringLiteral("Enter an http or https address with a host, such as https://example.com");
+            *error =
+                QStringLiteral("Enter an http or https address with a host, such as https://example.com");
         return {};
     }
     return trimmed;

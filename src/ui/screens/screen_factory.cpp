@@ -4,6 +4,7 @@
 #include "screens/dashboard_screen.h"
 #include "screens/destination.h"
 #include "screens/emulator_screen.h"
+#include "screens/fast_scan_screen.h"
 #include "screens/git_cleanup_screen.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
@@ -31,7 +32,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     // clang-format off
     switch (Destination(index)) {
     case Destination::dashboard: return new DashboardScreen(home);
-    case Destination::fastScan: return placeholder(Destination::fastScan);
+    case Destination::fastScan: return new FastScanScreen(home->hub());
     case Destination::flutter: return new ProjectsScreen(home->hub(), home);
     case Destination::laravel: return new LaravelScreen(home->hub());
     case Destination::storage: return new StorageScreen(home->hub(), home);

@@ -1,0 +1,154 @@
+#include "fast_scan_fixture.h"
+#include "hub/app_provider.h"
+#include "kit/badge.h"
+#include "kit/filter_chip.h"
+#include "kit/label.h"
+#include "kit/outline_button.h"
+#include "screens/fast_scan_screen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace quenra;
+using namespace quenra::test;
+using namespace quenra::ui;
+
+class TestUiFastScan : public QObject {
+    Q_OBJECT
+
+    struct Setup {
+        ProfileFixture f;
+        DatabaseService db;
+        std::unique_ptr<AppProvider> hub;
+        std::unique_ptr<FastScanScreen> screen;
+        Setup() {
+            db.init(f.roaming + "/DalmoraCleaner");
+            hub = std::make_unique<AppProvider>(&db);
+            screen = std::make_unique<FastScanScreen>(hub.get());
+            screen->resize(1100, 700);
+            screen->show();
+        }
+        template <class T = QWidget> T *find(const QString &name) const {
+            return screen->findChild<T *>(name);
+        }
+        bool shown(const QString &name) const {
+            QWidget *w = find(name);
+            return w && w->isVisible();
+        }
+        QList<QWidget *> cards() const {
+            QList<QWidget *> out;
+            for (QWidget *w : screen->findChildren<QWidget *>(QStringLiteral("findingCard")))
+                if (w->isVisible())
+                    out << w;
+            return out;
+        }
+        QString subtitle() const { return find<Label>(QStringLiteral("pageSubtitle"))->text(); }
+        void scan() {
+            QTest::mouseClick(find(QStringLiteral("fastScanButton")), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(hub->fastScanState == ScanState::done, 20000);
+            QTest::qWait(20);
+        }
+    };
+
+private slots:
+    void beforeTheFirstScan() {
+        Setup s;
+        QCOMPARE(s.subtitle(), QStringLiteral("Quick scan of known cache & junk locations"));
+        QVERIFY(s.shown(QStringLiteral("emptyState")));
+        QVERIFY(!s.shown(QStringLiteral("chip_all")));
+        for (const char *name : {"fastScanButton", "aiSuggestButton", "communityButton"})
+            QVERIFY2(s.shown(QString::fromUtf8(name)), name);
+        for (const char *name : {"stopButton", "selectAllSafeButton", "deselectAllButton",
+                                 "cleanSelectedButton", "selectedPill", "aiBox", "scanProgress"})
+            QVERIFY2(!s.shown(QString::fromUtf8(name)), name);
+    }
+
+    void listsFiltersAndCounts() {
+        Setup s;
+        writeFile(s.f.local + "/Pub/Cache/a", 2048);
+        writeFile(s.f.profile + "/.gradle/caches/b", 4096);
+        s.scan();
+        QTRY_COMPARE(s.cards().size(), 2);
+        QCOMPARE(s.subtitle(), QString::fromUtf8("2 items found • 6.0 KB total"));
+        QVERIFY(s.shown(QStringLiteral("selectAllSafeButton")) &&
+                s.shown(QStringLiteral("deselectAllButton")));
+        QVERIFY(s.find<FilterChip>(QStringLiteral("chip_all"))->isChecked());
+
+        QTest::mouseClick(s.find(QStringLiteral("chip_android")), Qt::LeftButton);
+        QTRY_COMPARE(s.cards().size(), 1);
+        QVERIFY(s.find<FilterChip>(QStringLiteral("chip_android"))->isChecked());
+        QCOMPARE(s.subtitle(), QString::fromUtf8("2 items found • 6.0 KB total")); // all findings
+        const Badge *category = s.cards().first()->findChild<Badge *>(QStringLiteral("categoryTag"));
+        QCOMPARE(category->text(), QStringLiteral("ANDROID"));
+        QCOMPARE(category->textColor(), QColor(0xFF4CAF50));
+
+        s.scan(); // a new scan clears the filter
+        QTRY_VERIFY(s.find<FilterChip>(QStringLiteral("chip_all"))->isChecked());
+        QTRY_COMPARE(s.cards().size(), 2);
+    }
+
+    void selectConfirmAndClean() {
+        Setup s;
+        writeFile(s.f.local + "/Pub/Cache/a", 2048);
+        s.scan();
+        QTRY_COMPARE(s.cards().size(), 1);
+        QTest::mouseClick(s.cards().first()->findChild<QCheckBox *>(QStringLiteral("findingCheck")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(s.shown(QStringLiteral("selectedPill")));
+        QCOMPARE(s.find<Badge>(QStringLiteral("selectedPill"))->text(),
+                 QString::fromUtf8("1 selected • 2.0 KB"));
+        QVERIFY(s.shown(QStringLiteral("cleanSelectedButton")));
+
+        QString message;
+        QTimer::singleShot(0, [&message] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog && dialog->objectName() == QLatin1String("confirmDialog"));
+            message = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"))->text();
+            QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        });
+        QTest::mouseClick(s.find(QStringLiteral("cleanSelectedButton")), Qt::LeftButton);
+        QCOMPARE(message,
+                 QStringLiteral("Clean 1 selected items (2.0 KB)?\n\nThis will delete cache and temporary "
+                                "files. Most are safe to remove."));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.cards().first()->findChild<QWidget *>(QStringLiteral("cleanedMark"))->isVisible(), 20000);
+        QVERIFY(!s.cards().first()->findChild<QWidget *>(QStringLiteral("findingSize"))->isVisible());
+        QCOMPARE(s.db.getCleanHistory().size(), 1);
+    }
+
+    void aiNotConfigured() {
+        Setup s;
+        writeFile(s.f.local + "/Pub/Cache/a", 2048);
+        s.scan();
+        QTRY_COMPARE(s.cards().size(), 1);
+        QTest::mouseClick(s.find(QStringLiteral("aiSuggestButton")), Qt::LeftButton);
+        QTRY_VERIFY(s.shown(QStringLiteral("aiBox")));
+        QCOMPARE(s.find<Label>(QStringLiteral("aiMessage"))->text(),
+                 QStringLiteral("AI is not configured. Add an endpoint and key in Settings."));
+
+        QTest::mouseClick(s.cards().first()->findChild<QToolButton *>(QStringLiteral("detailsButton")),
+                          Qt::LeftButton);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = s.screen->findChild<QWidget *>(QStringLiteral("fastScanDetails"))) != nullptr);
+        Label *info = dialog->findChild<Label *>(QStringLiteral("folderInfo"));
+        QTRY_VERIFY(info->isVisible());
+        QCOMPARE(info->text(), QStringLiteral("AI is not configured. Add an endpoint and key in Settings."));
+        QCOMPARE(info->layoutDirection(), Qt::RightToLeft);
+    }
+
+    void busyAiReadsThinking() {
+        Setup s;
+        s.hub->aiBusy = true;
+        s.hub->notify();
+        QTRY_VERIFY(!s.find(QStringLiteral("aiSuggestButton"))->isEnabled());
+        QCOMPARE(s.find<OutlineButton>(QStringLiteral("aiSuggestButton"))->text(),
+                 QStringLiteral("AI Thinking..."));
+    }
+};
+
+QTEST_MAIN(TestUiFastScan)
+#include "tst_ui_fast_scan.moc"
