@@ -10,6 +10,8 @@ AppProvider::AppProvider(DatabaseService *database, QObject *parent)
     addStoppable(&scanner);
     addStoppable(&cleaner);
     addStoppable(&fastScanService);
+    addStoppable(&largeFileService);
+    addStoppable(&duplicateFinder);
 }
 
 AppProvider::~AppProvider() {
