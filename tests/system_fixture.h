@@ -38,11 +38,15 @@ struct SystemFixture {
     }
 
     // Writes a fake powershell that logs its arguments one per line, prints err on standard
-    // error and exits with status.
-    void fakePowershell(int status = 0, const QByteArray &err = {}) {
+    // error and exits with status. With a gate, it first waits until that file exists.
+    void fakePowershell(int status = 0, const QByteArray &err = {}, const QString &gate = {}) {
         const QString script = bin + "/powershell";
-        writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(powershellLog) +
-                              "'\nprintf '" + err + "' >&2\nexit " + QByteArray::number(status) + "\n");
+        QByteArray body = "#!/bin/sh\n";
+        if (!gate.isEmpty())
+            body += "while [ ! -e '" + QFile::encodeName(gate) + "' ]; do sleep 0.05; done\n";
+        body += "printf '%s\\n' \"$@\" > '" + QFile::encodeName(powershellLog) + "'\nprintf '" + err +
+                "' >&2\nexit " + QByteArray::number(status) + "\n";
+        writeFile(script, body);
         QFile::setPermissions(script,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }

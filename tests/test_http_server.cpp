@@ -36,7 +36,7 @@ TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent) {
                 const HttpResponse response = m_handler ? m_handler(request) : HttpResponse{404, {}};
                 auto answer = [socket, response] {
                     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n" +
-                                     "Content-Type: application/json\r\nConnection: close\r\n" +
+                                     "Content-Type: " + response.contentType + "\r\nConnection: close\r\n" +
                                      "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n" +
                                      response.body;
                     socket->write(out);

@@ -24,6 +24,7 @@ struct HttpResponse {
     int status = 200;
     QByteArray body;
     int delayMs = 0; // wait this long before answering
+    QByteArray contentType = "application/json";
 };
 
 class TestHttpServer : public QObject {

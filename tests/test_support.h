@@ -8,6 +8,8 @@
 #include <QFuture>
 #include <QString>
 
+#include <memory>
+
 namespace quenra::test {
 
 // Runs the event loop until future is finished (or the limit passes) and returns its result;
@@ -40,8 +42,28 @@ public:
     DropPrivileges(const DropPrivileges &) = delete;
     DropPrivileges &operator=(const DropPrivileges &) = delete;
 
+    bool dropped() const { return m_dropped; }
+
 private:
     bool m_dropped = false;
+};
+
+// Makes a folder unlistable while it lives: clears its permissions and, when running as root
+// (whom permissions do not stop), acts as an unprivileged user until destroyed. The folders
+// above it must be traversable by others. POSIX only; active() is false where it could not be
+// arranged.
+class UnreadableFolder {
+public:
+    explicit UnreadableFolder(const QString &folder);
+    ~UnreadableFolder();
+    UnreadableFolder(const UnreadableFolder &) = delete;
+    UnreadableFolder &operator=(const UnreadableFolder &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    QString m_folder;
+    bool m_active = false;
+    std::unique_ptr<DropPrivileges> m_unprivileged;
 };
 
 // Sets an environment variable for the lifetime of the object, then restores it.

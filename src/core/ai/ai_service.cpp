@@ -1,6 +1,6 @@
 #include "ai/ai_service.h"
 
-#include "net/http_client.h"
+#include "net/json_http.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -63,7 +63,7 @@ bool isLoopback(const QString &host) {
 const QString AiService::kNotConfigured =
     QStringLiteral("AI is not configured. Add an endpoint and key in Settings.");
 
-AiService::AiService(HttpClient *http) : m_http(http) {}
+AiService::AiService(net::JsonHttp *http, QObject *context) : m_http(http), m_context(context) {}
 
 const QString &AiService::systemPrompt() {
     static const QString prompt = QString::fromUtf8(
@@ -81,7 +81,7 @@ const QString &AiService::systemPrompt() {
     return prompt;
 }
 
-QByteArray AiService::requestBody(const QString &prompt) {
+Json AiService::requestBody(const QString &prompt) {
     Json system = Json::object();
     system["role"] = "system";
     system["content"] = toStd(systemPrompt());
@@ -92,7 +92,7 @@ QByteArray AiService::requestBody(const QString &prompt) {
     body["messages"] = Json::array({std::move(system), std::move(user)});
     body["max_tokens"] = 1024;
     body["temperature"] = 0.3;
-    return QByteArray::fromStdString(body.dump());
+    return body;
 }
 
 std::optional<Json> AiService::extractJsonBlock(const QString &answer) {
@@ -112,20 +112,23 @@ void AiService::_chatCompletion(const QString &prompt, std::function<void(Answer
         done({false, kNotConfigured});
         return;
     }
-    HttpClient::Request request;
-    request.method = "POST";
-    request.url = HttpClient::endpoint(m_config.endpoint, QStringLiteral("/api/v1/chat/completions"));
+    QString base = net::JsonHttp::normaliseBaseUrl(m_config.endpoint, nullptr);
+    const QUrl url(base + QStringLiteral("/api/v1/chat/completions"));
+    if (base.isEmpty()) {
+        done({false, QStringLiteral("AI API error: the endpoint address is not a valid address")});
+        return;
+    }
     // The key travels in the clear over plain http, so that is allowed only to this machine.
-    if (request.url.scheme() == u"http" && !isLoopback(request.url.host())) {
+    if (url.scheme() == u"http" && !isLoopback(url.host())) {
         done({false, QStringLiteral("AI API error: the endpoint must use https")});
         return;
     }
-    request.headers = {{"Authorization", "Bearer " + m_config.apiKey.toUtf8()},
-                       {"Content-Type", "application/json"}};
-    request.body = requestBody(prompt);
-    request.timeoutMs = m_timeoutMs;
-    m_http->send(request, [done](HttpReply reply) {
-        if (!reply.ok()) {
+    net::JsonHttp::Extras extras;
+    extras.headers = {{"Authorization", "Bearer " + m_config.apiKey.toUtf8()}};
+    extras.followRedirects = false;
+    m_http->send("POST", url, requestBody(prompt), m_timeoutMs, net::JsonHttp::kDefaultMaxBody, extras)
+        .then(m_context, [done](const net::HttpReply &reply) {
+        if (!reply.error.isEmpty()) {
             done({false, QStringLiteral("AI API error: ") + reply.error});
             return;
         }

@@ -3,6 +3,7 @@
 #include "ai/ai_path_suggestion.h"
 #include "store/clean_record.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,9 @@
 
 namespace quenra {
 
-class HttpClient;
+namespace net {
+class JsonHttp;
+}
 
 // The endpoint's base address and key, as the settings hold them.
 struct AiConfig {
@@ -26,7 +29,8 @@ class AiService {
 public:
     static const QString kNotConfigured;
 
-    explicit AiService(HttpClient *http);
+    // Answers arrive on context's thread, and only while it lives.
+    AiService(net::JsonHttp *http, QObject *context);
 
     void setConfig(const AiConfig &config) { m_config = config; }
     const AiConfig &config() const { return m_config; }
@@ -50,7 +54,7 @@ public:
                        std::function<void(QString)> done);
 
     static const QString &systemPrompt();
-    static QByteArray requestBody(const QString &prompt);
+    static Json requestBody(const QString &prompt);
     // The first ```json fenced block of an answer, decoded; nothing when there is none.
     // Throws Json's parse error for a block that is not JSON.
     static std::optional<Json> extractJsonBlock(const QString &answer);
@@ -58,7 +62,8 @@ public:
     static QString megabytes(qint64 bytes);
 
 private:
-    HttpClient *m_http;
+    net::JsonHttp *m_http;
+    QObject *m_context;
     AiConfig m_config;
     int m_timeoutMs = 120000;
 };

@@ -1,6 +1,6 @@
 #include "community/api_service.h"
 
-#include "net/http_client.h"
+#include "net/json_http.h"
 #include "store/clean_record.h"
 
 #include <stdexcept>
@@ -18,10 +18,16 @@ void require(bool ok, const char *what) {
 
 } // namespace
 
-ApiService::ApiService(HttpClient *http) : m_http(http) {}
+ApiService::ApiService(net::JsonHttp *http, QObject *context) : m_http(http), m_context(context) {}
+
+QUrl ApiService::pathsUrl() const {
+    const QString base = net::JsonHttp::normaliseBaseUrl(m_base, nullptr);
+    return base.isEmpty() ? QUrl() : QUrl(base + kPathsResource);
+}
 
 void ApiService::uploadPaths(const QStringList &paths, std::function<void(bool)> done) {
-    if (paths.isEmpty() || !isConfigured()) {
+    const QUrl url = pathsUrl();
+    if (paths.isEmpty() || url.isEmpty()) {
         done(false);
         return;
     }
@@ -30,28 +36,19 @@ void ApiService::uploadPaths(const QStringList &paths, std::function<void(bool)>
         list.push_back(toStd(p));
     Json body = Json::object();
     body["paths"] = std::move(list);
-
-    HttpClient::Request request;
-    request.method = "POST";
-    request.url = HttpClient::endpoint(m_base, kPathsResource);
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = QByteArray::fromStdString(body.dump());
-    request.timeoutMs = m_timeoutMs;
-    m_http->send(request, [done](HttpReply reply) {
-        done(reply.ok() && (reply.status == 200 || reply.status == 201));
+    m_http->send("POST", url, body, m_timeoutMs).then(m_context, [done](const net::HttpReply &reply) {
+        done(reply.error.isEmpty() && (reply.status == 200 || reply.status == 201));
     });
 }
 
 void ApiService::downloadPaths(std::function<void(QList<CommunityPath>)> done) {
-    if (!isConfigured()) {
+    const QUrl url = pathsUrl();
+    if (url.isEmpty()) {
         done({});
         return;
     }
-    HttpClient::Request request;
-    request.url = HttpClient::endpoint(m_base, kPathsResource);
-    request.timeoutMs = m_timeoutMs;
-    m_http->send(request, [done](HttpReply reply) {
-        if (!reply.ok() || reply.status != 200) {
+    m_http->send("GET", url, std::nullopt, m_timeoutMs).then(m_context, [done](const net::HttpReply &reply) {
+        if (!reply.error.isEmpty() || reply.status != 200) {
             done({});
             return;
         }

@@ -3,20 +3,25 @@
 #include "community/community_path.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
 namespace quenra {
 
-class HttpClient;
+namespace net {
+class JsonHttp;
+}
 
 // Client of the back-end's shared-locations resource. Requests run on the GUI thread; each
 // operation answers through its callback exactly once and never fails outward.
 class ApiService {
 public:
-    explicit ApiService(HttpClient *http);
+    // Answers arrive on context's thread, and only while it lives.
+    ApiService(net::JsonHttp *http, QObject *context);
 
     void setBaseUrl(const QString &base) { m_base = base; }
     const QString &baseUrl() const { return m_base; }
@@ -33,7 +38,9 @@ public:
     static QList<CommunityPath> parsePaths(const QByteArray &body);
 
 private:
-    HttpClient *m_http;
+    QUrl pathsUrl() const; // empty when no usable base address is set
+    net::JsonHttp *m_http;
+    QObject *m_context;
     QString m_base;
     int m_timeoutMs = 30000;
 };

@@ -26,6 +26,14 @@ constexpr NTSTATUS kStatusNotADirectory = NTSTATUS(0xC0000103L);
 constexpr NTSTATUS kStatusNoSuchFile = NTSTATUS(0xC000000FL);
 constexpr NTSTATUS kStatusNoMoreFiles = NTSTATUS(0x80000006L);
 
+// Information classes by number: the SDK's winternl.h names only the first of them.
+constexpr auto kFileInternalInformation = FILE_INFORMATION_CLASS(6);
+constexpr auto kFileIdBothDirectoryInformation = FILE_INFORMATION_CLASS(37);
+
+bool succeeded(NTSTATUS status) {
+    return status >= 0;
+}
+
 // The SDK's value; some headers hide it behind version checks that cannot be met.
 constexpr auto kFileDispositionInfoEx = FILE_INFO_BY_HANDLE_CLASS(21);
 constexpr DWORD kDispositionDelete = 0x1;
@@ -143,7 +151,7 @@ NTSTATUS examine(HANDLE parent, NativeStringView name, Examined &out) {
     // A fresh handle: the pattern of a listing is fixed by its first query.
     Handle listing;
     NTSTATUS status = openRelative(parent, {}, FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE, listing);
-    if (!NT_SUCCESS(status))
+    if (!succeeded(status))
         return status;
     alignas(LONGLONG) unsigned char buffer[sizeof(FILE_ID_BOTH_DIR_INFO) + MAX_PATH * sizeof(wchar_t)];
     UNICODE_STRING pattern;
@@ -152,10 +160,10 @@ NTSTATUS examine(HANDLE parent, NativeStringView name, Examined &out) {
     pattern.MaximumLength = pattern.Length;
     IO_STATUS_BLOCK io{};
     status = NtQueryDirectoryFile(listing.get(), nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
-                                  FileIdBothDirectoryInformation, TRUE, &pattern, TRUE);
+                                  kFileIdBothDirectoryInformation, TRUE, &pattern, TRUE);
     if (status == kStatusNoMoreFiles)
         return kStatusObjectNameNotFound;
-    if (!NT_SUCCESS(status))
+    if (!succeeded(status))
         return status;
     const auto *info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer);
     out.attributes = info->FileAttributes;
@@ -172,7 +180,7 @@ DWORD handleAttributes(HANDLE h) {
 LONGLONG handleFileId(HANDLE h) {
     InternalInformation info{};
     IO_STATUS_BLOCK io{};
-    return NT_SUCCESS(NtQueryInformationFile(h, &io, &info, sizeof info, FILE_INFORMATION_CLASS(6)))
+    return succeeded(NtQueryInformationFile(h, &io, &info, sizeof info, kFileInternalInformation))
                ? info.IndexNumber.QuadPart
                : 0;
 }
@@ -232,7 +240,7 @@ public:
             status = openRelative(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                   FILE_DIRECTORY_FILE, folder);
         }
-        if (!NT_SUCCESS(status)) {
+        if (!succeeded(status)) {
             openFailed(status, kStatusNotADirectory, parent, name, path, reexamined);
             return;
         }
@@ -295,7 +303,7 @@ public:
         }
         Examined now;
         const NTSTATUS status = examine(parent, name, now);
-        if (NT_SUCCESS(status))
+        if (succeeded(status))
             removeEntry(parent, name, path, now, true);
         else if (!isGone(status))
             failure(path, status);
@@ -320,7 +328,7 @@ private:
         const NTSTATUS status =
             openRelative(parent, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                          link ? 0 : FILE_NON_DIRECTORY_FILE, leaf);
-        if (!NT_SUCCESS(status)) {
+        if (!succeeded(status)) {
             openFailed(status, kStatusFileIsADirectory, parent, name, path, reexamined);
             return;
         }
@@ -392,7 +400,7 @@ RemoveReport removeNative(const NativeString &path, RemoveMode mode, const Remov
     }
     Examined seen;
     const NTSTATUS status = examine(parent.get(), name, seen);
-    if (!NT_SUCCESS(status)) {
+    if (!succeeded(status)) {
         if (!isGone(status))
             remover.failure(path, status);
         return remover.report;
@@ -406,13 +414,13 @@ RemoveReport removeNative(const NativeString &path, RemoveMode mode, const Remov
                           ? openRelative(parent.get(), name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                          FILE_DIRECTORY_FILE, folder)
                           : kStatusNotADirectory;
-    if (NT_SUCCESS(opened)) {
+    if (succeeded(opened)) {
         const DWORD attributes = handleAttributes(folder.get());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
             (seen.fileId != 0 && handleFileId(folder.get()) != seen.fileId))
             opened = kStatusNotADirectory;
     }
-    if (NT_SUCCESS(opened))
+    if (succeeded(opened))
         remover.removeContents(folder.get(), path);
     else if (opened == kStatusNotADirectory)
         remover.report.failures.push_back({path, "not a folder"});

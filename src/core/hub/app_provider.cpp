@@ -10,6 +10,12 @@ AppProvider::AppProvider(DatabaseService *database, QObject *parent)
     addStoppable(&scanner);
     addStoppable(&cleaner);
     addStoppable(&fastScanService);
+    // ---- Git repositories ----
+    addStoppable(&gitService);
+    addStoppable(&gitGcStop);
+    // ---- Laravel ----
+    addStoppable(&laravelService);
+    // ---- Large files and duplicates ----
     addStoppable(&largeFileService);
     addStoppable(&duplicateFinder);
 }

@@ -6,9 +6,11 @@
 #include "emulators/emulator_cleaner_service.h"
 #include "fastscan/fast_scan_service.h"
 #include "fs/walk_progress.h"
+#include "git/git_cleanup_service.h"
 #include "hub/scan_run.h"
-#include "net/http_client.h"
+#include "net/json_http.h"
 #include "hub/scan_state.h"
+#include "laravel/laravel_scanner_service.h"
 #include "largefiles/large_file_service.h"
 #include "monitor/system_monitor_service.h"
 #include "projects/cleaner_service.h"
@@ -21,12 +23,14 @@
 #include <QFuture>
 #include <QHash>
 #include <QMetaObject>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <functional>
 #include <memory>
 
 namespace quenra {
@@ -133,7 +137,19 @@ public:
     // ---- end Large files ----
 
     // ---- Git repositories ----
+    GitCleanupService gitService;
     ScanState gitScanState = ScanState::idle;
+    QList<GitRepo> gitRepos;
+    RunSlot gitRun;
+    quint64 gitListGeneration = 0; // moves on with every new list; ends a GC-all run
+    Cancellable gitGcStop;         // ends git children when the hub goes away; never reset
+    qint64 totalGitSize() const;
+    void startGitScan(const QString &rootPath);
+    void stopGitScan();
+    // done, when given, is called on the GUI thread once the run is over and recorded.
+    void runGitGc(const GitRepo &repo, bool aggressive, std::function<void()> done = {});
+    void runGcAllRepos(bool aggressive, std::function<void()> done = {});
+    void _runGcFrom(qsizetype index, bool aggressive, quint64 generation, std::function<void()> done);
     // ---- end Git repositories ----
 
     // ---- Startup entries ----
@@ -157,6 +173,8 @@ public:
     void startMonitor();
     // Takes one sample into the hub; then, when given, runs after on the GUI thread.
     void _fetchStats(std::function<void()> after = {});
+    // Makes stats the current sample and appends it to the history, keeping the newest 60.
+    void _takeStats(SystemStats stats);
     void stopMonitor();
     // ---- end Monitor ----
 
@@ -172,17 +190,34 @@ public:
     // ---- end Emulators ----
 
     // ---- Laravel ----
+    LaravelScannerService laravelService;
     ScanState laravelScanState = ScanState::idle;
+    QList<LaravelProject> laravelProjects;
+    // Keys: the project path for a whole-project clean, path + "|" + relativePath for a folder.
     QHash<QString, bool> laravelCleaning;
     QHash<QString, bool> laravelCleaned;
     QHash<QString, QString> laravelMessages;
+    RunSlot laravelRun;
+    quint64 laravelListGeneration = 0; // moves on with every new scan
+    qint64 totalLaravelReclaimable() const;
+    void startLaravelScan(const QString &rootPath);
+    void stopLaravelScan();
+    // done, when given, is called on the GUI thread once the clean is over and recorded.
+    void cleanLaravelFolder(const LaravelProject &project, const QString &relativePath,
+                            std::function<void()> done = {});
+    void cleanAllLaravel(const LaravelProject &project, std::function<void()> done = {});
+    void _finishLaravelClean(const QString &key, quint64 generation, const LaravelCleanResult &result,
+                             const QString &itemName, const QString &recordPath,
+                             std::function<void()> done);
     // ---- end Laravel ----
 
     // ---- Fast scan, AI assistant, community paths ----
     FastScanService fastScanService;
-    HttpClient http; // the one network access, shared by the AI and back-end clients
-    AiService aiService{&http};
-    ApiService apiService{&http};
+    // The one network access of the GUI thread; the tunnel client can share it too.
+    QNetworkAccessManager network;
+    net::JsonHttp http{&network};
+    AiService aiService{&http, this};
+    ApiService apiService{&http, this};
     ScanState fastScanState = ScanState::idle;
     QList<FastScanItem> fastScanItems;
     std::optional<QString> fastScanFilter;

@@ -22,14 +22,18 @@ void AppProvider::startMonitor() {
 void AppProvider::_fetchStats(std::function<void()> after) {
     runBlocking([this] { return monitorService.getStats(); },
                 [this, after = std::move(after)](SystemStats stats) {
-                    currentStats = stats;
-                    statsHistory.push_back(std::move(stats));
-                    while (statsHistory.size() > kMonitorHistory)
-                        statsHistory.removeFirst();
-                    notify();
+                    _takeStats(std::move(stats));
                     if (after)
                         after();
                 });
+}
+
+void AppProvider::_takeStats(SystemStats stats) {
+    currentStats = stats;
+    statsHistory.push_back(std::move(stats));
+    while (statsHistory.size() > kMonitorHistory)
+        statsHistory.removeFirst();
+    notify();
 }
 
 void AppProvider::stopMonitor() {

@@ -13,7 +13,7 @@ Json HttpReply::json() const {
 }
 
 QFuture<HttpReply> JsonHttp::send(const QByteArray &verb, const QUrl &url, const std::optional<Json> &body,
-                                  int timeoutMs, qint64 maxBodyBytes) {
+                                  int timeoutMs, qint64 maxBodyBytes, const Extras &extras) {
     auto promise = std::make_shared<QPromise<HttpReply>>();
     promise->start();
     QFuture<HttpReply> future = promise->future();
@@ -21,7 +21,11 @@ QFuture<HttpReply> JsonHttp::send(const QByteArray &verb, const QUrl &url, const
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(timeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         extras.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                : QNetworkRequest::ManualRedirectPolicy);
+    for (const auto &[name, value] : extras.headers)
+        request.setRawHeader(name, value);
     QByteArray payload;
     if (body) {
         const std::string text = body->dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -51,8 +55,10 @@ QFuture<HttpReply> JsonHttp::send(const QByteArray &verb, const QUrl &url, const
         } else if (result.status == 0 && reply->error() != QNetworkReply::NoError) {
             result.error = reply->errorString();
         }
-        if (result.error.isEmpty())
+        if (result.error.isEmpty()) {
             result.body = std::move(*received);
+            result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        }
         else
             result.status = 0;
         promise->addResult(result);

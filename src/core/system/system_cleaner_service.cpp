@@ -15,13 +15,6 @@ namespace quenra {
 
 namespace {
 
-constexpr Qt::CaseSensitivity kPathCase =
-#ifdef _WIN32
-    Qt::CaseInsensitive;
-#else
-    Qt::CaseSensitive;
-#endif
-
 constexpr int kMaxFailureLines = 5;
 
 // The profile folder; Windows falls back to the default profile, elsewhere the home folder.
@@ -185,7 +178,7 @@ qint64 SystemCleanerService::calculateSize(const QStringList &paths) const {
     qint64 total = 0;
     for (const QString &path : paths) {
         const QString key = pathKey(path);
-        if (seen.contains(key, kPathCase))
+        if (seen.contains(key, fs::kPathCase))
             continue;
         seen << key;
         total += _dirSize(path);

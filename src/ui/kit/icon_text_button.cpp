@@ -44,8 +44,9 @@ void IconTextButton::paintContent(QPainter &p, const QColor &color) {
     Glyph::paint(p, QRectF(x, 0, kGlyph, height()), m_icon, kGlyph, color);
     p.setFont(font());
     p.setPen(color);
-    p.drawText(QRect(x + kGlyph + kGap, 0, textW, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(text(), Qt::ElideRight, textW));
+    // elidedText may cut a text whose width equals the room exactly, so cut only what does not fit.
+    const QString shown = fm.horizontalAdvance(text()) <= textW ? text() : fm.elidedText(text(), Qt::ElideRight, textW);
+    p.drawText(QRect(x + kGlyph + kGap, 0, textW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 } // namespace quenra::ui
