@@ -25,6 +25,11 @@ struct HttpReply {
     Json json() const;
 };
 
+struct JsonHttpExtras {
+    QList<QPair<QByteArray, QByteArray>> headers; // sent besides the content type
+    bool followRedirects = true; // false where a key travels: it must not follow a redirect
+};
+
 // JSON requests over the one QNetworkAccessManager of the GUI thread. Each request carries
 // "Content-Type: application/json", ends after timeoutMs without progress, and refuses a body
 // larger than maxBodyBytes.
@@ -34,10 +39,9 @@ public:
 
     explicit JsonHttp(QNetworkAccessManager *manager) : m_manager(manager) {}
 
-    struct Extras {
-        QList<QPair<QByteArray, QByteArray>> headers; // sent besides the content type
-        bool followRedirects = true; // false where a key travels: it must not follow a redirect
-    };
+    // Declared outside the class: GCC cannot use a nested struct's member initialisers in a
+    // default argument of the same class.
+    using Extras = JsonHttpExtras;
 
     QFuture<HttpReply> send(const QByteArray &verb, const QUrl &url, const std::optional<Json> &body,
                             int timeoutMs, qint64 maxBodyBytes = kDefaultMaxBody,
