@@ -2,9 +2,11 @@
 
 #include "kit/empty_state.h"
 #include "screens/destination.h"
+#include "screens/duplicate_finder_screen.h"
 #include "screens/emulator_screen.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
+#include "screens/large_file_screen.h"
 
 namespace quenra::ui {
 
@@ -31,8 +33,8 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::laravel: return placeholder(Destination::laravel);
     case Destination::storage: return placeholder(Destination::storage);
     case Destination::systemClean: return placeholder(Destination::systemClean);
-    case Destination::duplicates: return placeholder(Destination::duplicates);
-    case Destination::largeFiles: return placeholder(Destination::largeFiles);
+    case Destination::duplicates: return new DuplicateFinderScreen(home->hub());
+    case Destination::largeFiles: return new LargeFileScreen(home->hub());
     case Destination::gitRepos: return placeholder(Destination::gitRepos);
     case Destination::startup: return placeholder(Destination::startup);
     case Destination::monitor: return placeholder(Destination::monitor);
