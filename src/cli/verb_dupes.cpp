@@ -1,7 +1,9 @@
 #include "cli_verb.h"
+#include "progress_watch.h"
 
 #include "duplicates/duplicate_finder_service.h"
 #include "fs/format_bytes.h"
+#include "fs/walk_progress.h"
 #include "store/clean_record.h"
 
 namespace quenra::cli {
@@ -21,14 +23,21 @@ int runDupes(const Invocation &inv) {
     }
     const QString root = requireRoot(args);
 
-    progress(QStringLiteral("Searching %1").arg(root));
     DuplicateFinderService service;
+    fs::WalkProgress walked;
     QList<DuplicateGroup> groups;
-    const DuplicateSearchReport report = service.findDuplicates(root, minBytes, [&](DuplicateGroup g) {
-        groups.append(std::move(g));
-        progress(QStringLiteral("%1 groups").arg(groups.size()));
-        return true;
-    });
+    DuplicateSearchReport report;
+    runWithProgress(
+        [&] {
+            report = service.findDuplicates(
+                root, minBytes,
+                [&groups](DuplicateGroup g) {
+                    groups.append(std::move(g));
+                    return true;
+                },
+                &walked);
+        },
+        walked);
     endProgress();
 
     if (inv.json) {

@@ -1,6 +1,8 @@
 #include "cli_verb.h"
+#include "progress_watch.h"
 
 #include "fs/format_bytes.h"
+#include "fs/walk_progress.h"
 #include "largefiles/large_file_service.h"
 #include "store/clean_record.h"
 
@@ -21,15 +23,19 @@ int runLarge(const Invocation &inv) {
     const QString root = requireRoot(args);
 
     LargeFileService service;
+    fs::WalkProgress walked;
     QList<LargeFileItem> result;
-    quint64 snapshots = 0;
-    service.scanLargeFiles(root, minSizeMb, [&](QList<LargeFileItem> snapshot) {
-        result = std::move(snapshot);
-        progress(QStringLiteral("%1 entries seen, %2 large files")
-                     .arg(++snapshots * LargeFileService::kSnapshotEvery)
-                     .arg(result.size()));
-        return true;
-    });
+    runWithProgress(
+        [&] {
+            service.scanLargeFiles(
+                root, minSizeMb,
+                [&result](QList<LargeFileItem> snapshot) {
+                    result = std::move(snapshot);
+                    return true;
+                },
+                &walked);
+        },
+        walked);
     endProgress();
 
     if (inv.json) {

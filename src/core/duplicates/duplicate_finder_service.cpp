@@ -3,6 +3,7 @@
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/remove_file.h"
+#include "fs/walk_progress.h"
 #include "fs/walker.h"
 
 #include <QCryptographicHash>
@@ -125,7 +126,8 @@ std::optional<QString> DuplicateFinderService::_quickHash(const QString &path) {
 }
 
 DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &rootPath, qint64 minSizeBytes,
-                                                             const GroupSink &sink) {
+                                                             const GroupSink &sink,
+                                                             fs::WalkProgress *progress) {
     DuplicateSearchReport report;
     if (rootPath.isEmpty() || !QFileInfo(rootPath).isDir())
         return report;
@@ -136,6 +138,11 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
     options.cancel = cancelFlag();
     options.withMetadata = true;
     const fs::WalkResult walked = fs::walk(fs::toNative(rootPath), options, [&](const fs::WalkEntry &e) {
+        if (progress) {
+            progress->addEntry();
+            if (e.kind == fs::EntryKind::Directory)
+                progress->setFolder(e.path);
+        }
         if (e.kind != fs::EntryKind::File || e.size < 0 || e.size < minSizeBytes)
             return fs::WalkAction::Continue;
         const auto [it, added] = bucketOf.try_emplace(e.size, buckets.size());

@@ -12,6 +12,10 @@
 
 namespace quenra {
 
+namespace fs {
+class WalkProgress;
+}
+
 // What a search met besides its groups.
 struct DuplicateSearchReport {
     quint64 unreadableFolders = 0; // folders whose contents could not be listed, left out
@@ -46,7 +50,8 @@ public:
     // met, digests within a size in the order first met. Files below minSizeBytes and every
     // further path to a file already seen (hard links) are left out. Stops when sink answers
     // false or the service is cancelled (the caller resets the flag before a run).
-    DuplicateSearchReport findDuplicates(const QString &rootPath, qint64 minSizeBytes, const GroupSink &sink);
+    DuplicateSearchReport findDuplicates(const QString &rootPath, qint64 minSizeBytes, const GroupSink &sink,
+                                         fs::WalkProgress *progress = nullptr);
 
     // The MD5 of the whole file as 32 lower-case hex digits; empty when it cannot be read.
     std::optional<QString> _quickHash(const QString &path);

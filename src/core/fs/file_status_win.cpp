@@ -1,6 +1,6 @@
 #include "fs/file_status.h"
 
-#include <windows.h>
+#include "fs/long_path_win.h"
 
 namespace quenra::fs {
 
@@ -18,7 +18,7 @@ std::optional<FileStatus> statNoFollow(const NativeString &path) {
     // No access rights asked: attributes and the file id can be read even from a file that
     // another program holds open for writing. The reparse point itself is opened, never its
     // target, and backup semantics let folders be opened too.
-    HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE h = ::CreateFileW(longPathForm(path).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)

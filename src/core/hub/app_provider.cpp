@@ -15,6 +15,9 @@ AppProvider::AppProvider(DatabaseService *database, QObject *parent)
     addStoppable(&gitGcStop);
     // ---- Laravel ----
     addStoppable(&laravelService);
+    // ---- Large files and duplicates ----
+    addStoppable(&largeFileService);
+    addStoppable(&duplicateFinder);
 }
 
 AppProvider::~AppProvider() {

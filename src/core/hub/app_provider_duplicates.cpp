@@ -5,8 +5,6 @@
 namespace quenra {
 
 void AppProvider::startDuplicateScan(const QString &rootPath, int minSizeKb) {
-    if (dupScanState == ScanState::idle)
-        addStoppable(&duplicateFinder);
     // Filled by the worker before its end is posted, read when the run finishes.
     auto unreadable = std::make_shared<std::atomic<quint64>>(0);
     const qint64 minBytes = qint64(minSizeKb) * 1024;

@@ -3,8 +3,6 @@
 namespace quenra {
 
 void AppProvider::startLargeFileScan(const QString &rootPath, int minSizeMb) {
-    if (largeFileScanState == ScanState::idle)
-        addStoppable(&largeFileService);
     ScanRun<QList<LargeFileItem>> run;
     run.service = &largeFileService;
     run.state = &largeFileScanState;

@@ -3,6 +3,7 @@
 #include "fs/qt_path.h"
 #include "fs/remove_file.h"
 #include "fs/skip_rule.h"
+#include "fs/walk_progress.h"
 #include "fs/walker.h"
 #include "platform/process_runner.h"
 
@@ -13,7 +14,8 @@
 
 namespace quenra {
 
-void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, const SnapshotSink &sink) {
+void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, const SnapshotSink &sink,
+                                      fs::WalkProgress *progress) {
     if (rootPath.isEmpty() || !QFileInfo(rootPath).isDir())
         return;
     const qint64 minBytes = qint64(minSizeMb) * 1048576;
@@ -27,6 +29,11 @@ void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, co
     options.cancel = cancelFlag();
     options.withMetadata = true;
     const fs::WalkResult walked = fs::walk(fs::toNative(rootPath), options, [&](const fs::WalkEntry &e) {
+        if (progress) {
+            progress->addEntry();
+            if (e.kind == fs::EntryKind::Directory)
+                progress->setFolder(e.path);
+        }
         if (e.kind == fs::EntryKind::File && e.size >= minBytes && e.size >= 0) {
             // A full list takes a newcomer only when it beats the smallest kept file.
             const bool full = result.size() >= kMaxItems;

@@ -9,6 +9,10 @@
 
 namespace quenra {
 
+namespace fs {
+class WalkProgress;
+}
+
 // Walks a tree and keeps the hundred biggest files that reach a minimum size. Blocking; the
 // hub runs it off the GUI thread.
 class LargeFileService : public Cancellable {
@@ -22,7 +26,8 @@ public:
     // whole result once more when the walk ends uncancelled. Nothing for a missing root.
     // Stops when sink answers false or the service is cancelled; the caller resets the flag
     // before a run, so that a stop that comes first is not lost.
-    void scanLargeFiles(const QString &rootPath, int minSizeMb, const SnapshotSink &sink);
+    void scanLargeFiles(const QString &rootPath, int minSizeMb, const SnapshotSink &sink,
+                        fs::WalkProgress *progress = nullptr);
 
     // Shows the file in the platform's file manager: Explorer with the file selected on
     // Windows, the containing folder elsewhere. True once the launcher ran, whatever it answered.

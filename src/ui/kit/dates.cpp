@@ -19,4 +19,8 @@ QString formatTime(const QDateTime &dateTime) {
     return usEnglish().toString(dateTime.time(), QStringLiteral("HH:mm"));
 }
 
+QString formatDayMonthYear(const QDateTime &dateTime) {
+    return usEnglish().toString(dateTime.date(), QStringLiteral("dd MMM yyyy"));
+}
+
 } // namespace quenra::ui

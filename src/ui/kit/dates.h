@@ -9,5 +9,7 @@ namespace quenra::ui {
 // a day as "Mar 7, 2025", a time of day as "09:05".
 QString formatDay(const QDateTime &dateTime);
 QString formatTime(const QDateTime &dateTime);
+// A day with the month's short name between, as "05 Mar 2024".
+QString formatDayMonthYear(const QDateTime &dateTime);
 
 } // namespace quenra::ui

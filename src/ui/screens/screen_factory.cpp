@@ -3,12 +3,14 @@
 #include "kit/empty_state.h"
 #include "screens/dashboard_screen.h"
 #include "screens/destination.h"
+#include "screens/duplicate_finder_screen.h"
 #include "screens/emulator_screen.h"
 #include "screens/fast_scan_screen.h"
 #include "screens/git_cleanup_screen.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
 #include "screens/laravel_screen.h"
+#include "screens/large_file_screen.h"
 #include "screens/projects_screen.h"
 #include "screens/storage_screen.h"
 
@@ -37,8 +39,8 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::laravel: return new LaravelScreen(home->hub());
     case Destination::storage: return new StorageScreen(home->hub(), home);
     case Destination::systemClean: return placeholder(Destination::systemClean);
-    case Destination::duplicates: return placeholder(Destination::duplicates);
-    case Destination::largeFiles: return placeholder(Destination::largeFiles);
+    case Destination::duplicates: return new DuplicateFinderScreen(home->hub());
+    case Destination::largeFiles: return new LargeFileScreen(home->hub());
     case Destination::gitRepos: return new GitCleanupScreen(home->hub());
     case Destination::startup: return placeholder(Destination::startup);
     case Destination::monitor: return placeholder(Destination::monitor);

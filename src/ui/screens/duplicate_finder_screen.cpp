@@ -1,0 +1,234 @@
+#include "screens/duplicate_finder_screen.h"
+
+#include "fs/format_bytes.h"
+#include "hub/app_provider.h"
+#include "kit/badge.h"
+#include "kit/banner.h"
+#include "kit/confirm_dialog.h"
+#include "kit/dropdown_box.h"
+#include "kit/empty_state.h"
+#include "kit/gradient_button.h"
+#include "kit/hub_redraw.h"
+#include "kit/label.h"
+#include "kit/linear_progress.h"
+#include "kit/path_field.h"
+#include "kit/screen_header.h"
+#include "screens/duplicate_group_list.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace quenra::ui {
+
+namespace {
+
+const QColor &accent() {
+    return Palette::primary;
+}
+
+// Hands a press and its place in the row to the screen: the row's parts are painted, not widgets.
+class PressTreeView : public QTreeView {
+public:
+    std::function<void(const QModelIndex &, const QPoint &)> onPress;
+    using QTreeView::QTreeView;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid() && event->button() == Qt::LeftButton && onPress) {
+            onPress(index, event->position().toPoint() - visualRect(index).topLeft());
+            return;
+        }
+        QTreeView::mouseReleaseEvent(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+};
+
+EmptyState *emptyText(const QString &text, QWidget *parent) {
+    EmptyState::Style style = EmptyState::defaultStyle();
+    style.titlePx = 14;
+    style.titleWeight = 400;
+    style.titleColor = Palette::textSmall;
+    return new EmptyState(QStringLiteral("file_copy"), text, QString(), style, parent);
+}
+
+} // namespace
+
+DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
+    : QWidget(parent), m_hub(hub) {
+    setObjectName(QStringLiteral("duplicateFinderScreen"));
+    confirmDelete = [](QWidget *parent, int count, qint64 bytes) {
+        return ConfirmDialog::ask(
+            parent, QStringLiteral("Confirm Deletion"),
+            QStringLiteral("Permanently delete %1 files (%2)?\n\nThis cannot be undone.")
+                .arg(count)
+                .arg(formatBytes(bytes)),
+            QStringLiteral("Delete"), Palette::red);
+    };
+
+    m_header = new ScreenHeader(QStringLiteral("file_copy"), QStringLiteral("Duplicate File Finder"),
+                                accent(), this);
+    m_header->subtitleLabel()->setObjectName(QStringLiteral("duplicateStatus"));
+    m_chip = new Badge(QString(), Palette::white, Palette::red, 11, 600, this);
+    m_chip->setObjectName(QStringLiteral("selectionChip"));
+    m_header->addTrailing(m_chip);
+
+    m_path =
+        new PathField(QString(), QStringLiteral("Folder to scan…"), QStringLiteral("Select folder"), this);
+    m_size = new DropdownBox({{1, QStringLiteral("> 1 KB")},
+                              {10, QStringLiteral("> 10 KB")},
+                              {100, QStringLiteral("> 100 KB")},
+                              {1024, QStringLiteral("> 1 MB")},
+                              {10240, QStringLiteral("> 10 MB")}},
+                             _minSizeKb, this);
+    m_size->setObjectName(QStringLiteral("minSizeBox"));
+    connect(m_size, &DropdownBox::valueChosen, this, [this](int value) { _minSizeKb = value; });
+    m_scan = new GradientButton(QStringLiteral("Scan"), QStringLiteral("search"),
+                                [this] { m_hub->startDuplicateScan(m_path->text().trimmed(), _minSizeKb); });
+    m_scan->setObjectName(QStringLiteral("scanButton"));
+    m_scan->setFill(accent());
+    m_stop = new GradientButton(QStringLiteral("Stop"), QStringLiteral("stop"),
+                                [this] { m_hub->stopDuplicateScan(); });
+    m_stop->setObjectName(QStringLiteral("stopButton"));
+    m_stop->setFill(Palette::red);
+    m_delete = new GradientButton(QStringLiteral("Delete Selected"), QStringLiteral("delete"),
+                                  [this] { _confirmDelete(); });
+    m_delete->setObjectName(QStringLiteral("deleteSelectedButton"));
+    m_delete->setFill(Palette::closeHover);
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(10);
+    controls->addWidget(m_path, 1);
+    controls->addWidget(m_size);
+    controls->addWidget(m_scan);
+    controls->addWidget(m_stop);
+    controls->addWidget(m_delete);
+
+    m_progress = new LinearProgress(accent(), 3, this);
+    auto *notice =
+        new Banner(QStringLiteral("warning_amber"),
+                   QStringLiteral("CAUTION: Review each group carefully. Files with the same hash may "
+                                  "serve different purposes in different locations."),
+                   Palette::orange, this);
+    m_message = new Label(QString(), 12, 500, Palette::orange, this);
+    m_message->setObjectName(QStringLiteral("deleteMessage"));
+    m_message->setWordWrap(true);
+
+    m_model = new DuplicateGroupModel(this);
+    auto *view = new PressTreeView(this);
+    view->onPress = [this](const QModelIndex &index, const QPoint &pos) { pressRow(index, pos); };
+    m_view = view;
+    m_view->setObjectName(QStringLiteral("groupList"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new DuplicateGroupDelegate(m_view));
+    m_view->setHeaderHidden(true);
+    m_view->setRootIsDecorated(false);
+    m_view->setIndentation(0);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setCursor(Qt::PointingHandCursor);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(emptyText(QStringLiteral("No duplicates found — your files are clean!"), this));
+    m_stack->addWidget(emptyText(QStringLiteral("Enter a folder path and click Scan."), this));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
+    column->setSpacing(14);
+    column->addWidget(m_header);
+    column->addLayout(controls);
+    column->addWidget(m_progress);
+    column->addWidget(notice);
+    column->addWidget(m_message);
+    column->addWidget(m_stack, 1);
+
+    new HubRedraw(hub, this, [this] { refresh(); });
+    refresh();
+}
+
+void DuplicateFinderScreen::refresh() {
+    const bool scanning = m_hub->dupScanState == ScanState::scanning;
+    const bool done = m_hub->dupScanState == ScanState::done;
+    const QList<DuplicateGroup> &groups = m_hub->dupGroups;
+    QString status;
+    if (scanning) {
+        status = QStringLiteral("Scanning — %1 groups found so far…").arg(groups.size());
+    } else if (done) {
+        status = QStringLiteral("%1 duplicate groups • %2 wasted")
+                     .arg(groups.size())
+                     .arg(formatBytes(m_hub->totalDupWasted()));
+        if (m_hub->dupUnreadableFolders > 0)
+            status += QStringLiteral(" • %1 folders could not be read").arg(m_hub->dupUnreadableFolders);
+    } else {
+        status = QStringLiteral("Find and remove identical files by hash");
+    }
+    m_header->setSubtitle(status);
+
+    const int selected = m_hub->selectedDuplicateCount();
+    m_chip->setVisible(selected > 0);
+    m_chip->setText(QStringLiteral("%1 files (%2) selected")
+                        .arg(selected)
+                        .arg(formatBytes(m_hub->selectedDuplicateBytes())));
+    m_delete->setVisible(selected > 0);
+    m_delete->setEnabled(!m_hub->dupDeleting);
+    m_scan->setVisible(!scanning);
+    m_stop->setVisible(scanning);
+    m_progress->setVisible(scanning);
+    m_message->setText(m_hub->dupDeleteMessage);
+    m_message->setVisible(!m_hub->dupDeleteMessage.isEmpty());
+
+    // Open cards stay open while groups keep their digests; the list keeps its place.
+    QSet<QString> open;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_view->isExpanded(m_model->index(row, 0)))
+            open.insert(m_model->groups()[row].hash);
+    const int scroll = m_view->verticalScrollBar()->value();
+    m_model->setGroups(groups);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (open.contains(groups[row].hash) != m_view->isExpanded(index))
+            m_view->setExpanded(index, open.contains(groups[row].hash));
+    }
+    m_view->verticalScrollBar()->setValue(scroll);
+    m_stack->setCurrentIndex(!groups.isEmpty() ? 0 : done ? 1 : 2);
+}
+
+void DuplicateFinderScreen::pressRow(const QModelIndex &index, const QPoint &pos) {
+    const int group = m_model->groupOf(index);
+    if (m_model->isGroup(index)) {
+        m_view->setExpanded(index, !m_view->isExpanded(index));
+        return;
+    }
+    if (m_model->isActions(index)) {
+        const DuplicateRowParts parts =
+            DuplicateRowParts::forActions(QRect(QPoint(0, 0), m_view->visualRect(index).size()));
+        if (parts.selectAllExceptFirst.contains(pos))
+            m_hub->selectAllExceptFirst(group);
+        else if (parts.deselectAll.contains(pos))
+            m_hub->deselectAllDuplicates(group);
+        return;
+    }
+    const int file = m_model->fileOf(index);
+    m_hub->setDuplicateSelected(group, file, !m_hub->dupGroups[group].files[file].isSelected);
+}
+
+void DuplicateFinderScreen::_confirmDelete() {
+    const int count = m_hub->selectedDuplicateCount();
+    if (count == 0 || m_hub->dupDeleting)
+        return;
+    if (confirmDelete(this, count, m_hub->selectedDuplicateBytes()))
+        m_hub->deleteSelectedDuplicates();
+}
+
+} // namespace quenra::ui

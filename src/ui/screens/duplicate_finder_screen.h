@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QStackedWidget;
+class QTreeView;
+
+namespace quenra {
+class AppProvider;
+}
+
+namespace quenra::ui {
+
+class Badge;
+class DropdownBox;
+class DuplicateGroupModel;
+class EmptyState;
+class GradientButton;
+class Label;
+class LinearProgress;
+class PathField;
+class ScreenHeader;
+
+// Finds files of identical content below a folder and deletes the copies the user marks, one
+// group of identical files per expandable card.
+class DuplicateFinderScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit DuplicateFinderScreen(AppProvider *hub, QWidget *parent = nullptr);
+
+    PathField *pathField() const { return m_path; }
+    DropdownBox *sizeBox() const { return m_size; }
+    QTreeView *groupView() const { return m_view; }
+    DuplicateGroupModel *model() const { return m_model; }
+    int minSizeKb() const { return _minSizeKb; }
+
+    // Asks before deleting count files of bytes; true when confirmed. Replaceable for tests.
+    std::function<bool(QWidget *, int count, qint64 bytes)> confirmDelete;
+    // Acts as a press at pos inside the row of index.
+    void pressRow(const QModelIndex &index, const QPoint &pos);
+
+private:
+    void refresh();
+    void _confirmDelete();
+
+    AppProvider *m_hub;
+    int _minSizeKb = 10;
+    ScreenHeader *m_header;
+    Badge *m_chip;
+    PathField *m_path;
+    DropdownBox *m_size;
+    GradientButton *m_scan;
+    GradientButton *m_stop;
+    GradientButton *m_delete;
+    LinearProgress *m_progress;
+    Label *m_message;
+    QStackedWidget *m_stack;
+    QTreeView *m_view;
+    DuplicateGroupModel *m_model;
+};
+
+} // namespace quenra::ui

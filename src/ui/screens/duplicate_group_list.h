@@ -1,0 +1,62 @@
+#pragma once
+
+#include "duplicates/duplicate_group.h"
+
+#include <QAbstractItemModel>
+#include <QStyledItemDelegate>
+
+namespace quenra::ui {
+
+// The duplicate groups as a tree: one top-level row per group, and below it a row of the two
+// selection actions followed by one row per file.
+class DuplicateGroupModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    using QAbstractItemModel::QAbstractItemModel;
+
+    // Repaints in place while the shape stays (a changed selection); rebuilds otherwise.
+    void setGroups(const QList<DuplicateGroup> &groups);
+    const QList<DuplicateGroup> &groups() const { return m_groups; }
+
+    bool isGroup(const QModelIndex &index) const { return index.isValid() && index.internalId() == 0; }
+    bool isActions(const QModelIndex &index) const;
+    int groupOf(const QModelIndex &index) const;
+    int fileOf(const QModelIndex &index) const; // -1 unless a file row
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex & = {}) const override { return 1; }
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    QList<DuplicateGroup> m_groups;
+};
+
+// The places of the parts of a row that react to a press.
+struct DuplicateRowParts {
+    QRect selectAllExceptFirst, deselectAll;
+    static DuplicateRowParts forActions(const QRect &row);
+};
+
+// Paints a group's header (number, file count, size, waste, digest, selection), its action row
+// and its file rows (check box, name, folder, a mark for the files to delete).
+class DuplicateGroupDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int groupHeight = 72;
+    static constexpr int actionsHeight = 40;
+    static constexpr int fileHeight = 44;
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The digest as the header shows it: at most 20 characters, then "…".
+    static QString shortHash(const QString &hash);
+    // The folder holding a file, with its trailing separator.
+    static QString folderOf(const QString &path);
+};
+
+} // namespace quenra::ui
