@@ -4,6 +4,7 @@
 #include "screens/destination.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
+#include "screens/system_clean_screen.h"
 
 namespace quenra::ui {
 
@@ -29,7 +30,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::flutter: return placeholder(Destination::flutter);
     case Destination::laravel: return placeholder(Destination::laravel);
     case Destination::storage: return placeholder(Destination::storage);
-    case Destination::systemClean: return placeholder(Destination::systemClean);
+    case Destination::systemClean: return new SystemCleanScreen(home->hub());
     case Destination::duplicates: return placeholder(Destination::duplicates);
     case Destination::largeFiles: return placeholder(Destination::largeFiles);
     case Destination::gitRepos: return placeholder(Destination::gitRepos);
