@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -42,6 +43,26 @@ DropPrivileges::~DropPrivileges() {
         (void)::seteuid(0);
         (void)::setegid(0);
     }
+#endif
+}
+
+UnreadableFolder::UnreadableFolder(const QString &folder) : m_folder(folder) {
+#ifndef _WIN32
+    if (::chmod(QFile::encodeName(folder).constData(), 0) != 0)
+        return;
+    if (::geteuid() == 0) {
+        m_unprivileged = std::make_unique<DropPrivileges>();
+        if (!m_unprivileged->dropped())
+            return;
+    }
+    m_active = true;
+#endif
+}
+
+UnreadableFolder::~UnreadableFolder() {
+#ifndef _WIN32
+    m_unprivileged.reset();
+    ::chmod(QFile::encodeName(m_folder).constData(), 0755);
 #endif
 }
 

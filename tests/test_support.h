@@ -3,9 +3,28 @@
 // Small helpers for fixture trees made inside a QTemporaryDir.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
 #include <QString>
 
+#include <memory>
+
 namespace quenra::test {
+
+// Runs the event loop until future is finished (or the limit passes) and returns its result;
+// a future that never finishes gives a default value, which the caller's checks then catch.
+template <class T>
+T awaitFuture(QFuture<T> future, int limitMs = 30000) {
+    QDeadlineTimer deadline(limitMs);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!future.isFinished()) {
+        qWarning("future did not finish in %d ms", limitMs);
+        return T{};
+    }
+    return future.result();
+}
 
 // Writes a file with the given number of bytes (or content), making missing folders.
 void writeFile(const QString &path, qint64 size);
@@ -23,8 +42,28 @@ public:
     DropPrivileges(const DropPrivileges &) = delete;
     DropPrivileges &operator=(const DropPrivileges &) = delete;
 
+    bool dropped() const { return m_dropped; }
+
 private:
     bool m_dropped = false;
+};
+
+// Makes a folder unlistable while it lives: clears its permissions and, when running as root
+// (whom permissions do not stop), acts as an unprivileged user until destroyed. The folders
+// above it must be traversable by others. POSIX only; active() is false where it could not be
+// arranged.
+class UnreadableFolder {
+public:
+    explicit UnreadableFolder(const QString &folder);
+    ~UnreadableFolder();
+    UnreadableFolder(const UnreadableFolder &) = delete;
+    UnreadableFolder &operator=(const UnreadableFolder &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    QString m_folder;
+    bool m_active = false;
+    std::unique_ptr<DropPrivileges> m_unprivileged;
 };
 
 // Sets an environment variable for the lifetime of the object, then restores it.

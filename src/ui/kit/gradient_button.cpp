@@ -19,7 +19,12 @@ void GradientButton::setOnTap(std::function<void()> onTap) {
 }
 
 QColor GradientButton::fillColor() const {
-    return isEnabled() ? Palette::primary : Palette::withOpacity(Palette::textSmall, 0.3);
+    return isEnabled() ? m_fill.value_or(Palette::primary) : Palette::withOpacity(Palette::textSmall, 0.3);
+}
+
+void GradientButton::setFill(const QColor &fill) {
+    m_fill = fill;
+    update();
 }
 
 void GradientButton::paintEvent(QPaintEvent *) {

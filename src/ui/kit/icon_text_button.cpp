@@ -5,8 +5,6 @@
 
 #include <QPainter>
 
-#include <cmath>
-
 namespace quenra::ui {
 
 namespace {
@@ -35,22 +33,20 @@ void IconTextButton::setLabel(const QString &label) {
 }
 
 QSize IconTextButton::sizeHint() const {
-    const int textW = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
-    return {textW + kGlyph + kGap + 2 * kPadX, Metrics::buttonHeight};
+    return {QFontMetrics(font()).horizontalAdvance(text()) + kGlyph + kGap + 2 * kPadX,
+            Metrics::buttonHeight};
 }
 
 void IconTextButton::paintContent(QPainter &p, const QColor &color) {
-    // Exact widths: a label that fits is never elided by rounding.
-    const QFontMetricsF fm(font());
-    const qreal full = fm.horizontalAdvance(text());
-    const qreal room = std::max<qreal>(0, width() - 16 - kGlyph - kGap);
-    const qreal textW = std::min(full, room);
-    const qreal x = (width() - (kGlyph + kGap + textW)) / 2;
+    const QFontMetrics fm(font());
+    const int textW = std::max(0, std::min(fm.horizontalAdvance(text()), width() - 16 - kGlyph - kGap));
+    const int x = (width() - (kGlyph + kGap + textW)) / 2;
     Glyph::paint(p, QRectF(x, 0, kGlyph, height()), m_icon, kGlyph, color);
     p.setFont(font());
     p.setPen(color);
-    p.drawText(QRectF(x + kGlyph + kGap, 0, textW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               full <= room ? text() : fm.elidedText(text(), Qt::ElideRight, room));
+    // elidedText may cut a text whose width equals the room exactly, so cut only what does not fit.
+    const QString shown = fm.horizontalAdvance(text()) <= textW ? text() : fm.elidedText(text(), Qt::ElideRight, textW);
+    p.drawText(QRect(x + kGlyph + kGap, 0, textW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 } // namespace quenra::ui

@@ -11,12 +11,7 @@ Spinner::Spinner(int diameter, const QColor &color, QWidget *parent)
     m_turn.setEndValue(360.0);
     m_turn.setDuration(900);
     m_turn.setLoopCount(-1);
-    connect(&m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-void Spinner::setColor(const QColor &color) {
-    m_color = color;
-    update();
+    connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 void Spinner::showEvent(QShowEvent *) {
@@ -30,14 +25,11 @@ void Spinner::hideEvent(QHideEvent *) {
 void Spinner::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = qMax(1.5, m_diameter / 8.0);
-    const QRectF ring = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-    QPen pen(m_color, stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    // Qt angles run counter-clockwise in sixteenths of a degree; the arc turns clockwise.
+    const qreal pen = qMax(2.0, m_diameter / 9.0);
+    p.setPen(QPen(m_color, pen, Qt::SolidLine, Qt::RoundCap));
+    const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
     const int start = int(-m_turn.currentValue().toDouble() * 16);
-    p.drawArc(ring, start, 270 * 16);
+    p.drawArc(box, start, 270 * 16);
 }
 
 } // namespace quenra::ui

@@ -6,15 +6,12 @@
 
 namespace quenra::ui {
 
-// A small turning arc for work whose end is not known. It turns only while shown.
+// A small turning arc that says "working" where a result will appear. It turns only while
+// it is shown.
 class Spinner : public QWidget {
     Q_OBJECT
 public:
     Spinner(int diameter, const QColor &color, QWidget *parent = nullptr);
-
-    void setColor(const QColor &color);
-    QColor color() const { return m_color; }
-    bool isTurning() const { return m_turn.state() == QAbstractAnimation::Running; }
 
     QSize sizeHint() const override { return {m_diameter, m_diameter}; }
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -2,6 +2,7 @@
 
 #include "kit/empty_state.h"
 #include "screens/destination.h"
+#include "screens/emulator_screen.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
 #include "screens/system_clean_screen.h"
@@ -36,7 +37,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::gitRepos: return placeholder(Destination::gitRepos);
     case Destination::startup: return placeholder(Destination::startup);
     case Destination::monitor: return placeholder(Destination::monitor);
-    case Destination::emulators: return placeholder(Destination::emulators);
+    case Destination::emulators: return new EmulatorScreen(home->hub());
     case Destination::history: return new HistoryScreen(home->hub());
     case Destination::premium: return placeholder(Destination::premium);
     }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace quenra {
+class AppProvider;
+struct EmulatorItem;
+} // namespace quenra
+
+namespace quenra::ui {
+
+class Badge;
+class EmptyState;
+class GradientButton;
+class Label;
+class LinearProgress;
+class ScreenHeader;
+
+// Android emulator and SDK data grouped by kind, with a scan button and a confirmed delete
+// per item. Keeps nothing of its own; redraws from the hub.
+class EmulatorScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmulatorScreen(AppProvider *hub, QWidget *parent = nullptr);
+
+    // Opens the confirmation for one item; "Delete" there starts the delete.
+    void _confirmDelete(const EmulatorItem &item);
+
+private:
+    void refresh();
+
+    AppProvider *m_hub;
+    ScreenHeader *m_header;
+    Badge *m_totalPill;
+    GradientButton *m_scanButton;
+    GradientButton *m_scanningButton;
+    Label *m_scanError;
+    LinearProgress *m_progress;
+    QStackedWidget *m_body;
+    Label *m_emptyText;
+    QVBoxLayout *m_sections;
+};
+
+} // namespace quenra::ui

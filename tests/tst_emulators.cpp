@@ -1,0 +1,304 @@
+#include "emulators/emulator_cleaner_service.h"
+#include "hub/app_provider.h"
+#include "store/database_service.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace quenra;
+using namespace quenra::test;
+
+namespace {
+
+const char *const kVariables[] = {"USERPROFILE", "LOCALAPPDATA", "ANDROID_AVD_HOME", "ANDROID_HOME",
+                                  "ANDROID_SDK_ROOT"};
+
+struct Row {
+    QString name;
+    QString type;
+    qint64 size;
+    QString path;
+    bool operator==(const Row &) const = default;
+};
+
+QList<Row> rowsOf(const QList<EmulatorItem> &items) {
+    QList<Row> rows;
+    for (const EmulatorItem &item : items)
+        rows.push_back({item.name, item.type, item.sizeBytes, item.path});
+    return rows;
+}
+
+QString native(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const Row &row) {
+    return qstrdup(
+        QStringLiteral("%1 %2 %3 %4").arg(row.name, row.type).arg(row.size).arg(row.path).toUtf8());
+}
+} // namespace QTest
+
+class TestEmulators : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_root, m_profile, m_local, m_avd, m_sdk;
+
+    // The usual layout of one machine: two AVDs (one empty) with their .ini files, two system
+    // images, and caches of which one is empty.
+    void makeFixture() {
+        writeFile(m_avd + "/Pixel_7.avd/config.ini", 300);
+        writeFile(m_avd + "/Pixel_7.avd/userdata-qemu.img", 2700);
+        writeFile(m_avd + "/Pixel_7.ini", 100);
+        makeDir(m_avd + "/Empty.avd/snapshots");
+        writeFile(m_root + "/elsewhere/big.img", 9999);
+        QVERIFY(makeLink(m_root + "/elsewhere", m_avd + "/Linked.avd"));
+        writeFile(m_sdk + "/system-images/android-33/google_apis/x86_64/system.img", 5000);
+        writeFile(m_sdk + "/system-images/android-34/default/x86_64/system.img", 2000);
+        writeFile(m_sdk + "/system-images/readme.txt", 10);
+        writeFile(m_sdk + "/.temp/partial.zip", 100);
+        makeDir(m_sdk + "/.downloadIntermediates");
+        writeFile(m_profile + "/.android/cache/sdkbin-1_abc", 50);
+        writeFile(m_sdk + "/build-cache/entry/output", 700);
+    }
+
+    QList<Row> fixtureRows() const {
+        return {
+            {"android-33", "System Image", 5000, native(m_sdk + "/system-images/android-33")},
+            {"Pixel_7.avd", "AVD", 3000, native(m_avd + "/Pixel_7.avd")},
+            {"android-34", "System Image", 2000, native(m_sdk + "/system-images/android-34")},
+            {"build-cache", "Cache", 700, native(m_sdk + "/build-cache")},
+            {".temp", "Cache", 100, native(m_sdk + "/.temp")},
+            {"cache", "Cache", 50, native(m_profile + "/.android/cache")},
+            {"Empty.avd", "AVD", 0, native(m_avd + "/Empty.avd")},
+        };
+    }
+
+    QList<EmulatorItem> scanned() { return EmulatorCleanerService().scan(); }
+
+private slots:
+    void init() {
+        QVERIFY(m_tmp.isValid());
+        m_root = m_tmp.path() + "/" + QTest::currentTestFunction() + "_" + QTest::currentDataTag();
+        m_profile = m_root + "/profile";
+        m_local = m_root + "/local";
+        m_avd = m_root + "/avd";
+        m_sdk = m_root + "/sdk";
+        makeDir(m_profile);
+        qputenv("USERPROFILE", native(m_profile).toLocal8Bit());
+        qputenv("LOCALAPPDATA", native(m_local).toLocal8Bit());
+        qputenv("ANDROID_AVD_HOME", native(m_avd).toLocal8Bit());
+        qputenv("ANDROID_HOME", native(m_sdk).toLocal8Bit());
+        qunsetenv("ANDROID_SDK_ROOT");
+    }
+
+    void cleanup() {
+        for (const char *name : kVariables)
+            qunsetenv(name);
+    }
+
+    void scanListsItemsLargestFirst() {
+        makeFixture();
+        QCOMPARE(rowsOf(scanned()), fixtureRows());
+    }
+
+    void nothingInstalledGivesNothing() { QVERIFY(scanned().isEmpty()); }
+
+    // Which folders the environment points at: each candidate folder holds one system image
+    // (or AVD) named after it, so the names found show which folders were read.
+    void environmentRules_data() {
+        QTest::addColumn<QStringList>("set");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("ANDROID_HOME wins over ANDROID_SDK_ROOT")
+            << QStringList{"USERPROFILE", "LOCALAPPDATA", "ANDROID_AVD_HOME", "ANDROID_HOME",
+                           "ANDROID_SDK_ROOT"}
+            << QStringList{"avd-home.avd", "image-android-home"};
+        QTest::newRow("ANDROID_SDK_ROOT when ANDROID_HOME is unset")
+            << QStringList{"USERPROFILE", "LOCALAPPDATA", "ANDROID_AVD_HOME", "ANDROID_SDK_ROOT"}
+            << QStringList{"avd-home.avd", "image-sdk-root"};
+        QTest::newRow("local application data when neither is set")
+            << QStringList{"USERPROFILE", "LOCALAPPDATA", "ANDROID_AVD_HOME"}
+            << QStringList{"avd-home.avd", "image-local"};
+        QTest::newRow("profile folders when nothing else is set")
+            << QStringList{"USERPROFILE"} << QStringList{"image-profile-local", "profile-avd.avd"};
+    }
+
+    void environmentRules() {
+        QFETCH(QStringList, set);
+        QFETCH(QStringList, expected);
+        const QString avdHome = m_root + "/avd-home", sdkRoot = m_root + "/sdk-root";
+        writeFile(avdHome + "/avd-home.avd/x", 1);
+        writeFile(m_profile + "/.android/avd/profile-avd.avd/x", 1);
+        writeFile(m_sdk + "/system-images/image-android-home/x", 1);
+        writeFile(sdkRoot + "/system-images/image-sdk-root/x", 1);
+        writeFile(m_local + "/Android/Sdk/system-images/image-local/x", 1);
+        writeFile(m_profile + "/AppData/Local/Android/Sdk/system-images/image-profile-local/x", 1);
+        qputenv("ANDROID_AVD_HOME", native(avdHome).toLocal8Bit());
+        qputenv("ANDROID_SDK_ROOT", native(sdkRoot).toLocal8Bit());
+        for (const char *name : kVariables)
+            if (!set.contains(QLatin1String(name)))
+                qunsetenv(name);
+
+        QStringList names;
+        for (const EmulatorItem &item : scanned())
+            names << item.name;
+        names.sort();
+        QCOMPARE(names, expected);
+    }
+
+#ifndef _WIN32
+    void unreadableFolderIsReportedAndTheRestListed() {
+        makeFixture();
+        QFile::setPermissions(m_tmp.path(), QFile::Permissions(0x7755));
+        for (const QString &dir : {m_root, m_avd, m_sdk, m_sdk + "/system-images", m_profile})
+            QFile::setPermissions(dir, QFile::Permissions(0x7755));
+        QString error;
+        QList<EmulatorItem> items;
+        {
+            UnreadableFolder locked(m_avd);
+            if (!locked.active())
+                QSKIP("cannot make a folder unreadable here");
+            items = EmulatorCleanerService().scan(&error);
+        }
+        QCOMPARE(error, QStringLiteral("Could not read %1.").arg(native(m_avd)));
+        QStringList names;
+        for (const EmulatorItem &item : items)
+            names << item.name;
+        QCOMPARE(names, (QStringList{"android-33", "android-34", "build-cache", ".temp", "cache"}));
+    }
+#endif
+
+    void deleteItem_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("AVD") << "avd" << true << "Deleted successfully.";
+        QTest::newRow("already gone") << "gone" << false << "Path not found.";
+        QTest::newRow("protected folder") << "profile" << false << "Error: Refused to delete";
+    }
+
+    void deleteItem() {
+        QFETCH(QString, which);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        makeFixture();
+        EmulatorItem item;
+        item.type = "AVD";
+        item.path = native(which == "avd"    ? m_avd + "/Pixel_7.avd"
+                           : which == "gone" ? m_avd + "/Gone.avd"
+                                             : m_profile);
+        const auto [ok, text] = EmulatorCleanerService().deleteItem(item);
+        QCOMPARE(ok, success);
+        QVERIFY2(text.startsWith(message), qPrintable(text));
+        QCOMPARE(QFileInfo::exists(item.path), which == "profile");
+        // Only the folder goes: the .ini descriptor beside an AVD stays, and no later scan lists it.
+        QVERIFY(QFileInfo::exists(m_avd + "/Pixel_7.ini"));
+        if (which == "avd") {
+            QList<Row> expected = fixtureRows();
+            expected.removeAt(1);
+            QCOMPARE(rowsOf(scanned()), expected);
+        }
+    }
+
+    void hubScansDeletesAndRecords() {
+        makeFixture();
+        DatabaseService db;
+        QVERIFY(db.init(m_root + "/data").isEmpty());
+        AppProvider hub(&db);
+        QSignalSpy spy(&hub, &AppProvider::changed);
+        QCOMPARE(hub.totalEmulatorSize(), 0);
+
+        hub.scanEmulators();
+        QVERIFY(hub.emulatorScanning);
+        QCOMPARE(spy.count(), 1);
+        QTRY_VERIFY(!hub.emulatorScanning);
+        QCOMPARE(rowsOf(hub.emulatorItems), fixtureRows());
+        QCOMPARE(hub.totalEmulatorSize(), 5000 + 3000 + 2000 + 700 + 100 + 50);
+        QVERIFY(hub.emulatorScanError.isEmpty());
+
+        const EmulatorItem image = hub.emulatorItems.at(2);
+        hub.deleteEmulatorItem(image);
+        QVERIFY(hub.emulatorItems.at(2).isDeleting);
+        QTRY_COMPARE(hub.emulatorItems.size(), 6);
+        QVERIFY(!QFileInfo::exists(image.path));
+        for (const EmulatorItem &item : hub.emulatorItems)
+            QVERIFY(item.path != image.path && !item.isDeleting);
+        QCOMPARE(hub.totalEmulatorSize(), 5000 + 3000 + 700 + 100 + 50);
+
+        const QList<CleanRecord> records = hub.todayRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().itemName, QStringLiteral("android-34 (System Image)"));
+        QCOMPARE(records.first().type, QStringLiteral("emulator"));
+        QCOMPARE(records.first().spaceFreed, 2000);
+        QCOMPARE(records.first().path, image.path);
+        QCOMPARE(hub.lifetimeSpaceFreed(), 2000);
+    }
+
+    void hubKeepsItemWhoseDeleteFails() {
+        makeFixture();
+        DatabaseService db;
+        QVERIFY(db.init(m_root + "/data").isEmpty());
+        AppProvider hub(&db);
+        hub.scanEmulators();
+        QTRY_VERIFY(!hub.emulatorScanning);
+        const EmulatorItem cache = hub.emulatorItems.at(3);
+        QVERIFY(QDir(cache.path).removeRecursively()); // removed outside the program
+
+        QSignalSpy spy(&hub, &AppProvider::changed);
+        hub.deleteEmulatorItem(cache);
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(hub.emulatorItems.size(), 7);
+        QCOMPARE(hub.emulatorItems.at(3).path, cache.path);
+        QVERIFY(!hub.emulatorItems.at(3).isDeleting);
+        QCOMPARE(hub.emulatorItems.at(3).isDeleted, std::optional<bool>(false));
+        QVERIFY(hub.todayRecords().isEmpty());
+    }
+
+#ifndef _WIN32
+    void hubEndsScanWhenAFolderCannotBeListed() {
+        makeFixture();
+        DatabaseService db;
+        QVERIFY(db.init(m_root + "/data").isEmpty());
+        AppProvider hub(&db);
+        for (const QString &dir : {m_tmp.path(), m_root, m_sdk, m_sdk + "/system-images", m_profile})
+            QFile::setPermissions(dir, QFile::Permissions(0x7755));
+        UnreadableFolder locked(m_avd);
+        if (!locked.active())
+            QSKIP("cannot make a folder unreadable here");
+        hub.scanEmulators();
+        QTRY_VERIFY(!hub.emulatorScanning);
+        QCOMPARE(hub.emulatorScanError, QStringLiteral("Could not read %1.").arg(native(m_avd)));
+        QCOMPARE(hub.emulatorItems.size(), 5); // what the other folders hold
+    }
+#endif
+
+    void cliPrintsItemsAsJson() {
+        makeFixture();
+        QProcess cli;
+        cli.start(qEnvironmentVariable("QUENRA_CLI"), {"emulators", "--json"});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        const auto doc = nlohmann::json::parse(cli.readAllStandardOutput().toStdString());
+        QList<Row> rows;
+        for (const auto &item : doc) {
+            QCOMPARE(item.size(), size_t(4));
+            rows.push_back({QString::fromStdString(item.at("name")), QString::fromStdString(item.at("type")),
+                            item.at("sizeBytes").get<qint64>(), QString::fromStdString(item.at("path"))});
+        }
+        QCOMPARE(rows, fixtureRows());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEmulators)
+#include "tst_emulators.moc"
