@@ -25,6 +25,13 @@ struct HttpReply {
     Json json() const;
 };
 
+// What a request carries besides its body. Outside JsonHttp so that its member defaults are
+// known where send() names it as a default argument.
+struct HttpExtras {
+    QList<QPair<QByteArray, QByteArray>> headers; // sent besides the content type
+    bool followRedirects = true; // false where a key travels: it must not follow a redirect
+};
+
 // JSON requests over the one QNetworkAccessManager of the GUI thread. Each request carries
 // "Content-Type: application/json", ends after timeoutMs without progress, and refuses a body
 // larger than maxBodyBytes.
@@ -34,10 +41,7 @@ public:
 
     explicit JsonHttp(QNetworkAccessManager *manager) : m_manager(manager) {}
 
-    struct Extras {
-        QList<QPair<QByteArray, QByteArray>> headers; // sent besides the content type
-        bool followRedirects = true; // false where a key travels: it must not follow a redirect
-    };
+    using Extras = HttpExtras;
 
     QFuture<HttpReply> send(const QByteArray &verb, const QUrl &url, const std::optional<Json> &body,
                             int timeoutMs, qint64 maxBodyBytes = kDefaultMaxBody,
