@@ -30,6 +30,8 @@ inline const QColor reclaimable{0xFFFFB300};
 inline const QColor junk{0xFFFF5252};
 inline const QColor completed{0xFF4CAF50};
 inline const QColor premium{0xFFFFD700};
+inline const QColor lightBlue{0xFF29B6F6};
+inline const QColor softRed{0xFFEF5350};
 // White at the given opacity (0..1), for hover washes.
 inline QColor whiteAlpha(double opacity) {
     QColor c(Qt::white);

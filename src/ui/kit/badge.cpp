@@ -1,5 +1,6 @@
 #include "kit/badge.h"
 
+#include "glyph.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -9,6 +10,12 @@ namespace quenra::ui {
 namespace {
 constexpr int kPadX = 6;
 constexpr int kPadY = 2;
+constexpr int kIconGap = 4;
+
+// The glyph is as tall as the text line.
+int iconWidth(const QFontMetrics &fm, const QString &icon) {
+    return icon.isEmpty() ? 0 : fm.height() + kIconGap;
+}
 } // namespace
 
 Badge::Badge(const QString &text, const QColor &textColor, const QColor &fill, int pixelSize, int weight,
@@ -42,9 +49,15 @@ void Badge::setLetterSpacing(double pixels) {
     updateGeometry();
 }
 
+void Badge::setIcon(const QString &glyph) {
+    m_icon = glyph;
+    updateGeometry();
+    update();
+}
+
 QSize Badge::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_text) + 2 * kPadX, fm.height() + 2 * kPadY};
+    return {iconWidth(fm, m_icon) + fm.horizontalAdvance(m_text) + 2 * kPadX, fm.height() + 2 * kPadY};
 }
 
 void Badge::paintEvent(QPaintEvent *) {
@@ -53,9 +66,16 @@ void Badge::paintEvent(QPaintEvent *) {
     p.setPen(Qt::NoPen);
     p.setBrush(m_fill);
     p.drawRoundedRect(QRectF(rect()), 4, 4);
+    QRect textRect = rect();
+    if (!m_icon.isEmpty()) {
+        const QFontMetrics fm(font());
+        const int size = fm.height();
+        Glyph::paint(p, QRectF(kPadX, (height() - size) / 2.0, size, size), m_icon, size, m_textColor);
+        textRect.setLeft(iconWidth(fm, m_icon));
+    }
     p.setPen(m_textColor);
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, m_text);
+    p.drawText(textRect, Qt::AlignCenter, m_text);
 }
 
 } // namespace quenra::ui

@@ -20,6 +20,9 @@ public:
     void setColors(const QColor &textColor, const QColor &fill);
     QColor textColor() const { return m_textColor; }
     void setLetterSpacing(double pixels);
+    // A glyph before the text, in the text's colour; empty for none.
+    void setIcon(const QString &glyph);
+    QString icon() const { return m_icon; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -29,6 +32,7 @@ protected:
 
 private:
     QString m_text;
+    QString m_icon;
     QColor m_textColor;
     QColor m_fill;
 };

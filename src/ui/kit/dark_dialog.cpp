@@ -36,6 +36,11 @@ DarkDialog::DarkDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
 
 void DarkDialog::setHeading(const QString &title, const QString &icon, const QColor &iconColor) {
     setWindowTitle(title);
+    // A later heading replaces the earlier one (a confirmation adds its glyph this way).
+    while (QLayoutItem *item = m_heading->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     if (!icon.isEmpty())
         m_heading->addWidget(new GlyphLabel(icon, 24, iconColor, this), 0, Qt::AlignVCenter);
     auto *label = new Label(title, 18, 600, Palette::textMedium, this);

@@ -16,7 +16,7 @@ class DarkDialog : public QDialog {
 public:
     explicit DarkDialog(QWidget *parent = nullptr);
 
-    // Title with an optional glyph before it.
+    // Title with an optional glyph before it; replaces any earlier heading.
     void setHeading(const QString &title, const QString &icon = {}, const QColor &iconColor = {});
     QVBoxLayout *body() const { return m_body; }
     // A text action at the bottom; the caller connects it.

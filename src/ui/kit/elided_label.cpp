@@ -39,10 +39,12 @@ QStringList ElidedLabel::visibleLines() const {
     const int width = std::max(1, this->width());
     QStringList lines;
     if (m_maxLines == 1) {
-        lines << fm.elidedText(m_text, Qt::ElideRight, width);
+        lines << fm.elidedText(QString(m_text).replace(u'\n', u' '), Qt::ElideRight, width);
         return lines;
     }
-    QTextLayout layout(m_text, font());
+    // Line breaks in the text start new lines (QTextLayout honours only the line separator).
+    const QString text = QString(m_text).replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font());
     layout.beginLayout();
     for (;;) {
         QTextLine line = layout.createLine();
@@ -50,10 +52,11 @@ QStringList ElidedLabel::visibleLines() const {
             break;
         line.setLineWidth(width);
         if (lines.size() == m_maxLines - 1) {
-            lines << fm.elidedText(m_text.mid(line.textStart()), Qt::ElideRight, width);
+            lines << fm.elidedText(text.mid(line.textStart()).replace(QChar::LineSeparator, u' '),
+                                   Qt::ElideRight, width);
             break;
         }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+        lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
     }
     layout.endLayout();
     return lines;

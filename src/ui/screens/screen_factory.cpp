@@ -13,6 +13,7 @@
 #include "screens/large_file_screen.h"
 #include "screens/projects_screen.h"
 #include "screens/storage_screen.h"
+#include "screens/system_clean_screen.h"
 
 namespace quenra::ui {
 
@@ -38,7 +39,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::flutter: return new ProjectsScreen(home->hub(), home);
     case Destination::laravel: return new LaravelScreen(home->hub());
     case Destination::storage: return new StorageScreen(home->hub(), home);
-    case Destination::systemClean: return placeholder(Destination::systemClean);
+    case Destination::systemClean: return new SystemCleanScreen(home->hub());
     case Destination::duplicates: return new DuplicateFinderScreen(home->hub());
     case Destination::largeFiles: return new LargeFileScreen(home->hub());
     case Destination::gitRepos: return new GitCleanupScreen(home->hub());

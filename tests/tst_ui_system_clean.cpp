@@ -1,0 +1,232 @@
+#include "hub/app_provider.h"
+#include "kit/badge.h"
+#include "kit/confirm_dialog.h"
+#include "kit/elided_label.h"
+#include "kit/filled_button.h"
+#include "kit/label.h"
+#include "kit/tab_strip.h"
+#include "screens/system_clean_screen.h"
+#include "screens/system_target_card.h"
+#include "system_fixture.h"
+#include "test_support.h"
+#include "theme.h"
+#include "undeletable_file.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+using namespace quenra;
+using namespace quenra::test;
+using namespace quenra::ui;
+
+namespace {
+
+QStringList visibleCards(const SystemCleanScreen &screen) {
+    QStringList ids;
+    for (SystemTargetCard *card : screen.findChildren<SystemTargetCard *>()) {
+        if (card->isVisibleTo(const_cast<SystemCleanScreen *>(&screen)))
+            ids << card->targetId();
+    }
+    return ids;
+}
+
+QString summary(const SystemCleanScreen &screen, const char *category) {
+    auto *box = screen.findChild<QWidget *>(QString("summary_") + category);
+    return box ? box->findChild<Label *>("summaryValue")->text() : QString();
+}
+
+// The open confirmation, if any.
+ConfirmDialog *openDialog(QWidget *screen) {
+    for (ConfirmDialog *dialog : screen->findChildren<ConfirmDialog *>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestUiSystemClean : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SystemFixture> m_fixture;
+    std::unique_ptr<QTemporaryDir> m_dataDir;
+    std::unique_ptr<DatabaseService> m_db;
+    std::unique_ptr<AppProvider> m_hub;
+
+    SystemFixture &f() { return *m_fixture; }
+
+    // A shown screen whose first measurement has finished.
+    std::unique_ptr<SystemCleanScreen> measuredScreen() {
+        auto screen = std::make_unique<SystemCleanScreen>(m_hub.get());
+        screen->resize(1100, 700);
+        screen->show();
+        if (!QTest::qWaitFor([&] { return m_hub->systemTargets.size() == 19 && !m_hub->systemScanning; },
+                             20000))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+private slots:
+    void initTestCase() { AppTheme::apply(*qApp); }
+
+    void init() {
+        m_fixture = std::make_unique<SystemFixture>();
+        m_dataDir = std::make_unique<QTemporaryDir>();
+        m_db = std::make_unique<DatabaseService>();
+        QCOMPARE(m_db->init(m_dataDir->path()), QString());
+        m_hub = std::make_unique<AppProvider>(m_db.get());
+        f().fakePowershell();
+    }
+
+    void cleanup() {
+        m_hub.reset();
+        m_db.reset();
+        m_dataDir.reset();
+        m_fixture.reset();
+    }
+
+    void firstShowingBuildsAndMeasures() {
+        writeFile(f().temp + "/a.tmp", 2048);
+        writeFile(f().local + "/Mozilla/Firefox/Profiles/p/cache2/x", 1024);
+        SystemCleanScreen screen(m_hub.get());
+        QVERIFY(m_hub->systemTargets.isEmpty()); // nothing before the first frame
+        QVERIFY(screen.findChild<QWidget *>("noItems")->isVisibleTo(&screen));
+        screen.show();
+        QTRY_VERIFY(!m_hub->systemTargets.isEmpty());
+        QTRY_VERIFY(!m_hub->systemScanning);
+        QTRY_COMPARE(summary(screen, "system"), QString("2.0 KB"));
+        QCOMPARE(summary(screen, "browser"), QString("1.0 KB"));
+        QCOMPARE(summary(screen, "flutter"), QString("0 B"));
+        QVERIFY(!screen.findChild<QWidget *>("scanLabel")->isVisible());
+        QCOMPARE(visibleCards(screen).size(), 19);
+
+        // Opening the screen again neither rebuilds nor measures.
+        writeFile(f().temp + "/b.tmp", 4096);
+        SystemCleanScreen again(m_hub.get());
+        again.show();
+        QTest::qWait(50);
+        QVERIFY(!m_hub->systemScanning);
+        QCOMPARE(summary(again, "system"), QString("2.0 KB"));
+    }
+
+    void tabsShowTheirCategory_data() {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("browser") << "tab_browser"
+                                 << QStringList{"chrome_cache", "edge_cache", "firefox_cache"};
+        QTest::newRow("flutter") << "tab_flutter"
+                                 << QStringList{"pub_cache_hosted", "pub_cache_git", "flutter_engine_cache",
+                                                "dart_tool_cache"};
+    }
+
+    void tabsShowTheirCategory() {
+        QFETCH(QString, tab);
+        QFETCH(QStringList, expected);
+        auto screen = measuredScreen();
+        QVERIFY(screen);
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(tab), Qt::LeftButton);
+        QStringList shown = visibleCards(*screen);
+        shown.sort();
+        expected.sort();
+        QCOMPARE(shown, expected);
+        QTest::mouseClick(screen->findChild<QAbstractButton *>("tab_all"), Qt::LeftButton);
+        QCOMPARE(visibleCards(*screen).size(), 19);
+    }
+
+    void cardShowsBadgesAndButtonState() {
+        writeFile(f().local + "/pip/Cache/x", 10);
+        auto screen = measuredScreen();
+        QVERIFY(screen);
+        SystemTargetCard *sysTemp = screen->card("win_sys_temp");
+        auto *admin = sysTemp->findChild<Badge *>("adminTag");
+        QVERIFY(admin);
+        QCOMPARE(admin->toolTip(), QString("May require administrator rights"));
+        QVERIFY(!screen->card("pip_cache")->findChild<Badge *>("adminTag"));
+        auto *safety = screen->card("idea_cache")->findChild<Badge *>("safetyBadge");
+        QCOMPARE(safety->text(), QString("RISKY"));
+        QCOMPARE(safety->toolTip(), m_hub->systemTarget("idea_cache")->safetyNote);
+        QCOMPARE(screen->card("recycle")->findChild<Badge *>("safetyBadge")->text(), QString("CAUTION"));
+
+        // Something to clean, nothing to clean, and the Recycle Bin that is always offered.
+        QVERIFY(screen->card("pip_cache")->findChild<FilledButton *>("cleanButton")->isEnabled());
+        QVERIFY(!screen->card("npm_cache")->findChild<FilledButton *>("cleanButton")->isEnabled());
+        QVERIFY(screen->card("recycle")->findChild<FilledButton *>("cleanButton")->isEnabled());
+        QCOMPARE(screen->card("recycle")->findChild<Badge *>("sizePill")->text(), QString("0 B"));
+        QCOMPARE(screen->card("pip_cache")->findChild<Badge *>("sizePill")->text(), QString("10 B"));
+    }
+
+    void confirmedCleanShowsTheOutcome() {
+        writeFile(f().temp + "/a.tmp", 300);
+        writeFile(f().temp + "/locked.tmp", 50);
+        UndeletableFile locked(f().temp + "/locked.tmp");
+        if (!locked.ok())
+            QSKIP(UndeletableFile::whyNot());
+        writeFile(f().roaming + "/npm-cache/held", 70);
+        UndeletableFile held(f().roaming + "/npm-cache/held");
+        auto screen = measuredScreen();
+        QVERIFY(screen);
+
+        // Cancel changes nothing.
+        QTest::mouseClick(screen->card("win_temp")->findChild<FilledButton *>("cleanButton"), Qt::LeftButton);
+        ConfirmDialog *dialog = openDialog(screen.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<Label *>("dialogTitle")->text(), QString("Clean \"Windows Temp\"?"));
+        QCOMPARE(dialog->findChild<Label *>("confirmMessage")->text(),
+                 QString("This will permanently delete 350 B of files from:\nTemporary files created by "
+                         "Windows and apps (%TEMP%)"));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>("cancelButton"), Qt::LeftButton);
+        QTRY_VERIFY(!openDialog(screen.get()));
+        QVERIFY(!m_hub->systemTarget("win_temp")->isCleaned.has_value());
+
+        // A partial clean succeeds; the rest stays reclaimable.
+        QTest::mouseClick(screen->card("win_temp")->findChild<FilledButton *>("cleanButton"), Qt::LeftButton);
+        QTest::mouseClick(openDialog(screen.get())->findChild<QAbstractButton *>("confirmButton"),
+                          Qt::LeftButton);
+        QTRY_COMPARE(m_hub->systemTarget("win_temp")->isCleaned, std::optional<bool>(true));
+        QTRY_COMPARE(screen->card("win_temp")->findChild<Badge *>("sizePill")->text(), QString("Cleaned"));
+        QVERIFY(screen->card("win_temp")->findChild<QWidget *>("doneMark")->isVisible());
+        QCOMPARE(summary(*screen, "system"), QString("50 B"));
+
+        // A failed clean shows its failure text below the description, and may be tried again.
+        QTest::mouseClick(screen->card("npm_cache")->findChild<FilledButton *>("cleanButton"),
+                          Qt::LeftButton);
+        QTest::mouseClick(openDialog(screen.get())->findChild<QAbstractButton *>("confirmButton"),
+                          Qt::LeftButton);
+        QTRY_COMPARE(m_hub->systemTarget("npm_cache")->isCleaned, std::optional<bool>(false));
+        SystemTargetCard *npm = screen->card("npm_cache");
+        auto *failure = npm->findChild<ElidedLabel *>("targetFailure");
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY(failure->text().startsWith("Deleted 0 items.\n"));
+        QTRY_COMPARE(failure->visibleLines().value(0), QString("Deleted 0 items."));
+        QVERIFY(failure->visibleLines().value(1).startsWith(QDir::toNativeSeparators(f().roaming)));
+        QTRY_COMPARE(npm->border(), Palette::red); // after its 300 ms change
+        auto *description = npm->findChild<ElidedLabel *>("targetDescription");
+        QTRY_VERIFY2(failure->geometry().top() >= description->geometry().bottom(),
+                     "the failure text sits under the description");
+        QVERIFY(failure->geometry().bottom() <= npm->height());
+        QVERIFY(npm->findChild<FilledButton *>("cleanButton")->isEnabled());
+    }
+
+    void cleanAllConfirmationNamesTheTotal() {
+        writeFile(f().profile + "/.dart_tool/x", 2048);
+        auto screen = measuredScreen();
+        QVERIFY(screen);
+        QTest::mouseClick(screen->findChild<QAbstractButton *>("cleanAllButton"), Qt::LeftButton);
+        ConfirmDialog *dialog = openDialog(screen.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<Label *>("dialogTitle")->text(), QString("Clean Everything?"));
+        QCOMPARE(dialog->findChild<Label *>("confirmMessage")->text(),
+                 QString("This will delete all found junk files (2.0 KB) across all categories. This cannot "
+                         "be undone."));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>("confirmButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_hub->systemTarget("dart_tool_cache")->isCleaned, std::optional<bool>(true));
+        QVERIFY(!m_hub->systemTarget("recycle")->isCleaned.has_value());
+        QTRY_COMPARE(summary(*screen, "flutter"), QString("0 B"));
+    }
+};
+
+QTEST_MAIN(TestUiSystemClean)
+#include "tst_ui_system_clean.moc"
