@@ -5,6 +5,7 @@
 #include "screens/emulator_screen.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
+#include "screens/startup_screen.h"
 
 namespace quenra::ui {
 
@@ -34,7 +35,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::duplicates: return placeholder(Destination::duplicates);
     case Destination::largeFiles: return placeholder(Destination::largeFiles);
     case Destination::gitRepos: return placeholder(Destination::gitRepos);
-    case Destination::startup: return placeholder(Destination::startup);
+    case Destination::startup: return new StartupScreen(home->hub());
     case Destination::monitor: return placeholder(Destination::monitor);
     case Destination::emulators: return new EmulatorScreen(home->hub());
     case Destination::history: return new HistoryScreen(home->hub());
