@@ -5,6 +5,7 @@
 #include "screens/emulator_screen.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
+#include "screens/monitor_screen.h"
 #include "screens/startup_screen.h"
 
 namespace quenra::ui {
@@ -36,7 +37,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::largeFiles: return placeholder(Destination::largeFiles);
     case Destination::gitRepos: return placeholder(Destination::gitRepos);
     case Destination::startup: return new StartupScreen(home->hub());
-    case Destination::monitor: return placeholder(Destination::monitor);
+    case Destination::monitor: return new MonitorScreen(home->hub());
     case Destination::emulators: return new EmulatorScreen(home->hub());
     case Destination::history: return new HistoryScreen(home->hub());
     case Destination::premium: return placeholder(Destination::premium);
