@@ -196,7 +196,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override {
         // A press inside the details may be selecting text; only the line itself toggles.
-        if (event->button() == Qt::LeftButton && !m_details->geometry().contains(event->position().toPoint()))
+        const bool inDetails =
+            m_details->isVisible() && m_details->geometry().contains(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && !inDetails)
             m_details->setVisible(!m_details->isVisible());
     }
 
