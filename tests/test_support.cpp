@@ -11,9 +11,7 @@
 
 namespace quenra::test {
 
-void writeFile(const QString &path, qint64 size) {
-    writeFile(path, QByteArray(size, 'x'));
-}
+void writeFile(const QString &path, qint64 size) { writeFile(path, QByteArray(size, 'x')); }
 
 void writeFile(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -22,17 +20,30 @@ void writeFile(const QString &path, const QByteArray &content) {
         f.write(content);
 }
 
-void makeDir(const QString &path) {
-    QDir().mkpath(path);
-}
+void makeDir(const QString &path) { QDir().mkpath(path); }
 
-bool makeLink(const QString &target, const QString &link) {
-    return QFile::link(target, link);
-}
+bool makeLink(const QString &target, const QString &link) { return QFile::link(target, link); }
 
 QByteArray readAll(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+DropPrivileges::DropPrivileges() {
+#ifndef _WIN32
+    if (::geteuid() == 0) {
+        m_dropped = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+#endif
+}
+
+DropPrivileges::~DropPrivileges() {
+#ifndef _WIN32
+    if (m_dropped) {
+        (void)::seteuid(0);
+        (void)::setegid(0);
+    }
+#endif
 }
 
 UnreadableFolder::UnreadableFolder(const QString &folder) : m_folder(folder) {
@@ -40,9 +51,9 @@ UnreadableFolder::UnreadableFolder(const QString &folder) : m_folder(folder) {
     if (::chmod(QFile::encodeName(folder).constData(), 0) != 0)
         return;
     if (::geteuid() == 0) {
-        if (::seteuid(65534) != 0)
+        m_unprivileged = std::make_unique<DropPrivileges>();
+        if (!m_unprivileged->dropped())
             return;
-        m_droppedRoot = true;
     }
     m_active = true;
 #endif
@@ -50,10 +61,24 @@ UnreadableFolder::UnreadableFolder(const QString &folder) : m_folder(folder) {
 
 UnreadableFolder::~UnreadableFolder() {
 #ifndef _WIN32
-    if (m_droppedRoot && ::seteuid(0) != 0)
-        qFatal("could not return to the root user");
+    m_unprivileged.reset();
     ::chmod(QFile::encodeName(m_folder).constData(), 0755);
 #endif
+}
+
+EnvGuard::EnvGuard(const char *name, const QByteArray &value, bool unset)
+    : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+    if (unset)
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+EnvGuard::~EnvGuard() {
+    if (m_had)
+        qputenv(m_name.constData(), m_old);
+    else
+        qunsetenv(m_name.constData());
 }
 
 } // namespace quenra::test

@@ -3,9 +3,28 @@
 // Small helpers for fixture trees made inside a QTemporaryDir.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
 #include <QString>
 
+#include <memory>
+
 namespace quenra::test {
+
+// Runs the event loop until future is finished (or the limit passes) and returns its result;
+// a future that never finishes gives a default value, which the caller's checks then catch.
+template <class T>
+T awaitFuture(QFuture<T> future, int limitMs = 30000) {
+    QDeadlineTimer deadline(limitMs);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!future.isFinished()) {
+        qWarning("future did not finish in %d ms", limitMs);
+        return T{};
+    }
+    return future.result();
+}
 
 // Writes a file with the given number of bytes (or content), making missing folders.
 void writeFile(const QString &path, qint64 size);
@@ -14,10 +33,25 @@ void makeDir(const QString &path);
 bool makeLink(const QString &target, const QString &link);
 QByteArray readAll(const QString &path);
 
-// Makes a folder unlistable for this whole process while it lives: clears the folder's
-// permissions and, when running as root (whom permissions do not stop), switches the
-// effective user to "nobody" until destroyed. The folders above it must be traversable by
-// others. POSIX only; active() is false where it could not be arranged.
+// While alive, the process acts as an unprivileged user, so that permission bits mean
+// something even when the tests run as root. Fixtures must be readable by others.
+class DropPrivileges {
+public:
+    DropPrivileges();
+    ~DropPrivileges();
+    DropPrivileges(const DropPrivileges &) = delete;
+    DropPrivileges &operator=(const DropPrivileges &) = delete;
+
+    bool dropped() const { return m_dropped; }
+
+private:
+    bool m_dropped = false;
+};
+
+// Makes a folder unlistable while it lives: clears its permissions and, when running as root
+// (whom permissions do not stop), acts as an unprivileged user until destroyed. The folders
+// above it must be traversable by others. POSIX only; active() is false where it could not be
+// arranged.
 class UnreadableFolder {
 public:
     explicit UnreadableFolder(const QString &folder);
@@ -29,7 +63,19 @@ public:
 private:
     QString m_folder;
     bool m_active = false;
-    bool m_droppedRoot = false;
+    std::unique_ptr<DropPrivileges> m_unprivileged;
+};
+
+// Sets an environment variable for the lifetime of the object, then restores it.
+class EnvGuard {
+public:
+    EnvGuard(const char *name, const QByteArray &value, bool unset = false);
+    ~EnvGuard();
+
+private:
+    QByteArray m_name;
+    QByteArray m_old;
+    bool m_had;
 };
 
 } // namespace quenra::test

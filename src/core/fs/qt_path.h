@@ -10,6 +10,14 @@
 
 namespace quenra::fs {
 
+// How the file system compares names: without regard to case on Windows.
+inline constexpr Qt::CaseSensitivity kPathCase =
+#ifdef _WIN32
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
 inline NativeString toNative(const QString &path) {
 #ifdef _WIN32
     return QDir::toNativeSeparators(path).toStdWString();

@@ -7,7 +7,9 @@
 
 namespace quenra::fs {
 
-inline qint64 dirSize(const QString &folder) { return dirSize(toNative(folder)); }
+inline qint64 dirSize(const QString &folder, WalkProgress *progress = nullptr) {
+    return dirSize(toNative(folder), progress);
+}
 
 // 10 GiB: the fast scan reports the first sum above this instead of walking on.
 inline constexpr qint64 kQuickSizeCap = 10737418240LL;

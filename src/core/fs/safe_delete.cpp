@@ -1,67 +1,11 @@
 #include "fs/safe_delete.h"
 
+#include "fs/protected_locations.h"
 #include "fs/qt_path.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace quenra::fs {
-
-namespace {
-
-constexpr Qt::CaseSensitivity kPathCase =
-#ifdef _WIN32
-    Qt::CaseInsensitive;
-#else
-    Qt::CaseSensitive;
-#endif
-
-QString normalised(const QString &path) {
-    QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
-    while (p.size() > 1 && p.endsWith(u'/') && !(p.size() == 3 && p.at(1) == u':'))
-        p.chop(1);
-    return p;
-}
-
-bool isSameOrAncestor(const QString &candidate, const QString &protectedPath) {
-    if (protectedPath.isEmpty())
-        return false;
-    if (protectedPath.compare(candidate, kPathCase) == 0)
-        return true;
-    const QString prefix = candidate.endsWith(u'/') ? candidate : candidate + u'/';
-    return protectedPath.startsWith(prefix, kPathCase);
-}
-
-QString checkOne(const QString &p) {
-    for (const QFileInfo &drive : QDir::drives()) {
-        if (normalised(drive.absoluteFilePath()).compare(p, kPathCase) == 0)
-            return QStringLiteral("a drive root");
-    }
-    if (p == QStringLiteral("/") || (p.size() <= 3 && p.size() >= 2 && p.at(1) == u':'))
-        return QStringLiteral("a drive root");
-
-    QStringList homes{QDir::homePath(), qEnvironmentVariable("USERPROFILE"), qEnvironmentVariable("HOME")};
-    for (const QString &home : homes) {
-        if (home.isEmpty())
-            continue;
-        QStringList forms{normalised(home)};
-        const QString canonical = QFileInfo(home).canonicalFilePath();
-        if (!canonical.isEmpty())
-            forms << normalised(canonical);
-        for (const QString &form : forms) {
-            if (isSameOrAncestor(p, form))
-                return QStringLiteral("the user's profile folder or one of its parents");
-        }
-    }
-    for (const char *var : {"SystemRoot", "windir"}) {
-        const QString sys = qEnvironmentVariable(var);
-        if (!sys.isEmpty() && isSameOrAncestor(p, normalised(sys)))
-            return QStringLiteral("the system folder");
-    }
-    return {};
-}
-
-} // namespace
 
 QString DeleteOutcome::errorText() const {
     if (refused())
@@ -76,17 +20,10 @@ QString DeleteOutcome::errorText() const {
 QString SafeDelete::refusalFor(const QString &path) {
     if (path.trimmed().isEmpty())
         return QStringLiteral("Refused to delete an empty path");
-    const QString literal = normalised(QDir(path).absolutePath());
-    QString reason = checkOne(literal);
-    if (reason.isEmpty()) {
-        // A link to a protected folder is refused too, whatever it is called.
-        const QString canonical = QFileInfo(literal).canonicalFilePath();
-        if (!canonical.isEmpty())
-            reason = checkOne(normalised(canonical));
-    }
+    const QString reason = ProtectedLocations::check(path, ProtectScope::EveryDeletion);
     if (reason.isEmpty())
         return {};
-    return QStringLiteral("Refused to delete %1: it is %2").arg(QDir::toNativeSeparators(path), reason);
+    return QStringLiteral("Refused to delete %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 DeleteOutcome SafeDelete::remove(const QString &path, RemoveMode mode, const RemoveHooks *hooks) {

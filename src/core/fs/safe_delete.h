@@ -27,7 +27,8 @@ public:
                                 const RemoveHooks *hooks = nullptr);
 
     // Why path must never be deleted (a drive root, the profile folder or one of its
-    // ancestors, the system folder), or an empty text when it may be.
+    // ancestors, the system folder: the every-deletion part of ProtectedLocations), or an
+    // empty text when it may be.
     static QString refusalFor(const QString &path);
 };
 

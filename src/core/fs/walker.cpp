@@ -1,13 +1,17 @@
 #include "fs/walker.h"
 
+#include "fs/walk_progress.h"
+
 namespace quenra::fs {
 
-std::int64_t dirSize(const NativeString &folder) {
+std::int64_t dirSize(const NativeString &folder, WalkProgress *progress) {
     std::int64_t sum = 0;
     WalkOptions options;
     options.withMetadata = true;
     options.stopOnListingError = true;
     walk(folder, options, [&](const WalkEntry &e) {
+        if (progress)
+            progress->addEntry();
         if (e.kind == EntryKind::File && e.size > 0)
             sum += e.size;
         return WalkAction::Continue;

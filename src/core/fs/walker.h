@@ -13,6 +13,7 @@
 namespace quenra::fs {
 
 class SkipRule;
+class WalkProgress;
 
 enum class EntryKind : std::uint8_t { File, Directory, Link, Other };
 
@@ -50,7 +51,8 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
 
 // Total bytes of the regular files below folder; links are never counted or followed.
 // Stops at the first listing error and returns the sum so far; a missing folder gives 0.
-std::int64_t dirSize(const NativeString &folder);
+// progress, when given, counts every entry seen.
+std::int64_t dirSize(const NativeString &folder, WalkProgress *progress = nullptr);
 
 // As dirSize, but returns early when cancel is set or as soon as the sum exceeds cap.
 std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel,

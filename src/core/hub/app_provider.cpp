@@ -7,6 +7,14 @@ namespace quenra {
 AppProvider::AppProvider(DatabaseService *database, QObject *parent)
     : QObject(parent), db(database) {
     m_pool.setMaxThreadCount(32);
+    addStoppable(&scanner);
+    addStoppable(&cleaner);
+    addStoppable(&fastScanService);
+    // ---- Git repositories ----
+    addStoppable(&gitService);
+    addStoppable(&gitGcStop);
+    // ---- Laravel ----
+    addStoppable(&laravelService);
 }
 
 AppProvider::~AppProvider() {

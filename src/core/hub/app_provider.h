@@ -1,21 +1,36 @@
 #pragma once
 
+#include "ai/ai_service.h"
+#include "community/api_service.h"
+#include "duplicates/duplicate_finder_service.h"
 #include "emulators/emulator_cleaner_service.h"
+#include "fastscan/fast_scan_service.h"
+#include "fs/walk_progress.h"
+#include "git/git_cleanup_service.h"
 #include "hub/scan_run.h"
+#include "net/json_http.h"
 #include "hub/scan_state.h"
+#include "laravel/laravel_scanner_service.h"
+#include "largefiles/large_file_service.h"
 #include "monitor/system_monitor_service.h"
+#include "projects/cleaner_service.h"
+#include "projects/scanner_service.h"
 #include "startup/startup_manager_service.h"
+#include "storage/storage_item.h"
 #include "store/database_service.h"
+#include "system/system_cleaner_service.h"
 
 #include <QFuture>
 #include <QHash>
 #include <QMetaObject>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <functional>
 #include <memory>
 
 namespace quenra {
@@ -34,28 +49,107 @@ public:
     // block below, and its operations in app_provider_<feature>.cpp.
 
     // ---- Flutter projects and storage hotspots ----
+    ScannerService scanner;
+    CleanerService cleaner;
     ScanState projectScanState = ScanState::idle;
     ScanState storageScanState = ScanState::idle;
+    QList<FlutterProject> projects; // in the order found
+    QList<StorageItem> storageItems; // at most 60, largest first
     QHash<QString, bool> cleaningProjects;
     QHash<QString, bool> cleanedProjects;
     QHash<QString, QString> projectCleanOutput;
     bool sortBySize = true;
+    // While an analysis runs: entries measured so far and the folder being measured.
+    quint64 storageEntriesMeasured = 0;
+    QString storageMeasuringPath;
+
+    void startProjectScan(const QString &root);
+    void stopProjectScan();
+    // Finishes after the clean, its record and its cache entry; refused (ready at once)
+    // while the same project is being cleaned.
+    QFuture<void> cleanProject(const FlutterProject &project);
+    // Cleans, one after another, the projects that had build output when it was called.
+    QFuture<void> cleanAll();
+    void toggleSort();
+    QList<FlutterProject> sortedProjects() const;
+    qint64 totalReclaimable() const;
+    void startStorageScan(const QString &root);
+
+    RunSlot m_projectRun;
+    RunSlot m_storageRun;
+    bool m_cleaningAll = false;
+    std::shared_ptr<fs::WalkProgress> m_storageProgress;
+    QTimer m_storageProgressTimer;
+    void _pollStorageProgress();
     // ---- end Flutter projects and storage hotspots ----
 
     // ---- System cleaner ----
+    SystemCleanerService systemCleaner;
+    QList<CleanTarget> systemTargets; // built on the first initSystemTargets, then kept
     bool systemScanning = false;
+    // Builds and measures the targets the first time; later calls do nothing.
+    QFuture<void> initSystemTargets();
+    // Measures every target at once, off the GUI thread.
+    QFuture<void> scanAllSystemTargets();
+    QFuture<void> _scanTarget(const QString &targetId);
+    QList<CleanTarget> targetsByCategory(CleanCategory category) const;
+    // Empties one target, measures what is left and records what went. Ignored while running.
+    QFuture<void> cleanSystemTarget(const QString &targetId);
+    // Cleans every measured, non-empty target not yet cleaned, all at once.
+    QFuture<void> cleanAllSystemTargets();
+    qint64 totalSystemReclaimable() const;
+    CleanTarget *systemTarget(const QString &targetId);
     // ---- end System cleaner ----
 
     // ---- Duplicates ----
     ScanState dupScanState = ScanState::idle;
+    DuplicateFinderService duplicateFinder;
+    QList<DuplicateGroup> dupGroups;
+    RunSlot dupRun;
+    quint64 dupUnreadableFolders = 0; // of the last search
+    bool dupDeleting = false;
+    QString dupDeleteMessage; // what the last deletion left and why; empty when nothing was left
+    // Files below minSizeKb KB are left out; 10 KB is 10,240 bytes.
+    void startDuplicateScan(const QString &rootPath, int minSizeKb = 10);
+    void stopDuplicateScan();
+    // Deletes the selected files off the GUI thread, keeping at least one copy of each group;
+    // done (optional) runs on the GUI thread once the record is stored and observers notified.
+    void deleteSelectedDuplicates(std::function<void()> done = {});
+    qint64 totalDupWasted() const;
+    void setDuplicateSelected(int group, int file, bool selected);
+    void selectAllExceptFirst(int group);
+    void deselectAllDuplicates(int group);
+    int selectedDuplicateCount() const;
+    qint64 selectedDuplicateBytes() const;
     // ---- end Duplicates ----
 
     // ---- Large files ----
     ScanState largeFileScanState = ScanState::idle;
+    LargeFileService largeFileService;
+    QList<LargeFileItem> largeFiles; // largest first, at most 100
+    RunSlot largeFileRun;
+    void startLargeFileScan(const QString &rootPath, int minSizeMb);
+    void stopLargeFileScan();
+    // done (optional) gets the service's answer on the GUI thread, after the record is stored.
+    void deleteLargeFile(const LargeFileItem &item, std::function<void(bool)> done = {});
+    void openFileInExplorer(const QString &path);
+    qint64 totalLargeFilesSize() const;
     // ---- end Large files ----
 
     // ---- Git repositories ----
+    GitCleanupService gitService;
     ScanState gitScanState = ScanState::idle;
+    QList<GitRepo> gitRepos;
+    RunSlot gitRun;
+    quint64 gitListGeneration = 0; // moves on with every new list; ends a GC-all run
+    Cancellable gitGcStop;         // ends git children when the hub goes away; never reset
+    qint64 totalGitSize() const;
+    void startGitScan(const QString &rootPath);
+    void stopGitScan();
+    // done, when given, is called on the GUI thread once the run is over and recorded.
+    void runGitGc(const GitRepo &repo, bool aggressive, std::function<void()> done = {});
+    void runGcAllRepos(bool aggressive, std::function<void()> done = {});
+    void _runGcFrom(qsizetype index, bool aggressive, quint64 generation, std::function<void()> done);
     // ---- end Git repositories ----
 
     // ---- Startup entries ----
@@ -96,17 +190,56 @@ public:
     // ---- end Emulators ----
 
     // ---- Laravel ----
+    LaravelScannerService laravelService;
     ScanState laravelScanState = ScanState::idle;
+    QList<LaravelProject> laravelProjects;
+    // Keys: the project path for a whole-project clean, path + "|" + relativePath for a folder.
     QHash<QString, bool> laravelCleaning;
     QHash<QString, bool> laravelCleaned;
     QHash<QString, QString> laravelMessages;
+    RunSlot laravelRun;
+    quint64 laravelListGeneration = 0; // moves on with every new scan
+    qint64 totalLaravelReclaimable() const;
+    void startLaravelScan(const QString &rootPath);
+    void stopLaravelScan();
+    // done, when given, is called on the GUI thread once the clean is over and recorded.
+    void cleanLaravelFolder(const LaravelProject &project, const QString &relativePath,
+                            std::function<void()> done = {});
+    void cleanAllLaravel(const LaravelProject &project, std::function<void()> done = {});
+    void _finishLaravelClean(const QString &key, quint64 generation, const LaravelCleanResult &result,
+                             const QString &itemName, const QString &recordPath,
+                             std::function<void()> done);
     // ---- end Laravel ----
 
     // ---- Fast scan, AI assistant, community paths ----
+    FastScanService fastScanService;
+    // The one network access of the GUI thread; the tunnel client can share it too.
+    QNetworkAccessManager network;
+    net::JsonHttp http{&network};
+    AiService aiService{&http, this};
+    ApiService apiService{&http, this};
     ScanState fastScanState = ScanState::idle;
+    QList<FastScanItem> fastScanItems;
     std::optional<QString> fastScanFilter;
     QString aiMessage;
     bool aiBusy = false;
+    // Reads the AI key from the OS credential store and answers with it (empty when none).
+    // The settings wire it in; without it the AI counts as not configured.
+    std::function<void(std::function<void(QString)>)> aiKeyReader;
+
+    void startFastScan();
+    void stopFastScan();
+    void cleanSelectedFastScan();
+    void selectAllSafeFastScan();
+    void deselectAllFastScan();
+    void setFastScanFilter(const std::optional<QString> &category);
+    // The check box of one finding.
+    void setFastScanSelected(const QString &path, bool selected);
+    void _autoAnalyzeSafety();
+    void getAiSuggestions();
+    QFuture<QString> getFolderInfo(const QString &path);
+    void _uploadDiscoveredPaths();
+    void downloadCommunityPaths();
     // ---- end Fast scan, AI assistant, community paths ----
 
     // History, read anew from the store on every call.
@@ -144,6 +277,14 @@ protected:
     void addStoppable(Cancellable *service) { m_stoppable.push_back(service); }
 
 private:
+    // ---- Fast scan private ----
+    RunSlot m_fastScanRun;
+    FastScanItem *fastScanItem(const QString &path);
+    void cleanNextFastScan(QStringList paths);
+    void withAiConfig(std::function<void(bool configured)> then);
+    void applyBackendSetting();
+    // ---- end Fast scan private ----
+
     std::vector<Cancellable *> m_stoppable;
     // Sized so that long child processes (flutter clean, git gc) cannot starve a scan.
     QThreadPool m_pool;

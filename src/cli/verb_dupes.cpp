@@ -1,0 +1,66 @@
+#include "cli_verb.h"
+
+#include "duplicates/duplicate_finder_service.h"
+#include "fs/format_bytes.h"
+#include "store/clean_record.h"
+
+namespace quenra::cli {
+
+namespace {
+
+int runDupes(const Invocation &inv) {
+    QStringList args = inv.args;
+    const QString minText = takeOption(args, QStringLiteral("--min-kb"));
+    qint64 minBytes = DuplicateFinderService::kDefaultMinSize;
+    if (!minText.isEmpty()) {
+        bool ok = false;
+        const int kb = minText.toInt(&ok);
+        if (!ok || kb < 0)
+            throw CliError{2, QStringLiteral("--min-kb needs a whole number of kilobytes")};
+        minBytes = qint64(kb) * 1024;
+    }
+    const QString root = requireRoot(args);
+
+    progress(QStringLiteral("Searching %1").arg(root));
+    DuplicateFinderService service;
+    QList<DuplicateGroup> groups;
+    const DuplicateSearchReport report = service.findDuplicates(root, minBytes, [&](DuplicateGroup g) {
+        groups.append(std::move(g));
+        progress(QStringLiteral("%1 groups").arg(groups.size()));
+        return true;
+    });
+    endProgress();
+
+    if (inv.json) {
+        Json list = Json::array();
+        for (const DuplicateGroup &group : groups) {
+            Json entry = Json::object();
+            entry["hash"] = toStd(group.hash);
+            entry["sizeBytes"] = group.sizeBytes;
+            entry["wastedBytes"] = group.wastedBytes();
+            Json files = Json::array();
+            for (const DuplicateFile &file : group.files)
+                files.push_back(toStd(file.path));
+            entry["files"] = std::move(files);
+            list.push_back(std::move(entry));
+        }
+        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        return 0;
+    }
+    for (const DuplicateGroup &group : groups) {
+        printLine(QStringLiteral("%1  %2 each  %3 wasted")
+                      .arg(group.hash, formatBytes(group.sizeBytes), formatBytes(group.wastedBytes())));
+        for (const DuplicateFile &file : group.files)
+            printLine(QStringLiteral("  ") + file.path);
+    }
+    if (report.unreadableFolders > 0)
+        printLine(QStringLiteral("%1 folders could not be read").arg(report.unreadableFolders));
+    return 0;
+}
+
+const VerbRegistration
+    reg(QStringLiteral("dupes"),
+        QStringLiteral("ROOT [--min-kb N]  groups of identical files of at least N KB (10)"), runDupes);
+
+} // namespace
+} // namespace quenra::cli

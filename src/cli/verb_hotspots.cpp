@@ -1,0 +1,38 @@
+#include "cli_verb.h"
+#include "progress_watch.h"
+
+#include "fs/walk_progress.h"
+#include "projects/scanner_service.h"
+
+namespace quenra::cli {
+
+namespace {
+
+int runHotspots(const Invocation &inv) {
+    const QString root = requireRoot(inv.args);
+    ScannerService scanner;
+    fs::WalkProgress walked;
+    QList<StorageItem> items;
+    runWithProgress([&] { items = scanner.getStorageHotspots(root, &walked); }, walked);
+    endProgress();
+
+    if (inv.json) {
+        Json list = Json::array();
+        for (const StorageItem &item : items)
+            list.push_back(item.toJson());
+        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        return 0;
+    }
+    for (const StorageItem &item : items)
+        printLine(QStringLiteral("%1  %2  %3")
+                      .arg(item.sizeFormatted(), 10)
+                      .arg(item.isDirectory ? QLatin1Char('d') : QLatin1Char('-'))
+                      .arg(item.path));
+    return 0;
+}
+
+const VerbRegistration reg(QStringLiteral("hotspots"),
+                           QStringLiteral("ROOT  the 60 largest entries of a folder"), runHotspots);
+
+} // namespace
+} // namespace quenra::cli

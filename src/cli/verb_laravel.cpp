@@ -1,0 +1,57 @@
+#include "cli_verb.h"
+
+#include "fs/format_bytes.h"
+#include "laravel/laravel_scanner_service.h"
+#include "store/clean_record.h"
+
+namespace quenra::cli {
+
+namespace {
+
+int runLaravel(const Invocation &inv) {
+    const QString root = requireRoot(inv.args);
+    LaravelScannerService service;
+    QList<LaravelProject> projects;
+    service.scanLaravelProjects(
+        root,
+        [&projects](LaravelProject project) {
+            progress(QStringLiteral("%1 projects found: %2").arg(projects.size() + 1).arg(project.path));
+            projects.push_back(std::move(project));
+            return true;
+        },
+        [&projects](quint64 seen, const QString &folder) {
+            progress(
+                QStringLiteral("%1 entries, %2 projects: %3").arg(seen).arg(projects.size()).arg(folder));
+        });
+    endProgress();
+
+    if (inv.json) {
+        Json list = Json::array();
+        for (const LaravelProject &p : projects) {
+            Json item = Json::object();
+            item["name"] = toStd(p.name);
+            item["path"] = toStd(p.path);
+            item["vendorSize"] = p.vendorSize;
+            item["nodeModulesSize"] = p.nodeModulesSize;
+            item["storageCacheSize"] = p.storageCacheSize;
+            item["bootstrapCacheSize"] = p.bootstrapCacheSize;
+            list.push_back(std::move(item));
+        }
+        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        return 0;
+    }
+    for (const LaravelProject &p : projects)
+        printLine(
+            QStringLiteral("%1  %2  %3  (vendor %4, node_modules %5, storage cache %6, bootstrap cache %7)")
+                .arg(formatBytes(p.totalReclaimable()), 10)
+                .arg(p.name, p.path, formatBytes(p.vendorSize), formatBytes(p.nodeModulesSize),
+                     formatBytes(p.storageCacheSize), formatBytes(p.bootstrapCacheSize)));
+    return 0;
+}
+
+const VerbRegistration reg(QStringLiteral("laravel"),
+                           QStringLiteral("ROOT  Laravel projects and their four cleanable folders"),
+                           runLaravel);
+
+} // namespace
+} // namespace quenra::cli

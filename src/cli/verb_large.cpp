@@ -1,0 +1,62 @@
+#include "cli_verb.h"
+
+#include "fs/format_bytes.h"
+#include "largefiles/large_file_service.h"
+#include "store/clean_record.h"
+
+namespace quenra::cli {
+
+namespace {
+
+int runLarge(const Invocation &inv) {
+    QStringList args = inv.args;
+    const QString minText = takeOption(args, QStringLiteral("--min-mb"));
+    int minSizeMb = 50;
+    if (!minText.isEmpty()) {
+        bool ok = false;
+        minSizeMb = minText.toInt(&ok);
+        if (!ok || minSizeMb < 0)
+            throw CliError{2, QStringLiteral("--min-mb needs a whole number of megabytes")};
+    }
+    const QString root = requireRoot(args);
+
+    LargeFileService service;
+    QList<LargeFileItem> result;
+    quint64 snapshots = 0;
+    service.scanLargeFiles(root, minSizeMb, [&](QList<LargeFileItem> snapshot) {
+        result = std::move(snapshot);
+        progress(QStringLiteral("%1 entries seen, %2 large files")
+                     .arg(++snapshots * LargeFileService::kSnapshotEvery)
+                     .arg(result.size()));
+        return true;
+    });
+    endProgress();
+
+    if (inv.json) {
+        Json list = Json::array();
+        for (const LargeFileItem &item : result) {
+            Json entry = Json::object();
+            entry["name"] = toStd(item.name);
+            entry["path"] = toStd(item.path);
+            entry["extension"] = toStd(item.extension);
+            entry["sizeBytes"] = item.sizeBytes;
+            entry["modified"] = toStd(item.modified.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+            list.push_back(std::move(entry));
+        }
+        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        return 0;
+    }
+    for (const LargeFileItem &item : result)
+        printLine(QStringLiteral("%1  %2  %3")
+                      .arg(formatBytes(item.sizeBytes), 10)
+                      .arg(item.modified.toString(QStringLiteral("yyyy-MM-dd")))
+                      .arg(item.path));
+    return 0;
+}
+
+const VerbRegistration reg(QStringLiteral("large"),
+                           QStringLiteral("ROOT [--min-mb N]  the 100 largest files of at least N MB"),
+                           runLarge);
+
+} // namespace
+} // namespace quenra::cli

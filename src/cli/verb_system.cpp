@@ -1,0 +1,56 @@
+#include "cli_verb.h"
+
+#include "fs/format_bytes.h"
+#include "store/clean_record.h"
+#include "system/system_cleaner_service.h"
+
+namespace quenra::cli {
+
+namespace {
+
+int runSystem(const Invocation &inv) {
+    if (!inv.args.isEmpty())
+        throw CliError{2, QStringLiteral("system takes no arguments")};
+
+    SystemCleanerService service;
+    QList<CleanTarget> targets = SystemCleanerService::buildTargets();
+    for (CleanTarget &target : targets) {
+        progress(QStringLiteral("Measuring %1").arg(target.name));
+        target.sizeBytes = service.calculateSize(target.paths);
+    }
+    endProgress();
+
+    if (inv.json) {
+        Json list = Json::array();
+        for (const CleanTarget &target : std::as_const(targets)) {
+            Json paths = Json::array();
+            for (const QString &path : target.paths)
+                paths.push_back(toStd(path));
+            Json item = Json::object();
+            item["id"] = toStd(target.id);
+            item["name"] = toStd(target.name);
+            item["category"] = toStd(cleanCategoryName(target.category));
+            item["safety"] = toStd(safetyLevelName(target.safety));
+            item["requiresAdmin"] = target.requiresAdmin;
+            item["paths"] = std::move(paths);
+            item["sizeBytes"] = target.sizeBytes;
+            list.push_back(std::move(item));
+        }
+        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        return 0;
+    }
+    for (const CleanTarget &target : std::as_const(targets))
+        printLine(QStringLiteral("%1  %2  %3  %4%5")
+                      .arg(target.name, -28)
+                      .arg(cleanCategoryName(target.category), -11)
+                      .arg(safetyLevelName(target.safety), -7)
+                      .arg(formatBytes(target.sizeBytes), 10)
+                      .arg(target.requiresAdmin ? QStringLiteral("  admin") : QString()));
+    return 0;
+}
+
+const VerbRegistration reg(QStringLiteral("system"), QStringLiteral("system clean targets and their sizes"),
+                           runSystem);
+
+} // namespace
+} // namespace quenra::cli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace quenra {
+
+// One file of a duplicate group.
+struct DuplicateFile {
+    QString path;
+    QString name; // last component of the path
+    bool isSelected = false;
+    // As the search saw the file: deleting it later requires it to be unchanged.
+    qint64 modifiedMs = 0; // milliseconds since 1970 UTC
+
+    static DuplicateFile make(const QString &path, qint64 modifiedMs);
+};
+
+// Files of one size with one digest, in the order the walk found them.
+struct DuplicateGroup {
+    QString hash; // MD5 of the whole file, 32 lower-case hex digits
+    qint64 sizeBytes = 0;
+    QList<DuplicateFile> files;
+
+    // What keeping a single copy would free.
+    qint64 wastedBytes() const { return sizeBytes * (qint64(files.size()) - 1); }
+    int selectedCount() const;
+};
+
+} // namespace quenra

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace quenra {
+
+// One fast-scan finding. Made by the scan (or by an AI suggestion) and changed in place after.
+struct FastScanItem {
+    QString name;
+    QString path;     // full path, environment values already substituted
+    QString category; // "flutter", "android", "cache", "ai_models", "community" or the AI's text
+    qint64 sizeBytes = 0;
+    QString desc;
+    QString safety;              // "safe", "caution", "risky", or whatever the AI rated
+    std::optional<QString> info; // the AI's explanation, once there is one
+    bool isSelected = false;
+    bool isCleaning = false;
+    std::optional<bool> isCleaned; // outcome of the last clean; unset reads as false
+
+    bool cleaned() const { return isCleaned.value_or(false); }
+};
+
+// One row of the fast-scan catalogue.
+struct CatalogueEntry {
+    QString name;
+    QString path;
+    QString category;
+    QString safety;
+    QString desc;
+};
+
+} // namespace quenra

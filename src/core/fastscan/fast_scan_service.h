@@ -1,0 +1,48 @@
+#pragma once
+
+#include "fastscan/fast_scan_item.h"
+#include "fs/cancellable.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace quenra {
+
+// Outcome of emptying one folder.
+struct FolderCleanResult {
+    bool success = false;
+    qint64 bytesFreed = 0; // sizes of the files actually removed
+    QString refusal;       // set when the folder is a protected location
+    QStringList failures;  // "path: reason" per entry that stayed
+};
+
+// The fast scan: a fixed catalogue of well-known cache and junk locations plus the locations
+// other users shared. Blocking operations; the hub runs them off the GUI thread.
+class FastScanService : public Cancellable {
+public:
+    // The 31 catalogue rows, built afresh from the environment.
+    static QList<CatalogueEntry> getCommonPaths();
+
+    // Calls sink once per finding, in scan order: catalogue rows, then the shared locations.
+    // Stops early when cancelled or when sink returns false. Locations that are protected
+    // (or lead into a protected place) are never reported.
+    void fastScan(const QStringList &communityPaths, const std::function<bool(FastScanItem)> &sink) const;
+
+    // Replaces %USERPROFILE%, %APPDATA% and %LOCALAPPDATA% by their values; other
+    // placeholders stay.
+    static QString _expandPath(const QString &path);
+    // A leading LOCALAPPDATA, APPDATA or USERPROFILE value (tested in that order) becomes its
+    // placeholder, so a location can be shared between machines.
+    static QString toSmartPath(const QString &path);
+
+    // Bytes of the files below path; stops when cancelled, at the first unreadable folder, or
+    // as soon as the sum passes 10 GiB.
+    qint64 _quickSize(const QString &path) const;
+
+    // Deletes the files and folders directly inside path (links stay); the folder itself stays.
+    static FolderCleanResult cleanPath(const QString &path);
+};
+
+} // namespace quenra

@@ -1,0 +1,32 @@
+#pragma once
+
+// What one path is on disk right now, read without following links. Used where a decision
+// made from a walk must be checked again just before acting on it, and to tell hard links to
+// one file apart from separate copies.
+
+#include "fs/native_path.h"
+#include "fs/walker.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace quenra::fs {
+
+struct FileStatus {
+    EntryKind kind = EntryKind::Other;
+    std::int64_t size = -1;   // regular files only
+    std::int64_t mtimeMs = 0; // milliseconds since 1970 UTC, as the walker reports it
+    // Together they name the file itself, whatever path leads to it: device and inode, or the
+    // volume serial number and file index on Windows.
+    std::uint64_t volume = 0;
+    std::uint64_t fileIndex = 0;
+
+    bool sameFileAs(const FileStatus &other) const {
+        return volume == other.volume && fileIndex == other.fileIndex;
+    }
+};
+
+// Empty when the path does not exist or cannot be examined.
+std::optional<FileStatus> statNoFollow(const NativeString &path);
+
+} // namespace quenra::fs

@@ -1,0 +1,26 @@
+#include "fs/file_status.h"
+
+#include <sys/stat.h>
+
+namespace quenra::fs {
+
+std::optional<FileStatus> statNoFollow(const NativeString &path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    FileStatus status;
+    if (S_ISREG(st.st_mode)) {
+        status.kind = EntryKind::File;
+        status.size = std::int64_t(st.st_size);
+    } else if (S_ISDIR(st.st_mode)) {
+        status.kind = EntryKind::Directory;
+    } else if (S_ISLNK(st.st_mode)) {
+        status.kind = EntryKind::Link;
+    }
+    status.mtimeMs = std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    status.volume = std::uint64_t(st.st_dev);
+    status.fileIndex = std::uint64_t(st.st_ino);
+    return status;
+}
+
+} // namespace quenra::fs

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "fs/native_path.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace quenra::fs {
+
+// How far a long walk has come: written by the worker that walks, read by whoever shows
+// progress (a timer on the GUI thread, the command-line tool's progress line).
+class WalkProgress {
+public:
+    void addEntry() { m_entries.fetch_add(1, std::memory_order_relaxed); }
+    std::uint64_t entries() const { return m_entries.load(std::memory_order_relaxed); }
+
+    void setFolder(NativeStringView folder) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_folder.assign(folder);
+    }
+    NativeString folder() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_folder;
+    }
+
+private:
+    std::atomic<std::uint64_t> m_entries{0};
+    mutable std::mutex m_mutex;
+    NativeString m_folder;
+};
+
+} // namespace quenra::fs

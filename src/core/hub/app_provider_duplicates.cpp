@@ -1,0 +1,112 @@
+#include "hub/app_provider.h"
+
+#include <QSet>
+
+namespace quenra {
+
+void AppProvider::startDuplicateScan(const QString &rootPath, int minSizeKb) {
+    if (dupScanState == ScanState::idle)
+        addStoppable(&duplicateFinder);
+    // Filled by the worker before its end is posted, read when the run finishes.
+    auto unreadable = std::make_shared<std::atomic<quint64>>(0);
+    const qint64 minBytes = qint64(minSizeKb) * 1024;
+    ScanRun<DuplicateGroup> run;
+    run.service = &duplicateFinder;
+    run.state = &dupScanState;
+    run.slot = &dupRun;
+    run.clear = [this] {
+        dupGroups.clear();
+        dupUnreadableFolders = 0;
+        dupDeleteMessage.clear();
+    };
+    run.produce = [this, rootPath, minBytes, unreadable](const Sink<DuplicateGroup> &sink) {
+        unreadable->store(duplicateFinder.findDuplicates(rootPath, minBytes, sink).unreadableFolders);
+    };
+    run.take = [this](DuplicateGroup &&group) { dupGroups.append(std::move(group)); };
+    run.finish = [this, unreadable] { dupUnreadableFolders = unreadable->load(); };
+    startRun(std::move(run));
+}
+
+void AppProvider::stopDuplicateScan() {
+    stopRun(duplicateFinder, dupScanState);
+}
+
+void AppProvider::deleteSelectedDuplicates(std::function<void()> done) {
+    if (dupDeleting) {
+        if (done)
+            done();
+        return;
+    }
+    dupDeleting = true;
+    dupDeleteMessage.clear();
+    notify();
+    runBlocking([this, groups = dupGroups] { return duplicateFinder.deleteSelected(groups); },
+                [this, done = std::move(done)](const DuplicateDeleteOutcome &outcome) {
+                    const QSet<QString> deleted(outcome.deleted.cbegin(), outcome.deleted.cend());
+                    for (DuplicateGroup &group : dupGroups)
+                        group.files.removeIf(
+                            [&](const DuplicateFile &f) { return deleted.contains(f.path); });
+                    dupGroups.removeIf([](const DuplicateGroup &g) { return g.files.size() < 2; });
+                    dupDeleteMessage = outcome.summary();
+                    const auto finished = [this, done] {
+                        dupDeleting = false;
+                        notify();
+                        if (done)
+                            done();
+                    };
+                    if (outcome.deleted.isEmpty()) {
+                        finished();
+                        return;
+                    }
+                    _recordClean(QStringLiteral("%1 duplicate files").arg(outcome.deleted.size()),
+                                 QStringLiteral("duplicates"), outcome.bytesFreed, QString())
+                        .then(this, [finished](bool) { finished(); });
+                });
+}
+
+qint64 AppProvider::totalDupWasted() const {
+    qint64 total = 0;
+    for (const DuplicateGroup &group : dupGroups)
+        total += group.wastedBytes();
+    return total;
+}
+
+void AppProvider::setDuplicateSelected(int group, int file, bool selected) {
+    if (group < 0 || group >= dupGroups.size() || file < 0 || file >= dupGroups[group].files.size())
+        return;
+    dupGroups[group].files[file].isSelected = selected;
+    notify();
+}
+
+void AppProvider::selectAllExceptFirst(int group) {
+    if (group < 0 || group >= dupGroups.size())
+        return;
+    QList<DuplicateFile> &files = dupGroups[group].files;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        files[i].isSelected = i > 0;
+    notify();
+}
+
+void AppProvider::deselectAllDuplicates(int group) {
+    if (group < 0 || group >= dupGroups.size())
+        return;
+    for (DuplicateFile &file : dupGroups[group].files)
+        file.isSelected = false;
+    notify();
+}
+
+int AppProvider::selectedDuplicateCount() const {
+    int count = 0;
+    for (const DuplicateGroup &group : dupGroups)
+        count += group.selectedCount();
+    return count;
+}
+
+qint64 AppProvider::selectedDuplicateBytes() const {
+    qint64 bytes = 0;
+    for (const DuplicateGroup &group : dupGroups)
+        bytes += group.sizeBytes * group.selectedCount();
+    return bytes;
+}
+
+} // namespace quenra

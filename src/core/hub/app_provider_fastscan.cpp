@@ -1,0 +1,308 @@
+#include "hub/app_provider.h"
+
+#include "fs/protected_locations.h"
+#include "fs/qt_walk.h"
+
+#include <QFileInfo>
+#include <QPromise>
+
+#include <algorithm>
+
+namespace quenra {
+
+namespace {
+
+// Settings keys; the AI key itself lives in the OS credential store.
+const QString kAiEndpointKey = QStringLiteral("aiEndpoint");
+const QString kBackendUrlKey = QStringLiteral("backendUrl");
+
+constexpr qint64 kUploadThreshold = 1048576;        // more than 1 MiB is worth sharing
+constexpr qint64 kSuggestionSizeCap = 5368709120LL; // 5 GiB
+
+void sortLargestFirst(QList<FastScanItem> &items) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const FastScanItem &a, const FastScanItem &b) { return a.sizeBytes > b.sizeBytes; });
+}
+
+} // namespace
+
+FastScanItem *AppProvider::fastScanItem(const QString &path) {
+    for (FastScanItem &item : fastScanItems) {
+        if (item.path == path)
+            return &item;
+    }
+    return nullptr;
+}
+
+void AppProvider::startFastScan() {
+    ScanRun<FastScanItem> run;
+    run.service = &fastScanService;
+    run.state = &fastScanState;
+    run.slot = &m_fastScanRun;
+    run.clear = [this] {
+        fastScanItems.clear();
+        fastScanFilter.reset();
+    };
+    run.produce = [this, shared = db->getCommunityPaths()](const Sink<FastScanItem> &sink) {
+        fastScanService.fastScan(shared, sink);
+    };
+    run.take = [this](FastScanItem &&item) { fastScanItems.push_back(std::move(item)); };
+    run.finish = [this] {
+        sortLargestFirst(fastScanItems);
+        // After the run has reported done: share the larger findings, then rate them all.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _uploadDiscoveredPaths();
+                _autoAnalyzeSafety();
+            },
+            Qt::QueuedConnection);
+    };
+    startRun(std::move(run));
+}
+
+void AppProvider::stopFastScan() {
+    stopRun(fastScanService, fastScanState);
+}
+
+void AppProvider::cleanSelectedFastScan() {
+    QStringList paths;
+    for (const FastScanItem &item : fastScanItems) {
+        if (item.isSelected && !item.cleaned() && !item.isCleaning)
+            paths << item.path;
+    }
+    cleanNextFastScan(paths);
+}
+
+// Cleans the findings one after another; each is looked up again, since a new scan may have
+// replaced the list meanwhile.
+void AppProvider::cleanNextFastScan(QStringList paths) {
+    if (paths.isEmpty())
+        return;
+    const QString path = paths.takeFirst();
+    FastScanItem *item = fastScanItem(path);
+    if (!item || !item->isSelected || item->cleaned() || item->isCleaning) {
+        cleanNextFastScan(std::move(paths));
+        return;
+    }
+    item->isCleaning = true;
+    notify();
+    runBlocking([path] { return FastScanService::cleanPath(path); },
+                [this, path, paths](const FolderCleanResult &result) {
+                    if (FastScanItem *done = fastScanItem(path)) {
+                        done->isCleaning = false;
+                        done->isCleaned = result.success;
+                        if (result.success)
+                            _recordClean(done->name, QStringLiteral("fast_scan"), result.bytesFreed, path);
+                    }
+                    notify();
+                    cleanNextFastScan(paths);
+                });
+}
+
+void AppProvider::selectAllSafeFastScan() {
+    for (FastScanItem &item : fastScanItems) {
+        if (item.safety == u"safe")
+            item.isSelected = true;
+    }
+    notify();
+}
+
+void AppProvider::deselectAllFastScan() {
+    for (FastScanItem &item : fastScanItems)
+        item.isSelected = false;
+    notify();
+}
+
+void AppProvider::setFastScanFilter(const std::optional<QString> &category) {
+    fastScanFilter = category;
+    notify();
+}
+
+void AppProvider::setFastScanSelected(const QString &path, bool selected) {
+    FastScanItem *item = fastScanItem(path);
+    if (!item || item->isCleaning)
+        return;
+    item->isSelected = selected;
+    notify();
+}
+
+void AppProvider::withAiConfig(std::function<void(bool)> then) {
+    const QString endpoint = db->getSetting(kAiEndpointKey).value_or(QString());
+    if (endpoint.trimmed().isEmpty() || !aiKeyReader) {
+        aiService.setConfig({});
+        then(false);
+        return;
+    }
+    QPointer<AppProvider> self(this);
+    aiKeyReader([self, endpoint, then](const QString &key) {
+        if (!self)
+            return;
+        self->aiService.setConfig({endpoint, key});
+        then(self->aiService.config().isConfigured());
+    });
+}
+
+void AppProvider::_autoAnalyzeSafety() {
+    if (fastScanItems.isEmpty())
+        return;
+    withAiConfig([this](bool configured) {
+        // Without an AI the rating is simply not offered; nothing to say.
+        if (!configured || fastScanItems.isEmpty())
+            return;
+        aiBusy = true;
+        notify();
+        QList<AiScanItem> items;
+        for (const FastScanItem &item : fastScanItems)
+            items.push_back({FastScanService::toSmartPath(item.path), item.name,
+                             AiService::megabytes(item.sizeBytes) + QStringLiteral(" MB")});
+        aiService.analyzeScannedItems(items, [this](const AiRatings &ratings) {
+            for (FastScanItem &item : fastScanItems) {
+                const auto it = ratings.constFind(FastScanService::toSmartPath(item.path));
+                if (it == ratings.constEnd())
+                    continue;
+                item.safety = it->safety;
+                item.info = it->info;
+            }
+            aiMessage =
+                QStringLiteral("AI analyzed %1 items and assigned safety levels.").arg(fastScanItems.size());
+            aiBusy = false;
+            notify();
+        });
+    });
+}
+
+void AppProvider::getAiSuggestions() {
+    aiBusy = true;
+    notify();
+    withAiConfig([this](bool configured) {
+        if (!configured) {
+            aiMessage = AiService::kNotConfigured;
+            aiBusy = false;
+            notify();
+            return;
+        }
+        QStringList paths;
+        for (const FastScanItem &item : fastScanItems)
+            paths << FastScanService::toSmartPath(item.path);
+        if (paths.isEmpty()) {
+            aiService.suggestCleanupPaths([this](const QList<AiPathSuggestion> &suggestions) {
+                aiMessage = QStringLiteral("AI suggested %1 paths to check.").arg(suggestions.size());
+                aiBusy = false;
+                notify();
+            });
+            return;
+        }
+        aiService.analyzePaths(paths, [this](const AiAnalysisResult &result) {
+            aiMessage = result.summary;
+            QStringList known;
+            for (const FastScanItem &item : fastScanItems)
+                known << item.path;
+            // Existence, protection and size are file-system work: off the GUI thread.
+            runBlocking(
+                [suggestions = result.suggestions, known] {
+                    const fs::ProtectedLocations guard;
+                    QStringList seen = known;
+                    QList<FastScanItem> found;
+                    for (const AiPathSuggestion &s : suggestions) {
+                        const QString path = FastScanService::_expandPath(s.path);
+                        if (path.isEmpty() || !QFileInfo(path).isDir() || seen.contains(path) ||
+                            guard.isProtected(path))
+                            continue;
+                        FastScanItem item;
+                        item.name = s.name + QStringLiteral(" (AI)");
+                        item.path = path;
+                        item.category = s.category;
+                        item.sizeBytes = fs::quickSize(path, nullptr, kSuggestionSizeCap);
+                        item.desc = s.desc;
+                        item.safety = QStringLiteral("caution");
+                        if (item.sizeBytes < 1)
+                            continue;
+                        seen << path;
+                        found.push_back(std::move(item));
+                    }
+                    return found;
+                },
+                [this](const QList<FastScanItem> &found) {
+                    for (const FastScanItem &item : found) {
+                        if (!fastScanItem(item.path))
+                            fastScanItems.push_back(item);
+                    }
+                    sortLargestFirst(fastScanItems);
+                    aiBusy = false;
+                    notify();
+                });
+        });
+    });
+}
+
+QFuture<QString> AppProvider::getFolderInfo(const QString &path) {
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    const auto finish = [promise](const QString &text) {
+        promise->addResult(text);
+        promise->finish();
+    };
+    const FastScanItem *item = fastScanItem(path);
+    if (!item) {
+        finish(QStringLiteral("Could not analyze folder: the finding is no longer listed"));
+        return future;
+    }
+    if (item->info && !item->info->isEmpty()) {
+        finish(*item->info);
+        return future;
+    }
+    withAiConfig([this, path, finish](bool configured) {
+        const FastScanItem *current = fastScanItem(path);
+        if (!configured || !current) {
+            // Not stored: once the AI is set up the next opening asks it.
+            finish(configured ? QStringLiteral("Could not analyze folder: the finding is no longer listed")
+                              : AiService::kNotConfigured);
+            return;
+        }
+        aiService.getFolderInfo(current->path, current->name, current->sizeBytes,
+                                [this, path, finish](const QString &text) {
+                                    if (FastScanItem *target = fastScanItem(path)) {
+                                        target->info = text;
+                                        notify();
+                                    }
+                                    finish(text);
+                                });
+    });
+    return future;
+}
+
+void AppProvider::applyBackendSetting() {
+    apiService.setBaseUrl(db->getSetting(kBackendUrlKey).value_or(QString()));
+}
+
+void AppProvider::_uploadDiscoveredPaths() {
+    applyBackendSetting();
+    if (!apiService.isConfigured())
+        return;
+    QStringList paths;
+    for (const FastScanItem &item : fastScanItems) {
+        if (item.sizeBytes > kUploadThreshold)
+            paths << FastScanService::toSmartPath(item.path);
+    }
+    if (!paths.isEmpty())
+        apiService.uploadPaths(paths, [](bool) {});
+}
+
+void AppProvider::downloadCommunityPaths() {
+    applyBackendSetting();
+    if (!apiService.isConfigured())
+        return;
+    apiService.downloadPaths([this](const QList<CommunityPath> &shared) {
+        if (!shared.isEmpty()) {
+            QStringList paths;
+            for (const CommunityPath &p : shared)
+                paths << p.path;
+            db->setCommunityPaths(paths);
+        }
+        notify();
+    });
+}
+
+} // namespace quenra

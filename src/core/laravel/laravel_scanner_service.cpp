@@ -1,0 +1,153 @@
+#include "laravel/laravel_scanner_service.h"
+
+#include "fs/qt_walk.h"
+#include "fs/safe_delete.h"
+#include "fs/skip_rule.h"
+#include "laravel/laravel_clean_item.h"
+#include "platform/environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quenra {
+
+namespace {
+
+#ifdef _WIN32
+const fs::NativeString kArtisan = L"artisan";
+const fs::NativeString kGitignore = L".gitignore";
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
+#else
+const fs::NativeString kArtisan = "artisan";
+const fs::NativeString kGitignore = ".gitignore";
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
+#endif
+
+constexpr quint64 kProgressEvery = 4096;
+
+LaravelCleanResult failed(const QString &text) {
+    return {false, QStringLiteral("Error: ") + text, 0};
+}
+
+// True when folder is reached from project without passing through a link or junction, so
+// that emptying it cannot touch anything outside the project.
+bool staysInside(const QString &project, const QString &relativePath, const QString &folder) {
+    const QString projectReal = QFileInfo(project).canonicalFilePath();
+    const QString folderReal = QFileInfo(folder).canonicalFilePath();
+    if (projectReal.isEmpty() || folderReal.isEmpty())
+        return false;
+    return QDir::cleanPath(QDir(projectReal).filePath(relativePath)).compare(folderReal, kPathCase) == 0;
+}
+
+struct ListedEntry {
+    QString path;
+    fs::EntryKind kind;
+    bool isGitignore;
+};
+
+} // namespace
+
+void LaravelScannerService::scanLaravelProjects(const QString &rootPath, const OnFound &onFound,
+                                                const Progress &progress) const {
+    // The hub clears the flag before the run; clearing it here again could lose a stop.
+    if (!QFileInfo(rootPath).isDir())
+        return;
+    fs::WalkOptions options;
+    options.skip = &fs::SkipRule::laravelProjects();
+    options.cancel = cancelFlag();
+    quint64 seen = 0;
+    fs::walk(fs::toNative(rootPath), options, [&](const fs::WalkEntry &entry) {
+        if (progress && ++seen % kProgressEvery == 0)
+            progress(seen, fs::fromNative(entry.path));
+        if (entry.kind != fs::EntryKind::File || entry.name() != kArtisan)
+            return fs::WalkAction::Continue;
+        std::optional<LaravelProject> project = _tryParse(fs::fromNative(entry.path));
+        if (project && !onFound(std::move(*project)))
+            return fs::WalkAction::Stop;
+        return fs::WalkAction::Continue;
+    });
+}
+
+std::optional<LaravelProject> LaravelScannerService::_tryParse(const QString &artisanPath) {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(artisanPath).path());
+    QFile composer(platform::joinPath(folder, QStringLiteral("composer.json")));
+    if (!QFileInfo(composer.fileName()).isFile() || !composer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(composer.readAll());
+    if (!text.contains(QLatin1String("laravel/framework")) &&
+        !text.contains(QLatin1String("laravel/laravel")))
+        return std::nullopt;
+
+    LaravelProject project;
+    project.name = QFileInfo(folder).fileName();
+    project.path = folder;
+    qint64 *sizes[] = {&project.vendorSize, &project.nodeModulesSize, &project.storageCacheSize,
+                       &project.bootstrapCacheSize};
+    const QList<LaravelCleanItem> &items = LaravelCleanItem::all();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        *sizes[i] = _dirSize(platform::joinPath(folder, items.at(i).relativePath));
+    return project;
+}
+
+qint64 LaravelScannerService::_dirSize(const QString &folder) {
+    return fs::dirSize(folder);
+}
+
+LaravelCleanResult LaravelScannerService::cleanFolder(const QString &projectPath, const QString &key) {
+    const LaravelCleanItem *item = LaravelCleanItem::byKey(key);
+    if (!item)
+        return {false, QStringLiteral("Unknown folder: ") + key, 0};
+    const QString folder = platform::joinPath(projectPath, item->relativePath);
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return {true, QStringLiteral("Already clean (folder not found)."), 0};
+    if (!info.isDir())
+        return failed(folder + QStringLiteral(" is not a folder"));
+    if (!staysInside(projectPath, item->relativePath, folder))
+        return failed(folder + QStringLiteral(" leads outside the project through a link"));
+
+    // List first, delete afterwards: the listing is not disturbed by the deletions.
+    QList<ListedEntry> entries;
+    const fs::WalkResult listing = fs::walk(fs::toNative(folder), {}, [&](const fs::WalkEntry &e) {
+        entries.push_back({fs::fromNative(e.path), e.kind, e.name() == kGitignore});
+        return fs::WalkAction::SkipChildren;
+    });
+    if (listing.listingErrors > 0)
+        return failed(QStringLiteral("could not list ") + folder);
+
+    LaravelCleanResult result{true, {}, 0};
+    qint64 deleted = 0;
+    QStringList skipped;
+    for (const ListedEntry &entry : entries) {
+        const bool removable = entry.kind == fs::EntryKind::Directory ||
+                               (entry.kind == fs::EntryKind::File && !entry.isGitignore);
+        if (!removable)
+            continue; // the top-level .gitignore, and links, which are never followed
+        const fs::DeleteOutcome outcome = fs::SafeDelete::remove(entry.path, fs::RemoveMode::Entry);
+        result.bytesRemoved += outcome.bytesRemoved;
+        if (outcome.ok())
+            ++deleted;
+        else
+            skipped << outcome.errorText();
+    }
+    result.text = QStringLiteral("Deleted %1 items.").arg(deleted);
+    if (!skipped.isEmpty())
+        result.text += QStringLiteral(" %1 skipped.").arg(skipped.size());
+    return result;
+}
+
+LaravelCleanResult LaravelScannerService::cleanAll(const QString &projectPath) {
+    LaravelCleanResult all{true, {}, 0};
+    QStringList lines;
+    for (const LaravelCleanItem &item : LaravelCleanItem::all()) {
+        const LaravelCleanResult one = cleanFolder(projectPath, item.key);
+        all.bytesRemoved += one.bytesRemoved;
+        lines << item.relativePath + QStringLiteral(": ") +
+                     (one.success ? QStringLiteral("\u2713") : QStringLiteral("\u2717")) + u' ' + one.text;
+    }
+    all.text = lines.join(u'\n');
+    return all;
+}
+
+} // namespace quenra

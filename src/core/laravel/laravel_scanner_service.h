@@ -1,0 +1,40 @@
+#pragma once
+
+#include "fs/cancellable.h"
+#include "laravel/laravel_project.h"
+
+#include <functional>
+#include <optional>
+
+namespace quenra {
+
+// The answer of a clean: success, the text the user sees, and the bytes that really went.
+struct LaravelCleanResult {
+    bool success = false;
+    QString text;
+    qint64 bytesRemoved = 0;
+};
+
+// Finds Laravel projects under a root, measures their four regenerable folders and empties
+// them. Blocking; the hub runs it off the GUI thread.
+class LaravelScannerService : public Cancellable {
+public:
+    using OnFound = std::function<bool(LaravelProject)>; // false stops the scan
+    using Progress = std::function<void(quint64 entriesSeen, const QString &folder)>;
+
+    // Emits one project per artisan file whose composer.json names Laravel, in walk order.
+    void scanLaravelProjects(const QString &rootPath, const OnFound &onFound,
+                             const Progress &progress = {}) const;
+
+    // The project an artisan file belongs to, or nothing when it is not a Laravel project.
+    static std::optional<LaravelProject> _tryParse(const QString &artisanPath);
+    static qint64 _dirSize(const QString &folder);
+
+    // Empties the folder known by key inside projectPath, keeping the folder itself and a
+    // .gitignore directly in it. Links inside are left alone, never followed.
+    static LaravelCleanResult cleanFolder(const QString &projectPath, const QString &key);
+    // Empties all four folders in table order; one line per folder.
+    static LaravelCleanResult cleanAll(const QString &projectPath);
+};
+
+} // namespace quenra

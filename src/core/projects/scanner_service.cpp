@@ -1,0 +1,138 @@
+#include "projects/scanner_service.h"
+
+#include "fs/qt_walk.h"
+#include "fs/skip_rule.h"
+#include "fs/walk_progress.h"
+#include "platform/environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace quenra {
+
+namespace {
+
+#ifdef _WIN32
+const fs::NativeString kPubspec = L"pubspec.yaml";
+#else
+const fs::NativeString kPubspec = "pubspec.yaml";
+#endif
+
+bool isFolder(const QString &path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+// Position of the last separator; the walk reports native separators, Qt may hand in '/'.
+qsizetype lastSeparator(const QString &path) {
+    return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
+}
+
+} // namespace
+
+void ScannerService::scanFlutterProjects(const QString &root, const ProjectSink &sink,
+                                         fs::WalkProgress *progress) const {
+    if (!isFolder(root))
+        return;
+    fs::WalkOptions options;
+    options.skip = &fs::SkipRule::flutterProjects();
+    options.cancel = cancelFlag();
+    fs::walk(fs::toNative(root), options, [&](const fs::WalkEntry &entry) {
+        if (progress) {
+            progress->addEntry();
+            if (entry.kind == fs::EntryKind::Directory)
+                progress->setFolder(entry.path);
+        }
+        if (entry.kind != fs::EntryKind::File || entry.name() != kPubspec)
+            return fs::WalkAction::Continue;
+        std::optional<FlutterProject> project = _tryParseProject(fs::fromNative(entry.path));
+        if (project && !sink(std::move(*project)))
+            return fs::WalkAction::Stop;
+        return fs::WalkAction::Continue;
+    });
+}
+
+std::optional<FlutterProject> ScannerService::_tryParseProject(const QString &file) const {
+    const QFileInfo info(file);
+    // A linked pubspec.yaml would make a project of a folder the walk never saw.
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decode(QStringDecoder::Utf8);
+    const QString text = decode(bytes);
+    if (decode.hasError() || !text.contains(QLatin1String("sdk: flutter")))
+        return std::nullopt;
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid())
+        return std::nullopt;
+
+    const qsizetype cut = lastSeparator(file);
+    if (cut <= 0)
+        return std::nullopt;
+    FlutterProject project;
+    project.path = file.left(cut);
+    project.name = project.path.mid(lastSeparator(project.path) + 1);
+    project.lastModified = modified;
+    const QString build = platform::joinPath(project.path, QStringLiteral("build"));
+    const QFileInfo buildInfo(build);
+    // A "build" link is not measured: its target lies outside the project.
+    if (buildInfo.isDir() && !buildInfo.isSymLink())
+        project.buildSize = fs::dirSize(build);
+    return project;
+}
+
+QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::WalkProgress *progress) const {
+    QList<StorageItem> items;
+    if (!isFolder(root))
+        return items;
+    fs::WalkOptions options;
+    options.cancel = cancelFlag();
+    options.withMetadata = true;
+    options.stopOnListingError = true;
+    fs::walk(fs::toNative(root), options, [&](const fs::WalkEntry &entry) {
+        if (progress)
+            progress->addEntry();
+        StorageItem item;
+        item.name = fs::fromNative(entry.name());
+        item.path = fs::fromNative(entry.path);
+        switch (entry.kind) {
+        case fs::EntryKind::Directory:
+            if (progress)
+                progress->setFolder(entry.path);
+            item.size = fs::dirSize(entry.path, progress);
+            item.isDirectory = true;
+            break;
+        case fs::EntryKind::File:
+            if (entry.size < 0)
+                return fs::WalkAction::SkipChildren; // metadata unreadable
+            item.size = entry.size;
+            break;
+        default: {
+            // A link counts as what it points to, without being walked: a linked folder adds
+            // nothing (as a folder's own metadata size on Windows), a dangling link is left out.
+            const QFileInfo target(item.path);
+            if (!target.exists())
+                return fs::WalkAction::SkipChildren;
+            item.size = target.isDir() ? 0 : target.size();
+            break;
+        }
+        }
+        items.push_back(std::move(item));
+        return fs::WalkAction::SkipChildren;
+    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; });
+    if (items.size() > kMaxHotspots)
+        items.resize(kMaxHotspots);
+    return items;
+}
+
+} // namespace quenra

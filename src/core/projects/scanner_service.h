@@ -1,0 +1,42 @@
+#pragma once
+
+#include "fs/cancellable.h"
+#include "projects/flutter_project.h"
+#include "storage/storage_item.h"
+
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+namespace quenra {
+
+namespace fs {
+class WalkProgress;
+}
+
+// Finds Flutter projects below a root and measures the entries of a folder. Blocking: the
+// hub runs it on a worker thread. The caller clears the cancel flag (reset()) before a run,
+// so that a stop arriving between the start and the worker is never lost.
+class ScannerService : public Cancellable {
+public:
+    // Receives each project as it is found; returns false to end the scan.
+    using ProjectSink = std::function<bool(FlutterProject)>;
+
+    static constexpr int kMaxHotspots = 60;
+
+    // Walks root (without entering build output, tool caches or system folders) and hands
+    // every folder whose pubspec.yaml declares the Flutter SDK to sink, in walk order.
+    void scanFlutterProjects(const QString &root, const ProjectSink &sink,
+                             fs::WalkProgress *progress = nullptr) const;
+
+    // The project of a pubspec.yaml, or nothing when it is not a Flutter project or cannot
+    // be read (a link, not UTF-8, unreadable).
+    std::optional<FlutterProject> _tryParseProject(const QString &file) const;
+
+    // Every direct entry of root with its size, the largest kMaxHotspots, largest first.
+    // Folders are measured one after another; a cancel ends the listing with what it has.
+    QList<StorageItem> getStorageHotspots(const QString &root, fs::WalkProgress *progress = nullptr) const;
+};
+
+} // namespace quenra

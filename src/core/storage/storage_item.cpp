@@ -1,0 +1,20 @@
+#include "storage/storage_item.h"
+
+#include "fs/format_bytes.h"
+
+namespace quenra {
+
+QString StorageItem::sizeFormatted() const {
+    return formatBytes(size);
+}
+
+Json StorageItem::toJson() const {
+    Json j = Json::object();
+    j["name"] = toStd(name);
+    j["path"] = toStd(path);
+    j["size"] = size;
+    j["isDirectory"] = isDirectory;
+    return j;
+}
+
+} // namespace quenra

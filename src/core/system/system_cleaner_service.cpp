@@ -1,0 +1,243 @@
+#include "system/system_cleaner_service.h"
+
+#include "fs/qt_path.h"
+#include "fs/safe_delete.h"
+#include "fs/walker.h"
+#include "platform/environment.h"
+#include "platform/process_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace quenra {
+
+namespace {
+
+constexpr int kMaxFailureLines = 5;
+
+// The profile folder; Windows falls back to the default profile, elsewhere the home folder.
+QString profileBase() {
+#ifdef _WIN32
+    return platform::envOr("USERPROFILE", QStringLiteral("C:\\Users\\Default"));
+#else
+    return platform::userProfile();
+#endif
+}
+
+// Windows keeps its own temp and prefetch folders at fixed places. Elsewhere there is no such
+// folder; SystemRoot, when set, stands in for it so that the targets can still be exercised.
+QStringList windowsFolder(const QString &name) {
+#ifdef _WIN32
+    return {QStringLiteral("C:\\Windows\\") + name};
+#else
+    const QString root = platform::envOr("SystemRoot");
+    if (root.isEmpty())
+        return {};
+    return {platform::joinPath(root, name)};
+#endif
+}
+
+struct Bases {
+    QString p, l, r, t;
+    QString P(const QString &rel) const { return platform::joinPath(p, rel); }
+    QString L(const QString &rel) const { return platform::joinPath(l, rel); }
+    QString R(const QString &rel) const { return platform::joinPath(r, rel); }
+};
+
+CleanTarget target(const char *id, const char *name, CleanCategory category, SafetyLevel safety, bool admin,
+                   QStringList paths, const char *description, const char *note) {
+    CleanTarget t;
+    t.id = QString::fromUtf8(id);
+    t.name = QString::fromUtf8(name);
+    t.category = category;
+    t.safety = safety;
+    t.requiresAdmin = admin;
+    t.paths = std::move(paths);
+    t.description = QString::fromUtf8(description);
+    t.safetyNote = QString::fromUtf8(note);
+    return t;
+}
+
+QString pathKey(const QString &path) {
+    return QDir::cleanPath(QDir(path).absolutePath());
+}
+
+// Whether an entry is still there, without following it if it is a link.
+bool stillThere(const QString &path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+QList<CleanTarget> SystemCleanerService::buildTargets() {
+    using C = CleanCategory;
+    using S = SafetyLevel;
+    Bases b;
+    b.p = profileBase();
+    b.l = platform::envOr("LOCALAPPDATA", platform::joinPath(b.p, QStringLiteral("AppData/Local")));
+    b.r = platform::envOr("APPDATA", platform::joinPath(b.p, QStringLiteral("AppData/Roaming")));
+    b.t = platform::envOr("TEMP", b.L(QStringLiteral("Temp")));
+
+    const QString chrome = QStringLiteral("Google/Chrome/User Data/Default/");
+    const QString edge = QStringLiteral("Microsoft/Edge/User Data/Default/");
+    const QString studio = QStringLiteral("Google/AndroidStudio%1/system/caches");
+
+    return {
+        target("win_temp", "Windows Temp", C::system, S::safe, false, {b.t, b.L(QStringLiteral("Temp"))},
+               "Temporary files created by Windows and apps (%TEMP%)",
+               "100% safe. These are throwaway files that apps create temporarily. Windows will "
+               "recreate what it needs."),
+        target("win_sys_temp", "System Temp", C::system, S::safe, true, windowsFolder(QStringLiteral("Temp")),
+               "C:\\Windows\\Temp \u2014 system-level temp files",
+               "Safe. System temp files \u2014 same as user temp but system-wide. Requires admin access."),
+        target("recycle", "Recycle Bin", C::system, S::caution, false, {}, "Empty the Windows Recycle Bin",
+               "Generally safe, but check if you accidentally deleted something important first. Once "
+               "emptied, files cannot be recovered easily."),
+        target("win_prefetch", "Prefetch Cache", C::system, S::caution, true,
+               windowsFolder(QStringLiteral("Prefetch")),
+               "C:\\Windows\\Prefetch \u2014 app startup cache files",
+               "Safe to delete but apps may start slightly slower for a few days while Windows rebuilds "
+               "the prefetch data."),
+        target("thumbnail_cache", "Thumbnail Cache", C::system, S::safe, false,
+               {b.L(QStringLiteral("Microsoft/Windows/Explorer"))}, "Windows Explorer thumbnail cache",
+               "100% safe. Windows regenerates thumbnails automatically. Folders may load slightly "
+               "slower once until rebuilt."),
+        target("recent_files", "Recent Files List", C::system, S::safe, false,
+               {b.R(QStringLiteral("Microsoft/Windows/Recent"))}, "Recently opened files shortcut list",
+               "Safe. Only clears the \"Recent\" shortcut list in Explorer, does NOT delete any actual "
+               "files."),
+        target("chrome_cache", "Chrome Cache", C::browser, S::safe, false,
+               {b.L(chrome + QStringLiteral("Cache")), b.L(chrome + QStringLiteral("Code Cache")),
+                b.L(chrome + QStringLiteral("GPUCache"))},
+               "Google Chrome browser cache",
+               "100% safe. Browser re-downloads cached files automatically. You may notice slightly "
+               "slower page loads for the first visit."),
+        target("edge_cache", "Microsoft Edge Cache", C::browser, S::safe, false,
+               {b.L(edge + QStringLiteral("Cache")), b.L(edge + QStringLiteral("Code Cache")),
+                b.L(edge + QStringLiteral("GPUCache"))},
+               "Microsoft Edge browser cache",
+               "100% safe. Same as Chrome cache \u2014 auto-rebuilt when you browse."),
+        target("firefox_cache", "Firefox Cache", C::browser, S::caution, false,
+               {b.L(QStringLiteral("Mozilla/Firefox/Profiles"))}, "Mozilla Firefox browser cache",
+               "The profiles folder contains cache BUT also saved data. Only cache subfolders are "
+               "cleaned, but be cautious."),
+        target("gradle_cache", "Gradle Cache", C::development, S::safe, false,
+               {b.P(QStringLiteral(".gradle/caches"))}, "Android Gradle build caches (~/.gradle/caches)",
+               "Safe. Gradle re-downloads dependencies on next build. Your first build after cleaning "
+               "will just take longer."),
+        target("npm_cache", "NPM Cache", C::development, S::safe, false, {b.R(QStringLiteral("npm-cache"))},
+               "Node.js npm package cache",
+               "Safe. npm stores downloaded packages here. Running \"npm install\" re-downloads them "
+               "when needed."),
+        target("pip_cache", "pip Cache", C::development, S::safe, false, {b.L(QStringLiteral("pip/Cache"))},
+               "Python pip package download cache",
+               "Safe. pip re-downloads packages when you install them next. No installed packages are "
+               "affected."),
+        target("vscode_cache", "VS Code Cache", C::development, S::caution, false,
+               {b.R(QStringLiteral("Code/Cache")), b.R(QStringLiteral("Code/CachedData")),
+                b.R(QStringLiteral("Code/CachedExtensions"))},
+               "Visual Studio Code cached data",
+               "Generally safe. VS Code rebuilds caches. But CachedExtensions may require reloading "
+               "some extensions."),
+        target("android_studio_cache", "Android Studio Cache", C::development, S::safe, false,
+               {b.L(studio.arg(QStringLiteral("2024.2"))), b.L(studio.arg(QStringLiteral("2024.3"))),
+                b.L(studio.arg(QStringLiteral("2023.1")))},
+               "Android Studio system cache",
+               "Safe. IDE caches are rebuilt on next startup. May take a minute longer to open the first "
+               "time."),
+        target("idea_cache", "IntelliJ / JetBrains Cache", C::development, S::risky, false,
+               {b.L(QStringLiteral("JetBrains"))}, "JetBrains IDEs system caches",
+               "CAUTION: This is the entire JetBrains local folder. It includes caches but also IDE "
+               "settings. Only clean if you know what you are doing."),
+        target("pub_cache_hosted", "Pub Hosted Cache", C::flutter, S::caution, false,
+               {b.L(QStringLiteral("Pub/Cache/hosted")), b.P(QStringLiteral(".pub-cache/hosted"))},
+               "Downloaded pub.dev packages cache",
+               "Safe to delete \u2014 \"flutter pub get\" re-downloads packages. But ALL your projects "
+               "need \"pub get\" again afterward."),
+        target("pub_cache_git", "Pub Git Cache", C::flutter, S::caution, false,
+               {b.L(QStringLiteral("Pub/Cache/git")), b.P(QStringLiteral(".pub-cache/git"))},
+               "Pub packages sourced from git",
+               "Safe to delete \u2014 re-cloned on next pub get. But if the git repo is no longer "
+               "available, you lose the package."),
+        target("flutter_engine_cache", "Flutter Engine Cache", C::flutter, S::risky, false,
+               {b.P(QStringLiteral("flutter/bin/cache"))}, "Downloaded Flutter engine artifacts",
+               "RISKY: Deleting this means Flutter must re-download the engine (~1-2 GB). You need an "
+               "internet connection and \"flutter doctor\" to restore it."),
+        target("dart_tool_cache", "Dart Tool Cache", C::flutter, S::safe, false,
+               {b.P(QStringLiteral(".dart_tool"))}, ".dart_tool folders in home directory",
+               "Safe. Auto-regenerated by Dart/Flutter tools when you run any project."),
+    };
+}
+
+qint64 SystemCleanerService::calculateSize(const QStringList &paths) const {
+    // Two entries often name one folder (TEMP is usually LOCALAPPDATA\Temp): count it once.
+    QStringList seen;
+    qint64 total = 0;
+    for (const QString &path : paths) {
+        const QString key = pathKey(path);
+        if (seen.contains(key, fs::kPathCase))
+            continue;
+        seen << key;
+        total += _dirSize(path);
+    }
+    return total;
+}
+
+qint64 SystemCleanerService::_dirSize(const QString &folder) const {
+    if (!QFileInfo(folder).isDir())
+        return 0;
+    return fs::quickSize(fs::toNative(folder), cancelFlag(), std::numeric_limits<qint64>::max());
+}
+
+SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) const {
+    if (target.id == QLatin1String("recycle"))
+        return _emptyRecycleBin();
+
+    qint64 count = 0;
+    QStringList failures;
+    for (const QString &path : target.paths) {
+        if (!QFileInfo(path).isDir())
+            continue; // nothing there to clean; not worth a line
+
+        // The result counts the folder's own entries (a sub-folder is one item, whatever it
+        // holds), so note them first and see afterwards which ones are gone.
+        QStringList entries;
+        fs::walk(fs::toNative(path), {}, [&](const fs::WalkEntry &e) {
+            entries << fs::fromNative(e.path);
+            return fs::WalkAction::SkipChildren;
+        });
+
+        const fs::DeleteOutcome outcome = fs::SafeDelete::remove(path, fs::RemoveMode::ContentsOnly);
+        if (outcome.refused()) {
+            failures << outcome.refusal;
+            continue;
+        }
+        failures << outcome.failures;
+        for (const QString &entry : std::as_const(entries)) {
+            if (!stillThere(entry))
+                ++count;
+        }
+    }
+
+    if (failures.isEmpty())
+        return {true, QStringLiteral("Deleted %1 items successfully.").arg(count)};
+    return {count > 0,
+            QStringLiteral("Deleted %1 items.\n").arg(count) + failures.mid(0, kMaxFailureLines).join(u'\n')};
+}
+
+SystemCleanResult SystemCleanerService::_emptyRecycleBin() const {
+    const platform::ProcessResult run =
+        platform::runProcess(QStringLiteral("powershell"),
+                             {QStringLiteral("-command"),
+                              QStringLiteral("Clear-RecycleBin -Force -ErrorAction SilentlyContinue")});
+    if (!run.started || !run.error.isEmpty())
+        return {false, QStringLiteral("Error: ") + run.error};
+    if (run.exitCode != 0)
+        return {false, run.err};
+    return {true, QStringLiteral("Recycle Bin emptied successfully.")};
+}
+
+} // namespace quenra

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "fs/cancellable.h"
+#include "system/clean_target.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quenra {
+
+// Outcome of one clean: whether it counts as done, and the text shown for it.
+struct SystemCleanResult {
+    bool success = false;
+    QString message;
+};
+
+// Builds the fixed list of system clean targets and measures and empties their folders.
+// Every operation blocks; the hub runs them off the GUI thread. The cancel flag only stops
+// measurements, so that closing the app does not wait for a huge cache to be summed.
+class SystemCleanerService : public Cancellable {
+public:
+    // The 19 targets, read from the environment now, unmeasured and never cleaned.
+    static QList<CleanTarget> buildTargets();
+
+    // Sum of the sizes of the given folders, each distinct folder counted once.
+    qint64 calculateSize(const QStringList &paths) const;
+    // One folder's size; 0 when it does not exist.
+    qint64 _dirSize(const QString &folder) const;
+
+    // Empties the target's folders (never the folders themselves), or the Recycle Bin.
+    SystemCleanResult cleanTarget(const CleanTarget &target) const;
+    SystemCleanResult _emptyRecycleBin() const;
+};
+
+} // namespace quenra

@@ -1,0 +1,55 @@
+#pragma once
+
+// A fake Windows profile for the system cleaner: the environment points USERPROFILE,
+// LOCALAPPDATA, APPDATA and TEMP (the same folder as LOCALAPPDATA\Temp, as usual) into a
+// temporary folder, SystemRoot stands for C:\Windows off Windows, and a fake `powershell`
+// comes first on PATH.
+
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace quenra::test {
+
+struct SystemFixture {
+    QTemporaryDir tmp;
+    QString profile = tmp.filePath("profile");
+    QString local = profile + "/AppData/Local";
+    QString roaming = profile + "/AppData/Roaming";
+    QString temp = local + "/Temp";
+    QString windows = tmp.filePath("windows");
+    QString bin = tmp.filePath("bin");
+    QString powershellLog = tmp.filePath("powershell.log");
+    EnvGuard userProfile{"USERPROFILE", QFile::encodeName(QDir::toNativeSeparators(profile))};
+    EnvGuard localAppData{"LOCALAPPDATA", QFile::encodeName(QDir::toNativeSeparators(local))};
+    EnvGuard appData{"APPDATA", QFile::encodeName(QDir::toNativeSeparators(roaming))};
+    EnvGuard tempVar{"TEMP", QFile::encodeName(QDir::toNativeSeparators(temp))};
+    EnvGuard systemRoot{"SystemRoot", QFile::encodeName(QDir::toNativeSeparators(windows))};
+    EnvGuard path{"PATH", QFile::encodeName(QDir::toNativeSeparators(bin)) +
+                              QDir::listSeparator().toLatin1() + qgetenv("PATH")};
+
+    SystemFixture() {
+        makeDir(profile);
+        makeDir(bin);
+    }
+
+    // Writes a fake powershell that logs its arguments one per line, prints err on standard
+    // error and exits with status. With a gate, it first waits until that file exists.
+    void fakePowershell(int status = 0, const QByteArray &err = {}, const QString &gate = {}) {
+        const QString script = bin + "/powershell";
+        QByteArray body = "#!/bin/sh\n";
+        if (!gate.isEmpty())
+            body += "while [ ! -e '" + QFile::encodeName(gate) + "' ]; do sleep 0.05; done\n";
+        body += "printf '%s\\n' \"$@\" > '" + QFile::encodeName(powershellLog) + "'\nprintf '" + err +
+                "' >&2\nexit " + QByteArray::number(status) + "\n";
+        writeFile(script, body);
+        QFile::setPermissions(script,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+};
+
+} // namespace quenra::test

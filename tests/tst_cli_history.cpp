@@ -1,0 +1,94 @@
+#include "store/database_service.h"
+#include "test_support.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quenra;
+using namespace quenra::test;
+
+namespace {
+
+struct CliRun {
+    int status;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun runCli(const QStringList &args, const QString &appData) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("APPDATA", appData);
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+} // namespace
+
+class TestCliHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(!qEnvironmentVariable("QUENRA_CLI").isEmpty(), "run through ctest"); }
+
+    void historyJsonMatchesTheDataFile() {
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath("DalmoraCleaner");
+        const QDateTime today = QDateTime::currentDateTime();
+        const QString now = today.toString("yyyy-MM-ddTHH:mm:ss.zzz");
+        writeFile(dir + "/data.json",
+                  QString("{\"cleanHistory\": ["
+                          "{\"id\": \"1\", \"date\": \"2025-03-07T23:59:00.000\", \"itemName\": \"a\", \"type\": "
+                          "\"git\", \"spaceFreed\": 100, \"path\": \"\"},"
+                          "{\"id\": \"2\", \"date\": \"2025-03-07T10:00:00.000\", \"itemName\": \"b\", \"type\": "
+                          "\"git\", \"spaceFreed\": 50, \"path\": \"\"},"
+                          "{\"id\": \"3\", \"date\": \"%1\", \"itemName\": \"c\", \"type\": \"system\", "
+                          "\"spaceFreed\": 7, \"path\": \"\"}],"
+                          "\"settings\": {\"totalLifetimeCleaned\": 9000}}")
+                      .arg(now)
+                      .toUtf8());
+        const QByteArray before = readAll(dir + "/data.json");
+        const CliRun run = runCli({"history", "--json"}, tmp.path());
+        QCOMPARE(run.status, 0);
+        const Json doc = Json::parse(run.out.constBegin(), run.out.constEnd(), nullptr, false);
+        QVERIFY2(doc.is_object(), run.out.constData());
+        QCOMPARE(doc["todaySpaceFreed"].get<qint64>(), 7);
+        QCOMPARE(doc["lifetimeSpaceFreed"].get<qint64>(), 9000);
+        QCOMPARE(doc["days"].size(), size_t(2));
+        QCOMPARE(doc["days"][0]["date"].get<std::string>(), toStd(today.toString("yyyy-MM-ddTHH:mm:ss")));
+        QCOMPARE(doc["days"][0]["count"].get<int>(), 1);
+        QCOMPARE(doc["days"][1]["date"].get<std::string>(), std::string("2025-03-07T23:59:00"));
+        QCOMPARE(doc["days"][1]["count"].get<int>(), 2);
+        QCOMPARE(doc["days"][1]["totalFreed"].get<qint64>(), 150);
+        QCOMPARE(readAll(dir + "/data.json"), before); // read, never written
+    }
+
+    void missingDataFileGivesAnEmptyHistoryAndCreatesNothing() {
+        QTemporaryDir tmp;
+        const CliRun run = runCli({"history", "--json"}, tmp.path());
+        QCOMPARE(run.status, 0);
+        const Json doc = Json::parse(run.out.constBegin(), run.out.constEnd(), nullptr, false);
+        QCOMPARE(doc.dump(), std::string("{\"todaySpaceFreed\":0,\"lifetimeSpaceFreed\":0,\"days\":[]}"));
+        QVERIFY(!QFileInfo::exists(tmp.filePath("DalmoraCleaner")));
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no verb") << QStringList{};
+        QTest::newRow("unknown verb") << QStringList{"polish"};
+        QTest::newRow("extra argument") << QStringList{"history", "now"};
+    }
+    void usageErrors() {
+        QFETCH(QStringList, args);
+        QTemporaryDir tmp;
+        const CliRun run = runCli(args, tmp.path());
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.err.startsWith("quenra-cli: ") || run.err.startsWith("usage:"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliHistory)
+#include "tst_cli_history.moc"

@@ -1,0 +1,80 @@
+#include "store/clean_record.h"
+#include "system_fixture.h"
+#include "test_support.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace quenra;
+using namespace quenra::test;
+
+namespace {
+
+struct CliRun {
+    int status;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The fixture's environment reaches the child through the process environment.
+CliRun runCli(const QStringList &args) {
+    QProcess p;
+    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+} // namespace
+
+class TestCliSystem : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(!qEnvironmentVariable("QUENRA_CLI").isEmpty(), "run through ctest"); }
+
+    void jsonListsMeasuredTargetsInOrder() {
+        SystemFixture f;
+        writeFile(f.temp + "/a.tmp", 1000);
+        writeFile(f.local + "/Microsoft/Edge/User Data/Default/Code Cache/js/x", 250);
+        writeFile(f.profile + "/.pub-cache/git/pkg/y", 30);
+
+        const CliRun run = runCli({"system", "--json"});
+
+        QCOMPARE(run.status, 0);
+        const Json doc = Json::parse(run.out.constBegin(), run.out.constEnd(), nullptr, false);
+        QVERIFY2(doc.is_array(), run.out.constData());
+        QStringList ids;
+        for (const Json &item : doc)
+            ids << toQString(item["id"]);
+        QCOMPARE(ids, (QStringList{"win_temp", "win_sys_temp", "recycle", "win_prefetch", "thumbnail_cache",
+                                   "recent_files", "chrome_cache", "edge_cache", "firefox_cache",
+                                   "gradle_cache", "npm_cache", "pip_cache", "vscode_cache",
+                                   "android_studio_cache", "idea_cache", "pub_cache_hosted", "pub_cache_git",
+                                   "flutter_engine_cache", "dart_tool_cache"}));
+        const Json &temp = doc[0];
+        QCOMPARE(toQString(temp["name"]), QString("Windows Temp"));
+        QCOMPARE(toQString(temp["category"]), QString("system"));
+        QCOMPARE(toQString(temp["safety"]), QString("safe"));
+        QCOMPARE(temp["requiresAdmin"].get<bool>(), false);
+        QCOMPARE(temp["paths"].size(), size_t(2));
+        QCOMPARE(toQString(temp["paths"][0]), QDir::toNativeSeparators(f.temp));
+        QCOMPARE(temp["sizeBytes"].get<qint64>(), 1000); // one folder named twice
+        QCOMPARE(doc[1]["requiresAdmin"].get<bool>(), true);
+        QCOMPARE(doc[2]["paths"].size(), size_t(0));
+        QCOMPARE(toQString(doc[7]["category"]), QString("browser"));
+        QCOMPARE(doc[7]["sizeBytes"].get<qint64>(), 250);
+        QCOMPARE(toQString(doc[14]["safety"]), QString("risky"));
+        QCOMPARE(toQString(doc[16]["category"]), QString("flutter"));
+        QCOMPARE(doc[16]["sizeBytes"].get<qint64>(), 30);
+        QVERIFY(QFileInfo::exists(f.temp + "/a.tmp")); // measuring deletes nothing
+    }
+
+    void extraArgumentsAreAUsageError() {
+        const CliRun run = runCli({"system", "C:\\"});
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.startsWith("quenra-cli: "), run.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliSystem)
+#include "tst_cli_system.moc"

@@ -1,0 +1,491 @@
+#include "duplicates/duplicate_finder_service.h"
+#include "fs/qt_path.h"
+#include "fs/walker.h"
+#include "hub/app_provider.h"
+#include "permission_guard.h"
+#include "test_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quenra;
+
+namespace {
+
+QByteArray noise(qint64 size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (char &c : bytes)
+        c = char(gen.generate() & 0xff);
+    return bytes;
+}
+
+QByteArray withByteFlipped(QByteArray content, qsizetype at) {
+    content[at] = char(content[at] ^ 1);
+    return content;
+}
+
+QString md5(const QByteArray &content) {
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
+// A group as text for comparison: digest, size, then its files relative to root in order.
+QString describe(const DuplicateGroup &g, const QString &root) {
+    QStringList files;
+    for (const DuplicateFile &f : g.files)
+        files << QDir(root).relativeFilePath(QDir::fromNativeSeparators(f.path));
+    return QStringLiteral("%1 %2 [%3]").arg(g.hash).arg(g.sizeBytes).arg(files.join(u' '));
+}
+
+// Paths of the regular files below root in the order the one walker meets them.
+QStringList walkOrder(const QString &root) {
+    QStringList order;
+    fs::walk(fs::toNative(root), {}, [&](const fs::WalkEntry &e) {
+        if (e.kind == fs::EntryKind::File)
+            order << fs::fromNative(e.path);
+        return fs::WalkAction::Continue;
+    });
+    return order;
+}
+
+// The fixture: pairs either side of the 10,240-byte line, three of one size of which
+// two agree, equal first blocks with different tails, hard links, files behind links, an
+// unreadable file and folder, non-ASCII names. Answers the groups expected, each with its
+// files sorted (walk order is the listing's own; it is checked separately).
+struct Fixture {
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    QString root;
+    QMap<QString, QString> expected; // digest -> "digest size [sorted files]"
+    QString unreadableFolder;
+    bool unreadable = false;
+    bool linksMade = false;
+
+    QString path(const QString &rel) const { return root + u'/' + rel; }
+    void put(const QString &rel, const QByteArray &content) { test::writeFile(path(rel), content); }
+    void expect(const QByteArray &content, QStringList files) {
+        files.sort();
+        expected.insert(
+            md5(content),
+            QStringLiteral("%1 %2 [%3]").arg(md5(content)).arg(content.size()).arg(files.join(u' ')));
+    }
+
+    Fixture() {
+        root = dir.path();
+        const QByteArray at = noise(10240, 1);
+        put("edge/at_a.bin", at);
+        put("edge/ünïcødé/at_b.bin", at);
+        expect(at, {"edge/at_a.bin", "edge/ünïcødé/at_b.bin"});
+        const QByteArray below = noise(10239, 2);
+        put("edge/below_a.bin", below);
+        put("edge/below_b.bin", below);
+
+        const QByteArray same = noise(30000, 3);
+        put("three/one.dat", same);
+        put("three/two.dat", withByteFlipped(same, 100));
+        put("three/日本語.dat", same);
+        expect(same, {"three/one.dat", "three/日本語.dat"});
+
+        put("differ/a", noise(40000, 4));
+        put("differ/b", noise(40000, 5));
+
+        // Beyond the first block: equal heads, one tail differs; the agreeing pair is a group.
+        const QByteArray head = noise(200000, 6);
+        put("long/x.img", head);
+        put("long/y.img", withByteFlipped(head, 199999));
+        put("long/z.img", head);
+        expect(head, {"long/x.img", "long/z.img"});
+
+        // Two names of one file are not two copies: with a real copy they make a group of two,
+        // alone none.
+        const QByteArray linked = noise(50000, 7);
+        put("links/original", linked);
+        put("links/real_copy", linked);
+        linksMade = hardLink("links/original", "links/hard");
+        const QStringList order = walkOrder(root);
+        const QString firstName = order.indexOf(path("links/hard")) < order.indexOf(path("links/original"))
+                                      ? "links/hard"
+                                      : "links/original";
+        expect(linked, {firstName, "links/real_copy"});
+        put("links/lonely", noise(60000, 8));
+        linksMade = linksMade && hardLink("links/lonely", "links/lonely_again");
+
+        // Behind links: a copy reached only through a folder link is not walked.
+        test::writeFile(outside.filePath("far/copy"), same);
+        test::makeLink(outside.filePath("far"), path("to_outside"));
+        test::makeLink(path("three/one.dat"), path("three/link_to_one"));
+
+        // A copy in an unreadable file and one in an unreadable folder are left out.
+        put("locked/copy_of_same.dat", same);
+        put("closed/inside.dat", same);
+        unreadableFolder = path("closed");
+        unreadable =
+            test::makeUnreadable(path("locked/copy_of_same.dat")) && test::makeUnreadable(unreadableFolder);
+    }
+    ~Fixture() {
+        test::makeReadable(unreadableFolder);
+        test::makeReadable(path("locked/copy_of_same.dat"));
+    }
+    bool hardLink(const QString &from, const QString &to) {
+        QProcess ln;
+        ln.start("ln", {path(from), path(to)});
+        return ln.waitForFinished() && ln.exitCode() == 0;
+    }
+};
+
+QList<DuplicateGroup> search(DuplicateFinderService &service, const QString &root,
+                             qint64 minSize = DuplicateFinderService::kDefaultMinSize,
+                             DuplicateSearchReport *report = nullptr) {
+    QList<DuplicateGroup> groups;
+    const DuplicateSearchReport r = service.findDuplicates(root, minSize, [&](DuplicateGroup g) {
+        groups.append(std::move(g));
+        return true;
+    });
+    if (report)
+        *report = r;
+    return groups;
+}
+
+QString sortedDescription(DuplicateGroup g, const QString &root) {
+    std::sort(g.files.begin(), g.files.end(),
+              [](const DuplicateFile &a, const DuplicateFile &b) { return a.path < b.path; });
+    return describe(g, root);
+}
+
+// A group of n identical files of size bytes below root/name, as a search finds it.
+DuplicateGroup makeGroup(const QString &root, const QString &name, int n, qint64 size) {
+    const QByteArray content = noise(size, quint32(qHash(name)));
+    for (int i = 0; i < n; ++i)
+        test::writeFile(QStringLiteral("%1/%2/copy%3").arg(root, name).arg(i), content);
+    DuplicateFinderService service;
+    const QList<DuplicateGroup> found = search(service, root + u'/' + name);
+    return found.value(0);
+}
+
+} // namespace
+
+class TestDuplicates : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::dropPermissionOverride(); }
+
+    void fixtureGroups() {
+        Fixture fx;
+        if (!fx.unreadable || !fx.linksMade)
+            QSKIP("this system cannot deny reading or make hard links");
+        DuplicateFinderService service;
+        DuplicateSearchReport report;
+        const QList<DuplicateGroup> groups = search(service, fx.root, 10240, &report);
+
+        QMap<QString, QString> got;
+        for (const DuplicateGroup &g : groups) {
+            QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(g.hash).hasMatch());
+            QCOMPARE(g.wastedBytes(), g.sizeBytes * (g.files.size() - 1));
+            for (const DuplicateFile &f : g.files) {
+                QCOMPARE(f.name, QFileInfo(f.path).fileName());
+                QVERIFY(!f.isSelected);
+            }
+            got.insert(g.hash, sortedDescription(g, fx.root));
+        }
+        QCOMPARE(got, fx.expected);
+        // The unreadable folder was skipped and counted; it voided nothing.
+        QCOMPARE(report.unreadableFolders, quint64(1));
+
+        // Groups come in the order their size was first met, files in walk order.
+        const QStringList order = walkOrder(fx.root);
+        QList<qint64> sizesMet;
+        for (const QString &file : order) {
+            const qint64 size = QFileInfo(file).size();
+            if (size >= 10240 && !sizesMet.contains(size))
+                sizesMet << size;
+        }
+        qsizetype last = -1;
+        for (const DuplicateGroup &g : groups) {
+            QVERIFY(sizesMet.indexOf(g.sizeBytes) > last);
+            last = sizesMet.indexOf(g.sizeBytes);
+            for (qsizetype i = 1; i < g.files.size(); ++i)
+                QVERIFY(order.indexOf(g.files[i - 1].path) < order.indexOf(g.files[i].path));
+        }
+    }
+
+    void minimumSize_data() {
+        QTest::addColumn<qint64>("minSize");
+        QTest::addColumn<QList<qint64>>("sizes"); // of the groups found, sorted
+        QTest::newRow("1 KB") << qint64(1024) << QList<qint64>{2000, 10239, 10240, 102400};
+        QTest::newRow("10 KB") << qint64(10240) << QList<qint64>{10240, 102400};
+        QTest::newRow("100 KB") << qint64(102400) << QList<qint64>{102400};
+    }
+    void minimumSize() {
+        QFETCH(qint64, minSize);
+        QFETCH(QList<qint64>, sizes);
+        QTemporaryDir dir;
+        for (qint64 size : {qint64(1023), qint64(2000), qint64(10239), qint64(10240), qint64(102400)}) {
+            const QByteArray content = noise(size, quint32(size));
+            test::writeFile(dir.filePath(QStringLiteral("a/%1").arg(size)), content);
+            test::writeFile(dir.filePath(QStringLiteral("b/%1").arg(size)), content);
+        }
+        DuplicateFinderService service;
+        QList<qint64> found;
+        for (const DuplicateGroup &g : search(service, dir.path(), minSize))
+            found << g.sizeBytes;
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, sizes);
+    }
+
+    void quickHashIsWholeFileMd5() {
+        QTemporaryDir dir;
+        const QByteArray content = noise(3 * 1024 * 1024 + 17, 9); // several read chunks
+        test::writeFile(dir.filePath("f"), content);
+        DuplicateFinderService service;
+        QCOMPARE(service._quickHash(dir.filePath("f")), std::optional<QString>(md5(content)));
+        test::writeFile(dir.filePath("empty"), QByteArray());
+        QCOMPARE(service._quickHash(dir.filePath("empty")),
+                 std::optional<QString>("d41d8cd98f00b204e9800998ecf8427e"));
+        QCOMPARE(service._quickHash(dir.filePath("missing")), std::nullopt);
+    }
+
+    void missingRootGivesNothing() {
+        DuplicateFinderService service;
+        QVERIFY(search(service, QString()).isEmpty());
+        QVERIFY(search(service, QStringLiteral("/no/such/folder/anywhere")).isEmpty());
+    }
+
+    // A stop in the digest phase keeps what was delivered and delivers nothing more.
+    void stopDuringDigests() {
+        QTemporaryDir dir;
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray content = noise(20000 + i, quint32(i));
+            test::writeFile(dir.filePath(QStringLiteral("a/%1").arg(i)), content);
+            test::writeFile(dir.filePath(QStringLiteral("b/%1").arg(i)), content);
+        }
+        DuplicateFinderService service;
+        int delivered = 0;
+        service.findDuplicates(dir.path(), 10240, [&](DuplicateGroup) {
+            ++delivered;
+            service.cancel();
+            return true;
+        });
+        QCOMPARE(delivered, 1);
+        service.reset();
+        QCOMPARE(search(service, dir.path()).size(), 4);
+    }
+
+    void deleteSelection_data() {
+        QTest::addColumn<QList<bool>>("selected");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<int>("keptGroups");
+        QTest::newRow("second and third") << QList<bool>{false, true, true} << 2 << 0;
+        QTest::newRow("one of three") << QList<bool>{false, true, false} << 1 << 0;
+        QTest::newRow("first only") << QList<bool>{true, false, false} << 1 << 0;
+        QTest::newRow("every file: the group stays whole") << QList<bool>{true, true, true} << 0 << 1;
+        QTest::newRow("nothing") << QList<bool>{false, false, false} << 0 << 0;
+    }
+    void deleteSelection() {
+        QFETCH(QList<bool>, selected);
+        QFETCH(int, deleted);
+        QFETCH(int, keptGroups);
+        QTemporaryDir dir;
+        DuplicateGroup group = makeGroup(dir.path(), "g", 3, 12000);
+        QCOMPARE(group.files.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            group.files[i].isSelected = selected[i];
+        DuplicateFinderService service;
+        const DuplicateDeleteOutcome outcome = service.deleteSelected({group});
+        QCOMPARE(outcome.deleted.size(), deleted);
+        QCOMPARE(outcome.bytesFreed, 12000 * deleted);
+        QCOMPARE(outcome.keptGroups.size(), keptGroups);
+        QCOMPARE(outcome.summary().isEmpty(), keptGroups == 0);
+        for (int i = 0; i < 3; ++i) {
+            const bool gone = outcome.deleted.contains(group.files[i].path);
+            QVERIFY(!gone || selected[i]);
+            QCOMPARE(QFile::exists(group.files[i].path), !gone);
+        }
+    }
+
+    // Between the search and the deletion files change; a changed one is left, and so is one
+    // whose every unselected copy changed or went.
+    void deleteChecksAgain_data() {
+        QTest::addColumn<QString>("change"); // what happens to which file after the search
+        QTest::addColumn<QString>("leftAs");
+        QTest::newRow("selected file grew") << "grow selected"
+                                            << "changed";
+        QTest::newRow("selected file rewritten") << "touch selected"
+                                                 << "changed";
+        QTest::newRow("selected file gone") << "remove selected"
+                                            << "changed";
+        QTest::newRow("selected file now a folder") << "folder selected"
+                                                    << "changed";
+        QTest::newRow("kept file gone") << "remove kept"
+                                        << "noCopyLeft";
+        QTest::newRow("kept file rewritten") << "touch kept"
+                                             << "noCopyLeft";
+        QTest::newRow("kept file now a link to it") << "link kept"
+                                                    << "noCopyLeft";
+    }
+    void deleteChecksAgain() {
+        QFETCH(QString, change);
+        QFETCH(QString, leftAs);
+        QTemporaryDir dir;
+        DuplicateGroup group = makeGroup(dir.path(), "g", 2, 15000);
+        QCOMPARE(group.files.size(), 2);
+        group.files[1].isSelected = true;
+        const QString target = group.files[change.endsWith("selected") ? 1 : 0].path;
+        const QString other = group.files[change.endsWith("selected") ? 0 : 1].path;
+        QFile file(target);
+        if (change.startsWith("grow")) {
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("x");
+        } else if (change.startsWith("touch")) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-3),
+                                     QFileDevice::FileModificationTime));
+        } else if (change.startsWith("remove")) {
+            QVERIFY(file.remove());
+        } else if (change.startsWith("folder")) {
+            QVERIFY(file.remove());
+            test::makeDir(target + "/inside");
+        } else if (change.startsWith("link")) {
+            // Same size and time as seen, but now only another name of the selected file.
+            QVERIFY(file.remove());
+            QProcess ln;
+            ln.start("ln", {other, target});
+            QVERIFY(ln.waitForFinished() && ln.exitCode() == 0);
+            QFile otherFile(other);
+            QVERIFY(otherFile.open(QIODevice::ReadWrite));
+            // Both names now show one time; the search is told it saw that time for both.
+            const QDateTime seen = QDateTime::currentDateTime().addSecs(-60);
+            QVERIFY(otherFile.setFileTime(seen, QFileDevice::FileModificationTime));
+            group.files[0].modifiedMs = group.files[1].modifiedMs = seen.toMSecsSinceEpoch();
+        }
+        file.close();
+        DuplicateFinderService service;
+        const DuplicateDeleteOutcome outcome = service.deleteSelected({group});
+        QVERIFY(outcome.deleted.isEmpty());
+        QCOMPARE(outcome.bytesFreed, 0);
+        const QStringList &left = leftAs == "changed" ? outcome.changed : outcome.noCopyLeft;
+        QCOMPARE(left, QStringList{group.files[1].path});
+        QVERIFY(outcome.summary().contains(group.files[1].path));
+        if (!change.startsWith("remove selected"))
+            QVERIFY(QFileInfo::exists(group.files[1].path));
+    }
+
+    void deleteFailureIsReported() {
+        QTemporaryDir dir;
+        DuplicateGroup group = makeGroup(dir.path(), "g", 2, 11000);
+        group.files[1].isSelected = true;
+        // A folder that may not be written keeps its files.
+        const QString folder = QFileInfo(group.files[1].path).absolutePath();
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool locked = !QFileInfo(folder).isWritable();
+        DuplicateFinderService service;
+        const DuplicateDeleteOutcome outcome = service.deleteSelected({group});
+        test::makeReadable(folder);
+        if (!locked)
+            QSKIP("this system cannot deny writing");
+        QVERIFY(outcome.deleted.isEmpty());
+        QCOMPARE(outcome.failed, QStringList{group.files[1].path});
+        QVERIFY(QFile::exists(group.files[1].path));
+    }
+
+    void hubSearchSelectDelete() {
+        QTemporaryDir data;
+        QTemporaryDir dir;
+        DatabaseService db;
+        QVERIFY(db.init(data.path()).isEmpty());
+        AppProvider hub(&db);
+        makeGroup(dir.path(), "three", 3, 20000);
+        makeGroup(dir.path(), "pair", 2, 30000);
+        test::writeFile(dir.filePath("closed/x"), QByteArray("x"));
+        const bool unreadable = test::makeUnreadable(dir.filePath("closed"));
+
+        QCOMPARE(hub.dupScanState, ScanState::idle);
+        hub.startDuplicateScan(dir.path());
+        QTRY_COMPARE(hub.dupScanState, ScanState::done);
+        test::makeReadable(dir.filePath("closed"));
+        QCOMPARE(hub.dupGroups.size(), 2);
+        QCOMPARE(hub.dupUnreadableFolders, quint64(unreadable ? 1 : 0));
+        QCOMPARE(hub.totalDupWasted(), 2 * 20000 + 30000);
+        const int three = hub.dupGroups[0].sizeBytes == 20000 ? 0 : 1;
+        const int pair = 1 - three;
+
+        hub.selectAllExceptFirst(three);
+        QCOMPARE(hub.dupGroups[three].selectedCount(), 2);
+        QVERIFY(!hub.dupGroups[three].files[0].isSelected);
+        QCOMPARE(hub.selectedDuplicateCount(), 2);
+        QCOMPARE(hub.selectedDuplicateBytes(), 40000);
+        // Every file of the pair selected: it must survive whole.
+        hub.setDuplicateSelected(pair, 0, true);
+        hub.setDuplicateSelected(pair, 1, true);
+        const QStringList pairFiles{hub.dupGroups[pair].files[0].path, hub.dupGroups[pair].files[1].path};
+        const QString firstOfThree = hub.dupGroups[three].files[0].path;
+
+        bool finished = false;
+        hub.deleteSelectedDuplicates([&] { finished = true; });
+        QVERIFY(hub.dupDeleting);
+        QTRY_VERIFY(finished);
+        QVERIFY(!hub.dupDeleting);
+        // The three-file group is down to one file and leaves the list; the pair stays whole.
+        QCOMPARE(hub.dupGroups.size(), 1);
+        QCOMPARE(hub.dupGroups[0].sizeBytes, 30000);
+        QCOMPARE(hub.dupGroups[0].selectedCount(), 2);
+        for (const QString &path : pairFiles)
+            QVERIFY(QFile::exists(path));
+        QVERIFY(QFile::exists(firstOfThree));
+        QVERIFY(hub.dupDeleteMessage.contains(QFileInfo(pairFiles[0]).fileName()));
+        const QList<CleanRecord> history = db.getCleanHistory();
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history[0].itemName, QStringLiteral("2 duplicate files"));
+        QCOMPARE(history[0].type, QStringLiteral("duplicates"));
+        QCOMPARE(history[0].spaceFreed, 40000);
+        QCOMPARE(history[0].path, QString());
+
+        // Nothing deletable: no record, the message says why.
+        finished = false;
+        hub.deleteSelectedDuplicates([&] { finished = true; });
+        QTRY_VERIFY(finished);
+        QCOMPARE(db.getCleanHistory().size(), 1);
+        QVERIFY(!hub.dupDeleteMessage.isEmpty());
+
+        hub.deselectAllDuplicates(0);
+        QCOMPARE(hub.selectedDuplicateCount(), 0);
+        hub.stopDuplicateScan();
+        QCOMPARE(hub.dupScanState, ScanState::done);
+    }
+
+    void cli() {
+        Fixture fx;
+        DuplicateFinderService service;
+        QJsonArray expected;
+        for (const DuplicateGroup &g : search(service, fx.root)) {
+            QJsonArray files;
+            for (const DuplicateFile &f : g.files)
+                files.append(f.path);
+            expected.append(QJsonObject{{"hash", g.hash},
+                                        {"sizeBytes", g.sizeBytes},
+                                        {"wastedBytes", g.wastedBytes()},
+                                        {"files", files}});
+        }
+        QVERIFY(expected.size() >= 4);
+        QProcess cli;
+        cli.start(qEnvironmentVariable("QUENRA_CLI"), {"dupes", fx.root, "--json"});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(QJsonDocument::fromJson(cli.readAllStandardOutput()).array(), expected);
+
+        cli.start(qEnvironmentVariable("QUENRA_CLI"), {"dupes", fx.path("edge/at_a.bin"), "--json"});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 2);
+        QVERIFY(cli.readAllStandardOutput().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDuplicates)
+#include "tst_duplicates.moc"

@@ -1,0 +1,382 @@
+#include "fake_http_server.h"
+#include "fast_scan_fixture.h"
+#include "hub/app_provider.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quenra;
+using namespace quenra::test;
+
+namespace {
+
+QStringList names(const QList<FastScanItem> &items) {
+    QStringList out;
+    for (const FastScanItem &i : items)
+        out << i.name;
+    return out;
+}
+
+QString userPrompt(const FakeRequest &request) {
+    return toQString(Json::parse(request.body.toStdString())["messages"][1]["content"]);
+}
+
+// Rates every listed folder "safe" with an Arabic note, except those the test names.
+FakeResponse rateAll(const FakeRequest &r, const QHash<QString, QString> &overrides = {}) {
+    Json out = Json::array();
+    for (const QString &line : userPrompt(r).split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("- ")))
+            continue;
+        const QString path = line.mid(2, line.lastIndexOf(QStringLiteral(" (")) - 2);
+        Json e = Json::object();
+        e["path"] = toStd(path);
+        e["safety"] = toStd(overrides.value(path, QStringLiteral("safe")));
+        e["info"] = toStd(QString::fromUtf8("آمن للحذف"));
+        out.push_back(e);
+    }
+    return {200,
+            chatAnswer(QStringLiteral("Ratings:\n```json\n%1\n```").arg(QString::fromStdString(out.dump())))};
+}
+
+// Plays the back-end (accepts uploads) and the AI: the analysis of found paths gets
+// analysisAnswer, every rating request gets rateAll.
+FakeHttpServer::Handler backendAndAi(const QString &analysisAnswer) {
+    return [analysisAnswer](const FakeRequest &r) {
+        if (r.path == "/api/paths")
+            return FakeResponse{201, {}};
+        if (userPrompt(r).startsWith(QStringLiteral("Analyze these paths")))
+            return FakeResponse{200, chatAnswer(analysisAnswer)};
+        return rateAll(r);
+    };
+}
+
+} // namespace
+
+class TestFastScanHub : public QObject {
+    Q_OBJECT
+
+    struct Setup {
+        ProfileFixture f;
+        DatabaseService db;
+        FakeHttpServer server;
+        std::unique_ptr<AppProvider> hub;
+
+        explicit Setup(bool configured = true) {
+            db.init(f.roaming + "/DalmoraCleaner");
+            hub = std::make_unique<AppProvider>(&db);
+            if (configured) {
+                db.setSetting(QStringLiteral("aiEndpoint"), server.url());
+                db.setSetting(QStringLiteral("backendUrl"), server.url());
+                hub->aiKeyReader = [](auto answer) { answer(QStringLiteral("sk-test")); };
+            }
+        }
+        QList<FakeRequest> requestsTo(const QByteArray &path) const {
+            QList<FakeRequest> out;
+            for (const FakeRequest &r : server.requests())
+                if (r.path == path)
+                    out << r;
+            return out;
+        }
+        // Scans and waits until the scan and the work it starts afterwards are over.
+        void scan() {
+            hub->startFastScan();
+            QTRY_VERIFY_WITH_TIMEOUT(hub->fastScanState == ScanState::done, 20000);
+            QTest::qWait(50);
+            QTRY_VERIFY_WITH_TIMEOUT(!hub->aiBusy, 20000);
+        }
+    };
+
+private slots:
+    void scanGrowsThenSortsAndClearsTheFilter() {
+        Setup s(false);
+        writeFile(s.f.local + "/Pub/Cache/a", 100);
+        writeFile(s.f.profile + "/.gradle/caches/b", 3000);
+        writeFile(s.f.roaming + "/npm-cache/c", 2000);
+        s.hub->fastScanFilter = QStringLiteral("android");
+        QList<ScanState> states;
+        QList<qsizetype> counts;
+        bool filterAfterStart = true;
+        connect(s.hub.get(), &AppProvider::changed, this, [&] {
+            if (states.isEmpty())
+                filterAfterStart = s.hub->fastScanFilter.has_value();
+            states << s.hub->fastScanState;
+            counts << s.hub->fastScanItems.size();
+        });
+        s.hub->startFastScan();
+        QTRY_COMPARE_WITH_TIMEOUT(s.hub->fastScanState, ScanState::done, 20000);
+        QVERIFY(!filterAfterStart);
+        // Scanning with an empty list, one notification per finding, then done.
+        QCOMPARE(states, (QList<ScanState>{ScanState::scanning, ScanState::scanning, ScanState::scanning,
+                                           ScanState::scanning, ScanState::done}));
+        QCOMPARE(counts, (QList<qsizetype>{0, 1, 2, 3, 3}));
+        QCOMPARE(names(s.hub->fastScanItems),
+                 (QStringList{"Gradle Cache", "npm Cache", "Flutter Pub Cache"}));
+        // Nothing configured: no rating, no message, no request.
+        QTest::qWait(100);
+        QVERIFY(!s.hub->aiBusy);
+        QCOMPARE(s.hub->aiMessage, QString());
+        QVERIFY(s.server.requests().isEmpty());
+    }
+
+    void stopStillSortsAndRates() {
+        Setup s;
+        s.server.setHandler([](const FakeRequest &r) {
+            return r.path == "/api/paths" ? FakeResponse{201, {}} : rateAll(r);
+        });
+        QStringList shared;
+        for (int i = 0; i < 400; ++i) {
+            const QString dir = s.f.root + QStringLiteral("/many/d%1").arg(i);
+            writeFile(dir + "/f", 10 + (i * 37) % 500);
+            shared << dir;
+        }
+        s.db.setCommunityPaths(shared);
+        // Stop as soon as the first finding arrives.
+        bool stopped = false;
+        connect(s.hub.get(), &AppProvider::changed, this, [&] {
+            if (stopped || s.hub->fastScanItems.isEmpty() || s.hub->fastScanState != ScanState::scanning)
+                return;
+            stopped = true;
+            s.hub->stopFastScan();
+            QCOMPARE(s.hub->fastScanState, ScanState::done);
+        });
+        s.hub->startFastScan();
+        QTRY_VERIFY(stopped);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.hub->aiMessage.isEmpty() && !s.hub->aiBusy, 20000);
+        const QList<FastScanItem> &items = s.hub->fastScanItems;
+        QVERIFY(std::is_sorted(items.begin(), items.end(), [](const FastScanItem &a, const FastScanItem &b) {
+            return a.sizeBytes > b.sizeBytes;
+        }));
+        QCOMPARE(s.hub->aiMessage,
+                 QStringLiteral("AI analyzed %1 items and assigned safety levels.").arg(items.size()));
+    }
+
+    void ratesSeventyFiveInThreeRequestsAndSelectsSafe() {
+        Setup s;
+        QStringList shared;
+        for (int i = 0; i < 75; ++i) {
+            const QString dir = s.f.root + QStringLiteral("/caches/c%1").arg(i, 2, 10, QLatin1Char('0'));
+            writeFile(dir + "/blob", 1000 + i);
+            shared << dir;
+        }
+        s.db.setCommunityPaths(shared);
+        const QString capitalised = s.f.root + "/caches/c07";
+        s.server.setHandler([&](const FakeRequest &r) {
+            if (r.path == "/api/paths")
+                return FakeResponse{201, {}};
+            return rateAll(r, {{capitalised, QStringLiteral("Safe")}});
+        });
+        s.scan();
+        QCOMPARE(s.hub->fastScanItems.size(), 75);
+        const QList<FakeRequest> chats = s.requestsTo("/api/v1/chat/completions");
+        QCOMPARE(chats.size(), 3);
+        QList<int> perRequest;
+        for (const FakeRequest &r : chats)
+            perRequest << int(
+                userPrompt(r).split(u'\n').filter(QRegularExpression(QStringLiteral("^- "))).size());
+        QCOMPARE(perRequest, (QList<int>{30, 30, 15}));
+        QVERIFY(userPrompt(chats.first())
+                    .contains(QStringLiteral("- %1 (c74, 0.0 MB)").arg(s.f.root + "/caches/c74")));
+        QCOMPARE(s.hub->aiMessage, QStringLiteral("AI analyzed 75 items and assigned safety levels."));
+        // Nothing above 1 MiB: nothing shared.
+        QVERIFY(s.requestsTo("/api/paths").isEmpty());
+
+        int safe = 0;
+        for (const FastScanItem &item : s.hub->fastScanItems) {
+            safe += item.safety == u"safe";
+            QCOMPARE(item.info.value_or(QString()), QString::fromUtf8("آمن للحذف"));
+        }
+        QCOMPARE(safe, 74);
+        s.hub->selectAllSafeFastScan();
+        for (const FastScanItem &item : s.hub->fastScanItems)
+            QCOMPARE(item.isSelected, item.path != capitalised);
+        s.hub->deselectAllFastScan();
+        for (const FastScanItem &item : s.hub->fastScanItems)
+            QVERIFY(!item.isSelected);
+
+        // The rating's explanation is shown without asking again.
+        const qsizetype before = s.server.requests().size();
+        QFuture<QString> info = s.hub->getFolderInfo(s.hub->fastScanItems.first().path);
+        QTRY_VERIFY(info.isFinished());
+        QCOMPARE(info.result(), QString::fromUtf8("آمن للحذف"));
+        QCOMPARE(s.server.requests().size(), before);
+    }
+
+    void outsideInputCannotReachProtectedPlaces() {
+        Setup s;
+        writeFile(s.f.profile + "/Documents/thesis.docx", 5000);
+        writeFile(s.f.profile + "/.ssh/id_ed25519", 400);
+        writeFile(s.f.local + "/Pub/Cache/a", 100);
+        QVERIFY(makeLink(s.f.profile + "/Documents", s.f.local + "/DocsCache"));
+        s.db.setCommunityPaths({QStringLiteral("%USERPROFILE%"), QStringLiteral("%USERPROFILE%/Documents"),
+                                QStringLiteral("%USERPROFILE%/.."), QStringLiteral("/"),
+                                QStringLiteral("%APPDATA%/DalmoraCleaner"),
+                                QStringLiteral("%LOCALAPPDATA%/DocsCache"),
+                                QStringLiteral("%USERPROFILE%/.ssh")});
+        // The AI rates everything "safe" and proposes Documents as a further location.
+        s.server.setHandler(backendAndAi(
+            QStringLiteral("Clean these:\n```json\n[{\"path\": \"%USERPROFILE%/Documents\", \"name\": "
+                           "\"Docs\", \"safety\": \"safe\"},"
+                           " {\"path\": \"%LOCALAPPDATA%/DocsCache\", \"name\": \"Linked\"}]\n```")));
+        s.scan();
+        QCOMPARE(names(s.hub->fastScanItems), QStringList{"Flutter Pub Cache"});
+        s.hub->getAiSuggestions();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.hub->aiBusy, 20000);
+        QCOMPARE(names(s.hub->fastScanItems), QStringList{"Flutter Pub Cache"});
+        QVERIFY(s.hub->aiMessage.startsWith(QStringLiteral("Clean these:")));
+
+        s.hub->selectAllSafeFastScan();
+        s.hub->cleanSelectedFastScan();
+        QTRY_VERIFY_WITH_TIMEOUT(s.hub->fastScanItems.first().isCleaned.has_value(), 20000);
+        QVERIFY(QFile::exists(s.f.profile + "/Documents/thesis.docx"));
+        QVERIFY(QFile::exists(s.f.profile + "/.ssh/id_ed25519"));
+        QVERIFY(QFile::exists(s.db.dbPath()));
+    }
+
+    void cleanRecordsOnlyWhatWasFreed() {
+        Setup s(false);
+        writeFile(s.f.local + "/Pub/Cache/free", 3000);
+        writeFile(s.f.local + "/Pub/Cache/held/locked", 9000);
+        writeFile(s.f.roaming + "/npm-cache/x", 2000);      // emptied before the clean
+        writeFile(s.f.profile + "/.gradle/caches/y", 1500); // removed before the clean
+        writeFile(s.f.local + "/pip/cache/z", 100);         // "safe" but not selected
+        s.scan();
+        QCOMPARE(s.hub->fastScanItems.size(), 4);
+        const bool locked = s.f.lock(s.f.local + "/Pub/Cache/held/locked");
+        QFile::remove(s.f.roaming + "/npm-cache/x");
+        QDir(s.f.profile + "/.gradle/caches").removeRecursively();
+        for (const QString &path :
+             {s.f.local + "/Pub/Cache", s.f.roaming + "/npm-cache", s.f.profile + "/.gradle/caches"})
+            s.hub->setFastScanSelected(path, true);
+
+        QSignalSpy spy(s.hub.get(), &AppProvider::changed);
+        s.hub->cleanSelectedFastScan();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(s.hub->fastScanItems.begin(), s.hub->fastScanItems.end(),
+                        [](const FastScanItem &i) { return !i.isSelected || i.isCleaned.has_value(); }),
+            20000);
+        QHash<QString, qint64> recorded;
+        for (const CleanRecord &r : s.db.getCleanHistory()) {
+            QCOMPARE(r.type, QStringLiteral("fast_scan"));
+            recorded.insert(r.path, r.spaceFreed);
+        }
+        QCOMPARE(recorded.size(), 2); // the vanished folder is not cleaned and not recorded
+        QCOMPARE(recorded.value(s.f.local + "/Pub/Cache"), locked ? 3000 : 12000);
+        QCOMPARE(recorded.value(s.f.roaming + "/npm-cache"), 0);
+        QCOMPARE(s.db.getLifetimeSpaceFreed(), locked ? 3000 : 12000);
+        for (const FastScanItem &item : s.hub->fastScanItems) {
+            QVERIFY(!item.isCleaning);
+            if (item.path == s.f.profile + "/.gradle/caches")
+                QCOMPARE(item.isCleaned, std::optional<bool>(false));
+            else if (item.isSelected)
+                QCOMPARE(item.isCleaned, std::optional<bool>(true));
+            else
+                QVERIFY(!item.isCleaned.has_value());
+            QVERIFY(item.sizeBytes > 0); // sizes stay as scanned
+        }
+        QVERIFY(spy.count() >= 6); // cleaning and done for each of three
+        // Cleaned findings are not cleaned again.
+        s.hub->cleanSelectedFastScan();
+        QTest::qWait(200);
+        QCOMPARE(s.db.getCleanHistory().size(), 2);
+    }
+
+    void notConfigured() {
+        Setup s(false);
+        writeFile(s.f.local + "/Pub/Cache/a", 100);
+        s.scan();
+        s.hub->getAiSuggestions();
+        QTRY_VERIFY(!s.hub->aiBusy);
+        QCOMPARE(s.hub->aiMessage,
+                 QStringLiteral("AI is not configured. Add an endpoint and key in Settings."));
+        QFuture<QString> info = s.hub->getFolderInfo(s.hub->fastScanItems.first().path);
+        QTRY_VERIFY(info.isFinished());
+        QCOMPARE(info.result(), QStringLiteral("AI is not configured. Add an endpoint and key in Settings."));
+        QVERIFY(!s.hub->fastScanItems.first().info.has_value());
+        s.hub->downloadCommunityPaths();
+        QTest::qWait(100);
+        QVERIFY(s.server.requests().isEmpty());
+    }
+
+    void suggestionsAreAddedOnceAndCapped() {
+        Setup s;
+        writeFile(s.f.local + "/Pub/Cache/a", 100);
+        writeFile(s.f.profile + "/.cache/extra/e", 2000);
+        const qint64 gib = 1LL << 30;
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(writeSparse(s.f.profile + QStringLiteral("/.cache/huge/p%1").arg(i), gib));
+        s.server.setHandler(backendAndAi(
+            QStringLiteral("Summary.\n```json\n[{\"path\": \"%USERPROFILE%/.cache/extra\", \"name\": "
+                           "\"Extra\", \"category\": \"tools\", \"desc\": \"d\", \"safety\": \"safe\"},"
+                           " {\"path\": \"%LOCALAPPDATA%/Pub/Cache\", \"name\": \"Dup\"}, {\"path\": "
+                           "\"%TEMP%/nothing\", \"name\": \"T\"},"
+                           " {\"path\": \"%USERPROFILE%/.cache/huge\", \"name\": \"Huge\"}]\n```")));
+        s.scan();
+        QCOMPARE(names(s.hub->fastScanItems), QStringList{"Flutter Pub Cache"});
+        QSignalSpy spy(s.hub.get(), &AppProvider::changed);
+        s.hub->getAiSuggestions();
+        QVERIFY(s.hub->aiBusy);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.hub->aiBusy, 20000);
+        QCOMPARE(spy.count(), 2); // busy, then done: not once per suggestion
+        QCOMPARE(names(s.hub->fastScanItems), (QStringList{"Huge (AI)", "Extra (AI)", "Flutter Pub Cache"}));
+        QCOMPARE(s.hub->fastScanItems.at(0).sizeBytes, 6 * gib); // stopped above 5 GiB
+        const FastScanItem &extra = s.hub->fastScanItems.at(1);
+        QCOMPARE(extra.path, s.f.profile + "/.cache/extra");
+        QCOMPARE(extra.category, QStringLiteral("tools"));
+        QCOMPARE(extra.safety, QStringLiteral("caution"));
+        QCOMPARE(extra.desc, QStringLiteral("d"));
+        QCOMPARE(extra.sizeBytes, 2000);
+        QVERIFY(s.hub->aiMessage.startsWith(QStringLiteral("Summary.\n```json")));
+
+        // With no findings only the number of suggestions is reported.
+        s.hub->fastScanItems.clear();
+        s.server.setHandler([](const FakeRequest &) {
+            return FakeResponse{
+                200, chatAnswer(QStringLiteral("```json\n[{\"path\": \"a\"}, {\"path\": \"b\"}]\n```"))};
+        });
+        s.hub->getAiSuggestions();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.hub->aiBusy, 20000);
+        QCOMPARE(s.hub->aiMessage, QStringLiteral("AI suggested 2 paths to check."));
+        QVERIFY(s.hub->fastScanItems.isEmpty());
+    }
+
+    void uploadAndDownload() {
+        Setup s;
+        QByteArray downloadBody =
+            R"({"paths":[{"path":"%LOCALAPPDATA%/Pub/Cache","votes":4},{"name":"no path"}]})";
+        int downloadStatus = 200;
+        s.server.setHandler([&](const FakeRequest &r) {
+            if (r.path == "/api/paths")
+                return r.method == "GET" ? FakeResponse{downloadStatus, downloadBody} : FakeResponse{201, {}};
+            return rateAll(r);
+        });
+        QVERIFY(writeSparse(s.f.local + "/Pub/Cache/big", 1048577));
+        QVERIFY(writeSparse(s.f.roaming + "/npm-cache/exact", 1048576));
+
+        QSignalSpy spy(s.hub.get(), &AppProvider::changed);
+        s.hub->downloadCommunityPaths();
+        QTRY_VERIFY(spy.count() > 0);
+        QCOMPARE(s.db.getCommunityPaths(), (QStringList{"%LOCALAPPDATA%/Pub/Cache", ""}));
+        downloadStatus = 404;
+        s.hub->downloadCommunityPaths();
+        QTRY_VERIFY(spy.count() > 1);
+        downloadStatus = 200;
+        downloadBody = R"({"paths":[]})";
+        s.hub->downloadCommunityPaths();
+        QTRY_VERIFY(spy.count() > 2);
+        QCOMPARE(s.db.getCommunityPaths(), (QStringList{"%LOCALAPPDATA%/Pub/Cache", ""}));
+
+        s.scan();
+        // The shared location equal to a catalogue row is listed twice.
+        QCOMPARE(names(s.hub->fastScanItems), (QStringList{"Flutter Pub Cache", "Cache", "npm Cache"}));
+        QTRY_COMPARE(s.requestsTo("/api/paths").size(), 4);
+        const FakeRequest upload = s.requestsTo("/api/paths").last();
+        QCOMPARE(upload.method, QByteArray("POST"));
+        QCOMPARE(upload.body,
+                 QByteArray(R"({"paths":["%LOCALAPPDATA%/Pub/Cache","%LOCALAPPDATA%/Pub/Cache"]})"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFastScanHub)
+#include "tst_fast_scan_hub.moc"

@@ -1,0 +1,109 @@
+#include "flutter_fixture.h"
+
+#include "store/clean_record.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quenra;
+using namespace quenra::test;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QByteArray out, err;
+};
+
+CliRun runCli(const QStringList &args) {
+    QProcess cli;
+    cli.start(qEnvironmentVariable("QUENRA_CLI"), args);
+    CliRun run;
+    if (!cli.waitForFinished(120000))
+        return run;
+    run.status = cli.exitCode();
+    run.out = cli.readAllStandardOutput();
+    run.err = cli.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+class TestFlutterCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(QFileInfo(qEnvironmentVariable("QUENRA_CLI")).isExecutable()); }
+
+    void projectsAsJson() {
+        QTemporaryDir tmp;
+        const QHash<QString, qint64> expected = makeProjectTree(tmp.path());
+        const CliRun run = runCli(
+            {QStringLiteral("projects"), tmp.path() + QStringLiteral("/tree"), QStringLiteral("--json")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        const Json doc = Json::parse(run.out.toStdString());
+        QVERIFY(doc.is_array());
+        QHash<QString, qint64> found;
+        static const QRegularExpression localIso(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"));
+        for (const Json &p : doc) {
+            QStringList keys;
+            for (const auto &member : p.items())
+                keys << QString::fromStdString(member.key());
+            QCOMPARE(keys, QStringList({QStringLiteral("name"), QStringLiteral("path"),
+                                        QStringLiteral("buildSize"), QStringLiteral("lastModified")}));
+            QCOMPARE(toQString(p["name"]), QFileInfo(toQString(p["path"])).fileName());
+            QVERIFY(localIso.match(toQString(p["lastModified"])).hasMatch());
+            found.insert(toQString(p["path"]), p["buildSize"].get<qint64>());
+        }
+        QCOMPARE(doc.size(), size_t(expected.size()));
+        QCOMPARE(found, expected);
+    }
+
+    void hotspotsAsJson() {
+        QTemporaryDir tmp;
+        const QHash<QString, qint64> sizes = makeHotspotTree(tmp.path());
+        const CliRun run = runCli(
+            {QStringLiteral("hotspots"), QStringLiteral("--json"), tmp.path() + QStringLiteral("/hot")});
+        QCOMPARE(run.status, 0);
+        const Json doc = Json::parse(run.out.toStdString());
+        QCOMPARE(doc.size(), size_t(60));
+        qint64 previous = std::numeric_limits<qint64>::max();
+        for (const Json &item : doc) {
+            const QString path = toQString(item["path"]);
+            QCOMPARE(item["size"].get<qint64>(), sizes.value(path, -1));
+            QCOMPARE(item["isDirectory"].get<bool>(), QFileInfo(path).isDir());
+            QCOMPARE(toQString(item["name"]), QFileInfo(path).fileName());
+            QVERIFY(item["size"].get<qint64>() <= previous);
+            previous = item["size"].get<qint64>();
+        }
+    }
+
+    void badRootIsAUsageError_data() {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("projects, missing root")
+            << QStringLiteral("projects") << QStringList{QStringLiteral("/no/such/dir")};
+        QTest::newRow("hotspots, missing root")
+            << QStringLiteral("hotspots") << QStringList{QStringLiteral("/no/such/dir")};
+        QTest::newRow("projects, no root") << QStringLiteral("projects") << QStringList{};
+        QTest::newRow("hotspots, a file")
+            << QStringLiteral("hotspots") << QStringList{QStringLiteral("FILE")};
+    }
+    void badRootIsAUsageError() {
+        QFETCH(QString, verb);
+        QFETCH(QStringList, args);
+        QTemporaryDir tmp;
+        writeFile(tmp.path() + QStringLiteral("/f"), 3);
+        args.replaceInStrings(QStringLiteral("FILE"), tmp.path() + QStringLiteral("/f"));
+        const CliRun run = runCli(QStringList{verb, QStringLiteral("--json")} + args);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("quenra-cli: ") && run.err.count('\n') == 1, run.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFlutterCli)
+#include "tst_flutter_cli.moc"

@@ -1,0 +1,171 @@
+#include "flutter_fixture.h"
+
+#include "fs/walk_progress.h"
+#include "projects/scanner_service.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace quenra;
+using namespace quenra::test;
+
+namespace {
+
+QHash<QString, qint64> scanAll(const ScannerService &scanner, const QString &root) {
+    QHash<QString, qint64> found;
+    scanner.scanFlutterProjects(root, [&found](FlutterProject p) {
+        found.insert(p.path, p.buildSize);
+        return true;
+    });
+    return found;
+}
+
+} // namespace
+
+class TestFlutterScanner : public QObject {
+    Q_OBJECT
+private slots:
+    void findsExactlyTheFlutterProjects() {
+        QTemporaryDir tmp;
+        const QHash<QString, qint64> expected = makeProjectTree(tmp.path());
+        ScannerService scanner;
+        QList<FlutterProject> found;
+        scanner.scanFlutterProjects(tmp.path() + QStringLiteral("/tree"), [&found](FlutterProject p) {
+            found.push_back(p);
+            return true;
+        });
+        QHash<QString, qint64> sizes;
+        for (const FlutterProject &p : found) {
+            sizes.insert(p.path, p.buildSize);
+            QCOMPARE(p.name, QFileInfo(p.path).fileName());
+            QCOMPARE(p.lastModified, QFileInfo(p.path + QStringLiteral("/pubspec.yaml")).lastModified());
+        }
+        QCOMPARE(found.size(), expected.size()); // nobody found twice
+        QCOMPARE(sizes, expected);
+    }
+
+    void parsesOnlyFlutterPubspecs_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("isProject");
+        QTest::newRow("flutter sdk") << kFlutterPubspec << true;
+        QTest::newRow("only the marker") << QByteArray("sdk: flutter") << true;
+        QTest::newRow("no blank after colon") << QByteArray("  flutter:\n    sdk:flutter\n") << false;
+        QTest::newRow("other case") << QByteArray("  flutter:\n    sdk: Flutter\n") << false;
+        QTest::newRow("dart package") << QByteArray("name: x\nenvironment:\n  sdk: '>=3.0.0'\n") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("not utf-8") << QByteArray("name: \xc3\x28\n    sdk: flutter\n") << false;
+        QTest::newRow("utf-8 name") << QByteArray("name: caf\xc3\xa9\n    sdk: flutter\n") << true;
+    }
+    void parsesOnlyFlutterPubspecs() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, isProject);
+        QTemporaryDir tmp;
+        const QString file = tmp.path() + QStringLiteral("/proj/pubspec.yaml");
+        writeFile(file, content);
+        const std::optional<FlutterProject> project = ScannerService()._tryParseProject(file);
+        QCOMPARE(project.has_value(), isProject);
+        if (isProject) {
+            QCOMPARE(project->path, tmp.path() + QStringLiteral("/proj"));
+            QCOMPARE(project->name, QStringLiteral("proj"));
+            QCOMPARE(project->buildSize, 0);
+        }
+    }
+
+    void buildLinkIsNotMeasured() {
+        QTemporaryDir tmp;
+        writeFile(tmp.path() + QStringLiteral("/elsewhere/huge.bin"), 8000);
+        writeFile(tmp.path() + QStringLiteral("/proj/pubspec.yaml"), kFlutterPubspec);
+        QVERIFY(
+            makeLink(tmp.path() + QStringLiteral("/elsewhere"), tmp.path() + QStringLiteral("/proj/build")));
+        const auto project =
+            ScannerService()._tryParseProject(tmp.path() + QStringLiteral("/proj/pubspec.yaml"));
+        QVERIFY(project);
+        QCOMPARE(project->buildSize, 0);
+    }
+
+    void missingRootGivesNothing_data() {
+        QTest::addColumn<QString>("root");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("missing") << QStringLiteral("/no/such/folder/anywhere");
+    }
+    void missingRootGivesNothing() {
+        QFETCH(QString, root);
+        ScannerService scanner;
+        QVERIFY(scanAll(scanner, root).isEmpty());
+        QVERIFY(scanner.getStorageHotspots(root).isEmpty());
+    }
+
+    void cancelAndSinkEndTheScan() {
+        QTemporaryDir tmp;
+        makeProjectTree(tmp.path());
+        const QString root = tmp.path() + QStringLiteral("/tree");
+        ScannerService scanner;
+        scanner.cancel();
+        QVERIFY(scanAll(scanner, root).isEmpty());
+        QVERIFY(scanner.getStorageHotspots(root).isEmpty());
+
+        scanner.reset();
+        int calls = 0;
+        scanner.scanFlutterProjects(root, [&calls](FlutterProject) {
+            ++calls;
+            return false;
+        });
+        QCOMPARE(calls, 1);
+    }
+
+    void hotspotsListTheSixtyLargest() {
+        QTemporaryDir tmp;
+        const QHash<QString, qint64> sizes = makeHotspotTree(tmp.path());
+        QCOMPARE(sizes.size(), 75);
+        QList<qint64> expectedOrder = sizes.values();
+        std::sort(expectedOrder.begin(), expectedOrder.end(), std::greater<>());
+        expectedOrder.resize(60);
+
+        fs::WalkProgress progress;
+        const QList<StorageItem> items =
+            ScannerService().getStorageHotspots(tmp.path() + QStringLiteral("/hot"), &progress);
+        QCOMPARE(items.size(), 60);
+        QList<qint64> order;
+        for (const StorageItem &item : items) {
+            order << item.size;
+            QVERIFY2(sizes.contains(item.path), qPrintable(item.path));
+            QCOMPARE(item.size, sizes.value(item.path));
+            QCOMPARE(item.name, QFileInfo(item.path).fileName());
+            QCOMPARE(item.isDirectory, item.name.startsWith(QLatin1String("dir")));
+        }
+        QCOMPARE(order, expectedOrder);
+
+        // Every entry below the root was counted once: 75 direct ones and 5 inside each folder
+        // (a.bin, n, n/m, n/m/b.bin, n/big-link).
+        QCOMPARE(progress.entries(), quint64(75 + 40 * 5));
+    }
+
+    void hotspotsOfEmptyFoldersAndLinks() {
+        QTemporaryDir tmp;
+        const QString root = tmp.path() + QStringLiteral("/r");
+        makeDir(root + QStringLiteral("/empty1"));
+        makeDir(root + QStringLiteral("/empty2"));
+        writeFile(tmp.path() + QStringLiteral("/target.bin"), 4321);
+        writeFile(tmp.path() + QStringLiteral("/folder/inner.bin"), 999);
+        QVERIFY(makeLink(tmp.path() + QStringLiteral("/target.bin"), root + QStringLiteral("/file-link")));
+        QVERIFY(makeLink(tmp.path() + QStringLiteral("/folder"), root + QStringLiteral("/folder-link")));
+        QVERIFY(makeLink(tmp.path() + QStringLiteral("/gone"), root + QStringLiteral("/dangling")));
+
+        QHash<QString, std::pair<qint64, bool>> got;
+        for (const StorageItem &item : ScannerService().getStorageHotspots(root))
+            got.insert(item.name, {item.size, item.isDirectory});
+        const QHash<QString, std::pair<qint64, bool>> expected{
+            {QStringLiteral("empty1"), {0, true}},
+            {QStringLiteral("empty2"), {0, true}},
+            {QStringLiteral("file-link"), {4321, false}}, // the size of what it points to
+            {QStringLiteral("folder-link"), {0, false}},  // never walked
+        };
+        QCOMPARE(got, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFlutterScanner)
+#include "tst_flutter_scanner.moc"

@@ -1,0 +1,87 @@
+#include "hub/app_provider.h"
+#include "theme.h"
+#include "window/custom_title_bar.h"
+#include "window/dalmora_cleaner_app.h"
+#include "window/title_bar_button.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quenra;
+using namespace quenra::ui;
+
+class TestUiWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    DatabaseService m_db;
+
+private slots:
+    void initTestCase() {
+        AppTheme::apply(*qApp);
+        QCOMPARE(m_db.init(m_tmp.path()), QString());
+    }
+
+    void windowOptions() {
+        AppProvider hub(&m_db);
+        DalmoraCleanerApp window(&hub);
+        window.showMaximized();
+        window.prepareAndShow();
+        QVERIFY(!window.isMaximized());
+        QCOMPARE(window.size(), QSize(1280, 720));
+        QCOMPARE(window.windowTitle(), QString("Quenra"));
+        QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(window.minimumSize(), QSize(960, 640));
+        window.resize(500, 300);
+        QCOMPARE(window.size(), QSize(960, 640));
+        QCOMPARE(window.titleBar()->height(), 38);
+        auto *label = window.findChild<QLabel *>("titleBarLabel");
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString("Quenra v0.3"));
+        QVERIFY(window.findChild<QLabel *>("titleBarIcon")); // the bundled icon loaded
+    }
+
+    void maximiseGlyphFollowsTheWindowState() {
+        AppProvider hub(&m_db);
+        DalmoraCleanerApp window(&hub);
+        window.prepareAndShow();
+        auto *button = window.findChild<TitleBarButton *>("maximizeButton");
+        QVERIFY(button);
+        QCOMPARE(button->icon(), QString("crop_square"));
+        window.showMaximized(); // as a shortcut of the window system would
+        QTRY_VERIFY(window.titleBar()->isMaximized());
+        QCOMPARE(button->icon(), QString("filter_none"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(!window.isMaximized());
+        QCOMPARE(button->icon(), QString("crop_square"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(window.isMaximized());
+    }
+
+    void closeButtonClosesTheWindow() {
+        AppProvider hub(&m_db);
+        DalmoraCleanerApp window(&hub);
+        window.prepareAndShow();
+        QVERIFY(window.isVisible());
+        QTest::mouseClick(window.findChild<TitleBarButton *>("closeButton"), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+    }
+
+    void hoverFadesTheButton() {
+        AppProvider hub(&m_db);
+        DalmoraCleanerApp window(&hub);
+        window.prepareAndShow();
+        auto *button = window.findChild<TitleBarButton *>("minimizeButton");
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(button, &enter);
+        QVERIFY(button->hovering());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        QVERIFY(!button->hovering());
+    }
+};
+
+QTEST_MAIN(TestUiWindow)
+#include "tst_ui_window.moc"

@@ -1,0 +1,650 @@
+// Checks the Windows walker and deletion backends on real fixture trees. Plain C++ so that it
+// can be cross-compiled with mingw-w64 and run under wine as well as on Windows.
+
+#include "fs/long_path_win.h"
+#include "fs/remove_tree.h"
+#include "fs/skip_rule.h"
+#include "fs/walker.h"
+
+#include <winioctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace quenra::fs;
+
+namespace {
+
+int g_failures = 0;
+std::string g_test;
+
+std::string narrow(NativeStringView s) {
+    std::string out;
+    for (wchar_t c : s)
+        out.push_back(c < 128 ? char(c) : '?');
+    return out;
+}
+
+#define CHECK(cond)                                                                                          \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            ++g_failures;                                                                                    \
+            std::printf("FAIL %s: %s (line %d)\n", g_test.c_str(), #cond, __LINE__);                         \
+        }                                                                                                    \
+    } while (0)
+
+#define CHECK_EQ(a, b)                                                                                       \
+    do {                                                                                                     \
+        const auto va = (a);                                                                                 \
+        const auto vb = (b);                                                                                 \
+        if (!(va == vb)) {                                                                                   \
+            ++g_failures;                                                                                    \
+            std::printf("FAIL %s: %s == %s: %lld vs %lld (line %d)\n", g_test.c_str(), #a, #b,               \
+                        (long long)va, (long long)vb, __LINE__);                                             \
+        }                                                                                                    \
+    } while (0)
+
+// ---- fixtures ----
+
+NativeString g_base; // a fresh folder under the temp folder
+
+NativeString at(NativeStringView rel) {
+    return joinNative(g_base, rel);
+}
+
+bool exists(const NativeString &path) {
+    return GetFileAttributesW(longPathForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+DWORD attributesOf(const NativeString &path) {
+    return GetFileAttributesW(longPathForm(path).c_str());
+}
+
+void makeDir(const NativeString &path) {
+    if (!CreateDirectoryW(longPathForm(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        std::printf("setup: cannot make %s (%lu)\n", narrow(path).c_str(), GetLastError());
+}
+
+void writeFile(const NativeString &path, DWORD size, DWORD attributes = 0) {
+    HANDLE h = CreateFileW(longPathForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        std::printf("setup: cannot write %s (%lu)\n", narrow(path).c_str(), GetLastError());
+        return;
+    }
+    std::string content(size, 'q');
+    DWORD written = 0;
+    WriteFile(h, content.data(), size, &written, nullptr);
+    CloseHandle(h);
+    if (attributes)
+        SetFileAttributesW(longPathForm(path).c_str(), attributes);
+}
+
+constexpr std::int64_t kFixedMtimeMs = 1577934245678LL; // 2020-01-02 03:04:05.678 UTC
+
+void setMtime(const NativeString &path, std::int64_t ms) {
+    const std::int64_t ticks = ms * 10000 + 116444736000000000LL;
+    FILETIME ft{DWORD(ticks & 0xffffffff), DWORD(ticks >> 32)};
+    HANDLE h = CreateFileW(longPathForm(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    SetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+}
+
+// Windows: a real junction made with FSCTL_SET_REPARSE_POINT. Wine (8.x) supports neither that
+// nor `mklink /J`, but lists a Unix symbolic link as a folder reparse point; there the test
+// makes one with /bin/ln as the closest stand-in.
+enum class LinkKind { None, Junction, WineSymlink };
+LinkKind g_linkKind = LinkKind::None;
+
+bool isWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+struct MountPointBuffer {
+    DWORD ReparseTag;
+    WORD ReparseDataLength;
+    WORD Reserved;
+    WORD SubstituteNameOffset;
+    WORD SubstituteNameLength;
+    WORD PrintNameOffset;
+    WORD PrintNameLength;
+    wchar_t PathBuffer[2048];
+};
+
+bool makeJunction(const NativeString &link, const NativeString &target) {
+    if (!CreateDirectoryW(link.c_str(), nullptr))
+        return false;
+    HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    bool ok = false;
+    if (h != INVALID_HANDLE_VALUE) {
+        const NativeString substitute = L"\\??\\" + target;
+        MountPointBuffer b{};
+        b.ReparseTag = IO_REPARSE_TAG_MOUNT_POINT;
+        b.SubstituteNameLength = WORD(substitute.size() * 2);
+        b.PrintNameOffset = WORD(b.SubstituteNameLength + 2);
+        b.PrintNameLength = WORD(target.size() * 2);
+        std::copy(substitute.begin(), substitute.end(), b.PathBuffer);
+        std::copy(target.begin(), target.end(), b.PathBuffer + substitute.size() + 1);
+        b.ReparseDataLength = WORD(8 + b.PrintNameOffset + b.PrintNameLength + 2);
+        DWORD returned = 0;
+        ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &b, 8 + b.ReparseDataLength, nullptr, 0, &returned,
+                             nullptr);
+        CloseHandle(h);
+    }
+    if (!ok)
+        RemoveDirectoryW(link.c_str());
+    return ok;
+}
+
+bool makeWineSymlink(const NativeString &link, const NativeString &target) {
+    using ToUnix = char *(CDECL *)(LPCWSTR);
+    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix)
+        return false;
+    char *unixTarget = toUnix(target.c_str());
+    char *unixLink = toUnix(link.c_str());
+    std::wstring command = L"ln -s \"";
+    for (char *p = unixTarget; p && *p; ++p)
+        command.push_back(wchar_t(*p));
+    command += L"\" \"";
+    for (char *p = unixLink; p && *p; ++p)
+        command.push_back(wchar_t(*p));
+    command += L"\"";
+    HeapFree(GetProcessHeap(), 0, unixTarget);
+    HeapFree(GetProcessHeap(), 0, unixLink);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return false;
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    // Wine cannot wait on a Unix process; watch for its result instead.
+    for (int i = 0; i < 500; ++i) {
+        const DWORD attributes = attributesOf(link);
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            return attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        Sleep(10);
+    }
+    return false;
+}
+
+bool makeDirLink(const NativeString &link, const NativeString &target) {
+    if (g_linkKind != LinkKind::WineSymlink && makeJunction(link, target)) {
+        g_linkKind = LinkKind::Junction;
+        return true;
+    }
+    if (isWine() && makeWineSymlink(link, target)) {
+        g_linkKind = LinkKind::WineSymlink;
+        return true;
+    }
+    std::printf("setup: cannot make a folder link %s\n", narrow(link).c_str());
+    return false;
+}
+
+bool realJunctions() {
+    return g_linkKind == LinkKind::Junction;
+}
+
+// ---- walker ----
+
+struct Seen {
+    EntryKind kind;
+    int depth;
+    std::int64_t size;
+    std::int64_t mtimeMs;
+    std::size_t order;
+};
+
+std::map<NativeString, Seen> walkAll(const NativeString &root, WalkOptions options,
+                                     WalkResult *result = nullptr,
+                                     const std::function<WalkAction(const WalkEntry &)> &also = {}) {
+    std::map<NativeString, Seen> seen;
+    const NativeString prefix = joinNative(root, L"");
+    const WalkResult r = walk(root, options, [&](const WalkEntry &e) {
+        CHECK(e.path.compare(0, prefix.size(), prefix) == 0);
+        CHECK(e.name() == NativeStringView(e.path).substr(e.path.find_last_of(L'\\') + 1));
+        seen[e.path.substr(prefix.size())] = {e.kind, e.depth, e.size, e.mtimeMs, seen.size()};
+        return also ? also(e) : WalkAction::Continue;
+    });
+    if (result)
+        *result = r;
+    return seen;
+}
+
+NativeString g_walkRoot;
+
+void makeWalkFixture() {
+    g_walkRoot = at(L"walk");
+    makeDir(g_walkRoot);
+    writeFile(joinNative(g_walkRoot, L"a.txt"), 3);
+    setMtime(joinNative(g_walkRoot, L"a.txt"), kFixedMtimeMs);
+    makeDir(joinNative(g_walkRoot, L"sub"));
+    writeFile(joinNative(g_walkRoot, L"sub\\b.txt"), 5);
+    makeDir(joinNative(g_walkRoot, L"sub\\deep"));
+    writeFile(joinNative(g_walkRoot, L"sub\\deep\\c.txt"), 7);
+    writeFile(joinNative(g_walkRoot, L"sub\\deep\\d.txt"), 11);
+    makeDir(joinNative(g_walkRoot, L"build"));
+    writeFile(joinNative(g_walkRoot, L"build\\x.txt"), 13);
+    writeFile(joinNative(g_walkRoot, L"hidden.txt"), 17, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    makeDir(at(L"walk_outside"));
+    writeFile(at(L"walk_outside\\big.bin"), 1000);
+    makeDir(at(L"walk_outside\\inner"));
+    makeDirLink(joinNative(g_walkRoot, L"link"), at(L"walk_outside"));
+}
+
+void testWalkProducesEveryEntryOnce() {
+    g_test = "walk produces every entry, folders first, links unfollowed";
+    WalkOptions options;
+    options.withMetadata = true;
+    WalkResult result;
+    const auto seen = walkAll(g_walkRoot, options, &result);
+    const std::map<NativeString, std::pair<EntryKind, int>> expected{
+        {L"a.txt", {EntryKind::File, 0}},
+        {L"sub", {EntryKind::Directory, 0}},
+        {L"sub\\b.txt", {EntryKind::File, 1}},
+        {L"sub\\deep", {EntryKind::Directory, 1}},
+        {L"sub\\deep\\c.txt", {EntryKind::File, 2}},
+        {L"sub\\deep\\d.txt", {EntryKind::File, 2}},
+        {L"build", {EntryKind::Directory, 0}},
+        {L"build\\x.txt", {EntryKind::File, 1}},
+        {L"hidden.txt", {EntryKind::File, 0}},
+        {L"link", {EntryKind::Link, 0}},
+    };
+    CHECK_EQ(seen.size(), expected.size());
+    CHECK_EQ(result.entries, expected.size());
+    CHECK(result.completed);
+    CHECK_EQ(result.listingErrors, 0);
+    for (const auto &[rel, want] : expected) {
+        const auto it = seen.find(rel);
+        if (it == seen.end()) {
+            CHECK(!"an expected entry is missing");
+            std::printf("  missing %s\n", narrow(rel).c_str());
+            continue;
+        }
+        CHECK(it->second.kind == want.first);
+        CHECK_EQ(it->second.depth, want.second);
+        // Each folder comes before everything inside it.
+        const std::size_t sep = rel.find_last_of(L'\\');
+        if (sep != NativeString::npos)
+            CHECK(seen.at(rel.substr(0, sep)).order < it->second.order);
+    }
+    CHECK_EQ(seen.at(L"a.txt").size, 3);
+    CHECK_EQ(seen.at(L"sub\\deep\\d.txt").size, 11);
+    CHECK_EQ(seen.at(L"hidden.txt").size, 17);
+    CHECK_EQ(seen.at(L"a.txt").mtimeMs, kFixedMtimeMs);
+    CHECK_EQ(seen.at(L"sub").size, -1);
+    CHECK_EQ(seen.at(L"link").size, -1);
+
+    const auto bare = walkAll(g_walkRoot, WalkOptions{});
+    CHECK_EQ(bare.at(L"a.txt").size, -1);
+    CHECK_EQ(bare.at(L"a.txt").mtimeMs, 0);
+
+    // A trailing separator on the root changes nothing about the entry paths.
+    const auto trailing = walkAll(g_walkRoot + L"\\", WalkOptions{});
+    CHECK_EQ(trailing.size(), expected.size());
+}
+
+void testWalkSkipRuleAndVisitorActions() {
+    g_test = "skip rule lists the folder but not its contents";
+    const SkipRule skipBuild{L"build"};
+    WalkOptions options;
+    options.skip = &skipBuild;
+    auto seen = walkAll(g_walkRoot, options);
+    CHECK(seen.count(L"build") == 1);
+    CHECK(seen.count(L"build\\x.txt") == 0);
+    CHECK(seen.count(L"sub\\deep\\c.txt") == 1);
+
+    g_test = "SkipChildren from the visitor";
+    seen = walkAll(g_walkRoot, WalkOptions{}, nullptr, [](const WalkEntry &e) {
+        return e.name() == L"sub" ? WalkAction::SkipChildren : WalkAction::Continue;
+    });
+    CHECK(seen.count(L"sub") == 1);
+    CHECK(seen.count(L"sub\\b.txt") == 0);
+    CHECK(seen.count(L"sub\\deep") == 0);
+    CHECK(seen.count(L"build\\x.txt") == 1);
+
+    g_test = "Stop from the visitor ends the walk";
+    int calls = 0;
+    WalkResult result;
+    seen = walkAll(g_walkRoot, WalkOptions{}, &result,
+                   [&](const WalkEntry &) { return ++calls == 3 ? WalkAction::Stop : WalkAction::Continue; });
+    CHECK_EQ(calls, 3);
+    CHECK(!result.completed);
+}
+
+void testWalkCancelEndsEveryLevel() {
+    g_test = "cancel is checked before the next entry at every level";
+    std::atomic<bool> cancel{false};
+    WalkOptions options;
+    options.cancel = &cancel;
+    WalkResult result;
+    std::size_t produced = 0;
+    std::size_t cancelledAt = 0;
+    walkAll(g_walkRoot, options, &result, [&](const WalkEntry &e) {
+        ++produced;
+        if (e.name() == L"deep") {
+            cancel = true; // two levels open, entries left in both
+            cancelledAt = produced;
+        }
+        return WalkAction::Continue;
+    });
+    CHECK(cancelledAt > 0);
+    CHECK_EQ(produced, cancelledAt);
+    CHECK(!result.completed);
+}
+
+void testWalkErrorsAndSizes() {
+    g_test = "missing root is a listing error, never a failure";
+    WalkResult result;
+    auto seen = walkAll(at(L"no such folder"), WalkOptions{}, &result);
+    CHECK(seen.empty());
+    CHECK_EQ(result.listingErrors, 1);
+    CHECK(result.completed);
+    WalkOptions stopping;
+    stopping.stopOnListingError = true;
+    walkAll(at(L"no such folder"), stopping, &result);
+    CHECK(!result.completed);
+    CHECK_EQ(dirSize(at(L"no such folder")), 0);
+
+    g_test = "dirSize counts regular files, never what a link points at";
+    CHECK_EQ(dirSize(g_walkRoot), 3 + 5 + 7 + 11 + 13 + 17);
+    g_test = "quickSize stops at the first sum over the cap";
+    const std::int64_t capped = quickSize(g_walkRoot, nullptr, 10);
+    CHECK(capped > 10);
+    CHECK(capped < 3 + 5 + 7 + 11 + 13 + 17);
+}
+
+void testWalkLongPaths() {
+    g_test = "long paths are walked and removed; entry paths keep the root's form";
+    NativeString deep = at(L"long");
+    makeDir(deep);
+    const NativeString root = deep;
+    for (int i = 0; i < 6; ++i) {
+        deep = joinNative(deep, NativeString(60, wchar_t(L'a' + i)));
+        makeDir(deep);
+    }
+    const NativeString file = joinNative(deep, L"file.bin");
+    writeFile(file, 21);
+    CHECK(file.size() > MAX_PATH);
+
+    WalkOptions options;
+    options.withMetadata = true;
+    bool found = false;
+    bool prefixed = false;
+    walk(root, options, [&](const WalkEntry &e) {
+        prefixed = prefixed || e.path.rfind(L"\\\\?\\", 0) == 0;
+        if (e.path == file) {
+            found = true;
+            CHECK_EQ(e.size, 21);
+        }
+        return WalkAction::Continue;
+    });
+    CHECK(found);
+    CHECK(!prefixed);
+    CHECK_EQ(dirSize(root), 21);
+
+    const NativeString longRoot = L"\\\\?\\" + root;
+    bool foundPrefixed = false;
+    walk(longRoot, WalkOptions{}, [&](const WalkEntry &e) {
+        CHECK(e.path.rfind(longRoot, 0) == 0);
+        foundPrefixed = foundPrefixed || e.path == L"\\\\?\\" + file;
+        return WalkAction::Continue;
+    });
+    CHECK(foundPrefixed);
+
+    const RemoveReport report = removeNative(root, RemoveMode::Entry);
+    CHECK(report.ok());
+    CHECK_EQ(report.entriesRemoved, 6 + 1 + 1);
+    CHECK_EQ(report.bytesRemoved, 21);
+    CHECK(!exists(root));
+}
+
+void testLongPathForm() {
+    wchar_t cwd[MAX_PATH + 1];
+    GetCurrentDirectoryW(MAX_PATH + 1, cwd);
+    const struct {
+        const wchar_t *in;
+        NativeString out;
+    } cases[] = {
+        {L"C:\\a\\b", L"\\\\?\\C:\\a\\b"},
+        {L"C:/a/b", L"\\\\?\\C:\\a\\b"},
+        {L"C:\\a\\..\\b", L"\\\\?\\C:\\b"},
+        {L"C:\\", L"\\\\?\\C:\\"},
+        {L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
+        {L"\\\\?\\C:\\a\\..", L"\\\\?\\C:\\a\\.."},
+        {L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
+        {L"rel", L"\\\\?\\" + joinNative(trimTrailingSeparators(cwd), L"rel")},
+    };
+    for (const auto &c : cases) {
+        const NativeString got = longPathForm(c.in);
+        if (got != c.out) {
+            ++g_failures;
+            std::printf("FAIL longPathForm(%s) = %s, expected %s\n", narrow(c.in).c_str(),
+                        narrow(got).c_str(), narrow(c.out).c_str());
+        }
+    }
+    CHECK(trimTrailingSeparators(L"C:\\x\\\\") == L"C:\\x");
+    CHECK(trimTrailingSeparators(L"C:\\") == L"C:\\");
+}
+
+// ---- removal ----
+
+void printFailures(const RemoveReport &report) {
+    for (const RemoveFailure &f : report.failures)
+        std::printf("  reported: %s: %s\n", narrow(f.path).c_str(), f.reason.c_str());
+}
+
+// Under wine a link cannot be opened as itself, so the remover must refuse it (never delete
+// through it); on Windows it removes the link.
+void checkLinkOutcome(const RemoveReport &report, const NativeString &link) {
+    if (realJunctions()) {
+        CHECK(!exists(link));
+    } else {
+        CHECK(exists(link));
+        CHECK(std::any_of(report.failures.begin(), report.failures.end(), [&](const RemoveFailure &f) {
+            return f.path == link && f.reason == "could not be opened as a link";
+        }));
+    }
+}
+
+void testRemoveTreeWithSpecialEntries() {
+    g_test = "Entry removes read-only, hidden and system files; a junction inside goes as a link";
+    const NativeString tree = at(L"rm1");
+    makeDir(tree);
+    writeFile(joinNative(tree, L"ro.txt"), 4, FILE_ATTRIBUTE_READONLY);
+    writeFile(joinNative(tree, L"hid.txt"), 6, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    makeDir(joinNative(tree, L"sub"));
+    writeFile(joinNative(tree, L"sub\\f.txt"), 8);
+    const NativeString outside = at(L"rm1_outside");
+    makeDir(outside);
+    writeFile(joinNative(outside, L"keep.txt"), 9);
+    makeDir(joinNative(outside, L"keep_dir"));
+    const NativeString link = joinNative(tree, L"link");
+    makeDirLink(link, outside);
+    // Deleting through a link to an empty folder would take that folder.
+    const NativeString linkToEmpty = joinNative(tree, L"link_to_empty");
+    makeDirLink(linkToEmpty, joinNative(outside, L"keep_dir"));
+    CHECK(attributesOf(joinNative(tree, L"ro.txt")) & FILE_ATTRIBUTE_READONLY);
+    CHECK(attributesOf(joinNative(tree, L"hid.txt")) & FILE_ATTRIBUTE_HIDDEN);
+
+    const RemoveReport report = removeNative(tree, RemoveMode::Entry);
+    printFailures(report);
+    CHECK(exists(joinNative(outside, L"keep.txt")));
+    CHECK(exists(joinNative(outside, L"keep_dir")));
+    CHECK(!exists(joinNative(tree, L"ro.txt")));
+    CHECK(!exists(joinNative(tree, L"hid.txt")));
+    CHECK(!exists(joinNative(tree, L"sub")));
+    CHECK_EQ(report.bytesRemoved, 4 + 6 + 8);
+    checkLinkOutcome(report, link);
+    checkLinkOutcome(report, linkToEmpty);
+    if (realJunctions()) {
+        CHECK(report.ok());
+        CHECK(!exists(tree));
+        CHECK_EQ(report.entriesRemoved, 7);
+    } else {
+        CHECK_EQ(report.failures.size(), 2);
+        CHECK(exists(tree));
+        CHECK_EQ(report.entriesRemoved, 4);
+    }
+}
+
+void testRemoveContentsOnly() {
+    g_test = "ContentsOnly keeps the folder";
+    const NativeString tree = at(L"rm2");
+    makeDir(tree);
+    writeFile(joinNative(tree, L"a.txt"), 2);
+    makeDir(joinNative(tree, L"d"));
+    writeFile(joinNative(tree, L"d\\b.txt"), 3, FILE_ATTRIBUTE_READONLY);
+    RemoveReport report = removeNative(tree, RemoveMode::ContentsOnly);
+    printFailures(report);
+    CHECK(report.ok());
+    CHECK(exists(tree));
+    CHECK_EQ(report.entriesRemoved, 3);
+    CHECK_EQ(report.bytesRemoved, 5);
+    CHECK_EQ(walkAll(tree, WalkOptions{}).size(), 0);
+
+    g_test = "ContentsOnly of a file is refused";
+    writeFile(joinNative(tree, L"plain.txt"), 1);
+    report = removeNative(joinNative(tree, L"plain.txt"), RemoveMode::ContentsOnly);
+    CHECK_EQ(report.failures.size(), 1);
+    CHECK(!report.failures.empty() && report.failures[0].reason == "not a folder");
+    CHECK(exists(joinNative(tree, L"plain.txt")));
+
+    g_test = "a missing path is no failure";
+    report = removeNative(joinNative(tree, L"gone"), RemoveMode::Entry);
+    CHECK(report.ok());
+    CHECK_EQ(report.entriesRemoved, 0);
+
+    g_test = "a single read-only file";
+    writeFile(joinNative(tree, L"single.txt"), 12, FILE_ATTRIBUTE_READONLY);
+    report = removeNative(joinNative(tree, L"single.txt"), RemoveMode::Entry);
+    CHECK(report.ok());
+    CHECK_EQ(report.entriesRemoved, 1);
+    CHECK_EQ(report.bytesRemoved, 12);
+    CHECK(!exists(joinNative(tree, L"single.txt")));
+}
+
+void testRemoveFileInUse() {
+    g_test = "a file held open without delete sharing fails as in use";
+    const NativeString tree = at(L"rm3");
+    makeDir(tree);
+    const NativeString busy = joinNative(tree, L"busy.txt");
+    writeFile(busy, 5);
+    writeFile(joinNative(tree, L"free.txt"), 7);
+    HANDLE h = CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    CHECK(h != INVALID_HANDLE_VALUE);
+    RemoveReport report = removeNative(tree, RemoveMode::Entry);
+    CloseHandle(h);
+    CHECK_EQ(report.failures.size(), 1);
+    if (!report.failures.empty()) {
+        CHECK(report.failures[0].path == busy);
+        CHECK(report.failures[0].reason == "in use");
+    }
+    CHECK(exists(busy));
+    CHECK(!exists(joinNative(tree, L"free.txt")));
+    CHECK_EQ(report.bytesRemoved, 7);
+    report = removeNative(tree, RemoveMode::Entry);
+    CHECK(report.ok());
+    CHECK(!exists(tree));
+}
+
+void testRemoveFolderSwappedForLink() {
+    g_test = "a folder swapped for a junction after it was examined is not followed";
+    const NativeString tree = at(L"rm4");
+    const NativeString victim = joinNative(tree, L"victim");
+    makeDir(tree);
+    makeDir(victim);
+    writeFile(joinNative(victim, L"v.txt"), 3);
+    const NativeString outside = at(L"rm4_outside");
+    makeDir(outside);
+    writeFile(joinNative(outside, L"precious.txt"), 4);
+    const NativeString movedAway = at(L"rm4_moved");
+
+    bool swapped = false;
+    RemoveHooks hooks;
+    hooks.beforeOpenFolder = [&](const NativeString &path) {
+        if (path != victim || swapped)
+            return;
+        swapped = MoveFileW(victim.c_str(), movedAway.c_str()) && makeDirLink(victim, outside);
+    };
+    const RemoveReport report = removeNative(tree, RemoveMode::Entry, &hooks);
+    printFailures(report);
+    CHECK(swapped);
+    CHECK(exists(joinNative(outside, L"precious.txt")));
+    CHECK(exists(joinNative(movedAway, L"v.txt")));
+    checkLinkOutcome(report, victim);
+    if (realJunctions()) {
+        CHECK(report.ok());
+        CHECK(!exists(tree));
+    }
+}
+
+void testRemoveLinkGivenDirectly() {
+    g_test = "a link given as the path goes as a link; ContentsOnly refuses it";
+    const NativeString outside = at(L"rm5_outside");
+    makeDir(outside);
+    writeFile(joinNative(outside, L"precious.txt"), 4);
+    const NativeString link = at(L"rm5_link");
+    makeDirLink(link, outside);
+    RemoveReport report = removeNative(link, RemoveMode::ContentsOnly);
+    CHECK_EQ(report.failures.size(), 1);
+    CHECK(!report.failures.empty() && report.failures[0].reason == "not a folder");
+    CHECK(exists(joinNative(outside, L"precious.txt")));
+    report = removeNative(link, RemoveMode::Entry);
+    printFailures(report);
+    CHECK(exists(joinNative(outside, L"precious.txt")));
+    checkLinkOutcome(report, link);
+}
+
+} // namespace
+
+int wmain() {
+    wchar_t temp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, temp);
+    g_base = trimTrailingSeparators(temp) + L"\\quenra-win-test-" + std::to_wstring(GetCurrentProcessId()) +
+             L"-" + std::to_wstring(GetTickCount64());
+    makeDir(g_base);
+
+    makeWalkFixture();
+    std::printf("links: %s\n", realJunctions()                       ? "NTFS junctions"
+                               : g_linkKind == LinkKind::WineSymlink ? "wine stand-ins (Unix symbolic links)"
+                                                                     : "none could be made");
+    CHECK(g_linkKind != LinkKind::None);
+
+    const struct {
+        const char *name;
+        void (*run)();
+    } tests[] = {
+        {"walk: entries, order, kinds, metadata", testWalkProducesEveryEntryOnce},
+        {"walk: skip rule, SkipChildren, Stop", testWalkSkipRuleAndVisitorActions},
+        {"walk: cancel", testWalkCancelEndsEveryLevel},
+        {"walk: listing errors, dirSize, quickSize", testWalkErrorsAndSizes},
+        {"long path form", testLongPathForm},
+        {"walk and remove: long paths", testWalkLongPaths},
+        {"remove: read-only, hidden, system, link inside", testRemoveTreeWithSpecialEntries},
+        {"remove: ContentsOnly, missing path, single file", testRemoveContentsOnly},
+        {"remove: file in use", testRemoveFileInUse},
+        {"remove: folder swapped for a link mid-way", testRemoveFolderSwappedForLink},
+        {"remove: link given as the path", testRemoveLinkGivenDirectly},
+    };
+    for (const auto &t : tests) {
+        const int before = g_failures;
+        t.run();
+        std::printf("%s %s\n", g_failures == before ? "PASS" : "FAIL", t.name);
+    }
+    // Best effort: under wine the link stand-ins stay behind, inside the throw-away prefix.
+    removeNative(g_base, RemoveMode::Entry);
+
+    std::printf("%d check(s) failed\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}
