@@ -16,6 +16,7 @@ struct EmulatorItem {
     std::optional<bool> isDeleted; // outcome of the last delete; unset reads as false
 
     bool deleted() const { return isDeleted.value_or(false); }
+    bool operator==(const EmulatorItem &) const = default;
 };
 
 } // namespace quenra

@@ -12,6 +12,7 @@ struct DiskInfo {
     qint64 freeGB = 0;
 
     qint64 usedGB() const { return totalGB - freeGB; }
+    bool operator==(const DiskInfo &) const = default;
     double usedPercent() const {
         return totalGB < 1 ? 0.0 : double(totalGB - freeGB) / double(totalGB) * 100.0;
     }

@@ -10,6 +10,8 @@ struct StartupEntry {
     QString command;  // the value's data, or the full path of the Startup-folder file
     QString location; // the registry key as queried, or the Startup folder
     QString source;   // "HKCU", "HKLM" or "Folder"; the screen filters by these texts
+
+    bool operator==(const StartupEntry &) const = default;
 };
 
 } // namespace quenra

@@ -11,7 +11,8 @@ namespace quenra::ui {
 
 namespace {
 constexpr double kStroke = 8;
-constexpr double kStartDegrees = -135; // clockwise from the positive x axis, y down
+// Start at the lower left and run clockwise over the top, so that the gap is at the bottom.
+constexpr double kStartDegrees = -135; // Qt's angles: counter-clockwise from the positive x axis
 constexpr double kSweepDegrees = 270;
 } // namespace
 
@@ -39,7 +40,7 @@ void Gauge::paint(QPainter &painter, const QSizeF &size, double percent, const Q
     // Qt counts angles counter-clockwise in sixteenths of a degree.
     const auto arc = [&](const QColor &c, double sweep) {
         painter.setPen(QPen(c, kStroke, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(box, int(std::lround(-kStartDegrees * 16)), int(std::lround(-sweep * 16)));
+        painter.drawArc(box, int(std::lround(kStartDegrees * 16)), int(std::lround(-sweep * 16)));
     };
     arc(Palette::whiteAlpha(0.06), kSweepDegrees);
     if (fraction > 0)

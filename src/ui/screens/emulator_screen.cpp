@@ -223,6 +223,13 @@ void EmulatorScreen::refresh() {
     m_progress->setVisible(scanning);
 
     m_emptyText->setText(scanning ? QString() : QStringLiteral("Click Scan to find Android emulator data."));
+    m_body->setCurrentIndex(items.isEmpty() ? 0 : 1);
+    // Other features notify too (the monitor every few seconds); the cards stay unless the
+    // items changed.
+    if (m_built && items == m_shown)
+        return;
+    m_built = true;
+    m_shown = items;
     while (QLayoutItem *old = m_sections->takeAt(0)) {
         delete old->widget();
         delete old;
@@ -236,7 +243,6 @@ void EmulatorScreen::refresh() {
             m_sections->addWidget(section(group, members, this));
     }
     m_sections->addStretch(1);
-    m_body->setCurrentIndex(items.isEmpty() ? 0 : 1);
 }
 
 void EmulatorScreen::_confirmDelete(const EmulatorItem &item) {

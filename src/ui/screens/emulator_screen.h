@@ -1,5 +1,8 @@
 #pragma once
 
+#include "emulators/emulator_item.h"
+
+#include <QList>
 #include <QWidget>
 
 class QLabel;
@@ -8,8 +11,7 @@ class QVBoxLayout;
 
 namespace quenra {
 class AppProvider;
-struct EmulatorItem;
-} // namespace quenra
+}
 
 namespace quenra::ui {
 
@@ -43,6 +45,8 @@ private:
     QStackedWidget *m_body;
     Label *m_emptyText;
     QVBoxLayout *m_sections;
+    QList<EmulatorItem> m_shown; // what the cards were made from
+    bool m_built = false;
 };
 
 } // namespace quenra::ui

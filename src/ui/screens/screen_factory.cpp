@@ -11,7 +11,9 @@
 #include "screens/home_screen.h"
 #include "screens/laravel_screen.h"
 #include "screens/large_file_screen.h"
+#include "screens/monitor_screen.h"
 #include "screens/projects_screen.h"
+#include "screens/startup_screen.h"
 #include "screens/storage_screen.h"
 #include "screens/system_clean_screen.h"
 
@@ -43,8 +45,8 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::duplicates: return new DuplicateFinderScreen(home->hub());
     case Destination::largeFiles: return new LargeFileScreen(home->hub());
     case Destination::gitRepos: return new GitCleanupScreen(home->hub());
-    case Destination::startup: return placeholder(Destination::startup);
-    case Destination::monitor: return placeholder(Destination::monitor);
+    case Destination::startup: return new StartupScreen(home->hub());
+    case Destination::monitor: return new MonitorScreen(home->hub());
     case Destination::emulators: return new EmulatorScreen(home->hub());
     case Destination::history: return new HistoryScreen(home->hub());
     case Destination::premium: return placeholder(Destination::premium);
