@@ -5,6 +5,7 @@
 #include "screens/emulator_screen.h"
 #include "screens/history_screen.h"
 #include "screens/home_screen.h"
+#include "screens/premium_screen.h"
 
 namespace quenra::ui {
 
@@ -38,7 +39,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::monitor: return placeholder(Destination::monitor);
     case Destination::emulators: return new EmulatorScreen(home->hub());
     case Destination::history: return new HistoryScreen(home->hub());
-    case Destination::premium: return placeholder(Destination::premium);
+    case Destination::premium: return new PremiumScreen(home);
     }
     // clang-format on
     return placeholder(Destination::dashboard);
