@@ -70,10 +70,12 @@ class TestUiTunnel : public QObject {
     QByteArray m_status = kHealthyEmpty;
     HttpResponse m_answer{200, "{}"};
     TunnelClient *m_client = nullptr;
+    qsizetype m_firstRequest = 0;
 
     QList<HttpRequest> requestsTo(const QByteArray &prefix) const {
         QList<HttpRequest> found;
-        for (const HttpRequest &r : m_server.requests())
+        // The server lives across tests: only this test's requests count.
+        for (const HttpRequest &r : m_server.requests().mid(m_firstRequest))
             if (r.target.startsWith(prefix))
                 found << r;
         return found;
@@ -125,6 +127,7 @@ private slots:
         m_client->service()->setTimeouts(2000, 2000);
         m_status = kHealthyEmpty;
         m_answer = HttpResponse{200, "{}"};
+        m_firstRequest = m_server.requests().size();
         m_server.setHandler([this](const HttpRequest &r) {
             if (r.target.startsWith("/api/tunnel/status"))
                 return HttpResponse{200, m_status};
