@@ -12,6 +12,7 @@
 #include "screens/laravel_screen.h"
 #include "screens/large_file_screen.h"
 #include "screens/monitor_screen.h"
+#include "screens/premium_screen.h"
 #include "screens/projects_screen.h"
 #include "screens/startup_screen.h"
 #include "screens/storage_screen.h"
@@ -49,7 +50,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::monitor: return new MonitorScreen(home->hub());
     case Destination::emulators: return new EmulatorScreen(home->hub());
     case Destination::history: return new HistoryScreen(home->hub());
-    case Destination::premium: return placeholder(Destination::premium);
+    case Destination::premium: return new PremiumScreen(home);
     }
     // clang-format on
     return placeholder(Destination::dashboard);
