@@ -249,7 +249,7 @@ void EmulatorScreen::_confirmDelete(const EmulatorItem &item) {
     auto *dialog = new DarkDialog(this);
     dialog->setObjectName(QStringLiteral("confirmDelete"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setDismissOnOutsidePress(true);
+    dialog->setDismissOnOutsidePress();
     dialog->setHeading(QStringLiteral("Confirm Delete"));
     dialog->body()->addWidget(
         new Label(QStringLiteral("Are you sure you want to delete:"), 13, 400, Palette::textSmall, dialog));
