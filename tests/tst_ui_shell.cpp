@@ -51,13 +51,12 @@ private slots:
     void sidebarSelectsDestination_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("screen");
-        QTest::newRow("dashboard") << 0 << "dashboardScreen";
-        QTest::newRow("fast scan placeholder") << 1 << "placeholder";
-        QTest::newRow("flutter") << 2 << "projectsScreen";
-        QTest::newRow("storage") << 4 << "storageScreen";
-        QTest::newRow("monitor placeholder") << 10 << "placeholder";
-        QTest::newRow("history") << 12 << "historyScreen";
-        QTest::newRow("premium placeholder") << 13 << "placeholder";
+        const char *screens[] = {"dashboardScreen",  "fastScanScreen",        "projectsScreen",   "laravelScreen",
+                                 "storageScreen",    "systemCleanScreen",     "duplicateFinderScreen",
+                                 "largeFileScreen",  "gitCleanupScreen",      "startupScreen",    "monitorScreen",
+                                 "emulatorScreen",   "historyScreen",         "premiumScreen"};
+        for (int i = 0; i < destinationCount; ++i)
+            QTest::newRow(screens[i]) << i << QString::fromLatin1(screens[i]);
     }
     void sidebarSelectsDestination() {
         QFETCH(int, index);
@@ -77,11 +76,6 @@ private slots:
         QWidget *shown = home.currentScreen();
         QTest::mouseClick(home.sidebarButton(index), Qt::LeftButton);
         QCOMPARE(home.currentScreen(), shown);
-        if (screen == QLatin1String("placeholder")) {
-            auto *empty = qobject_cast<EmptyState *>(home.currentScreen());
-            QVERIFY(empty);
-            QCOMPARE(empty->title(), destinationInfo(Destination(index)).label);
-        }
     }
 
     void infoOpensAboutWithoutSelecting() {
