@@ -34,6 +34,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace quenra {
 
@@ -343,7 +344,16 @@ void AppProvider::startRun(ScanRun<Item> run) {
 
 template <class Work, class Done>
 void AppProvider::runBlocking(Work work, Done done) {
-    QtConcurrent::run(&m_pool, std::move(work)).then(this, std::move(done));
+    // Always hand the result over through the event loop: a continuation attached with a
+    // context to an already finished future would otherwise run inside this call, before
+    // the caller has finished setting its state.
+    using Result = std::invoke_result_t<Work>;
+    QtConcurrent::run(&m_pool, std::move(work))
+        .then(QtFuture::Launch::Sync, [this, done = std::move(done)](Result result) mutable {
+            QMetaObject::invokeMethod(
+                this, [done = std::move(done), result = std::move(result)]() mutable { done(result); },
+                Qt::QueuedConnection);
+        });
 }
 
 } // namespace quenra
