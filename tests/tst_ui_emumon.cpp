@@ -9,6 +9,7 @@
 #include "screens/startup_screen.h"
 #include "store/database_service.h"
 #include "test_support.h"
+#include "ui_support.h"
 #include "theme.h"
 
 #include <QAbstractButton>
@@ -114,7 +115,8 @@ private slots:
 
         QTest::mouseClick(screen.findChild<QAbstractButton *>("scanButton"), Qt::LeftButton);
         QVERIFY(m_hub->emulatorScanning);
-        QTRY_COMPARE(textOf(&screen, "screenSubtitle"), QStringLiteral("Scanning emulator data…"));
+        redrawNow(&screen);
+        QCOMPARE(textOf(&screen, "screenSubtitle"), QStringLiteral("Scanning emulator data…"));
         QVERIFY(shown(&screen, "scanProgress"));
         QVERIFY(shown(&screen, "scanningButton"));
         QVERIFY(!screen.findChild<QWidget *>("scanningButton")->isEnabled());
@@ -192,7 +194,8 @@ private slots:
         QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QAbstractButton *>("confirmButton"), Qt::LeftButton);
         QVERIFY(m_hub->emulatorItems.first().isDeleting);
-        QTRY_VERIFY(screen.findChild<QWidget *>("deleting"));
+        redrawNow(&screen);
+        QVERIFY(screen.findChild<QWidget *>("deleting"));
         const auto buttons = screen.findChildren<QAbstractButton *>("deleteButton");
         QCOMPARE(buttons.size(), 1);
         QVERIFY(buttons.first()->isEnabled());

@@ -18,6 +18,7 @@
 #include "screens/storage_screen.h"
 #include "screens/top_hotspots_section.h"
 #include "theme.h"
+#include "ui_support.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -172,7 +173,8 @@ private slots:
         auto *analyze = child<GradientButton>(&screen, "analyzeButton");
         QTest::mouseClick(analyze, Qt::LeftButton);
         QCOMPARE(m_hub->storageScanState, ScanState::scanning);
-        QTRY_COMPARE(analyze->text(), QStringLiteral("Analyzing..."));
+        redrawNow(&screen);
+        QCOMPARE(analyze->text(), QStringLiteral("Analyzing..."));
         QVERIFY(!analyze->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(screen.rows().size(), 60, kWait);
         QTRY_VERIFY(analyze->isEnabled());
