@@ -8,7 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <map>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 
 using namespace quenra;
 using namespace quenra::fs;
@@ -40,6 +46,59 @@ std::map<QString, Seen> collect(const QString &root, WalkOptions options = {}, W
     return seen;
 }
 
+#ifndef _WIN32
+// The plain depth-first walk, one folder at a time with readdir: what any faster walk must
+// produce, entry for entry and in the same order.
+struct Reference {
+    const SkipRule *skip = nullptr;
+    std::function<WalkAction(const QString &, EntryKind, int)> decide;
+    int cancelAt = -1; // the cancel flag is seen set before this entry
+    bool stopOnListingError = false;
+    QStringList produced;
+    quint64 errors = 0;
+    bool ended = false;
+
+    void walkFolder(const QByteArray &path, int depth) {
+        DIR *dir = ::opendir(path.constData());
+        if (!dir) {
+            ++errors;
+            ended = stopOnListingError;
+            return;
+        }
+        while (!ended) {
+            if (cancelAt >= 0 && produced.size() >= cancelAt) {
+                ended = true;
+                break;
+            }
+            const dirent *d = ::readdir(dir);
+            if (!d)
+                break;
+            const QByteArray name(d->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QByteArray child = path + '/' + name;
+            struct stat st;
+            if (::lstat(child.constData(), &st) != 0)
+                continue;
+            const EntryKind kind = S_ISDIR(st.st_mode)   ? EntryKind::Directory
+                                   : S_ISREG(st.st_mode) ? EntryKind::File
+                                   : S_ISLNK(st.st_mode) ? EntryKind::Link
+                                                         : EntryKind::Other;
+            produced << QString::fromUtf8(child);
+            const WalkAction action = decide(QString::fromUtf8(child), kind, depth);
+            if (action == WalkAction::Stop) {
+                ended = true;
+                break;
+            }
+            if (kind == EntryKind::Directory && action == WalkAction::Continue &&
+                !(skip && skip->skips(NativeStringView(name.constData(), size_t(name.size())))))
+                walkFolder(child, depth + 1);
+        }
+        ::closedir(dir);
+    }
+};
+#endif
+
 } // namespace
 
 class TestWalker : public QObject {
@@ -70,13 +129,16 @@ private slots:
         }
         QFile::setPermissions(root + "/locked", QFileDevice::Permissions(0x7700));
 
-        const std::map<QString, EntryKind> expected{
-            {"a", EntryKind::Directory},        {"a/one.txt", EntryKind::File},
-            {"a/b", EntryKind::Directory},      {"a/b/two.bin", EntryKind::File},
-            {"a/loop", EntryKind::Link},        {QString::fromUtf8("ünïcødé"), EntryKind::Directory},
-            {QString::fromUtf8("ünïcødé/日本.txt"), EntryKind::File},
-            {"locked", EntryKind::Directory},   {"to-outside", EntryKind::Link},
-            {"file-link", EntryKind::Link}};
+        const std::map<QString, EntryKind> expected{{"a", EntryKind::Directory},
+                                                    {"a/one.txt", EntryKind::File},
+                                                    {"a/b", EntryKind::Directory},
+                                                    {"a/b/two.bin", EntryKind::File},
+                                                    {"a/loop", EntryKind::Link},
+                                                    {QString::fromUtf8("ünïcødé"), EntryKind::Directory},
+                                                    {QString::fromUtf8("ünïcødé/日本.txt"), EntryKind::File},
+                                                    {"locked", EntryKind::Directory},
+                                                    {"to-outside", EntryKind::Link},
+                                                    {"file-link", EntryKind::Link}};
         QCOMPARE(seen.size(), expected.size());
         for (const auto &[rel, kind] : expected) {
             QVERIFY2(seen.count(rel), qPrintable(rel));
@@ -87,6 +149,103 @@ private slots:
         QCOMPARE(seen["a/b/two.bin"].depth, 2);
         QCOMPARE(seen["file-link"].size, -1);
         QCOMPARE(result.listingErrors, quint64(1));
+    }
+
+    // Big enough that the folders are read ahead on other threads while the visitor works.
+    void walkMatchesThePlainDepthFirstOrder_data() {
+        QTest::addColumn<bool>("skipRule");
+        QTest::addColumn<int>("skipChildrenEvery"); // the visitor skips every n-th folder; 0: none
+        QTest::addColumn<int>("stopAt");            // the visitor stops at this entry; -1: never
+        QTest::addColumn<int>("cancelAt");          // the cancel flag is set after this many entries
+        QTest::addColumn<bool>("locked");           // one folder half-way cannot be listed
+        QTest::addColumn<bool>("stopOnListingError");
+        QTest::newRow("whole tree") << false << 0 << -1 << -1 << false << false;
+        QTest::newRow("skip rule") << true << 0 << -1 << -1 << false << false;
+        QTest::newRow("visitor skips folders") << true << 3 << -1 << -1 << false << false;
+        QTest::newRow("visitor stops early") << false << 0 << 57 << -1 << false << false;
+        QTest::newRow("visitor stops late") << false << 5 << 1500 << -1 << false << false;
+        QTest::newRow("cancelled") << false << 0 << -1 << 1234 << false << false;
+        QTest::newRow("unreadable folder walked past") << false << 0 << -1 << -1 << true << false;
+        QTest::newRow("unreadable folder ends the walk") << false << 0 << -1 << -1 << true << true;
+    }
+    void walkMatchesThePlainDepthFirstOrder() {
+#ifdef _WIN32
+        QSKIP("the reference walk lists with readdir");
+#else
+        QFETCH(bool, skipRule);
+        QFETCH(int, skipChildrenEvery);
+        QFETCH(int, stopAt);
+        QFETCH(int, cancelAt);
+        QFETCH(bool, locked);
+        QFETCH(bool, stopOnListingError);
+
+        QTemporaryDir tmp;
+        QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755));
+        const QString root = tmp.filePath("root");
+        // 8 x 8 x 8 folders with a few files each, some "build" folders and links.
+        for (int a = 0; a < 8; ++a)
+            for (int b = 0; b < 8; ++b)
+                for (int c = 0; c < 8; ++c) {
+                    const QString leaf = QString("%1/top%2/%3/leaf%4")
+                                             .arg(root)
+                                             .arg(a)
+                                             .arg(b == 3 ? QString("build") : QString("mid%1").arg(b))
+                                             .arg(c);
+                    for (int f = 0; f < (a + b + c) % 4 + 1; ++f)
+                        writeFile(leaf + QString("/file%1.dat").arg(f), f * 10 + c);
+                }
+        QVERIFY(makeLink(root + "/top1", root + "/top2/mid1/link-up"));
+        QVERIFY(makeLink(root + "/top0/mid0/leaf0/file0.dat", root + "/top4/file-link"));
+        const QString lockedFolder = root + "/top3/mid2";
+        if (locked)
+            QVERIFY(QFile::setPermissions(lockedFolder, QFileDevice::Permissions()));
+
+        int folderCount = 0;
+        const auto decide = [&](int index, EntryKind kind) {
+            if (index + 1 == stopAt)
+                return WalkAction::Stop;
+            if (kind == EntryKind::Directory && skipChildrenEvery > 0 &&
+                ++folderCount % skipChildrenEvery == 0)
+                return WalkAction::SkipChildren;
+            return WalkAction::Continue;
+        };
+
+        Reference reference;
+        reference.skip = skipRule ? &SkipRule::flutterProjects() : nullptr;
+        reference.cancelAt = cancelAt;
+        reference.stopOnListingError = stopOnListingError;
+        reference.decide = [&](const QString &, EntryKind kind, int) {
+            return decide(reference.produced.size() - 1, kind);
+        };
+
+        QStringList produced;
+        WalkResult result;
+        std::atomic<bool> cancel{false};
+        {
+            DropPrivileges unprivileged;
+            reference.walkFolder(QFile::encodeName(root), 0);
+            folderCount = 0;
+            WalkOptions options;
+            options.skip = reference.skip;
+            options.cancel = &cancel;
+            options.stopOnListingError = stopOnListingError;
+            result = walk(toNative(root), options, [&](const WalkEntry &e) {
+                produced << fromNative(e.path);
+                const WalkAction action = decide(produced.size() - 1, e.kind);
+                if (produced.size() == cancelAt)
+                    cancel = true;
+                return action;
+            });
+        }
+        if (locked)
+            QFile::setPermissions(lockedFolder, QFileDevice::Permissions(0x7700));
+
+        QVERIFY(reference.produced.size() >= 50);
+        QCOMPARE(produced, reference.produced);
+        QCOMPARE(result.listingErrors, reference.errors);
+        QCOMPARE(result.entries, quint64(produced.size()));
+        QCOMPARE(result.completed, !reference.ended);
+#endif
     }
 
     void folderComesBeforeItsContents() {

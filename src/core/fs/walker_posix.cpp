@@ -1,21 +1,30 @@
 #include "fs/skip_rule.h"
 #include "fs/walker.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
+
+// Folder listings are read by a small pool of threads ahead of the walk, while the visitor
+// is called on the walking thread in exactly the order a plain depth-first walk would give.
+// The cost of a walk is almost all system calls (one listing per folder, one status query
+// per file), so reading several folders at once is where the time goes down.
 
 namespace quenra::fs {
 
 namespace {
-
-struct Level {
-    DIR *dir;
-    std::size_t pathLen;
-};
 
 EntryKind kindFromMode(mode_t mode) {
     if (S_ISREG(mode))
@@ -30,6 +39,311 @@ EntryKind kindFromMode(mode_t mode) {
 std::int64_t mtimeMs(const struct stat &st) {
     return std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
+
+// An open folder, closed when the last listing that opens a child relative to it is done.
+struct DirFd {
+    explicit DirFd(int f) : fd(f) {}
+    ~DirFd() { ::close(fd); }
+    DirFd(const DirFd &) = delete;
+    DirFd &operator=(const DirFd &) = delete;
+    int fd;
+};
+using DirFdRef = std::shared_ptr<DirFd>;
+
+struct Rec {
+    std::uint32_t nameOffset;
+    std::int32_t child; // index into Listing::children, or -1 when the walk will not descend
+    EntryKind kind;
+    std::int64_t size;
+    std::int64_t mtime;
+};
+
+struct WalkState;
+
+enum class TaskState : std::uint8_t { Queued, Reading, Ready, Abandoned };
+
+// One folder's entries in listing order. Created queued; read by a pool thread or by the
+// walking thread itself, whichever comes first.
+struct Listing {
+    WalkState *walk = nullptr;
+    DirFdRef parent;                     // the folder to open name in; none for the root
+    std::string name;                    // the name inside parent, or the root's whole path
+    TaskState state = TaskState::Queued; // guarded by the pool's mutex
+
+    std::string names; // every name followed by a NUL
+    std::vector<Rec> recs;
+    std::vector<std::shared_ptr<Listing>> children;
+    bool openFailed = false;
+    bool readFailed = false; // the listing broke off; recs holds what came before
+};
+using ListingRef = std::shared_ptr<Listing>;
+
+struct WalkState {
+    const SkipRule *skip = nullptr;
+    bool withMetadata = false;
+    int inFlight = 0; // listings of this walk being read right now; guarded by the pool's mutex
+};
+
+void readListing(Listing &l) {
+    const int fd =
+        l.parent ? ::openat(l.parent->fd, l.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                 : ::open(l.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    l.parent.reset();
+    if (fd < 0) {
+        l.openFailed = true;
+        return;
+    }
+    // Held by the children until each has opened itself relative to this folder.
+    const DirFdRef self = std::make_shared<DirFd>(fd);
+    const WalkState &walk = *l.walk;
+
+    const auto add = [&](const char *name, unsigned char type) {
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            return;
+        EntryKind kind = EntryKind::Other;
+        bool haveStat = false;
+        struct stat st;
+        switch (type) {
+        case DT_REG:
+            kind = EntryKind::File;
+            break;
+        case DT_DIR:
+            kind = EntryKind::Directory;
+            break;
+        case DT_LNK:
+            kind = EntryKind::Link;
+            break;
+        case DT_UNKNOWN:
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                haveStat = true;
+                kind = kindFromMode(st.st_mode);
+            }
+            break;
+        default:
+            break;
+        }
+        Rec rec{std::uint32_t(l.names.size()), -1, kind, -1, 0};
+        if (walk.withMetadata && kind == EntryKind::File &&
+            (haveStat || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) && S_ISREG(st.st_mode)) {
+            rec.size = std::int64_t(st.st_size);
+            rec.mtime = mtimeMs(st);
+        }
+        const std::size_t length = std::strlen(name);
+        if (kind == EntryKind::Directory &&
+            !(walk.skip && walk.skip->skips(NativeStringView(name, length)))) {
+            auto child = std::make_shared<Listing>();
+            child->walk = l.walk;
+            child->parent = self;
+            child->name.assign(name, length);
+            rec.child = std::int32_t(l.children.size());
+            l.children.push_back(std::move(child));
+        }
+        l.names.append(name, length + 1);
+        l.recs.push_back(rec);
+    };
+
+#ifdef __linux__
+    struct LinuxDirent64 {
+        ino64_t d_ino;
+        off64_t d_off;
+        unsigned short d_reclen;
+        unsigned char d_type;
+        char d_name[1];
+    };
+    thread_local std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0) {
+            l.readFailed = true;
+            break;
+        }
+        for (long at = 0; at < n;) {
+            const auto *d = reinterpret_cast<const LinuxDirent64 *>(buffer.data() + at);
+            at += d->d_reclen;
+            add(d->d_name, d->d_type);
+        }
+    }
+#else
+    const int listFd = ::dup(fd);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        l.readFailed = true;
+        return;
+    }
+    for (;;) {
+        errno = 0;
+        const struct dirent *d = ::readdir(dir);
+        if (!d) {
+            l.readFailed = errno != 0;
+            break;
+        }
+        add(d->d_name, d->d_type);
+    }
+    ::closedir(dir);
+#endif
+}
+
+// The threads that read ahead, shared by every walk of the process. They pick the most
+// recently queued folder first, which keeps them close to where the walks are.
+class ReadAheadPool {
+public:
+    static ReadAheadPool &instance() {
+        // Never destroyed: its threads may still wait on it while the process exits.
+        static ReadAheadPool *pool = new ReadAheadPool;
+        return *pool;
+    }
+
+    // Makes l ready: reads it here when no pool thread has started on it. While a pool
+    // thread reads it, the walking thread reads other queued folders of its walk rather than
+    // sleep: the visitor is usually quicker than the reading, so this thread is a reader too.
+    void acquire(const ListingRef &l) {
+        std::unique_lock lock(m_mutex);
+        while (l->state == TaskState::Queued || l->state == TaskState::Reading) {
+            if (l->state == TaskState::Queued) {
+                read(l, lock);
+                return;
+            }
+            if (ListingRef other = takeQueued(l->walk)) {
+                read(other, lock);
+                continue;
+            }
+            ++m_waitingWalks;
+            m_done.wait(lock, [&] { return l->state != TaskState::Reading; });
+            --m_waitingWalks;
+        }
+    }
+
+    // The walk has passed l and everything below it.
+    void release(const ListingRef &l) {
+        std::lock_guard lock(m_mutex);
+        abandon(*l);
+    }
+
+    // The walk ends: drops whatever of it is still queued and waits for reads in progress.
+    void finish(WalkState &walk, const std::vector<ListingRef> &open) {
+        std::unique_lock lock(m_mutex);
+        for (const ListingRef &l : open)
+            abandon(*l);
+        m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
+                                     [&](const ListingRef &l) { return l->walk == &walk; }),
+                      m_queue.end());
+        ++m_waitingWalks;
+        m_done.wait(lock, [&] { return walk.inFlight == 0; });
+        --m_waitingWalks;
+    }
+
+private:
+    // Listings read but not yet passed by their walk; beyond this the threads wait, so that
+    // a slow visitor does not make the walk hold a whole tree in memory or open folders.
+    static constexpr int kMaxAhead = 192;
+
+    ReadAheadPool() {
+        // The walking threads read as well, so one core is left to them.
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
+        for (unsigned i = 0; i < threads; ++i)
+            std::thread([this] { work(); }).detach();
+    }
+
+    // Under the mutex: the most recently queued folder of walk still wanted, if any.
+    ListingRef takeQueued(const WalkState *walk) {
+        if (m_ahead >= kMaxAhead)
+            return {};
+        for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it) {
+            if ((*it)->walk != walk || (*it)->state != TaskState::Queued)
+                continue;
+            ListingRef l = std::move(*it);
+            m_queue.erase(std::next(it).base());
+            return l;
+        }
+        return {};
+    }
+
+    void work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idleThreads;
+            m_wake.wait(lock, [&] { return !m_queue.empty() && m_ahead < kMaxAhead; });
+            --m_idleThreads;
+            ListingRef l = std::move(m_queue.back());
+            m_queue.pop_back();
+            if (l->state == TaskState::Queued)
+                read(l, lock);
+            // else taken by its walk, or no longer wanted
+        }
+    }
+
+    // Reads a queued listing outside the mutex; lock holds it before and after.
+    void read(const ListingRef &l, std::unique_lock<std::mutex> &lock) {
+        l->state = TaskState::Reading;
+        ++l->walk->inFlight;
+        lock.unlock();
+        readListing(*l);
+        lock.lock();
+        finishRead(l);
+    }
+
+    // Under the mutex.
+    void finishRead(const ListingRef &l) {
+        --l->walk->inFlight;
+        if (l->state == TaskState::Abandoned) {
+            l->children.clear();
+        } else {
+            l->state = TaskState::Ready;
+            ++m_ahead;
+            // Reversed, so that the first child is read first.
+            for (auto it = l->children.rbegin(); it != l->children.rend(); ++it)
+                m_queue.push_back(*it);
+            if (!l->children.empty())
+                wakeThreads();
+        }
+        // Waking costs a system call; most reads finish with nobody waiting for them.
+        if (m_waitingWalks > 0)
+            m_done.notify_all();
+    }
+
+    // Under the mutex: l and everything queued or read below it is no longer wanted.
+    void abandon(Listing &l) {
+        switch (l.state) {
+        case TaskState::Queued:
+            l.parent.reset();
+            break;
+        case TaskState::Ready:
+            --m_ahead;
+            for (const ListingRef &child : l.children)
+                abandon(*child);
+            l.children.clear();
+            wakeThreads();
+            break;
+        case TaskState::Reading: // the reader drops what it found
+        case TaskState::Abandoned:
+            break;
+        }
+        l.state = TaskState::Abandoned;
+    }
+
+    void wakeThreads() {
+        if (m_idleThreads > 0)
+            m_wake.notify_all();
+    }
+
+    std::mutex m_mutex;
+    int m_idleThreads = 0;
+    int m_waitingWalks = 0;
+    std::condition_variable m_wake; // work or room to read ahead
+    std::condition_variable m_done; // a read finished
+    std::vector<ListingRef> m_queue;
+    int m_ahead = 0;
+};
+
+struct Level {
+    ListingRef listing;
+    std::size_t next = 0;
+    std::size_t pathLen;
+};
 
 } // namespace
 
@@ -46,94 +360,78 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
         return options.stopOnListingError;
     };
 
-    int rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *rootDir = rootFd >= 0 ? ::fdopendir(rootFd) : nullptr;
-    if (!rootDir) {
-        if (rootFd >= 0)
-            ::close(rootFd);
+    ReadAheadPool &pool = ReadAheadPool::instance();
+    WalkState state;
+    state.skip = options.skip;
+    state.withMetadata = options.withMetadata;
+
+    auto top = std::make_shared<Listing>();
+    top->walk = &state;
+    top->name = path;
+    pool.acquire(top);
+    std::vector<Level> stack;
+    if (top->openFailed) {
+        pool.release(top);
         fail();
+        pool.finish(state, {});
         return result;
     }
+    stack.push_back({top, 0, path.size()});
 
-    std::vector<Level> stack;
-    stack.push_back({rootDir, path.size()});
     while (!stack.empty()) {
         if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
             result.completed = false;
             break;
         }
-        Level &top = stack.back();
-        errno = 0;
-        struct dirent *de = ::readdir(top.dir);
-        if (!de) {
-            const bool failed = errno != 0;
-            ::closedir(top.dir);
+        Level &level = stack.back();
+        const Listing &listing = *level.listing;
+        if (level.next == listing.recs.size()) {
+            const bool failed = listing.readFailed;
+            pool.release(level.listing);
             stack.pop_back();
             if (failed && fail())
                 break;
             continue;
         }
-        const char *name = de->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
+        const Rec &rec = listing.recs[level.next++];
+        const char *name = listing.names.data() + rec.nameOffset;
 
-        const int dirFd = ::dirfd(top.dir);
-        path.resize(top.pathLen);
+        path.resize(level.pathLen);
         if (path.empty() || path.back() != '/')
             path.push_back('/');
         const std::size_t nameOffset = path.size();
         path.append(name);
 
-        EntryKind kind = EntryKind::Other;
-        bool haveStat = false;
-        struct stat st;
-        switch (de->d_type) {
-        case DT_REG: kind = EntryKind::File; break;
-        case DT_DIR: kind = EntryKind::Directory; break;
-        case DT_LNK: kind = EntryKind::Link; break;
-        case DT_UNKNOWN:
-            if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                haveStat = true;
-                kind = kindFromMode(st.st_mode);
-            }
-            break;
-        default: break;
-        }
-
-        std::int64_t size = -1;
-        std::int64_t mtime = 0;
-        if (options.withMetadata && kind == EntryKind::File &&
-            (haveStat || ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) &&
-            S_ISREG(st.st_mode)) {
-            size = std::int64_t(st.st_size);
-            mtime = mtimeMs(st);
-        }
-
         ++result.entries;
-        const WalkEntry entry{path, nameOffset, kind, int(stack.size()) - 1, size, mtime};
+        const WalkEntry entry{path, nameOffset, rec.kind, int(stack.size()) - 1, rec.size, rec.mtime};
         const WalkAction action = visit(entry);
         if (action == WalkAction::Stop) {
             result.completed = false;
             break;
         }
-        if (kind != EntryKind::Directory || action == WalkAction::SkipChildren ||
-            (options.skip && options.skip->skips(entry.name())))
+        if (rec.child < 0)
             continue;
-
-        // O_NOFOLLOW: a folder swapped for a link since it was listed is not entered.
-        const int childFd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        DIR *child = childFd >= 0 ? ::fdopendir(childFd) : nullptr;
-        if (!child) {
-            if (childFd >= 0)
-                ::close(childFd);
+        const ListingRef child = listing.children[std::size_t(rec.child)];
+        if (action == WalkAction::SkipChildren) {
+            pool.release(child);
+            continue;
+        }
+        pool.acquire(child);
+        if (child->openFailed) {
+            pool.release(child);
             if (fail())
                 break;
             continue;
         }
-        stack.push_back({child, path.size()});
+        // level may have moved when the stack grows.
+        stack.push_back({child, 0, path.size()});
     }
+
+    std::vector<ListingRef> open;
+    open.reserve(stack.size());
     for (Level &level : stack)
-        ::closedir(level.dir);
+        open.push_back(std::move(level.listing));
+    pool.finish(state, open);
     return result;
 }
 
