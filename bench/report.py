@@ -135,6 +135,11 @@ def main():
                      "time also covers reading the second copy.")
     if meta.get("openssl_speed"):
         notes.append(f"`openssl speed -evp md5` (16 KiB blocks, one core, in memory): {meta['openssl_speed']}.")
+    failed = os.path.join(folder, "failed.txt")
+    if os.path.isfile(failed):
+        with open(failed, encoding="utf-8") as f:
+            works = [line.strip() for line in f if line.strip()]
+        notes.append("Not measured, a command failed: " + ", ".join(works) + ".")
     checks = os.path.join(folder, "checks.txt")
     if os.path.isfile(checks):
         with open(checks, encoding="utf-8") as f:
