@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Turns the measurements of bench/run into the Markdown ratio table.
+
+    report.py RESULTS_DIR [OUT.md]
+
+RESULTS_DIR holds hyperfine's JSON exports, the /usr/bin/time reports and meta.json, all
+written by bench/run. Works that were not measured are left out of the table.
+"""
+
+import json
+import os
+import re
+import sys
+
+# (result file, our command, peer file, peer command, peer shown as, goal: ours / peer at most)
+RATIO_ROWS = {
+    "hotspots": [
+        ("hotspots", "quenra", "hotspots", "du", "du -s --apparent-size", 0.35),
+        ("hotspots", "quenra", "hotspots", "ncdu", "ncdu -o /dev/null", 0.5),
+        ("hotspots", "quenra", "hotspots", "gdu", "gdu -n -p -a", None),
+        ("hotspots", "quenra", "hotspots", "fdfind", "fdfind -u -t f .", 1.1),
+    ],
+    "large": [("large", "quenra", "large", "find", "find -type f -size +100k", 0.4)],
+    "projects": [("projects", "quenra", "projects", "fdfind", "fdfind -u -t f '^pubspec.yaml$'", 1.1)],
+    "dupes": [
+        ("dupes", "quenra", "dupes", "jdupes", "jdupes -r -q", 1.0),
+        ("dupes", "quenra", "dupes", "rdfind", "rdfind -dryrun true", 0.4),
+        ("dupes", "quenra", "dupes", "fdupes", "fdupes -r", 0.4),
+    ],
+    "dupes-cached": [("dupes-cached", "quenra-cached", "dupes", "jdupes", "jdupes -r -q (no cache)", 0.2)],
+}
+
+MEMORY_LIMIT_MB = 100
+FAST_SCAN_LIMIT_S = 1.0
+MD5_GOAL_GBS = 0.6
+GB = 1e9
+
+
+def load_runs(folder, name):
+    path = os.path.join(folder, name + ".json")
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        return {r["command"]: r for r in json.load(f)["results"]}
+
+
+def seconds(value):
+    return f"{value * 1000:.0f} ms" if value < 1 else f"{value:.2f} s"
+
+
+def peak_rss_mb(path):
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
+    failed = re.search(r"Exit status: (\d+)", text)
+    if not found or (failed and failed.group(1) != "0"):
+        return None
+    return int(found.group(1)) / 1024
+
+
+def yes_no(ok):
+    return "yes" if ok else "**no**"
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    folder = sys.argv[1]
+    with open(os.path.join(folder, "meta.json"), encoding="utf-8") as f:
+        meta = json.load(f)
+    labels = {
+        "hotspots": f"storage hotspots, {meta['walk_files']:,} files",
+        "large": f"large files, {meta['walk_files']:,} files",
+        "projects": f"Flutter projects, {meta['walk_files']:,} files",
+        "dupes": f"duplicates, {meta['dupes_mb']:,} MB in {meta['dupes_groups']:,} size groups",
+        "dupes-cached": "duplicates, second scan (hash cache kept)",
+    }
+
+    rows = []
+    for work, pairs in RATIO_ROWS.items():
+        for ours_file, ours_name, peer_file, peer_name, peer_label, goal in pairs:
+            ours = (load_runs(folder, ours_file) or {}).get(ours_name)
+            peer = (load_runs(folder, peer_file) or {}).get(peer_name)
+            if ours is None:
+                continue
+            if peer is None:
+                rows.append([labels[work], seconds(ours["median"]), peer_label, "not run", "", "", ""])
+                continue
+            ratio = ours["median"] / peer["median"]
+            rows.append([labels[work], seconds(ours["median"]), peer_label, seconds(peer["median"]),
+                         f"{ratio:.2f}×", f"≤ {goal}×" if goal is not None else "—",
+                         yes_no(ratio <= goal) if goal is not None else "—"])
+
+    fast = (load_runs(folder, "fastscan") or {}).get("quenra")
+    if fast is not None:
+        rows.append([f"fast scan, profile of {meta['profile_files']:,} files", seconds(fast["median"]),
+                     "—", "", "", f"< {FAST_SCAN_LIMIT_S:g} s", yes_no(fast["median"] < FAST_SCAN_LIMIT_S)])
+
+    md5 = load_runs(folder, "md5")
+    if md5 and "quenra" in md5:
+        size = meta["pair_mb"] * 1024 * 1024
+        ours = md5["quenra"]["median"]
+        rate = size / ours / GB
+        row = [f"MD5 throughput, 2 identical files of {meta['pair_mb']:,} MB",
+               f"{seconds(ours)} ({rate:.2f} GB/s)", "openssl dgst -md5 (one file)", "", "",
+               f"≥ {MD5_GOAL_GBS} GB/s", yes_no(rate >= MD5_GOAL_GBS)]
+        if "openssl" in md5:
+            theirs = md5["openssl"]["median"]
+            row[3] = f"{seconds(theirs)} ({size / theirs / GB:.2f} GB/s)"
+            row[4] = f"{ours / theirs:.2f}×"
+        rows.append(row)
+
+    for verb in ("hotspots", "large"):
+        peak = peak_rss_mb(os.path.join(folder, f"memory-{verb}.txt"))
+        if os.path.isfile(os.path.join(folder, f"memory-{verb}.txt")):
+            shown = f"{peak:.1f} MB peak" if peak is not None else "failed"
+            rows.append([f"memory, {verb}, {meta['memory_files']:,} files", shown, "—", "", "",
+                         f"< {MEMORY_LIMIT_MB} MB", yes_no(peak is not None and peak < MEMORY_LIMIT_MB)])
+
+    lines = [f"## Benchmark{' (quick: small trees, few runs; the goals are for the full trees)' if meta['quick'] else ''}",
+             "",
+             f"{meta['date']}, {meta['cpu']}, {meta['cores']} cores; quenra-cli {meta['cli_version']}; "
+             f"hyperfine, warm cache, 2 warm-ups, {meta['runs']} runs, medians.",
+             "",
+             "| work | quenra-cli (median) | peer | peer (median) | ratio | goal | met |",
+             "|---|---|---|---|---|---|---|"]
+    lines += ["| " + " | ".join(r) + " |" for r in rows]
+    notes = []
+    if md5 and "quenra" in md5:
+        notes.append("MD5 row: no verb hashes alone, so this is `quenra-cli dupes` on a folder holding two "
+                     "identical sparse files, hash cache removed before each run; the rate is one file's "
+                     "size over the time (the data the group's MD5 needs), so it is a lower bound: the "
+                     "time also covers reading the second copy.")
+    if meta.get("openssl_speed"):
+        notes.append(f"`openssl speed -evp md5` (16 KiB blocks, one core, in memory): {meta['openssl_speed']}.")
+    failed = os.path.join(folder, "failed.txt")
+    if os.path.isfile(failed):
+        with open(failed, encoding="utf-8") as f:
+            works = [line.strip() for line in f if line.strip()]
+        notes.append("Not measured, a command failed: " + ", ".join(works) + ".")
+    checks = os.path.join(folder, "checks.txt")
+    if os.path.isfile(checks):
+        with open(checks, encoding="utf-8") as f:
+            found = [line.strip() for line in f if line.strip()]
+        if found:
+            notes.append("Same results: " + "; ".join(found) + ".")
+    if notes:
+        lines += [""] + [f"- {n}" for n in notes]
+    text = "\n".join(lines) + "\n"
+    print(text, end="")
+    if len(sys.argv) > 2:
+        with open(sys.argv[2], "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()
