@@ -13,6 +13,7 @@ namespace quenra::fs {
 class WalkProgress {
 public:
     void addEntry() { m_entries.fetch_add(1, std::memory_order_relaxed); }
+    void addEntries(std::uint64_t n) { m_entries.fetch_add(n, std::memory_order_relaxed); }
     std::uint64_t entries() const { return m_entries.load(std::memory_order_relaxed); }
 
     void setFolder(NativeStringView folder) {

@@ -11,6 +11,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace quenra {
 
@@ -97,6 +100,8 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
     options.cancel = cancelFlag();
     options.withMetadata = true;
     options.stopOnListingError = true;
+    std::vector<fs::NativeString> folders; // measured below, several at once
+    std::vector<qsizetype> folderItems;
     fs::walk(fs::toNative(root), options, [&](const fs::WalkEntry &entry) {
         if (progress)
             progress->addEntry();
@@ -105,9 +110,8 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
         item.path = fs::fromNative(entry.path);
         switch (entry.kind) {
         case fs::EntryKind::Directory:
-            if (progress)
-                progress->setFolder(entry.path);
-            item.size = fs::dirSize(entry.path, progress);
+            folders.push_back(entry.path);
+            folderItems.push_back(items.size());
             item.isDirectory = true;
             break;
         case fs::EntryKind::File:
@@ -128,6 +132,26 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
         items.push_back(std::move(item));
         return fs::WalkAction::SkipChildren;
     });
+
+    // Each folder's size depends on nothing else, so they are measured side by side: the end
+    // of one folder's walk, where few folders are left to read, overlaps the next one's.
+    std::atomic<std::size_t> next{0};
+    const auto measure = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < folders.size();) {
+            if (progress)
+                progress->setFolder(folders[i]);
+            items[folderItems[i]].size = fs::dirSize(folders[i], progress);
+        }
+    };
+    const unsigned helpers =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), folders.size());
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < helpers; ++t)
+        threads.emplace_back(measure);
+    measure();
+    for (std::thread &t : threads)
+        t.join();
+
     std::stable_sort(items.begin(), items.end(),
                      [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; });
     if (items.size() > kMaxHotspots)
