@@ -112,6 +112,16 @@ def main():
             row[4] = f"{ours / theirs:.2f}×"
         rows.append(row)
 
+    # In memory, through the digest the duplicate finder uses: one thread, then one per core.
+    throughput = os.path.join(folder, "md5-throughput.txt")
+    if os.path.isfile(throughput):
+        with open(throughput, encoding="utf-8") as f:
+            found = re.findall(r"threads=(\d+) total=([\d.]+) GB/s per_thread=([\d.]+) GB/s", f.read())
+        for threads, total, per_thread in found:
+            rows.append([f"MD5 throughput in memory, {threads} thread{'s' if threads != '1' else ''}",
+                         f"{float(per_thread):.2f} GB/s per thread ({float(total):.2f} GB/s in all)", "—", "", "",
+                         f"≥ {MD5_GOAL_GBS} GB/s per core", yes_no(float(per_thread) >= MD5_GOAL_GBS)])
+
     for verb in ("hotspots", "large"):
         peak = peak_rss_mb(os.path.join(folder, f"memory-{verb}.txt"))
         if os.path.isfile(os.path.join(folder, f"memory-{verb}.txt")):
