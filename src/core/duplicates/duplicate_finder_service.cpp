@@ -294,6 +294,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
     if (buckets.empty())
         return report;
 
+    std::atomic<quint64> bytesRead{0};
     const QString cachePath = cacheFile();
     HashCache loaded;
     if (!cachePath.isEmpty())
@@ -302,6 +303,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
     bool learned = false;
     bool complete = false;
     const auto keepCache = [&] {
+        report.contentBytesRead = bytesRead.load();
         if (cachePath.isEmpty())
             return;
         // A search cut short leaves what it did not reach as it was.
@@ -386,14 +388,18 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                 Work &w = works[todo[t]];
                 const fs::NativeString &path = w.candidate->path;
                 std::optional<Hash128> hash;
-                ContentHashes::Known got;
+                qint64 length = kBlock;
+                Hash128 *into = &w.hashes.first;
+                ContentHashes::Known got = ContentHashes::First;
                 if (step == Step::First) {
-                    hash = hashBlock(path, 0, std::min(w.size, kBlock), w.size);
-                    got = ContentHashes::First;
+                    length = std::min(w.size, kBlock);
+                    hash = hashBlock(path, 0, length, w.size);
                 } else if (step == Step::Last) {
                     hash = hashBlock(path, w.size - kBlock, kBlock, w.size);
+                    into = &w.hashes.last;
                     got = ContentHashes::Last;
                 } else {
+                    length = w.size;
                     XXH3_state_t *state = perThread[slot].xxh.get();
                     XXH3_128bits_reset(state);
                     if (readWhole(path, w.size, perThread[slot].buffer.get(), cancel,
@@ -401,16 +407,16 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                                       XXH3_128bits_update(state, data, std::size_t(n));
                                   }))
                         hash = toHash(XXH3_128bits_digest(state));
+                    into = &w.hashes.whole;
                     got = ContentHashes::Whole;
                 }
                 if (!hash) {
                     w.alive = false;
                     return;
                 }
-                (got == ContentHashes::First  ? w.hashes.first
-                 : got == ContentHashes::Last ? w.hashes.last
-                                              : w.hashes.whole) = *hash;
+                *into = *hash;
                 w.hashes.known |= got;
+                bytesRead.fetch_add(quint64(length), std::memory_order_relaxed);
                 w.learned = true;
             });
             if (isCancelled())
@@ -460,6 +466,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                     return;
                 }
                 w.hashes.md5 = *digest;
+                bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
                 w.hashes.known |= ContentHashes::Md5;
                 w.learned = true;
             });

@@ -20,6 +20,7 @@ class WalkProgress;
 // What a search met besides its groups.
 struct DuplicateSearchReport {
     quint64 unreadableFolders = 0; // folders whose contents could not be listed, left out
+    quint64 contentBytesRead = 0;  // file content read to compare; 0 when the cache knew it all
 };
 
 // What deleting a selection did, file by file, for the hub and the screen.
