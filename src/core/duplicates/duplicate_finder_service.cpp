@@ -20,6 +20,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quenra {
@@ -47,8 +48,9 @@ struct Work {
     qint64 size;
     FileVersionKey key;
     ContentHashes hashes;
-    bool alive = true;    // may still have a copy
-    bool learned = false; // a digest was computed, not taken from the cache
+    bool alive = true;     // may still have a copy
+    bool learned = false;  // a digest was computed, not taken from the cache
+    bool md5Along = false; // the MD5 is taken in the same reading as the whole digest
 };
 
 // What must agree between two files at a step; fields a step does not look at stay zero.
@@ -168,16 +170,20 @@ struct Slot {
     std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> xxh{XXH3_createState(), &XXH3_freeState};
 };
 
+std::array<std::uint8_t, 16> md5Bytes(const QCryptographicHash &md5) {
+    std::array<std::uint8_t, 16> out;
+    const QByteArrayView result = md5.resultView();
+    std::memcpy(out.data(), result.data(), out.size());
+    return out;
+}
+
 std::optional<std::array<std::uint8_t, 16>> md5Of(const fs::NativeString &path, qint64 expectedSize,
                                                   char *buffer, const std::atomic<bool> *cancel) {
     QCryptographicHash md5(QCryptographicHash::Md5);
     if (!readWhole(path, expectedSize, buffer, cancel,
                    [&](const char *data, qint64 n) { md5.addData(QByteArrayView(data, n)); }))
         return std::nullopt;
-    std::array<std::uint8_t, 16> out;
-    const QByteArray result = md5.result();
-    std::memcpy(out.data(), result.constData(), out.size());
-    return out;
+    return md5Bytes(md5);
 }
 
 QString hexOf(const std::array<std::uint8_t, 16> &digest) {
@@ -384,6 +390,15 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                 if (w.alive && stepApplies(step, w.size) && !w.hashes.has(need))
                     todo.push_back(i);
             }
+            // The first file of files that agree at both ends is nearly always the first of a
+            // group, whose MD5 is shown: digesting it in the same reading spares a second one.
+            if (step == Step::Whole)
+                for (const auto &[begin, end] : sizeRanges) {
+                    std::unordered_set<Identity, IdentityHash> ends;
+                    for (std::size_t i = begin; i < end; ++i)
+                        if (works[i].alive && ends.insert(identityAt(works[i], Step::Last)).second)
+                            works[i].md5Along = !works[i].hashes.has(ContentHashes::Md5);
+                }
             parallelFor(todo.size(), slotCount, cancel, [&](std::size_t t, std::size_t slot) {
                 Work &w = works[todo[t]];
                 const fs::NativeString &path = w.candidate->path;
@@ -402,11 +417,21 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                     length = w.size;
                     XXH3_state_t *state = perThread[slot].xxh.get();
                     XXH3_128bits_reset(state);
+                    std::optional<QCryptographicHash> md5;
+                    if (w.md5Along)
+                        md5.emplace(QCryptographicHash::Md5);
                     if (readWhole(path, w.size, perThread[slot].buffer.get(), cancel,
                                   [&](const char *data, qint64 n) {
                                       XXH3_128bits_update(state, data, std::size_t(n));
-                                  }))
+                                      if (md5)
+                                          md5->addData(QByteArrayView(data, n));
+                                  })) {
                         hash = toHash(XXH3_128bits_digest(state));
+                        if (md5) {
+                            w.hashes.md5 = md5Bytes(*md5);
+                            w.hashes.known |= ContentHashes::Md5;
+                        }
+                    }
                     into = &w.hashes.whole;
                     got = ContentHashes::Whole;
                 }
