@@ -170,6 +170,50 @@ DuplicateGroup makeGroup(const QString &root, const QString &name, int n, qint64
     return found.value(0);
 }
 
+// Every group of a search as text, in the order delivered.
+QStringList describeAll(const QList<DuplicateGroup> &groups, const QString &root) {
+    QStringList out;
+    for (const DuplicateGroup &g : groups)
+        out << describe(g, root);
+    return out;
+}
+
+// What describe() gives for a group of these files below root: files in walk order.
+QString expectedGroup(const QString &root, const QByteArray &content, QStringList files) {
+    const QStringList order = walkOrder(root);
+    const auto at = [&](const QString &rel) { return order.indexOf(root + u'/' + rel); };
+    std::sort(files.begin(), files.end(), [&](const QString &a, const QString &b) { return at(a) < at(b); });
+    return QStringLiteral("%1 %2 [%3]").arg(md5(content)).arg(content.size()).arg(files.join(u' '));
+}
+
+// Sets a file's modification time, as a tool that restores times would.
+void setModified(const QString &path, qint64 ms) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(ms), QFileDevice::FileModificationTime));
+}
+
+qint64 modifiedMs(const QString &path) {
+    return QFileInfo(path).lastModified().toMSecsSinceEpoch();
+}
+
+// Where a row of the block tests changes a byte; -1 when the file has no such place.
+qint64 placeIn(qint64 size, const QString &where) {
+    const qint64 block = DuplicateFinderService::kBlock;
+    qint64 at = -1;
+    if (where == "first byte")
+        at = 0;
+    else if (where == "last byte")
+        at = size - 1;
+    else if (where == "middle")
+        at = size / 2;
+    else if (where == "just after the first block")
+        at = block;
+    else if (where == "just before the last block")
+        at = size - block - 1;
+    return at >= 0 && at < size ? at : -1;
+}
+
 } // namespace
 
 class TestDuplicates : public QObject {
@@ -458,6 +502,228 @@ private slots:
         QCOMPARE(hub.selectedDuplicateCount(), 0);
         hub.stopDuplicateScan();
         QCOMPARE(hub.dupScanState, ScanState::done);
+    }
+
+    // Same-size files that differ in one byte, placed either side of the block edges: the
+    // copies of each content form a group with the MD5 of that content, a third variant
+    // stays alone, and the groups come in the order of their first file.
+    void differencesAroundBlocks_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("at");
+        const qint64 block = DuplicateFinderService::kBlock;
+        for (qint64 size : {qint64(1), block - 1, block, block + 1, 2 * block - 1, 2 * block, 2 * block + 1,
+                            3 * block, qint64(3 * 1024 * 1024 + 5)})
+            for (const char *where : {"first byte", "last byte", "middle", "just after the first block",
+                                      "just before the last block"}) {
+                const qint64 at = placeIn(size, where);
+                if (at >= 0)
+                    QTest::addRow("%lld bytes, %s", size, where) << size << at;
+            }
+    }
+    void differencesAroundBlocks() {
+        QFETCH(qint64, size);
+        QFETCH(qint64, at);
+        QTemporaryDir dir;
+        const QByteArray base = noise(size, quint32(size));
+        const QByteArray other = withByteFlipped(base, at);
+        QByteArray third = base;
+        third[at] = char(third[at] ^ 2);
+        test::writeFile(dir.filePath("p1"), base);
+        test::writeFile(dir.filePath("q1"), other);
+        test::writeFile(dir.filePath("u"), third);
+        test::writeFile(dir.filePath("p2"), base);
+        test::writeFile(dir.filePath("q2"), other);
+
+        // Groups in the order their first file was met.
+        QStringList expected{expectedGroup(dir.path(), base, {"p1", "p2"}),
+                             expectedGroup(dir.path(), other, {"q1", "q2"})};
+        const QStringList order = walkOrder(dir.path());
+        const auto firstOf = [&](const QString &line) {
+            return order.indexOf(dir.filePath(line.section(u'[', 1).section(u' ', 0, 0).remove(u']')));
+        };
+        if (firstOf(expected[0]) > firstOf(expected[1]))
+            expected.swapItemsAt(0, 1);
+
+        DuplicateFinderService service;
+        QCOMPARE(describeAll(search(service, dir.path(), 0), dir.path()), expected);
+    }
+
+    // A search that keeps a cache finds what one without it finds; the next search of the
+    // unchanged tree reads no content at all, also from a new service as in a new run.
+    void cachedSearchFindsTheSame() {
+        Fixture fx;
+        DuplicateFinderService plain;
+        const QStringList expected = describeAll(search(plain, fx.root), fx.root);
+        QVERIFY(expected.size() >= 3);
+
+        QTemporaryDir cacheDir;
+        DuplicateFinderService cached;
+        cached.setCacheFolder(cacheDir.path());
+        DuplicateSearchReport report;
+        QCOMPARE(describeAll(search(cached, fx.root, 10240, &report), fx.root), expected);
+        QVERIFY(report.contentBytesRead > 0);
+        QVERIFY(QFileInfo(cacheDir.filePath("hash-cache.bin")).size() > 0);
+        QCOMPARE(describeAll(search(cached, fx.root, 10240, &report), fx.root), expected);
+        QCOMPARE(report.contentBytesRead, quint64(0));
+
+        DuplicateFinderService again;
+        again.setCacheFolder(cacheDir.path());
+        QCOMPARE(describeAll(search(again, fx.root, 10240, &report), fx.root), expected);
+        QCOMPARE(report.contentBytesRead, quint64(0));
+    }
+
+    // A file rewritten with other content of the same size is read again, whether its time
+    // moved on or was put back.
+    void changedFileIsReadAgain_data() {
+        QTest::addColumn<bool>("timePutBack");
+        QTest::newRow("later time") << false;
+        QTest::newRow("time put back") << true;
+    }
+    void changedFileIsReadAgain() {
+        QFETCH(bool, timePutBack);
+#ifdef _WIN32
+        if (timePutBack)
+            QSKIP("Windows keeps no change time that a program cannot set");
+#endif
+        QTemporaryDir dir;
+        QTemporaryDir cacheDir;
+        const QByteArray first = noise(20000, 11);
+        const QByteArray second = noise(20000, 12);
+        test::writeFile(dir.filePath("a"), first);
+        test::writeFile(dir.filePath("b"), first);
+        test::writeFile(dir.filePath("c"), second);
+        DuplicateFinderService service;
+        service.setCacheFolder(cacheDir.path());
+        QCOMPARE(describeAll(search(service, dir.path()), dir.path()),
+                 QStringList{expectedGroup(dir.path(), first, {"a", "b"})});
+
+        const qint64 seen = modifiedMs(dir.filePath("b"));
+        test::writeFile(dir.filePath("b"), second);
+        setModified(dir.filePath("b"), timePutBack ? seen : seen + 10000);
+        QCOMPARE(modifiedMs(dir.filePath("b")) == seen, timePutBack);
+
+        DuplicateSearchReport report;
+        const QList<DuplicateGroup> groups = search(service, dir.path(), 10240, &report);
+        QCOMPARE(describeAll(groups, dir.path()), QStringList{expectedGroup(dir.path(), second, {"b", "c"})});
+        QVERIFY(report.contentBytesRead > 0);
+    }
+
+    // A cache file that is not what the search wrote is ignored and written anew.
+    void damagedCacheIsIgnored_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("a digest byte flipped") << "flip";
+        QTest::newRow("other content") << "other";
+        QTest::newRow("empty") << "empty";
+    }
+    void damagedCacheIsIgnored() {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        QTemporaryDir cacheDir;
+        const QByteArray content = noise(30000, 21);
+        test::writeFile(dir.filePath("a"), content);
+        test::writeFile(dir.filePath("b"), content);
+        test::writeFile(dir.filePath("c"), withByteFlipped(content, 0));
+        const QStringList expected{expectedGroup(dir.path(), content, {"a", "b"})};
+        DuplicateFinderService service;
+        service.setCacheFolder(cacheDir.path());
+        QCOMPARE(describeAll(search(service, dir.path()), dir.path()), expected);
+
+        const QString cacheFile = cacheDir.filePath("hash-cache.bin");
+        QByteArray bytes = test::readAll(cacheFile);
+        QVERIFY(bytes.size() > 100);
+        if (damage == "cut")
+            bytes.chop(bytes.size() / 2);
+        else if (damage == "flip")
+            bytes[4 + 8 + 40 + 4 + 3] = char(bytes[4 + 8 + 40 + 4 + 3] ^ 0x10); // first record's first digest
+        else if (damage == "other")
+            bytes = noise(bytes.size(), 22);
+        else
+            bytes.clear();
+        test::writeFile(cacheFile, bytes);
+
+        DuplicateSearchReport report;
+        QCOMPARE(describeAll(search(service, dir.path(), 10240, &report), dir.path()), expected);
+        QVERIFY(report.contentBytesRead > 0);
+        QCOMPARE(describeAll(search(service, dir.path(), 10240, &report), dir.path()), expected);
+        QCOMPARE(report.contentBytesRead, quint64(0));
+    }
+
+    // The copy that stays is compared byte for byte just before a file goes: one changed in
+    // content but not in size or time keeps the selected file.
+    void deleteComparesBytes_data() {
+        QTest::addColumn<QString>("where"); // the byte of the kept file changed, or none
+        QTest::newRow("unchanged") << QString();
+        QTest::newRow("first byte") << "first byte";
+        QTest::newRow("middle") << "middle";
+        QTest::newRow("last byte") << "last byte";
+    }
+    void deleteComparesBytes() {
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        DuplicateGroup group = makeGroup(dir.path(), "g", 2, 1500000);
+        QCOMPARE(group.files.size(), 2);
+        group.files[1].isSelected = true;
+        const QString kept = group.files[0].path;
+        const QString selected = group.files[1].path;
+        if (!where.isEmpty()) {
+            const QByteArray content = test::readAll(kept);
+            test::writeFile(kept, withByteFlipped(content, placeIn(content.size(), where)));
+            setModified(kept, group.files[0].modifiedMs);
+            QCOMPARE(modifiedMs(kept), group.files[0].modifiedMs);
+        }
+        DuplicateFinderService service;
+        const DuplicateDeleteOutcome outcome = service.deleteSelected({group});
+        if (where.isEmpty()) {
+            QCOMPARE(outcome.deleted, QStringList{selected});
+            QVERIFY(!QFileInfo::exists(selected));
+            return;
+        }
+        QVERIFY(outcome.deleted.isEmpty());
+        QCOMPARE(outcome.bytesFreed, 0);
+        QCOMPARE(outcome.mismatched, QStringList{selected});
+        QVERIFY(QFileInfo::exists(selected));
+        QCOMPARE(outcome.summary(),
+                 QStringLiteral("Left %1: its content no longer matches the copy that stays.").arg(selected));
+    }
+
+    // The hub keeps the cache beside its data file, the command line beside the app's.
+    void cacheLivesBesideDataFile() {
+        QTemporaryDir appData;
+        QTemporaryDir dir;
+        makeGroup(dir.path(), "pair", 2, 30000);
+        {
+            DatabaseService db;
+            QVERIFY(db.init(appData.filePath("hub")).isEmpty());
+            AppProvider hub(&db);
+            hub.startDuplicateScan(dir.path());
+            QTRY_COMPARE(hub.dupScanState, ScanState::done);
+            QCOMPARE(hub.dupGroups.size(), 1);
+            QVERIFY(QFileInfo(appData.filePath("hub/hash-cache.bin")).size() > 0);
+        }
+
+        DuplicateFinderService service;
+        const QStringList expected = describeAll(search(service, dir.path()), dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", appData.filePath("cli"));
+        for (int run = 0; run < 2; ++run) {
+            QProcess cli;
+            cli.setProcessEnvironment(env);
+            cli.start(qEnvironmentVariable("QUENRA_CLI"), {"dupes", dir.path(), "--json"});
+            QVERIFY(cli.waitForFinished(60000));
+            QCOMPARE(cli.exitCode(), 0);
+            QList<DuplicateGroup> printed;
+            for (const QJsonValue &entry : QJsonDocument::fromJson(cli.readAllStandardOutput()).array()) {
+                DuplicateGroup g;
+                g.hash = entry["hash"].toString();
+                g.sizeBytes = entry["sizeBytes"].toInteger();
+                for (const QJsonValue &file : entry["files"].toArray())
+                    g.files.append(DuplicateFile::make(file.toString(), 0));
+                printed.append(g);
+            }
+            QCOMPARE(describeAll(printed, dir.path()), expected);
+            QVERIFY(QFileInfo(appData.filePath("cli/DalmoraCleaner/hash-cache.bin")).size() > 0);
+        }
     }
 
     void cli() {

@@ -5,6 +5,7 @@
 #include "fs/format_bytes.h"
 #include "fs/walk_progress.h"
 #include "store/clean_record.h"
+#include "store/database_service.h"
 
 namespace quenra::cli {
 
@@ -24,6 +25,8 @@ int runDupes(const Invocation &inv) {
     const QString root = requireRoot(args);
 
     DuplicateFinderService service;
+    // The app's digest cache: a search the app made spares this one the reading, and back.
+    service.setCacheFolder(DatabaseService::defaultDataDir());
     fs::WalkProgress walked;
     QList<DuplicateGroup> groups;
     DuplicateSearchReport report;

@@ -1,5 +1,7 @@
 #include "duplicates/duplicate_finder_service.h"
 
+#include "duplicates/content_reader.h"
+#include "duplicates/hash_cache.h"
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/remove_file.h"
@@ -7,17 +9,28 @@
 #include "fs/walker.h"
 
 #include <QCryptographicHash>
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
-#include <QHash>
 
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <set>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quenra {
 
 namespace {
+
+constexpr qint64 kBlock = DuplicateFinderService::kBlock;
+// How many files of consecutive sizes are compared together before their groups are handed on:
+// enough to keep every thread busy, few enough that the first groups show early.
+constexpr std::size_t kChunkFiles = 512;
 
 struct Candidate {
     fs::NativeString path;
@@ -29,47 +42,189 @@ struct SizeBucket {
     std::vector<Candidate> files;
 };
 
-// A file that can still be compared: its path once as text, and what it was when seen.
-struct Checked {
-    QString path;
-    qint64 mtimeMs;
+// One file of a size shared with others, while its size is being narrowed down.
+struct Work {
+    const Candidate *candidate;
+    qint64 size;
+    FileVersionKey key;
+    ContentHashes hashes;
+    bool alive = true;     // may still have a copy
+    bool learned = false;  // a digest was computed, not taken from the cache
+    bool md5Along = false; // the MD5 is taken in the same reading as the whole digest
 };
 
-// Numbers digests in the order they are first met.
-class DigestTable {
-public:
-    int slotFor(const QByteArray &digest) {
-        const auto it = m_index.constFind(digest);
-        if (it != m_index.constEnd())
-            return *it;
-        m_index.insert(digest, int(m_keys.size()));
-        m_keys.append(digest);
-        m_members.append(QList<qsizetype>());
-        return int(m_keys.size() - 1);
-    }
-    void add(const QByteArray &digest, qsizetype file) { m_members[slotFor(digest)].append(file); }
-    qsizetype size() const { return m_keys.size(); }
-    const QByteArray &key(qsizetype slot) const { return m_keys[slot]; }
-    const QList<qsizetype> &members(qsizetype slot) const { return m_members[slot]; }
-
-private:
-    QHash<QByteArray, int> m_index;
-    QList<QByteArray> m_keys;
-    QList<QList<qsizetype>> m_members;
+// What must agree between two files at a step; fields a step does not look at stay zero.
+struct Identity {
+    Hash128 first, last, whole;
+    bool operator==(const Identity &) const = default;
 };
-
-struct FileKey {
-    std::uint64_t volume;
-    std::uint64_t index;
-    bool operator<(const FileKey &o) const {
-        return volume != o.volume ? volume < o.volume : index < o.index;
+struct IdentityHash {
+    std::size_t operator()(const Identity &id) const {
+        return std::size_t(id.first.low ^ id.last.low ^ id.whole.low);
     }
 };
+
+enum class Step { First, Last, Whole };
+
+// The first block is the whole of a file of up to one block, and the first and last blocks are
+// the whole of a file of up to two.
+bool stepApplies(Step step, qint64 size) {
+    switch (step) {
+    case Step::First:
+        return true;
+    case Step::Last:
+        return size > kBlock;
+    case Step::Whole:
+        return size > 2 * kBlock;
+    }
+    return false;
+}
+
+Identity identityAt(const Work &w, Step step) {
+    Identity id;
+    id.first = w.hashes.first;
+    if (step != Step::First && stepApplies(Step::Last, w.size))
+        id.last = w.hashes.last;
+    if (step == Step::Whole && stepApplies(Step::Whole, w.size))
+        id.whole = w.hashes.whole;
+    return id;
+}
+
+// Leaves alive only the files of [begin, end) that share their identity at step with another.
+void narrow(std::vector<Work> &works, std::size_t begin, std::size_t end, Step step) {
+    std::unordered_map<Identity, int, IdentityHash> counts;
+    for (std::size_t i = begin; i < end; ++i)
+        if (works[i].alive)
+            ++counts[identityAt(works[i], step)];
+    for (std::size_t i = begin; i < end; ++i)
+        if (works[i].alive && counts[identityAt(works[i], step)] < 2)
+            works[i].alive = false;
+}
+
+Hash128 toHash(XXH128_hash_t h) {
+    return {h.low64, h.high64};
+}
+
+// Runs task(i, slot) for i in [0, count) on up to maxThreads threads, this one included; slot tells
+// a task which of the per-thread buffers is its own. Stops taking tasks once cancel is set.
+void parallelFor(std::size_t count, std::size_t maxThreads, const std::atomic<bool> *cancel,
+                 const std::function<void(std::size_t, std::size_t)> &task) {
+    std::atomic<std::size_t> next{0};
+    const auto run = [&](std::size_t slot) {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            if (cancel->load(std::memory_order_relaxed))
+                return;
+            task(i, slot);
+        }
+    };
+    const std::size_t threads = std::min(count, maxThreads);
+    std::vector<std::jthread> helpers;
+    for (std::size_t slot = 1; slot < threads; ++slot)
+        helpers.emplace_back(run, slot);
+    run(0);
+}
+
+// Reads a whole file front to back in large blocks, handing each to consume. False when it
+// cannot be read, the search is stopped, or its length is not expectedSize (when >= 0).
+template <typename Consume>
+bool readWhole(const fs::NativeString &path, qint64 expectedSize, char *buffer,
+               const std::atomic<bool> *cancel, Consume &&consume) {
+    ContentReader reader;
+    if (!reader.open(path, true))
+        return false;
+    qint64 total = 0;
+    while (true) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return false;
+        const qint64 got = reader.readNext(buffer, DuplicateFinderService::kReadChunk);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        consume(buffer, got);
+        total += got;
+        // A file that grew since the walk is no longer what its size group claims.
+        if (expectedSize >= 0 && total > expectedSize)
+            return false;
+    }
+    return expectedSize < 0 || total == expectedSize;
+}
+
+// XXH3-128 of length bytes at offset; asks one byte more to see that the file did not grow
+// where the block should end it.
+std::optional<Hash128> hashBlock(const fs::NativeString &path, qint64 offset, qint64 length, qint64 size) {
+    ContentReader reader;
+    if (!reader.open(path))
+        return std::nullopt;
+    char block[kBlock + 1];
+    const bool toEnd = offset + length == size;
+    const qint64 got = reader.readAt(offset, block, toEnd ? length + 1 : length);
+    if (got != length)
+        return std::nullopt;
+    return toHash(XXH3_128bits(block, std::size_t(length)));
+}
+
+// Per-thread state of one search.
+struct Slot {
+    std::unique_ptr<char[]> buffer{new char[DuplicateFinderService::kReadChunk]};
+    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> xxh{XXH3_createState(), &XXH3_freeState};
+};
+
+std::array<std::uint8_t, 16> md5Bytes(const QCryptographicHash &md5) {
+    std::array<std::uint8_t, 16> out;
+    const QByteArrayView result = md5.resultView();
+    std::memcpy(out.data(), result.data(), out.size());
+    return out;
+}
+
+std::optional<std::array<std::uint8_t, 16>> md5Of(const fs::NativeString &path, qint64 expectedSize,
+                                                  char *buffer, const std::atomic<bool> *cancel) {
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (!readWhole(path, expectedSize, buffer, cancel,
+                   [&](const char *data, qint64 n) { md5.addData(QByteArrayView(data, n)); }))
+        return std::nullopt;
+    return md5Bytes(md5);
+}
+
+QString hexOf(const std::array<std::uint8_t, 16> &digest) {
+    return QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()))
+            .toHex());
+}
+
+FileVersionKey versionKey(const fs::FileStatus &status) {
+    return {status.volume, status.fileIndex, status.size, status.mtimeMs, status.changeNs};
+}
 
 bool unchangedSinceSearch(const std::optional<fs::FileStatus> &status, qint64 size, qint64 mtimeMs) {
     return status && status->kind == fs::EntryKind::File && status->size == size &&
            status->mtimeMs == mtimeMs;
 }
+
+// True when both files hold exactly size bytes and the same ones.
+bool sameBytes(const QString &a, const QString &b, qint64 size, char *bufferA, char *bufferB) {
+    ContentReader readerA;
+    ContentReader readerB;
+    if (!readerA.open(fs::toNative(a), true) || !readerB.open(fs::toNative(b), true))
+        return false;
+    qint64 total = 0;
+    while (true) {
+        const qint64 gotA = readerA.readNext(bufferA, DuplicateFinderService::kReadChunk);
+        const qint64 gotB = readerB.readNext(bufferB, DuplicateFinderService::kReadChunk);
+        if (gotA < 0 || gotA != gotB || std::memcmp(bufferA, bufferB, std::size_t(gotA)) != 0)
+            return false;
+        if (gotA == 0)
+            return total == size;
+        total += gotA;
+    }
+}
+
+// One group of a size once its files are known to be identical.
+struct Found {
+    qint64 size;
+    std::vector<std::size_t> members; // indices into the works, in walk order
+    std::optional<std::array<std::uint8_t, 16>> md5;
+};
 
 } // namespace
 
@@ -83,46 +238,31 @@ QString DuplicateDeleteOutcome::summary() const {
         lines << QStringLiteral("Left %1: it changed since the search.").arg(path);
     for (const QString &path : noCopyLeft)
         lines << QStringLiteral("Left %1: no unchanged copy of it remains to keep.").arg(path);
+    for (const QString &path : mismatched)
+        lines << QStringLiteral("Left %1: its content no longer matches the copy that stays.").arg(path);
     for (const QString &path : failed)
         lines << QStringLiteral("Could not delete %1.").arg(path);
     return lines.join(u'\n');
 }
 
-std::optional<QByteArray> DuplicateFinderService::digest(const QString &path, qint64 expectedSize,
-                                                         qint64 limit, QByteArray &buffer) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    const qint64 wanted = limit < 0 ? expectedSize : std::min(limit, expectedSize);
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    qint64 total = 0;
-    while (true) {
-        if (isCancelled())
-            return std::nullopt;
-        const qint64 ask =
-            limit < 0 ? qint64(buffer.size()) : std::min(qint64(buffer.size()), wanted - total);
-        if (ask <= 0)
-            break;
-        const qint64 got = file.read(buffer.data(), ask);
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        hash.addData(QByteArrayView(buffer.constData(), got));
-        total += got;
-    }
-    // A file that grew or shrank since the walk is no longer what its size group claims.
-    if (expectedSize >= 0 && total != wanted)
-        return std::nullopt;
-    return hash.result();
+void DuplicateFinderService::setCacheFolder(const QString &folder) {
+    QMutexLocker lock(&m_cacheMutex);
+    m_cacheFolder = folder;
+}
+
+QString DuplicateFinderService::cacheFile() const {
+    QMutexLocker lock(&m_cacheMutex);
+    if (m_cacheFolder.isEmpty())
+        return {};
+    return QDir(m_cacheFolder).filePath(QString::fromLatin1(HashCache::kFileName));
 }
 
 std::optional<QString> DuplicateFinderService::_quickHash(const QString &path) {
-    QByteArray buffer(kReadChunk, Qt::Uninitialized);
-    const auto result = digest(path, -1, -1, buffer);
-    if (!result)
+    std::unique_ptr<char[]> buffer(new char[kReadChunk]);
+    const auto digest = md5Of(fs::toNative(path), -1, buffer.get(), nullptr);
+    if (!digest)
         return std::nullopt;
-    return QString::fromLatin1(result->toHex());
+    return hexOf(*digest);
 }
 
 DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &rootPath, qint64 minSizeBytes,
@@ -155,67 +295,241 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
     if (isCancelled())
         return report;
     bucketOf.clear();
+    // Files of a size met once are never read.
+    std::erase_if(buckets, [](const SizeBucket &b) { return b.files.size() < 2; });
+    if (buckets.empty())
+        return report;
 
-    QByteArray buffer(kReadChunk, Qt::Uninitialized);
-    for (SizeBucket &bucket : buckets) {
+    std::atomic<quint64> bytesRead{0};
+    const QString cachePath = cacheFile();
+    HashCache loaded;
+    if (!cachePath.isEmpty())
+        loaded.load(cachePath);
+    HashCache next; // every file met by this search, with what is known of it
+    bool learned = false;
+    bool complete = false;
+    const auto keepCache = [&] {
+        report.contentBytesRead = bytesRead.load();
+        if (cachePath.isEmpty())
+            return;
+        // A search cut short leaves what it did not reach as it was.
+        if (!complete) {
+            if (!learned)
+                return;
+            loaded.forEach([&](const FileVersionKey &key, const ContentHashes &hashes) {
+                if (!next.find(key))
+                    next.put(key, hashes);
+            });
+        } else if (!learned && next.size() == loaded.size()) {
+            return;
+        }
+        next.save(cachePath);
+    };
+
+    const std::size_t slotCount = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<Slot> perThread(slotCount);
+    const std::atomic<bool> *cancel = cancelFlag();
+
+    std::size_t chunkBegin = 0;
+    while (chunkBegin < buckets.size()) {
         if (isCancelled())
-            return report;
-        if (bucket.files.size() < 2)
-            continue;
+            break;
+        std::size_t chunkEnd = chunkBegin;
+        std::size_t files = 0;
+        while (chunkEnd < buckets.size() && (files < kChunkFiles || chunkEnd == chunkBegin))
+            files += buckets[chunkEnd++].files.size();
 
-        // Every further path to a file already in this size (a hard link) frees nothing when
-        // deleted, so only the first path to each file on disk takes part.
-        std::set<FileKey> seen;
-        QList<Checked> files;
-        for (const Candidate &c : bucket.files) {
-            const auto status = fs::statNoFollow(c.path);
-            if (!status || status->kind != fs::EntryKind::File || status->size != bucket.size)
-                continue;
-            if (!seen.insert({status->volume, status->fileIndex}).second)
-                continue;
-            files.append({fs::fromNative(c.path), c.mtimeMs});
-        }
-        std::vector<Candidate>().swap(bucket.files);
-        if (files.size() < 2)
-            continue;
+        // Who each path is now: a file of another size by now is left out, and every further
+        // path to a file already in its size (a hard link) frees nothing when deleted, so only
+        // the first path to each file on disk takes part.
+        std::vector<const Candidate *> candidates;
+        std::vector<qint64> candidateSize;
+        candidates.reserve(files);
+        for (std::size_t b = chunkBegin; b < chunkEnd; ++b)
+            for (const Candidate &c : buckets[b].files) {
+                candidates.push_back(&c);
+                candidateSize.push_back(buckets[b].size);
+            }
+        std::vector<std::optional<fs::FileStatus>> statuses(candidates.size());
+        parallelFor(candidates.size(), slotCount, cancel,
+                    [&](std::size_t i, std::size_t) { statuses[i] = fs::statNoFollow(candidates[i]->path); });
+        if (isCancelled())
+            break;
 
-        // First blocks: a file whose first block no other shares cannot be a duplicate. For a
-        // file no longer than one block the first block is the whole file.
-        const bool wholeInFirst = bucket.size <= kFirstBlock;
-        QList<std::optional<QByteArray>> digests(files.size());
-        DigestTable firstBlocks;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            if (isCancelled())
-                return report;
-            digests[i] = digest(files[i].path, bucket.size, kFirstBlock, buffer);
-            if (digests[i])
-                firstBlocks.add(*digests[i], i);
-        }
-        DigestTable whole;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            if (isCancelled())
-                return report;
-            if (!digests[i] || firstBlocks.members(firstBlocks.slotFor(*digests[i])).size() < 2)
-                continue;
-            const auto full = wholeInFirst ? digests[i] : digest(files[i].path, bucket.size, -1, buffer);
-            if (full)
-                whole.add(*full, i);
+        std::vector<Work> works;
+        std::vector<std::pair<std::size_t, std::size_t>> sizeRanges; // [begin, end) of works per size
+        for (std::size_t i = 0; i < candidates.size();) {
+            const qint64 size = candidateSize[i];
+            std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+            const std::size_t begin = works.size();
+            for (; i < candidates.size() && candidateSize[i] == size; ++i) {
+                const auto &status = statuses[i];
+                if (!status || status->kind != fs::EntryKind::File || status->size != size)
+                    continue;
+                if (!seen.insert({status->volume, status->fileIndex}).second)
+                    continue;
+                Work w{candidates[i], size, versionKey(*status), {}};
+                if (const ContentHashes *known = loaded.find(w.key))
+                    w.hashes = *known;
+                works.push_back(std::move(w));
+            }
+            if (works.size() - begin < 2)
+                works.resize(begin);
+            else
+                sizeRanges.emplace_back(begin, works.size());
         }
 
-        for (qsizetype g = 0; g < whole.size(); ++g) {
-            if (whole.members(g).size() < 2)
-                continue;
+        // Each step reads only the files the steps before could not tell apart from all others.
+        for (const Step step : {Step::First, Step::Last, Step::Whole}) {
+            std::vector<std::size_t> todo;
+            for (std::size_t i = 0; i < works.size(); ++i) {
+                const Work &w = works[i];
+                const ContentHashes::Known need = step == Step::First  ? ContentHashes::First
+                                                  : step == Step::Last ? ContentHashes::Last
+                                                                       : ContentHashes::Whole;
+                if (w.alive && stepApplies(step, w.size) && !w.hashes.has(need))
+                    todo.push_back(i);
+            }
+            // The first file of files that agree at both ends is nearly always the first of a
+            // group, whose MD5 is shown: digesting it in the same reading spares a second one.
+            if (step == Step::Whole)
+                for (const auto &[begin, end] : sizeRanges) {
+                    std::unordered_set<Identity, IdentityHash> ends;
+                    for (std::size_t i = begin; i < end; ++i)
+                        if (works[i].alive && ends.insert(identityAt(works[i], Step::Last)).second)
+                            works[i].md5Along = !works[i].hashes.has(ContentHashes::Md5);
+                }
+            parallelFor(todo.size(), slotCount, cancel, [&](std::size_t t, std::size_t slot) {
+                Work &w = works[todo[t]];
+                const fs::NativeString &path = w.candidate->path;
+                std::optional<Hash128> hash;
+                qint64 length = kBlock;
+                Hash128 *into = &w.hashes.first;
+                ContentHashes::Known got = ContentHashes::First;
+                if (step == Step::First) {
+                    length = std::min(w.size, kBlock);
+                    hash = hashBlock(path, 0, length, w.size);
+                } else if (step == Step::Last) {
+                    hash = hashBlock(path, w.size - kBlock, kBlock, w.size);
+                    into = &w.hashes.last;
+                    got = ContentHashes::Last;
+                } else {
+                    length = w.size;
+                    XXH3_state_t *state = perThread[slot].xxh.get();
+                    XXH3_128bits_reset(state);
+                    std::optional<QCryptographicHash> md5;
+                    if (w.md5Along)
+                        md5.emplace(QCryptographicHash::Md5);
+                    if (readWhole(path, w.size, perThread[slot].buffer.get(), cancel,
+                                  [&](const char *data, qint64 n) {
+                                      XXH3_128bits_update(state, data, std::size_t(n));
+                                      if (md5)
+                                          md5->addData(QByteArrayView(data, n));
+                                  })) {
+                        hash = toHash(XXH3_128bits_digest(state));
+                        if (md5) {
+                            w.hashes.md5 = md5Bytes(*md5);
+                            w.hashes.known |= ContentHashes::Md5;
+                        }
+                    }
+                    into = &w.hashes.whole;
+                    got = ContentHashes::Whole;
+                }
+                if (!hash) {
+                    w.alive = false;
+                    return;
+                }
+                *into = *hash;
+                w.hashes.known |= got;
+                bytesRead.fetch_add(quint64(length), std::memory_order_relaxed);
+                w.learned = true;
+            });
             if (isCancelled())
+                break;
+            for (const auto &[begin, end] : sizeRanges)
+                narrow(works, begin, end, step);
+        }
+        if (isCancelled())
+            break;
+
+        // Groups of each size in the order their first file was met, files in walk order.
+        std::vector<Found> found;
+        for (const auto &[begin, end] : sizeRanges) {
+            std::unordered_map<Identity, std::size_t, IdentityHash> slotOf;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (!works[i].alive)
+                    continue;
+                const auto [it, added] = slotOf.try_emplace(identityAt(works[i], Step::Whole), found.size());
+                if (added)
+                    found.push_back({works[i].size, {}, std::nullopt});
+                found[it->second].members.push_back(i);
+            }
+        }
+
+        // The MD5 shown is that of one file of each group; one that cannot be read leaves it.
+        while (!isCancelled()) {
+            std::vector<std::size_t> todo;
+            for (std::size_t g = 0; g < found.size(); ++g) {
+                Found &f = found[g];
+                if (f.md5 || f.members.size() < 2)
+                    continue;
+                const Work &first = works[f.members.front()];
+                if (first.hashes.has(ContentHashes::Md5))
+                    f.md5 = first.hashes.md5;
+                else
+                    todo.push_back(g);
+            }
+            if (todo.empty())
+                break;
+            parallelFor(todo.size(), slotCount, cancel, [&](std::size_t t, std::size_t slot) {
+                Found &f = found[todo[t]];
+                Work &w = works[f.members.front()];
+                const auto digest = md5Of(w.candidate->path, w.size, perThread[slot].buffer.get(), cancel);
+                if (!digest) {
+                    w.alive = false;
+                    f.members.erase(f.members.begin());
+                    return;
+                }
+                w.hashes.md5 = *digest;
+                bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
+                w.hashes.known |= ContentHashes::Md5;
+                w.learned = true;
+            });
+        }
+
+        for (const Work &w : works) {
+            if (w.hashes.known == 0)
+                continue;
+            next.put(w.key, w.hashes);
+            learned = learned || w.learned;
+        }
+        if (isCancelled())
+            break;
+
+        for (const Found &f : found) {
+            if (!f.md5 || f.members.size() < 2)
+                continue;
+            if (isCancelled()) {
+                keepCache();
                 return report;
+            }
             DuplicateGroup group;
-            group.hash = QString::fromLatin1(whole.key(g).toHex());
-            group.sizeBytes = bucket.size;
-            for (qsizetype i : whole.members(g))
-                group.files.append(DuplicateFile::make(files[i].path, files[i].mtimeMs));
-            if (!sink(std::move(group)))
+            group.hash = hexOf(*f.md5);
+            group.sizeBytes = f.size;
+            for (std::size_t i : f.members)
+                group.files.append(DuplicateFile::make(fs::fromNative(works[i].candidate->path),
+                                                       works[i].candidate->mtimeMs));
+            if (!sink(std::move(group))) {
+                keepCache();
                 return report;
+            }
         }
+        for (std::size_t b = chunkBegin; b < chunkEnd; ++b)
+            std::vector<Candidate>().swap(buckets[b].files);
+        chunkBegin = chunkEnd;
     }
+    complete = chunkBegin == buckets.size();
+    keepCache();
     return report;
 }
 
@@ -225,6 +539,8 @@ bool DuplicateFinderService::deleteFile(const QString &path) {
 
 DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<DuplicateGroup> &groups) {
     DuplicateDeleteOutcome outcome;
+    std::unique_ptr<char[]> bufferA;
+    std::unique_ptr<char[]> bufferB;
     for (const DuplicateGroup &group : groups) {
         const int selected = group.selectedCount();
         if (selected == 0)
@@ -242,20 +558,34 @@ DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<Duplic
                 continue;
             }
             // The copy that stays must still be the content the search compared, and must not
-            // be this very file under another name.
+            // be this very file under another name. Digests can be made to collide and a file
+            // can change without its time showing it, so only equal bytes, read just now, let
+            // the copy go.
             bool kept = false;
+            bool matched = false;
             for (const DuplicateFile &other : group.files) {
                 if (other.isSelected)
                     continue;
                 const auto otherStatus = fs::statNoFollow(fs::toNative(other.path));
-                if (unchangedSinceSearch(otherStatus, group.sizeBytes, other.modifiedMs) &&
-                    !otherStatus->sameFileAs(*status)) {
-                    kept = true;
+                if (!unchangedSinceSearch(otherStatus, group.sizeBytes, other.modifiedMs) ||
+                    otherStatus->sameFileAs(*status))
+                    continue;
+                kept = true;
+                if (!bufferA) {
+                    bufferA.reset(new char[kReadChunk]);
+                    bufferB.reset(new char[kReadChunk]);
+                }
+                if (sameBytes(file.path, other.path, group.sizeBytes, bufferA.get(), bufferB.get())) {
+                    matched = true;
                     break;
                 }
             }
             if (!kept) {
                 outcome.noCopyLeft << file.path;
+                continue;
+            }
+            if (!matched) {
+                outcome.mismatched << file.path;
                 continue;
             }
             if (!deleteFile(file.path)) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
 #include <QStringList>
 
 #include <functional>
@@ -19,6 +20,7 @@ class WalkProgress;
 // What a search met besides its groups.
 struct DuplicateSearchReport {
     quint64 unreadableFolders = 0; // folders whose contents could not be listed, left out
+    quint64 contentBytesRead = 0;  // file content read to compare; 0 when the cache knew it all
 };
 
 // What deleting a selection did, file by file, for the hub and the screen.
@@ -28,20 +30,28 @@ struct DuplicateDeleteOutcome {
     QStringList keptGroups; // first file of each group left whole: every file was selected
     QStringList changed;    // paths left: size or time differ from the search
     QStringList noCopyLeft; // paths left: no unchanged unselected file of the group remains
+    QStringList mismatched; // paths left: their bytes differ from every copy that stays
     QStringList failed;     // paths the deletion could not remove
 
     // One line per file or group that was left, for the user; empty when all went as asked.
     QString summary() const;
 };
 
-// Finds files of identical content: groups by exact size, then by the MD5 of the whole file,
-// read in-process. Blocking; the hub runs it off the GUI thread.
+// Finds files of identical content: groups by exact size, then narrows each size by the
+// XXH3-128 of its first block, of its last block and of the whole content, reading each further
+// step only for files the earlier ones could not tell apart, several files at a time. A group
+// shows the MD5 of its content, computed once per group. Digests are kept in a cache file so an
+// unchanged file is not read again. Blocking; the hub runs it off the GUI thread.
 class DuplicateFinderService : public Cancellable {
 public:
     static constexpr qint64 kDefaultMinSize = 10240;
-    // Read first from every candidate; whole files are read only where these agree.
-    static constexpr qint64 kFirstBlock = 64 * 1024;
+    // Read first (and last) from every candidate; whole files only where both agree.
+    static constexpr qint64 kBlock = 4096;
     static constexpr qint64 kReadChunk = 1024 * 1024;
+
+    // The folder of the hash cache; empty (the default) keeps no cache.
+    void setCacheFolder(const QString &folder);
+    QString cacheFile() const;
 
     using GroupSink = std::function<bool(DuplicateGroup)>;
 
@@ -60,14 +70,13 @@ public:
 
     // Deletes the selected files of groups, but never a group's last copy: a group with every
     // file selected is left whole, and a file is only removed while it still has the size and
-    // time the search saw and an unselected file of its group is still there unchanged.
+    // time the search saw, an unselected file of its group is still there unchanged, and the
+    // two are equal byte for byte right before the removal.
     DuplicateDeleteOutcome deleteSelected(const QList<DuplicateGroup> &groups);
 
 private:
-    // MD5 of the first limit bytes (all when limit < 0); empty when the file cannot be read
-    // or its length is no longer expectedSize.
-    std::optional<QByteArray> digest(const QString &path, qint64 expectedSize, qint64 limit,
-                                     QByteArray &buffer);
+    mutable QMutex m_cacheMutex;
+    QString m_cacheFolder;
 };
 
 } // namespace quenra

@@ -16,6 +16,10 @@ struct FileStatus {
     EntryKind kind = EntryKind::Other;
     std::int64_t size = -1;   // regular files only
     std::int64_t mtimeMs = 0; // milliseconds since 1970 UTC, as the walker reports it
+    // POSIX status-change time in nanoseconds, which no program can set back: with the file id
+    // it tells a file apart from a later one that reuses its inode. 0 on Windows, whose file
+    // ids carry a sequence number and are not reused.
+    std::int64_t changeNs = 0;
     // Together they name the file itself, whatever path leads to it: device and inode, or the
     // volume serial number and file index on Windows.
     std::uint64_t volume = 0;

@@ -18,6 +18,7 @@ std::optional<FileStatus> statNoFollow(const NativeString &path) {
         status.kind = EntryKind::Link;
     }
     status.mtimeMs = std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    status.changeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     status.volume = std::uint64_t(st.st_dev);
     status.fileIndex = std::uint64_t(st.st_ino);
     return status;

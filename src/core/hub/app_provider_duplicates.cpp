@@ -8,6 +8,8 @@ void AppProvider::startDuplicateScan(const QString &rootPath, int minSizeKb) {
     // Filled by the worker before its end is posted, read when the run finishes.
     auto unreadable = std::make_shared<std::atomic<quint64>>(0);
     const qint64 minBytes = qint64(minSizeKb) * 1024;
+    // Digests of unchanged files are kept beside the data file between searches.
+    duplicateFinder.setCacheFolder(db ? db->dbDir() : QString());
     ScanRun<DuplicateGroup> run;
     run.service = &duplicateFinder;
     run.state = &dupScanState;

@@ -1,0 +1,42 @@
+#pragma once
+
+// One file opened for reading its content, with plain system reads and no buffering of our own:
+// the duplicate search reads a few small blocks of many files and the whole of a few.
+
+#include "fs/native_path.h"
+
+#include <cstdint>
+
+namespace quenra {
+
+class ContentReader {
+public:
+    ContentReader() = default;
+    ~ContentReader();
+    ContentReader(const ContentReader &) = delete;
+    ContentReader &operator=(const ContentReader &) = delete;
+
+    // False when the file cannot be opened for reading. sequential hints that the whole file
+    // follows, front to back.
+    bool open(const fs::NativeString &path, bool sequential = false);
+
+    // Reads up to length bytes at offset, as many as the file has there; -1 on a read error.
+    std::int64_t readAt(std::int64_t offset, char *buffer, std::int64_t length);
+    // Reads up to length bytes from where the last read of this kind ended; 0 at the end.
+    std::int64_t readNext(char *buffer, std::int64_t length) {
+        const std::int64_t got = readAt(m_next, buffer, length);
+        if (got > 0)
+            m_next += got;
+        return got;
+    }
+
+private:
+    std::int64_t m_next = 0;
+#ifdef _WIN32
+    void *m_handle = nullptr;
+#else
+    int m_fd = -1;
+#endif
+};
+
+} // namespace quenra

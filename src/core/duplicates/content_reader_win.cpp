@@ -1,0 +1,53 @@
+#include "duplicates/content_reader.h"
+
+#include "fs/long_path_win.h"
+
+#include <algorithm>
+
+namespace quenra {
+
+namespace {
+
+// ReadFile takes at most a DWORD at a time.
+constexpr std::int64_t kMaxRead = 1 << 30;
+
+} // namespace
+
+ContentReader::~ContentReader() {
+    if (m_handle)
+        ::CloseHandle(static_cast<HANDLE>(m_handle));
+}
+
+bool ContentReader::open(const fs::NativeString &path, bool sequential) {
+    // Others may go on reading, writing or even deleting the file while it is compared.
+    HANDLE h = ::CreateFileW(fs::longPathForm(path).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             sequential ? FILE_FLAG_SEQUENTIAL_SCAN : FILE_FLAG_RANDOM_ACCESS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    m_handle = h;
+    return true;
+}
+
+std::int64_t ContentReader::readAt(std::int64_t offset, char *buffer, std::int64_t length) {
+    std::int64_t total = 0;
+    while (total < length) {
+        OVERLAPPED at = {};
+        const std::uint64_t position = std::uint64_t(offset + total);
+        at.Offset = DWORD(position & 0xffffffffu);
+        at.OffsetHigh = DWORD(position >> 32);
+        DWORD got = 0;
+        const DWORD ask = DWORD(std::min(length - total, kMaxRead));
+        if (!::ReadFile(static_cast<HANDLE>(m_handle), buffer + total, ask, &got, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+} // namespace quenra
