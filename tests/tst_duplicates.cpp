@@ -740,7 +740,12 @@ private slots:
                                         {"files", files}});
         }
         QVERIFY(expected.size() >= 4);
+        // The tool keeps its digest cache in its data folder: a private one, not the user's.
+        QTemporaryDir appData;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", appData.path());
         QProcess cli;
+        cli.setProcessEnvironment(env);
         cli.start(qEnvironmentVariable("QUENRA_CLI"), {"dupes", fx.root, "--json"});
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitCode(), 0);
