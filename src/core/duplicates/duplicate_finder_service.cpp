@@ -7,6 +7,7 @@
 #include "fs/remove_file.h"
 #include "fs/walk_progress.h"
 #include "fs/walker.h"
+#include "platform/parallel_for.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -103,25 +104,6 @@ void narrow(std::vector<Work> &works, std::size_t begin, std::size_t end, Step s
 
 Hash128 toHash(XXH128_hash_t h) {
     return {h.low64, h.high64};
-}
-
-// Runs task(i, slot) for i in [0, count) on up to maxThreads threads, this one included; slot tells
-// a task which of the per-thread buffers is its own. Stops taking tasks once cancel is set.
-void parallelFor(std::size_t count, std::size_t maxThreads, const std::atomic<bool> *cancel,
-                 const std::function<void(std::size_t, std::size_t)> &task) {
-    std::atomic<std::size_t> next{0};
-    const auto run = [&](std::size_t slot) {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            if (cancel->load(std::memory_order_relaxed))
-                return;
-            task(i, slot);
-        }
-    };
-    const std::size_t threads = std::min(count, maxThreads);
-    std::vector<std::jthread> helpers;
-    for (std::size_t slot = 1; slot < threads; ++slot)
-        helpers.emplace_back(run, slot);
-    run(0);
 }
 
 // Reads a whole file front to back in large blocks, handing each to consume. False when it
@@ -351,8 +333,9 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                 candidateSize.push_back(buckets[b].size);
             }
         std::vector<std::optional<fs::FileStatus>> statuses(candidates.size());
-        parallelFor(candidates.size(), slotCount, cancel,
-                    [&](std::size_t i, std::size_t) { statuses[i] = fs::statNoFollow(candidates[i]->path); });
+        platform::parallelFor(candidates.size(), slotCount, cancel, [&](std::size_t i, std::size_t) {
+            statuses[i] = fs::statNoFollow(candidates[i]->path);
+        });
         if (isCancelled())
             break;
 
@@ -399,7 +382,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                         if (works[i].alive && ends.insert(identityAt(works[i], Step::Last)).second)
                             works[i].md5Along = !works[i].hashes.has(ContentHashes::Md5);
                 }
-            parallelFor(todo.size(), slotCount, cancel, [&](std::size_t t, std::size_t slot) {
+            platform::parallelFor(todo.size(), slotCount, cancel, [&](std::size_t t, std::size_t slot) {
                 Work &w = works[todo[t]];
                 const fs::NativeString &path = w.candidate->path;
                 std::optional<Hash128> hash;
@@ -481,7 +464,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
             }
             if (todo.empty())
                 break;
-            parallelFor(todo.size(), slotCount, cancel, [&](std::size_t t, std::size_t slot) {
+            platform::parallelFor(todo.size(), slotCount, cancel, [&](std::size_t t, std::size_t slot) {
                 Found &f = found[todo[t]];
                 Work &w = works[f.members.front()];
                 const auto digest = md5Of(w.candidate->path, w.size, perThread[slot].buffer.get(), cancel);

@@ -4,6 +4,7 @@
 #include "fs/skip_rule.h"
 #include "fs/walk_progress.h"
 #include "platform/environment.h"
+#include "platform/parallel_for.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace quenra {
@@ -135,22 +134,11 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
 
     // Each folder's size depends on nothing else, so they are measured side by side: the end
     // of one folder's walk, where few folders are left to read, overlaps the next one's.
-    std::atomic<std::size_t> next{0};
-    const auto measure = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < folders.size();) {
-            if (progress)
-                progress->setFolder(folders[i]);
-            items[folderItems[i]].size = fs::dirSize(folders[i], progress);
-        }
-    };
-    const unsigned helpers =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), folders.size());
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < helpers; ++t)
-        threads.emplace_back(measure);
-    measure();
-    for (std::thread &t : threads)
-        t.join();
+    platform::parallelFor(folders.size(), platform::coreCount(), nullptr, [&](std::size_t i, std::size_t) {
+        if (progress)
+            progress->setFolder(folders[i]);
+        items[folderItems[i]].size = fs::dirSize(folders[i], progress);
+    });
 
     std::stable_sort(items.begin(), items.end(),
                      [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; });
