@@ -33,6 +33,7 @@ RATIO_ROWS = {
 MEMORY_LIMIT_MB = 100
 FAST_SCAN_LIMIT_S = 1.0
 MD5_GOAL_GBS = 0.6
+GUI_LIMIT_MS = 50
 GB = 1e9
 
 
@@ -121,6 +122,16 @@ def main():
             rows.append([f"MD5 throughput in memory, {threads} thread{'s' if threads != '1' else ''}",
                          f"{float(per_thread):.2f} GB/s per thread ({float(total):.2f} GB/s in all)", "—", "", "",
                          f"≥ {MD5_GOAL_GBS} GB/s per core", yes_no(float(per_thread) >= MD5_GOAL_GBS)])
+
+    gui = os.path.join(folder, "gui-latency.txt")
+    if os.path.isfile(gui):
+        with open(gui, encoding="utf-8") as f:
+            found = re.findall(r"^(.+): (\d+) ms in all, GUI thread held up at most (\d+) ms$", f.read(), re.M)
+        for name, total, longest in found:
+            tree = "the duplicates tree" if name == "duplicates" else f"{meta['walk_files']:,} files"
+            rows.append([f"GUI thread while the app scans: {name}, {tree}",
+                         f"held up {longest} ms at most ({total} ms in all)", "—", "", "",
+                         f"never > {GUI_LIMIT_MS} ms", yes_no(int(longest) <= GUI_LIMIT_MS)])
 
     for verb in ("hotspots", "large"):
         peak = peak_rss_mb(os.path.join(folder, f"memory-{verb}.txt"))
