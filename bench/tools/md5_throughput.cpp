@@ -1,7 +1,9 @@
-// MD5 throughput of the digest the duplicate finder shows, in memory (no disk in the way),
+// MD5 throughput of the digest the duplicate finder shows (its own Md5), in memory (no disk in the way),
 // with one thread and with one thread per core: prints GB/s in all and per thread.
 
-#include <QCryptographicHash>
+#include "duplicates/md5.h"
+
+#include <QByteArray>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -18,11 +20,11 @@ namespace {
 constexpr qsizetype kBlock = 1024 * 1024;
 
 double hashAll(const QByteArray &data, int rounds) {
-    QCryptographicHash hash(QCryptographicHash::Md5);
+    quenra::Md5 md5;
     for (int r = 0; r < rounds; ++r)
         for (qsizetype at = 0; at < data.size(); at += kBlock)
-            hash.addData(QByteArrayView(data.constData() + at, std::min(kBlock, data.size() - at)));
-    return double(hash.result().at(0)); // keeps the work from being optimised away
+            md5.add(data.constData() + at, std::size_t(std::min(kBlock, data.size() - at)));
+    return double(md5.result()[0]); // keeps the work from being optimised away
 }
 
 } // namespace

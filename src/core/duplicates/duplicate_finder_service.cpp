@@ -2,6 +2,7 @@
 
 #include "duplicates/content_reader.h"
 #include "duplicates/hash_cache.h"
+#include "duplicates/md5.h"
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/remove_file.h"
@@ -9,7 +10,6 @@
 #include "fs/walker.h"
 #include "platform/parallel_for.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -152,20 +152,13 @@ struct Slot {
     std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> xxh{XXH3_createState(), &XXH3_freeState};
 };
 
-std::array<std::uint8_t, 16> md5Bytes(const QCryptographicHash &md5) {
-    std::array<std::uint8_t, 16> out;
-    const QByteArrayView result = md5.resultView();
-    std::memcpy(out.data(), result.data(), out.size());
-    return out;
-}
-
 std::optional<std::array<std::uint8_t, 16>> md5Of(const fs::NativeString &path, qint64 expectedSize,
                                                   char *buffer, const std::atomic<bool> *cancel) {
-    QCryptographicHash md5(QCryptographicHash::Md5);
+    Md5 md5;
     if (!readWhole(path, expectedSize, buffer, cancel,
-                   [&](const char *data, qint64 n) { md5.addData(QByteArrayView(data, n)); }))
+                   [&](const char *data, qint64 n) { md5.add(data, std::size_t(n)); }))
         return std::nullopt;
-    return md5Bytes(md5);
+    return md5.result();
 }
 
 QString hexOf(const std::array<std::uint8_t, 16> &digest) {
@@ -400,18 +393,18 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                     length = w.size;
                     XXH3_state_t *state = perThread[slot].xxh.get();
                     XXH3_128bits_reset(state);
-                    std::optional<QCryptographicHash> md5;
+                    std::optional<Md5> md5;
                     if (w.md5Along)
-                        md5.emplace(QCryptographicHash::Md5);
+                        md5.emplace();
                     if (readWhole(path, w.size, perThread[slot].buffer.get(), cancel,
                                   [&](const char *data, qint64 n) {
                                       XXH3_128bits_update(state, data, std::size_t(n));
                                       if (md5)
-                                          md5->addData(QByteArrayView(data, n));
+                                          md5->add(data, std::size_t(n));
                                   })) {
                         hash = toHash(XXH3_128bits_digest(state));
                         if (md5) {
-                            w.hashes.md5 = md5Bytes(*md5);
+                            w.hashes.md5 = md5->result();
                             w.hashes.known |= ContentHashes::Md5;
                         }
                     }
