@@ -12,6 +12,7 @@
 #include "kit/label.h"
 #include "kit/linear_progress.h"
 #include "kit/path_field.h"
+#include "kit/scan_controls.h"
 #include "kit/screen_header.h"
 #include "screens/duplicate_group_list.h"
 #include "theme.h"
@@ -90,25 +91,16 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
                              _minSizeKb, this);
     m_size->setObjectName(QStringLiteral("minSizeBox"));
     connect(m_size, &DropdownBox::valueChosen, this, [this](int value) { _minSizeKb = value; });
-    m_scan = new GradientButton(QStringLiteral("Scan"), QStringLiteral("search"),
-                                [this] { m_hub->startDuplicateScan(m_path->text().trimmed(), _minSizeKb); });
-    m_scan->setObjectName(QStringLiteral("scanButton"));
-    m_scan->setFill(accent());
-    m_stop = new GradientButton(QStringLiteral("Stop"), QStringLiteral("stop"),
-                                [this] { m_hub->stopDuplicateScan(); });
-    m_stop->setObjectName(QStringLiteral("stopButton"));
-    m_stop->setFill(Palette::red);
     m_delete = new GradientButton(QStringLiteral("Delete Selected"), QStringLiteral("delete"),
                                   [this] { _confirmDelete(); });
     m_delete->setObjectName(QStringLiteral("deleteSelectedButton"));
     m_delete->setFill(Palette::closeHover);
-    auto *controls = new QHBoxLayout;
-    controls->setSpacing(10);
-    controls->addWidget(m_path, 1);
-    controls->addWidget(m_size);
-    controls->addWidget(m_scan);
-    controls->addWidget(m_stop);
-    controls->addWidget(m_delete);
+    m_controls = new ScanControls(
+        m_path, accent(), Palette::red,
+        [this] { m_hub->startDuplicateScan(m_path->text().trimmed(), _minSizeKb); },
+        [this] { m_hub->stopDuplicateScan(); }, this);
+    m_controls->addChooser(m_size);
+    m_controls->addAction(m_delete);
 
     m_progress = new LinearProgress(accent(), 3, this);
     auto *notice =
@@ -147,7 +139,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
     column->setSpacing(14);
     column->addWidget(m_header);
-    column->addLayout(controls);
+    column->addWidget(m_controls);
     column->addWidget(m_progress);
     column->addWidget(notice);
     column->addWidget(m_message);
@@ -182,8 +174,7 @@ void DuplicateFinderScreen::refresh() {
                         .arg(formatBytes(m_hub->selectedDuplicateBytes())));
     m_delete->setVisible(selected > 0);
     m_delete->setEnabled(!m_hub->dupDeleting);
-    m_scan->setVisible(!scanning);
-    m_stop->setVisible(scanning);
+    m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
     m_message->setText(m_hub->dupDeleteMessage);
     m_message->setVisible(!m_hub->dupDeleteMessage.isEmpty());

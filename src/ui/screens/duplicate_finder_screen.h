@@ -18,6 +18,7 @@ class DropdownBox;
 class DuplicateGroupModel;
 class EmptyState;
 class GradientButton;
+class ScanControls;
 class Label;
 class LinearProgress;
 class PathField;
@@ -51,8 +52,7 @@ private:
     Badge *m_chip;
     PathField *m_path;
     DropdownBox *m_size;
-    GradientButton *m_scan;
-    GradientButton *m_stop;
+    ScanControls *m_controls;
     GradientButton *m_delete;
     LinearProgress *m_progress;
     Label *m_message;

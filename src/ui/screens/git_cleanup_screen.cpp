@@ -14,6 +14,7 @@
 #include "kit/linear_progress.h"
 #include "kit/outline_button.h"
 #include "kit/path_field.h"
+#include "kit/scan_controls.h"
 #include "kit/spinner.h"
 #include "kit/toggle_switch.h"
 #include "theme.h"
@@ -280,10 +281,13 @@ QWidget *GitCleanupScreen::buildHeader() {
 }
 
 QWidget *GitCleanupScreen::buildControls() {
-    auto *controls = new QWidget(this);
     m_path = new PathField(QString(), QStringLiteral("Root folder to scan\u2026"),
-                           QStringLiteral("Select folder"), controls);
+                           QStringLiteral("Select folder"), this);
     m_path->setObjectName(QStringLiteral("pathField"));
+    auto *controls = new ScanControls(
+        m_path, kAccent, Palette::red, [this] { m_hub->startGitScan(m_path->text().trimmed()); },
+        [this] { m_hub->stopGitScan(); }, this);
+    m_controls = controls;
 
     auto *box = new Card(Palette::surface, Palette::border, 10, controls);
     box->setFixedHeight(Metrics::buttonHeight);
@@ -299,29 +303,14 @@ QWidget *GitCleanupScreen::buildControls() {
         redraw();
     });
 
-    m_scan = new GradientButton(
-        QStringLiteral("Scan"), QStringLiteral("search"),
-        [this] { m_hub->startGitScan(m_path->text().trimmed()); }, controls);
-    m_scan->setFill(kAccent);
-    m_scan->setObjectName(QStringLiteral("scanButton"));
-    m_stop = new GradientButton(
-        QStringLiteral("Stop"), QStringLiteral("stop"), [this] { m_hub->stopGitScan(); }, controls);
-    m_stop->setFill(Palette::red);
-    m_stop->setObjectName(QStringLiteral("stopButton"));
     m_gcAll = new GradientButton(
         QStringLiteral("GC All Repos"), QStringLiteral("cleaning_services"),
         [this] { m_hub->runGcAllRepos(_aggressive); }, controls);
     m_gcAll->setFill(kGcAll);
     m_gcAll->setObjectName(QStringLiteral("gcAllButton"));
 
-    auto *row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    row->addWidget(m_path, 1);
-    row->addWidget(box);
-    row->addWidget(m_scan);
-    row->addWidget(m_stop);
-    row->addWidget(m_gcAll);
+    controls->addChooser(box);
+    controls->addAction(m_gcAll);
     return controls;
 }
 
@@ -369,8 +358,7 @@ void GitCleanupScreen::redraw() {
     m_savedText->setText(
         QStringLiteral("%1 saved (%2/%3)").arg(formatBytes(saved)).arg(succeeded).arg(repos.size()));
 
-    m_scan->setVisible(!scanning);
-    m_stop->setVisible(scanning);
+    m_controls->setScanning(scanning);
     m_gcAll->setVisible(done && !repos.isEmpty());
     m_progress->setVisible(scanning);
     syncCards();

@@ -12,6 +12,7 @@ namespace quenra::ui {
 
 class CardList;
 class GradientButton;
+class ScanControls;
 class Label;
 class LinearProgress;
 class PathField;
@@ -42,8 +43,7 @@ private:
     Label *m_status = nullptr;
     QWidget *m_savedBadge = nullptr;
     Label *m_savedText = nullptr;
-    GradientButton *m_scan = nullptr;
-    GradientButton *m_stop = nullptr;
+    ScanControls *m_controls = nullptr;
     GradientButton *m_gcAll = nullptr;
     LinearProgress *m_progress = nullptr;
     QStackedWidget *m_stack = nullptr;

@@ -14,6 +14,7 @@
 #include "kit/label.h"
 #include "kit/linear_progress.h"
 #include "kit/path_field.h"
+#include "kit/scan_controls.h"
 #include "kit/spinner.h"
 #include "laravel/laravel_clean_item.h"
 #include "theme.h"
@@ -241,26 +242,13 @@ QWidget *LaravelScreen::buildHeader() {
 }
 
 QWidget *LaravelScreen::buildControls() {
-    auto *controls = new QWidget(this);
-    m_path = new PathField(QString(), QStringLiteral("Scan root path\u2026"), QString(), controls);
+    m_path = new PathField(QString(), QStringLiteral("Scan root path\u2026"), QString(), this);
     m_path->setBrowseVisible(false);
     m_path->setObjectName(QStringLiteral("pathField"));
-    m_scan = new GradientButton(
-        QStringLiteral("Scan"), QStringLiteral("search"),
-        [this] { m_hub->startLaravelScan(m_path->text().trimmed()); }, controls);
-    m_scan->setFill(kAccent);
-    m_scan->setObjectName(QStringLiteral("scanButton"));
-    m_stop = new GradientButton(
-        QStringLiteral("Stop"), QStringLiteral("stop"), [this] { m_hub->stopLaravelScan(); }, controls);
-    m_stop->setFill(kStopGrey);
-    m_stop->setObjectName(QStringLiteral("stopButton"));
-    auto *row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    row->addWidget(m_path, 1);
-    row->addWidget(m_scan);
-    row->addWidget(m_stop);
-    return controls;
+    m_controls = new ScanControls(
+        m_path, kAccent, kStopGrey, [this] { m_hub->startLaravelScan(m_path->text().trimmed()); },
+        [this] { m_hub->stopLaravelScan(); }, this);
+    return m_controls;
 }
 
 QWidget *LaravelScreen::buildLegend() {
@@ -285,8 +273,7 @@ void LaravelScreen::redraw() {
     m_countBadge->setText(QStringLiteral("%1 projects  \u2022  %2 reclaimable")
                               .arg(projects.size())
                               .arg(formatBytes(m_hub->totalLaravelReclaimable())));
-    m_scan->setVisible(!scanning);
-    m_stop->setVisible(scanning);
+    m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
     syncCards();
     m_empty->setText(done ? QStringLiteral("No Laravel projects found.")

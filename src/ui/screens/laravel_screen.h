@@ -13,6 +13,7 @@ namespace quenra::ui {
 class Badge;
 class CardList;
 class GradientButton;
+class ScanControls;
 class Label;
 class LinearProgress;
 class PathField;
@@ -36,8 +37,7 @@ private:
     AppProvider *m_hub;
     Badge *m_countBadge = nullptr;
     PathField *m_path = nullptr;
-    GradientButton *m_scan = nullptr;
-    GradientButton *m_stop = nullptr;
+    ScanControls *m_controls = nullptr;
     LinearProgress *m_progress = nullptr;
     QStackedWidget *m_stack = nullptr;
     Label *m_empty = nullptr;

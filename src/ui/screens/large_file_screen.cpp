@@ -2,15 +2,16 @@
 
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/check_chip.h"
 #include "kit/confirm_dialog.h"
 #include "kit/dropdown_box.h"
 #include "kit/empty_state.h"
-#include "kit/check_chip.h"
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
 #include "kit/linear_progress.h"
 #include "kit/path_field.h"
+#include "kit/scan_controls.h"
 #include "kit/screen_header.h"
 #include "screens/large_file_list.h"
 #include "theme.h"
@@ -107,20 +108,11 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
                              _minSizeMb, this);
     m_size->setObjectName(QStringLiteral("minSizeBox"));
     connect(m_size, &DropdownBox::valueChosen, this, [this](int value) { _minSizeMb = value; });
-    m_scan = new GradientButton(QStringLiteral("Scan"), QStringLiteral("search"),
-                                [this] { m_hub->startLargeFileScan(m_path->text().trimmed(), _minSizeMb); });
-    m_scan->setObjectName(QStringLiteral("scanButton"));
-    m_scan->setFill(accent());
-    m_stop = new GradientButton(QStringLiteral("Stop"), QStringLiteral("stop"),
-                                [this] { m_hub->stopLargeFileScan(); });
-    m_stop->setObjectName(QStringLiteral("stopButton"));
-    m_stop->setFill(Palette::red);
-    auto *controls = new QHBoxLayout;
-    controls->setSpacing(10);
-    controls->addWidget(m_path, 1);
-    controls->addWidget(m_size);
-    controls->addWidget(m_scan);
-    controls->addWidget(m_stop);
+    m_controls = new ScanControls(
+        m_path, accent(), Palette::red,
+        [this] { m_hub->startLargeFileScan(m_path->text().trimmed(), _minSizeMb); },
+        [this] { m_hub->stopLargeFileScan(); }, this);
+    m_controls->addChooser(m_size);
 
     m_progress = new LinearProgress(accent(), 3, this);
 
@@ -168,7 +160,7 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
     column->setSpacing(14);
     column->addWidget(m_header);
-    column->addLayout(controls);
+    column->addWidget(m_controls);
     column->addWidget(m_progress);
     column->addWidget(chipScroll);
     column->addWidget(m_headings);
@@ -227,8 +219,7 @@ void LargeFileScreen::refresh() {
                                   .arg(formatBytes(m_hub->totalLargeFilesSize())));
     else
         m_header->setSubtitle(QStringLiteral("Find the biggest files on your machine"));
-    m_scan->setVisible(!scanning);
-    m_stop->setVisible(scanning);
+    m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
 
     m_chipScroll->setVisible(!files.isEmpty());

@@ -19,6 +19,7 @@ namespace quenra::ui {
 class DropdownBox;
 class EmptyState;
 class GradientButton;
+class ScanControls;
 class LargeFileModel;
 class LinearProgress;
 class PathField;
@@ -57,8 +58,7 @@ private:
     ScreenHeader *m_header;
     PathField *m_path;
     DropdownBox *m_size;
-    GradientButton *m_scan;
-    GradientButton *m_stop;
+    ScanControls *m_controls;
     LinearProgress *m_progress;
     QScrollArea *m_chipScroll;
     QWidget *m_chips;
