@@ -28,13 +28,16 @@ void printLine(const QString &line) {
     std::fputc('\n', stdout);
 }
 
-void printJson(const std::string &document) {
+void printJson(const Json &json) {
+    const std::string document = json.dump(2, ' ', false, Json::error_handler_t::replace);
     std::fwrite(document.data(), 1, document.size(), stdout);
     std::fputc('\n', stdout);
 }
 
 namespace {
-bool stderrIsTerminal() { return isatty(fileno(stderr)) != 0; }
+bool stderrIsTerminal() {
+    return isatty(fileno(stderr)) != 0;
+}
 bool g_progressShown = false;
 } // namespace
 

@@ -2,6 +2,8 @@
 
 // Verbs register themselves here, one file each, so adding a verb touches no shared table.
 
+#include "store/clean_record.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,10 +40,28 @@ struct VerbRegistration {
 
 // Standard output helpers: exactly one JSON document with --json, otherwise table lines.
 void printLine(const QString &line);
-void printJson(const std::string &document);
+// Two-space indent; text that is not UTF-8 (a file name, say) is replaced, never fatal.
+void printJson(const Json &document);
 // Progress on standard error, only when it is a terminal.
 void progress(const QString &text);
 void endProgress();
+
+// Runs a search that hands over each find and reports where it walks, with progress showing
+// both; returns the finds in the order they came. noun names them in the plural ("repos").
+template <class Item, class Search> QList<Item> collectFound(const QString &noun, Search &&search) {
+    QList<Item> found;
+    search(
+        [&found, &noun](Item item) {
+            progress(QStringLiteral("%1 %2 found: %3").arg(found.size() + 1).arg(noun, item.path));
+            found.push_back(std::move(item));
+            return true;
+        },
+        [&found, &noun](quint64 seen, const QString &folder) {
+            progress(QStringLiteral("%1 entries, %2 %3: %4").arg(seen).arg(found.size()).arg(noun, folder));
+        });
+    endProgress();
+    return found;
+}
 
 // Reads the value of an option like "--min-mb 50"; removes both from args.
 QString takeOption(QStringList &args, const QString &name);

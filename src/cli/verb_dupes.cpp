@@ -56,7 +56,7 @@ int runDupes(const Invocation &inv) {
             entry["files"] = std::move(files);
             list.push_back(std::move(entry));
         }
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
         return 0;
     }
     for (const DuplicateGroup &group : groups) {

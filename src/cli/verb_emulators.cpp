@@ -25,7 +25,7 @@ int runEmulators(const Invocation &inv) {
             one["sizeBytes"] = item.sizeBytes;
             list.push_back(std::move(one));
         }
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
         return 0;
     }
     for (const EmulatorItem &item : items)

@@ -41,7 +41,7 @@ int runFastScan(const Invocation &inv) {
             row["sizeBytes"] = item.sizeBytes;
             list.push_back(std::move(row));
         }
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
         return 0;
     }
     for (const FastScanItem &item : items)

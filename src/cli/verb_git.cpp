@@ -11,18 +11,8 @@ namespace {
 int runGit(const Invocation &inv) {
     const QString root = requireRoot(inv.args);
     GitCleanupService service;
-    QList<GitRepo> repos;
-    service.scanGitRepos(
-        root,
-        [&repos](GitRepo repo) {
-            progress(QStringLiteral("%1 repos found: %2").arg(repos.size() + 1).arg(repo.path));
-            repos.push_back(std::move(repo));
-            return true;
-        },
-        [&repos](quint64 seen, const QString &folder) {
-            progress(QStringLiteral("%1 entries, %2 repos: %3").arg(seen).arg(repos.size()).arg(folder));
-        });
-    endProgress();
+    const QList<GitRepo> repos = collectFound<GitRepo>(
+        QStringLiteral("repos"), [&](auto found, auto walked) { service.scanGitRepos(root, found, walked); });
 
     if (inv.json) {
         Json list = Json::array();
@@ -33,7 +23,7 @@ int runGit(const Invocation &inv) {
             item["sizeBytes"] = repo.sizeBytes;
             list.push_back(std::move(item));
         }
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
         return 0;
     }
     for (const GitRepo &repo : repos)

@@ -3,7 +3,6 @@
 #include "fs/format_bytes.h"
 #include "store/database_service.h"
 
-
 namespace quenra::cli {
 
 namespace {
@@ -30,7 +29,7 @@ int runHistory(const Invocation &inv) {
             list.push_back(std::move(day));
         }
         doc["days"] = std::move(list);
-        printJson(doc.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(doc);
         return 0;
     }
     printLine(QStringLiteral("Today:    %1").arg(formatBytes(db.getTodaySpaceFreed())));

@@ -20,7 +20,7 @@ int runHotspots(const Invocation &inv) {
         Json list = Json::array();
         for (const StorageItem &item : items)
             list.push_back(item.toJson());
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
         return 0;
     }
     for (const StorageItem &item : items)

@@ -11,19 +11,10 @@ namespace {
 int runLaravel(const Invocation &inv) {
     const QString root = requireRoot(inv.args);
     LaravelScannerService service;
-    QList<LaravelProject> projects;
-    service.scanLaravelProjects(
-        root,
-        [&projects](LaravelProject project) {
-            progress(QStringLiteral("%1 projects found: %2").arg(projects.size() + 1).arg(project.path));
-            projects.push_back(std::move(project));
-            return true;
-        },
-        [&projects](quint64 seen, const QString &folder) {
-            progress(
-                QStringLiteral("%1 entries, %2 projects: %3").arg(seen).arg(projects.size()).arg(folder));
+    const QList<LaravelProject> projects =
+        collectFound<LaravelProject>(QStringLiteral("projects"), [&](auto found, auto walked) {
+            service.scanLaravelProjects(root, found, walked);
         });
-    endProgress();
 
     if (inv.json) {
         Json list = Json::array();
@@ -37,7 +28,7 @@ int runLaravel(const Invocation &inv) {
             item["bootstrapCacheSize"] = p.bootstrapCacheSize;
             list.push_back(std::move(item));
         }
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
         return 0;
     }
     for (const LaravelProject &p : projects)

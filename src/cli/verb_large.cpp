@@ -49,7 +49,7 @@ int runLarge(const Invocation &inv) {
             entry["modified"] = toStd(item.modified.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
             list.push_back(std::move(entry));
         }
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
         return 0;
     }
     for (const LargeFileItem &item : result)

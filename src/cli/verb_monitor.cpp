@@ -68,7 +68,7 @@ int runMonitor(const Invocation &inv) {
             printSample(stats);
     }
     if (inv.json)
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
     return 0;
 }
 

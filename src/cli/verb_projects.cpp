@@ -31,7 +31,7 @@ int runProjects(const Invocation &inv) {
         Json list = Json::array();
         for (const FlutterProject &p : found)
             list.push_back(p.toJson());
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
         return 0;
     }
     for (const FlutterProject &p : found)

@@ -24,7 +24,7 @@ int runStartup(const Invocation &inv) {
             one["source"] = toStd(entry.source);
             list.push_back(std::move(one));
         }
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
         return 0;
     }
     for (const StartupEntry &entry : entries)

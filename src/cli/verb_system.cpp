@@ -36,7 +36,7 @@ int runSystem(const Invocation &inv) {
             item["sizeBytes"] = target.sizeBytes;
             list.push_back(std::move(item));
         }
-        printJson(list.dump(2, ' ', false, Json::error_handler_t::replace));
+        printJson(list);
         return 0;
     }
     for (const CleanTarget &target : std::as_const(targets))
