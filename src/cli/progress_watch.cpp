@@ -15,6 +15,7 @@ void runWithProgress(const std::function<void()> &work, const fs::WalkProgress &
         progress(QStringLiteral("%1 entries  %2")
                      .arg(walkProgress.entries())
                      .arg(fs::fromNative(walkProgress.folder())));
+    endProgress();
     done.get();
 }
 

@@ -9,7 +9,7 @@ class WalkProgress;
 namespace quenra::cli {
 
 // Runs a blocking walk on a worker thread and keeps the progress line (entries seen, current
-// folder) up to date until it ends.
+// folder) up to date until it ends, then clears it.
 void runWithProgress(const std::function<void()> &work, const fs::WalkProgress &walkProgress);
 
 } // namespace quenra::cli

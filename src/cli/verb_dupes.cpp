@@ -41,7 +41,6 @@ int runDupes(const Invocation &inv) {
                 &walked);
         },
         walked);
-    endProgress();
 
     if (inv.json) {
         Json list = Json::array();

@@ -14,7 +14,6 @@ int runHotspots(const Invocation &inv) {
     fs::WalkProgress walked;
     QList<StorageItem> items;
     runWithProgress([&] { items = scanner.getStorageHotspots(root, &walked); }, walked);
-    endProgress();
 
     if (inv.json) {
         Json list = Json::array();

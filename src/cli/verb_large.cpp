@@ -36,7 +36,6 @@ int runLarge(const Invocation &inv) {
                 &walked);
         },
         walked);
-    endProgress();
 
     if (inv.json) {
         Json list = Json::array();

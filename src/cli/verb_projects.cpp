@@ -25,7 +25,6 @@ int runProjects(const Invocation &inv) {
                 &walked);
         },
         walked);
-    endProgress();
 
     if (inv.json) {
         Json list = Json::array();

@@ -2,6 +2,7 @@
 
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/clear_scroll_area.h"
 #include "kit/flow_layout.h"
 #include "kit/hub_redraw.h"
 #include "kit/page_header.h"
@@ -147,13 +148,8 @@ DashboardScreen::DashboardScreen(HomeScreen *home, QWidget *parent) : QWidget(pa
     column->addLayout(m_sections);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    QScrollArea *scroll = makeClearScrollArea(page, this);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(page);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);

@@ -7,6 +7,7 @@
 #include "kit/badge.h"
 #include "kit/banner.h"
 #include "kit/card.h"
+#include "kit/clear_scroll_area.h"
 #include "kit/dark_dialog.h"
 #include "kit/elided_label.h"
 #include "kit/gradient_button.h"
@@ -174,13 +175,8 @@ EmulatorScreen::EmulatorScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     m_sections = new QVBoxLayout(listHost);
     m_sections->setContentsMargins(0, 0, 8, Metrics::pagePadding);
     m_sections->setSpacing(20);
-    auto *scroll = new QScrollArea(this);
+    QScrollArea *scroll = makeClearScrollArea(listHost, this);
     scroll->setObjectName(QStringLiteral("groups"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(listHost);
 
     m_body = new QStackedWidget(this);
     m_body->addWidget(empty);

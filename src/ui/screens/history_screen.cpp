@@ -5,6 +5,7 @@
 #include "hub/app_provider.h"
 #include "kit/badge.h"
 #include "kit/card.h"
+#include "kit/clear_scroll_area.h"
 #include "kit/dates.h"
 #include "kit/elided_label.h"
 #include "kit/empty_state.h"
@@ -135,14 +136,9 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_todayRow = new QHBoxLayout(stripHost);
     m_todayRow->setContentsMargins(0, 0, 0, 0);
     m_todayRow->setSpacing(10);
-    auto *strip = new QScrollArea(m_todaySection);
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setWidgetResizable(true);
+    QScrollArea *strip = makeClearScrollArea(stripHost, m_todaySection);
     strip->setFixedHeight(120 + 12); // room for the sideways scroll bar below the cards
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    strip->setWidget(stripHost);
     auto *todayColumn = new QVBoxLayout(m_todaySection);
     todayColumn->setContentsMargins(0, 0, 0, 0);
     todayColumn->setSpacing(10);

@@ -3,6 +3,7 @@
 #include "glyph.h"
 #include "hub/app_provider.h"
 #include "kit/app_icon.h"
+#include "kit/clear_scroll_area.h"
 #include "kit/path_field.h"
 #include "kit/sidebar_btn.h"
 #include "screens/about_dialog.h"
@@ -105,16 +106,11 @@ QWidget *HomeScreen::buildSidebar() {
     list->addStretch(1);
 
     // The column scrolls when the window is too low for all fourteen buttons.
-    auto *scroll = new QScrollArea(sidebar);
+    QScrollArea *scroll = makeClearScrollArea(buttons, sidebar);
     scroll->setObjectName(QStringLiteral("sidebarScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(buttons);
 
     auto *settings =
         new SidebarBtn(QStringLiteral("settings"), QStringLiteral("Settings"), std::nullopt, sidebar);

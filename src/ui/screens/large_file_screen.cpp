@@ -3,6 +3,7 @@
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
 #include "kit/check_chip.h"
+#include "kit/clear_scroll_area.h"
 #include "kit/confirm_dialog.h"
 #include "kit/dropdown_box.h"
 #include "kit/empty_state.h"
@@ -121,15 +122,10 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_chipRow = new QHBoxLayout(m_chips);
     m_chipRow->setContentsMargins(0, 0, 0, 0);
     m_chipRow->setSpacing(8);
-    auto *chipScroll = m_chipScroll = new QScrollArea(this);
+    QScrollArea *chipScroll = m_chipScroll = makeClearScrollArea(m_chips, this);
     chipScroll->setObjectName(QStringLiteral("chipScroll"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(34);
-    chipScroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    chipScroll->setWidget(m_chips);
 
     m_headings = new LargeFileHeadings(this);
     m_model = new LargeFileModel(this);

@@ -3,6 +3,7 @@
 #include "glyph.h"
 #include "hub/app_provider.h"
 #include "kit/card.h"
+#include "kit/clear_scroll_area.h"
 #include "kit/fill_bar.h"
 #include "kit/gauge.h"
 #include "kit/gradient_button.h"
@@ -295,12 +296,7 @@ MonitorScreen::MonitorScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
 
     m_monitorBody = new MonitorBody;
     m_monitorBody->setObjectName(QStringLiteral("monitorBody"));
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(m_monitorBody);
+    QScrollArea *scroll = makeClearScrollArea(m_monitorBody, this);
 
     m_body = new QStackedWidget(this);
     m_body->addWidget(gathering);

@@ -5,6 +5,7 @@
 #include "kit/badge.h"
 #include "kit/banner.h"
 #include "kit/card.h"
+#include "kit/clear_scroll_area.h"
 #include "kit/elided_label.h"
 #include "kit/fade.h"
 #include "kit/gradient_button.h"
@@ -285,13 +286,8 @@ StartupScreen::StartupScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_rows = new QVBoxLayout(listHost);
     m_rows->setContentsMargins(0, 0, 8, Metrics::pagePadding);
     m_rows->setSpacing(8);
-    auto *scroll = new QScrollArea(this);
+    QScrollArea *scroll = makeClearScrollArea(listHost, this);
     scroll->setObjectName(QStringLiteral("entries"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(listHost);
 
     m_body = new QStackedWidget(this);
     m_body->addWidget(loading);
