@@ -1,32 +1,32 @@
 #include "duplicates/md5.h"
 
-#include <openssl/evp.h>
-
-#include <stdexcept>
+#include <algorithm>
+#include <cstring>
 
 namespace quenra {
 
-struct Md5::Context {
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    ~Context() { EVP_MD_CTX_free(ctx); }
-};
-
-Md5::Md5() : m_context(std::make_unique<Context>()) {
-    if (!m_context->ctx || EVP_DigestInit_ex(m_context->ctx, EVP_md5(), nullptr) != 1)
-        throw std::runtime_error("MD5 is not available from libcrypto");
-}
-
-Md5::~Md5() = default;
-
 void Md5::add(const char *data, std::size_t length) {
-    EVP_DigestUpdate(m_context->ctx, data, length);
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
+    m_total += length;
+    if (m_pendingLength > 0) {
+        const std::size_t take = std::min(length, 64 - m_pendingLength);
+        std::memcpy(m_pending + m_pendingLength, bytes, take);
+        m_pendingLength += take;
+        bytes += take;
+        length -= take;
+        if (m_pendingLength < 64)
+            return;
+        md5Blocks(m_state, m_pending, 1);
+        m_pendingLength = 0;
+    }
+    md5Blocks(m_state, bytes, length / 64);
+    m_pendingLength = length % 64;
+    if (m_pendingLength > 0)
+        std::memcpy(m_pending, bytes + length / 64 * 64, m_pendingLength);
 }
 
-std::array<std::uint8_t, 16> Md5::result() {
-    std::array<std::uint8_t, 16> out{};
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(m_context->ctx, out.data(), &length);
-    return out;
+Md5Digest Md5::result() {
+    return md5Finish(m_state, m_pending, m_pendingLength, m_total);
 }
 
 } // namespace quenra

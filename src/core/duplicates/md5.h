@@ -1,27 +1,24 @@
 #pragma once
 
-#include <array>
+#include "duplicates/md5_block.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace quenra {
 
-// The MD5 the duplicate screen shows, fed in pieces. Backed by OpenSSL's libcrypto, whose
-// hand-tuned MD5 is the quickest at hand: the first search of a tree spends most of its time here.
+// The MD5 the duplicate screen shows, fed in pieces. Plain C++ that runs as quickly as OpenSSL's
+// hand-written MD5 on one core; many files at once go through Md5Lanes instead.
 class Md5 {
 public:
-    Md5();
-    ~Md5();
-    Md5(const Md5 &) = delete;
-    Md5 &operator=(const Md5 &) = delete;
-
     void add(const char *data, std::size_t length);
-    std::array<std::uint8_t, 16> result();
+    Md5Digest result();
 
 private:
-    struct Context;
-    std::unique_ptr<Context> m_context;
+    std::uint32_t m_state[4] = {kMd5Init[0], kMd5Init[1], kMd5Init[2], kMd5Init[3]};
+    std::uint8_t m_pending[64] = {}; // the start of a block not yet complete
+    std::size_t m_pendingLength = 0;
+    std::uint64_t m_total = 0;
 };
 
 } // namespace quenra
