@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -23,6 +24,14 @@ void writeFile(const QString &path, const QByteArray &content) {
 void makeDir(const QString &path) { QDir().mkpath(path); }
 
 bool makeLink(const QString &target, const QString &link) { return QFile::link(target, link); }
+
+QByteArray noise(qint64 size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (char &c : bytes)
+        c = char(gen.generate() & 0xff);
+    return bytes;
+}
 
 QByteArray readAll(const QString &path) {
     QFile f(path);

@@ -32,6 +32,8 @@ void writeFile(const QString &path, const QByteArray &content);
 void makeDir(const QString &path);
 bool makeLink(const QString &target, const QString &link);
 QByteArray readAll(const QString &path);
+// size bytes of seeded noise: the same seed gives the same bytes.
+QByteArray noise(qint64 size, quint32 seed);
 
 // While alive, the process acts as an unprivileged user, so that permission bits mean
 // something even when the tests run as root. Fixtures must be readable by others.

@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,13 +19,7 @@ using namespace quenra;
 
 namespace {
 
-QByteArray noise(qint64 size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    for (char &c : bytes)
-        c = char(gen.generate() & 0xff);
-    return bytes;
-}
+using test::noise;
 
 QByteArray withByteFlipped(QByteArray content, qsizetype at) {
     content[at] = char(content[at] ^ 1);
