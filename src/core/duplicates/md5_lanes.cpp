@@ -320,8 +320,10 @@ void Md5Lanes::compress(const std::uint8_t *const *blocks, std::size_t count) {
     int active = 0;
     for (int lane = 0; lane < m_lanes; ++lane)
         active += blocks[lane] != nullptr;
-    // One message alone runs as quickly through the plain code, without the transposes.
-    if (active <= 1 || m_path == Path::Scalar) {
+    // A vector run costs the same however few lanes are busy: with one message (two on the
+    // 8-lane path, whose lanes are slower) the plain code, without the transposes, is as quick.
+    const int plainUpTo = m_path == Path::Avx2 ? 2 : 1;
+    if (active <= plainUpTo || m_path == Path::Scalar) {
         compressScalar(m_state, m_lanes, blocks, count);
         return;
     }
