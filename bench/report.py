@@ -19,6 +19,7 @@ RATIO_ROWS = {
         ("hotspots", "quenra", "hotspots", "ncdu", "ncdu -o /dev/null", 0.5),
         ("hotspots", "quenra", "hotspots", "gdu", "gdu -n -p -a", None),
         ("hotspots", "quenra", "hotspots", "fdfind", "fdfind -u -t f .", 1.1),
+        ("hotspots", "quenra", "hotspots", "floor", "bare sizing walker (bench/tools/walk_floor.cpp)", None),
     ],
     "large": [("large", "quenra", "large", "find", "find -type f -size +100k", 0.4)],
     "projects": [("projects", "quenra", "projects", "fdfind", "fdfind -u -t f '^pubspec.yaml$'", 1.1)],
@@ -154,6 +155,12 @@ def main():
                      "identical sparse files, hash cache removed before each run; the rate is one file's "
                      "size over the time (the data the group's MD5 needs), so it is a lower bound: the "
                      "time also covers reading the second copy.")
+    walks = load_runs(folder, "hotspots") or {}
+    if "floor" in walks and "du" in walks:
+        notes.append(f"The bare sizing walker (getdents64 + fstatat, one thread per core, no order, names or "
+                     f"progress) takes {seconds(walks['floor']['median'])}, "
+                     f"{walks['floor']['median'] / walks['du']['median']:.2f}× du: no walker that must "
+                     f"ask every file its size gets far below that ratio on this machine.")
     if meta.get("openssl_speed"):
         notes.append(f"`openssl speed -evp md5` (16 KiB blocks, one core, in memory): {meta['openssl_speed']}.")
     failed = os.path.join(folder, "failed.txt")

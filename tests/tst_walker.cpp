@@ -1,3 +1,4 @@
+#include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/skip_rule.h"
 #include "fs/walker.h"
@@ -14,6 +15,7 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace quenra;
@@ -342,6 +344,47 @@ private slots:
         });
         QCOMPARE(count, 0);
         QCOMPARE(r.listingErrors, quint64(1));
+    }
+
+    // Callers tell files apart by the identity the walk reports, without asking each file again:
+    // it must be the file's own, shared by its hard links, and absent for everything else.
+    void metadataNamesEachFile() {
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("a"), 10);
+        writeFile(tmp.filePath("sub/b"), 20);
+        QVERIFY(makeLink(tmp.filePath("a"), tmp.filePath("link-to-a")));
+#ifndef _WIN32
+        QCOMPARE(::link(QFile::encodeName(tmp.filePath("a")).constData(),
+                        QFile::encodeName(tmp.filePath("sub/a-again")).constData()),
+                 0);
+#endif
+        WalkOptions options;
+        options.withMetadata = true;
+        std::map<QString, std::tuple<std::uint64_t, std::uint64_t, std::int64_t>> identity;
+        walk(toNative(tmp.path()), options, [&](const WalkEntry &e) {
+            const QString rel = QDir(tmp.path()).relativeFilePath(fromNative(e.path));
+            identity[rel] = {e.volume, e.fileIndex, e.changeNs};
+            return WalkAction::Continue;
+        });
+        for (const QString rel : {"a", "sub/b"}) {
+            const auto status = statNoFollow(toNative(tmp.filePath(rel)));
+            QVERIFY(status);
+            const auto [volume, fileIndex, changeNs] = identity.at(rel);
+#ifdef _WIN32
+            QCOMPARE(fileIndex, 0u); // the listing does not carry it; callers ask the file
+#else
+            QCOMPARE(volume, status->volume);
+            QCOMPARE(fileIndex, status->fileIndex);
+            QCOMPARE(changeNs, status->changeNs);
+#endif
+        }
+        QCOMPARE(identity.at("link-to-a"),
+                 std::make_tuple(std::uint64_t(0), std::uint64_t(0), std::int64_t(0)));
+        QCOMPARE(identity.at("sub"), std::make_tuple(std::uint64_t(0), std::uint64_t(0), std::int64_t(0)));
+#ifndef _WIN32
+        QVERIFY(std::get<1>(identity.at("a")) != std::get<1>(identity.at("sub/b")));
+        QCOMPARE(identity.at("sub/a-again"), identity.at("a"));
+#endif
     }
 
     void dirSizeCountsRegularFilesOnly() {

@@ -36,6 +36,10 @@ constexpr std::size_t kChunkFiles = 512;
 struct Candidate {
     fs::NativeString path;
     qint64 mtimeMs;
+    // Which file on disk, as the walk saw it; fileIndex 0 when the listing does not say.
+    std::uint64_t volume;
+    std::uint64_t fileIndex;
+    std::int64_t changeNs;
 };
 
 struct SizeBucket {
@@ -118,16 +122,22 @@ bool readWhole(const fs::NativeString &path, qint64 expectedSize, char *buffer,
     while (true) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return false;
-        const qint64 got = reader.readNext(buffer, DuplicateFinderService::kReadChunk);
+        // Near the expected end one byte more is asked for: a short read then shows the end
+        // of the file without a further read, and a long one that the file grew.
+        const qint64 want = expectedSize < 0
+                                ? DuplicateFinderService::kReadChunk
+                                : std::min(DuplicateFinderService::kReadChunk, expectedSize - total + 1);
+        const qint64 got = reader.readNext(buffer, want);
         if (got < 0)
             return false;
-        if (got == 0)
-            break;
-        consume(buffer, got);
-        total += got;
         // A file that grew since the walk is no longer what its size group claims.
-        if (expectedSize >= 0 && total > expectedSize)
+        if (expectedSize >= 0 && total + got > expectedSize)
             return false;
+        if (got > 0)
+            consume(buffer, got);
+        total += got;
+        if (got < want)
+            break;
     }
     return expectedSize < 0 || total == expectedSize;
 }
@@ -263,7 +273,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
         const auto [it, added] = bucketOf.try_emplace(e.size, buckets.size());
         if (added)
             buckets.push_back({e.size, {}});
-        buckets[it->second].files.push_back({e.path, e.mtimeMs});
+        buckets[it->second].files.push_back({e.path, e.mtimeMs, e.volume, e.fileIndex, e.changeNs});
         return fs::WalkAction::Continue;
     });
     report.unreadableFolders = walked.listingErrors;
@@ -314,9 +324,10 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
         while (chunkEnd < buckets.size() && (files < kChunkFiles || chunkEnd == chunkBegin))
             files += buckets[chunkEnd++].files.size();
 
-        // Who each path is now: a file of another size by now is left out, and every further
-        // path to a file already in its size (a hard link) frees nothing when deleted, so only
-        // the first path to each file on disk takes part.
+        // Who each path is: every further path to a file already in its size (a hard link)
+        // frees nothing when deleted, so only the first path to each file on disk takes part.
+        // Where the walk could not say, the file is asked now, and one of another size by now
+        // is left out.
         std::vector<const Candidate *> candidates;
         std::vector<qint64> candidateSize;
         candidates.reserve(files);
@@ -326,8 +337,23 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                 candidateSize.push_back(buckets[b].size);
             }
         std::vector<std::optional<fs::FileStatus>> statuses(candidates.size());
-        platform::parallelFor(candidates.size(), slotCount, cancel, [&](std::size_t i, std::size_t) {
-            statuses[i] = fs::statNoFollow(candidates[i]->path);
+        std::vector<std::size_t> unknown;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const Candidate &c = *candidates[i];
+            if (c.fileIndex == 0) {
+                unknown.push_back(i);
+                continue;
+            }
+            fs::FileStatus &status = statuses[i].emplace();
+            status.kind = fs::EntryKind::File;
+            status.size = candidateSize[i];
+            status.mtimeMs = c.mtimeMs;
+            status.changeNs = c.changeNs;
+            status.volume = c.volume;
+            status.fileIndex = c.fileIndex;
+        }
+        platform::parallelFor(unknown.size(), slotCount, cancel, [&](std::size_t u, std::size_t) {
+            statuses[unknown[u]] = fs::statNoFollow(candidates[unknown[u]]->path);
         });
         if (isCancelled())
             break;

@@ -1,4 +1,5 @@
 #include "fs/file_status.h"
+#include "fs/stat_times_posix.h"
 
 #include <sys/stat.h>
 
@@ -17,8 +18,8 @@ std::optional<FileStatus> statNoFollow(const NativeString &path) {
     } else if (S_ISLNK(st.st_mode)) {
         status.kind = EntryKind::Link;
     }
-    status.mtimeMs = std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    status.changeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    status.mtimeMs = mtimeMs(st);
+    status.changeNs = changeNs(st);
     status.volume = std::uint64_t(st.st_dev);
     status.fileIndex = std::uint64_t(st.st_ino);
     return status;

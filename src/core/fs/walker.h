@@ -24,6 +24,12 @@ struct WalkEntry {
     int depth;                 // 0 for the direct entries of the root
     std::int64_t size = -1;    // regular files, when metadata was asked for
     std::int64_t mtimeMs = 0;  // milliseconds since 1970 UTC, when metadata was asked for
+    // Which file this is and when its status last changed, as fs::FileStatus has them, for
+    // regular files when metadata was asked for and the listing's status gives them; all 0
+    // otherwise (Windows listings carry no file id).
+    std::uint64_t volume = 0;
+    std::uint64_t fileIndex = 0;
+    std::int64_t changeNs = 0;
 
     NativeStringView name() const { return NativeStringView(path).substr(nameOffset); }
 };

@@ -1,4 +1,5 @@
 #include "fs/skip_rule.h"
+#include "fs/stat_times_posix.h"
 #include "fs/walker.h"
 
 #include <algorithm>
@@ -36,10 +37,6 @@ EntryKind kindFromMode(mode_t mode) {
     return EntryKind::Other;
 }
 
-std::int64_t mtimeMs(const struct stat &st) {
-    return std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-}
-
 // An open folder, closed when the last listing that opens a child relative to it is done.
 struct DirFd {
     explicit DirFd(int f) : fd(f) {}
@@ -56,6 +53,9 @@ struct Rec {
     EntryKind kind;
     std::int64_t size;
     std::int64_t mtime;
+    std::uint64_t volume;
+    std::uint64_t fileIndex;
+    std::int64_t changeNs;
 };
 
 struct WalkState;
@@ -122,11 +122,14 @@ void readListing(Listing &l) {
         default:
             break;
         }
-        Rec rec{std::uint32_t(l.names.size()), -1, kind, -1, 0};
+        Rec rec{std::uint32_t(l.names.size()), -1, kind, -1, 0, 0, 0, 0};
         if (walk.withMetadata && kind == EntryKind::File &&
             (haveStat || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) && S_ISREG(st.st_mode)) {
             rec.size = std::int64_t(st.st_size);
             rec.mtime = mtimeMs(st);
+            rec.volume = std::uint64_t(st.st_dev);
+            rec.fileIndex = std::uint64_t(st.st_ino);
+            rec.changeNs = changeNs(st);
         }
         const std::size_t length = std::strlen(name);
         if (kind == EntryKind::Directory &&
@@ -403,7 +406,8 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
         path.append(name);
 
         ++result.entries;
-        const WalkEntry entry{path, nameOffset, rec.kind, int(stack.size()) - 1, rec.size, rec.mtime};
+        const WalkEntry entry{path,      nameOffset, rec.kind,      int(stack.size()) - 1, rec.size,
+                              rec.mtime, rec.volume, rec.fileIndex, rec.changeNs};
         const WalkAction action = visit(entry);
         if (action == WalkAction::Stop) {
             result.completed = false;

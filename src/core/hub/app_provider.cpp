@@ -57,3 +57,5 @@ void AppProvider::stopRun(Cancellable &service, ScanState &state) {
 }
 
 } // namespace quenra
+
+#include "moc_app_provider.cpp" // here, not in the shared moc unit: see src/core/CMakeLists.txt

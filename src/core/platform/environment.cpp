@@ -1,7 +1,7 @@
 #include "platform/environment.h"
 
 #include <QDir>
-#include <QHostInfo>
+#include <QSysInfo>
 
 namespace quenra::platform {
 
@@ -30,7 +30,7 @@ QString tempDir() { return envOr("TEMP", QDir::toNativeSeparators(QDir::tempPath
 
 QString systemRoot() { return envOr("SystemRoot", QStringLiteral("C:\\Windows")); }
 
-QString machineName() { return envOr("COMPUTERNAME", QHostInfo::localHostName()); }
+QString machineName() { return envOr("COMPUTERNAME", QSysInfo::machineHostName()); }
 
 QString userName() { return envOr("USERNAME", envOr("USER")); }
 

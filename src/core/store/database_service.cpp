@@ -292,3 +292,5 @@ QString makeRecordId(const QString &itemName) {
 }
 
 } // namespace quenra
+
+#include "moc_database_service.cpp" // here, not in the shared moc unit: see src/core/CMakeLists.txt

@@ -206,3 +206,5 @@ QFuture<TunnelResult<bool>> TunnelService::deleteUrl(qint64 id) {
 }
 
 } // namespace quenra
+
+#include "moc_tunnel_service.cpp" // here, not in the shared moc unit: see src/core/CMakeLists.txt
