@@ -39,6 +39,21 @@ namespace quenra {
 
 namespace {
 
+// Runs count blocks of each lane with a pointer, one lane after another.
+void compressScalar(std::uint32_t (*state)[Md5Lanes::kMaxLanes], int lanes, const std::uint8_t *const *blocks,
+                    std::size_t count) {
+    for (int lane = 0; lane < lanes; ++lane) {
+        if (!blocks[lane])
+            continue;
+        std::uint32_t s[4] = {state[0][lane], state[1][lane], state[2][lane], state[3][lane]};
+        md5Blocks(s, blocks[lane], count);
+        for (int i = 0; i < 4; ++i)
+            state[i][lane] = s[i];
+    }
+}
+
+#ifdef QUENRA_MD5_X86
+
 // What an idle lane reads, so that every lane loads from somewhere.
 alignas(64) const std::uint8_t kIdleBlock[64] = {};
 
@@ -70,21 +85,6 @@ inline const std::uint32_t (*wideConstants())[Md5Lanes::kMaxLanes] {
 #endif
     return k;
 }
-
-// Runs count blocks of each lane with a pointer, one lane after another.
-void compressScalar(std::uint32_t (*state)[Md5Lanes::kMaxLanes], int lanes, const std::uint8_t *const *blocks,
-                    std::size_t count) {
-    for (int lane = 0; lane < lanes; ++lane) {
-        if (!blocks[lane])
-            continue;
-        std::uint32_t s[4] = {state[0][lane], state[1][lane], state[2][lane], state[3][lane]};
-        md5Blocks(s, blocks[lane], count);
-        for (int i = 0; i < 4; ++i)
-            state[i][lane] = s[i];
-    }
-}
-
-#ifdef QUENRA_MD5_X86
 
 enum class Cpu { Plain, Avx2, Avx512 };
 
@@ -286,7 +286,7 @@ void compress8(std::uint32_t (*state)[Md5Lanes::kMaxLanes], const std::uint8_t *
 
 } // namespace
 
-Md5Lanes::Md5Lanes(Path widest) {
+Md5Lanes::Md5Lanes([[maybe_unused]] Path widest) {
 #ifdef QUENRA_MD5_X86
     static const Cpu cpu = detectCpu();
     if (widest == Path::Avx512 && cpu == Cpu::Avx512)
