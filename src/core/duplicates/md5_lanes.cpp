@@ -89,16 +89,8 @@ inline const std::uint32_t (*wideConstants())[Md5Lanes::kMaxLanes] {
 enum class Cpu { Plain, Avx2, Avx512 };
 
 Cpu detectCpu() {
-#if defined(__GNUC__) || defined(__clang__)
-    // These also ask whether the system saves the wide registers.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512bw"))
-        return Cpu::Avx512;
-    if (__builtin_cpu_supports("avx2"))
-        return Cpu::Avx2;
-    return Cpu::Plain;
-#elif defined(_MSC_VER)
+// MSVC, and clang-cl, whose runtime may lack the processor model the builtins read, ask cpuid.
+#if defined(_MSC_VER)
     int info[4];
     __cpuid(info, 0);
     if (info[0] < 7)
@@ -116,6 +108,15 @@ Cpu detectCpu() {
     if (ymm && zmm && (ebx & (1u << 16)) && (ebx & (1u << 30)) && (ebx & (1u << 31)))
         return Cpu::Avx512;
     if (ymm && (ebx & (1u << 5)))
+        return Cpu::Avx2;
+    return Cpu::Plain;
+#elif defined(__GNUC__) || defined(__clang__)
+    // These also ask whether the system saves the wide registers.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512bw"))
+        return Cpu::Avx512;
+    if (__builtin_cpu_supports("avx2"))
         return Cpu::Avx2;
     return Cpu::Plain;
 #else
