@@ -3,6 +3,7 @@
 #include "duplicates/content_reader.h"
 #include "duplicates/hash_cache.h"
 #include "duplicates/md5.h"
+#include "duplicates/md5_files.h"
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/remove_file.h"
@@ -30,8 +31,8 @@ namespace {
 
 constexpr qint64 kBlock = DuplicateFinderService::kBlock;
 // How many files of consecutive sizes are compared together before their groups are handed on:
-// enough to keep every thread busy, few enough that the first groups show early.
-constexpr std::size_t kChunkFiles = 512;
+// enough to keep every thread and its MD5 lanes busy, few enough that the first groups show early.
+constexpr std::size_t kChunkFiles = 2048;
 
 struct Candidate {
     fs::NativeString path;
@@ -169,6 +170,26 @@ std::optional<std::array<std::uint8_t, 16>> md5Of(const fs::NativeString &path, 
                    [&](const char *data, qint64 n) { md5.add(data, std::size_t(n)); }))
         return std::nullopt;
     return md5.result();
+}
+
+// The MD5s of the jobs' files, several files at once in each thread's vector lanes. The largest
+// go first, so that no long file is left to run alone at the end.
+void md5InLanes(std::vector<Md5FileJob> &jobs, std::size_t threads, const std::atomic<bool> *cancel) {
+    std::vector<Md5FileJob *> order;
+    order.reserve(jobs.size());
+    for (Md5FileJob &job : jobs)
+        order.push_back(&job);
+    std::stable_sort(order.begin(), order.end(), [](const Md5FileJob *a, const Md5FileJob *b) {
+        return a->expectedSize > b->expectedSize;
+    });
+    std::atomic<std::size_t> taken{0};
+    const std::function<Md5FileJob *()> next = [&]() -> Md5FileJob * {
+        const std::size_t i = taken.fetch_add(1, std::memory_order_relaxed);
+        return i < order.size() ? order[i] : nullptr;
+    };
+    const std::size_t runners = std::min(threads, jobs.size());
+    platform::parallelFor(runners, runners, cancel,
+                          [&](std::size_t, std::size_t) { md5Files(next, cancel); });
 }
 
 QString hexOf(const std::array<std::uint8_t, 16> &digest) {
@@ -401,6 +422,42 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                         if (works[i].alive && ends.insert(identityAt(works[i], Step::Last)).second)
                             works[i].md5Along = !works[i].hashes.has(ContentHashes::Md5);
                 }
+            if (step == Step::Whole) {
+                // Files whose MD5 is wanted are read once, in the MD5 lanes, and digested whole
+                // on the way; the rest only need the quick digest.
+                std::vector<std::size_t> withMd5;
+                std::erase_if(todo, [&](std::size_t i) {
+                    if (!works[i].md5Along)
+                        return false;
+                    withMd5.push_back(i);
+                    return true;
+                });
+                std::vector<std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)>> states;
+                std::vector<Md5FileJob> jobs(withMd5.size());
+                for (std::size_t j = 0; j < withMd5.size(); ++j) {
+                    const Work &w = works[withMd5[j]];
+                    XXH3_state_t *state = states.emplace_back(XXH3_createState(), &XXH3_freeState).get();
+                    XXH3_128bits_reset(state);
+                    jobs[j].path = &w.candidate->path;
+                    jobs[j].expectedSize = w.size;
+                    jobs[j].alsoSee = [state](const char *data, std::size_t n) {
+                        XXH3_128bits_update(state, data, n);
+                    };
+                }
+                md5InLanes(jobs, slotCount, cancel);
+                for (std::size_t j = 0; j < withMd5.size(); ++j) {
+                    Work &w = works[withMd5[j]];
+                    if (!jobs[j].digest) {
+                        w.alive = false;
+                        continue;
+                    }
+                    w.hashes.whole = toHash(XXH3_128bits_digest(states[j].get()));
+                    w.hashes.md5 = *jobs[j].digest;
+                    w.hashes.known |= ContentHashes::Whole | ContentHashes::Md5;
+                    bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
+                    w.learned = true;
+                }
+            }
             platform::parallelFor(todo.size(), slotCount, cancel, [&](std::size_t t, std::size_t slot) {
                 Work &w = works[todo[t]];
                 const fs::NativeString &path = w.candidate->path;
@@ -419,21 +476,11 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                     length = w.size;
                     XXH3_state_t *state = perThread[slot].xxh.get();
                     XXH3_128bits_reset(state);
-                    std::optional<Md5> md5;
-                    if (w.md5Along)
-                        md5.emplace();
                     if (readWhole(path, w.size, perThread[slot].buffer.get(), cancel,
                                   [&](const char *data, qint64 n) {
                                       XXH3_128bits_update(state, data, std::size_t(n));
-                                      if (md5)
-                                          md5->add(data, std::size_t(n));
-                                  })) {
+                                  }))
                         hash = toHash(XXH3_128bits_digest(state));
-                        if (md5) {
-                            w.hashes.md5 = md5->result();
-                            w.hashes.known |= ContentHashes::Md5;
-                        }
-                    }
                     into = &w.hashes.whole;
                     got = ContentHashes::Whole;
                 }
@@ -483,20 +530,28 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
             }
             if (todo.empty())
                 break;
-            platform::parallelFor(todo.size(), slotCount, cancel, [&](std::size_t t, std::size_t slot) {
+            std::vector<Md5FileJob> jobs(todo.size());
+            for (std::size_t t = 0; t < todo.size(); ++t) {
+                const Work &w = works[found[todo[t]].members.front()];
+                jobs[t].path = &w.candidate->path;
+                jobs[t].expectedSize = w.size;
+            }
+            md5InLanes(jobs, slotCount, cancel);
+            if (isCancelled())
+                break;
+            for (std::size_t t = 0; t < todo.size(); ++t) {
                 Found &f = found[todo[t]];
                 Work &w = works[f.members.front()];
-                const auto digest = md5Of(w.candidate->path, w.size, perThread[slot].buffer.get(), cancel);
-                if (!digest) {
+                if (!jobs[t].digest) {
                     w.alive = false;
                     f.members.erase(f.members.begin());
-                    return;
+                    continue;
                 }
-                w.hashes.md5 = *digest;
+                w.hashes.md5 = *jobs[t].digest;
                 bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
                 w.hashes.known |= ContentHashes::Md5;
                 w.learned = true;
-            });
+            }
         }
 
         for (const Work &w : works) {

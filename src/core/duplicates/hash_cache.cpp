@@ -1,13 +1,16 @@
 #include "duplicates/hash_cache.h"
 
+#include "fs/qt_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <xxhash.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace quenra {
 
@@ -105,15 +108,22 @@ bool HashCache::save(const QString &path) const {
     }
     write<std::uint64_t>(at, XXH3_64bits(data.constData(), at - data.constData()));
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside and renamed over the old one, but not synced to disk: the cache only saves
+    // reading, and a file cut short by a crash fails its checksum and is ignored; waiting for the
+    // disk can take longer than a whole search of a small tree.
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("hash-cache-XXXXXX.tmp")));
+    if (!file.open() || file.write(data) != data.size() || !file.flush())
         return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
+    file.close();
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(fs::toNative(file.fileName())),
+                            std::filesystem::path(fs::toNative(path)), error);
+    if (error)
         return false;
-    }
-    return file.commit();
+    file.setAutoRemove(false);
+    return true;
 }
 
 } // namespace quenra
