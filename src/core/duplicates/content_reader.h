@@ -19,6 +19,9 @@ public:
     // False when the file cannot be opened for reading. sequential hints that the whole file
     // follows, front to back.
     bool open(const fs::NativeString &path, bool sequential = false);
+    // Whether a whole file of this many bytes (negative: not known) is worth the hint: a short
+    // one is read in a few calls, and on Linux the hint is a call of its own.
+    static bool worthSequentialHint(std::int64_t length) { return length < 0 || length >= 1024 * 1024; }
 
     // Reads up to length bytes at offset, as many as the file has there; -1 on a read error.
     std::int64_t readAt(std::int64_t offset, char *buffer, std::int64_t length);

@@ -117,7 +117,7 @@ template <typename Consume>
 bool readWhole(const fs::NativeString &path, qint64 expectedSize, char *buffer,
                const std::atomic<bool> *cancel, Consume &&consume) {
     ContentReader reader;
-    if (!reader.open(path, true))
+    if (!reader.open(path, ContentReader::worthSequentialHint(expectedSize)))
         return false;
     qint64 total = 0;
     while (true) {

@@ -47,7 +47,7 @@ public:
     static constexpr qint64 kDefaultMinSize = 10240;
     // Read first (and last) from every candidate; whole files only where both agree.
     static constexpr qint64 kBlock = 4096;
-    static constexpr qint64 kReadChunk = 1024 * 1024;
+    static constexpr qint64 kReadChunk = 256 * 1024;
 
     // The folder of the hash cache; empty (the default) keeps no cache.
     void setCacheFolder(const QString &folder);

@@ -50,13 +50,18 @@ bool fill(Lane &lane) {
     lane.begin = 0;
     while (lane.end < 64 && !lane.atEnd) {
         char *into = reinterpret_cast<char *>(lane.buffer + lane.end);
-        const std::int64_t got = lane.reader->readNext(into, std::int64_t(kLaneBuffer - lane.end));
+        // Near the expected end one byte more is asked for: a short read then shows the end of
+        // the file without a further read, and a long one that the file grew.
+        std::int64_t want = std::int64_t(kLaneBuffer - lane.end);
+        if (lane.job->expectedSize >= 0)
+            want = std::min(want, lane.job->expectedSize - lane.total + 1);
+        const std::int64_t got = lane.reader->readNext(into, want);
         if (got < 0)
             return false;
-        if (got == 0) {
+        if (got < want)
             lane.atEnd = true;
+        if (got == 0)
             break;
-        }
         if (lane.job->alsoSee)
             lane.job->alsoSee(into, std::size_t(got));
         lane.end += std::size_t(got);
@@ -100,7 +105,9 @@ void md5Files(const std::function<Md5FileJob *()> &next, const std::atomic<bool>
                     lane.total = 0;
                     lane.atEnd = false;
                     lane.reader.emplace();
-                    if (!lane.job->path || !lane.reader->open(*lane.job->path, true)) {
+                    if (!lane.job->path ||
+                        !lane.reader->open(*lane.job->path,
+                                           ContentReader::worthSequentialHint(lane.job->expectedSize))) {
                         lane.drop();
                         continue;
                     }
