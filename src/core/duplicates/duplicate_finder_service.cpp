@@ -172,9 +172,11 @@ std::optional<std::array<std::uint8_t, 16>> md5Of(const fs::NativeString &path, 
     return md5.result();
 }
 
-// The MD5s of the jobs' files, several files at once in each thread's vector lanes. The largest
-// go first, so that no long file is left to run alone at the end.
-void md5InLanes(std::vector<Md5FileJob> &jobs, std::size_t threads, const std::atomic<bool> *cancel) {
+// The MD5s of the jobs' files, several files at once in each thread's vector lanes, the largest
+// first so that no long file is left to run alone at the end. A thread whose lanes run out of
+// files goes on with more(slot), when given, instead of waiting for the others' last files.
+void md5InLanes(std::vector<Md5FileJob> &jobs, std::size_t threads, const std::atomic<bool> *cancel,
+                const std::function<void(std::size_t)> &more = {}) {
     std::vector<Md5FileJob *> order;
     order.reserve(jobs.size());
     for (Md5FileJob &job : jobs)
@@ -187,9 +189,12 @@ void md5InLanes(std::vector<Md5FileJob> &jobs, std::size_t threads, const std::a
         const std::size_t i = taken.fetch_add(1, std::memory_order_relaxed);
         return i < order.size() ? order[i] : nullptr;
     };
-    const std::size_t runners = std::min(threads, jobs.size());
-    platform::parallelFor(runners, runners, cancel,
-                          [&](std::size_t, std::size_t) { md5Files(next, cancel); });
+    const std::size_t runners = more ? threads : std::min(threads, jobs.size());
+    platform::parallelFor(runners, runners, cancel, [&](std::size_t, std::size_t slot) {
+        md5Files(next, cancel);
+        if (more)
+            more(slot);
+    });
 }
 
 QString hexOf(const std::array<std::uint8_t, 16> &digest) {
@@ -422,43 +427,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                         if (works[i].alive && ends.insert(identityAt(works[i], Step::Last)).second)
                             works[i].md5Along = !works[i].hashes.has(ContentHashes::Md5);
                 }
-            if (step == Step::Whole) {
-                // Files whose MD5 is wanted are read once, in the MD5 lanes, and digested whole
-                // on the way; the rest only need the quick digest.
-                std::vector<std::size_t> withMd5;
-                std::erase_if(todo, [&](std::size_t i) {
-                    if (!works[i].md5Along)
-                        return false;
-                    withMd5.push_back(i);
-                    return true;
-                });
-                std::vector<std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)>> states;
-                std::vector<Md5FileJob> jobs(withMd5.size());
-                for (std::size_t j = 0; j < withMd5.size(); ++j) {
-                    const Work &w = works[withMd5[j]];
-                    XXH3_state_t *state = states.emplace_back(XXH3_createState(), &XXH3_freeState).get();
-                    XXH3_128bits_reset(state);
-                    jobs[j].path = &w.candidate->path;
-                    jobs[j].expectedSize = w.size;
-                    jobs[j].alsoSee = [state](const char *data, std::size_t n) {
-                        XXH3_128bits_update(state, data, n);
-                    };
-                }
-                md5InLanes(jobs, slotCount, cancel);
-                for (std::size_t j = 0; j < withMd5.size(); ++j) {
-                    Work &w = works[withMd5[j]];
-                    if (!jobs[j].digest) {
-                        w.alive = false;
-                        continue;
-                    }
-                    w.hashes.whole = toHash(XXH3_128bits_digest(states[j].get()));
-                    w.hashes.md5 = *jobs[j].digest;
-                    w.hashes.known |= ContentHashes::Whole | ContentHashes::Md5;
-                    bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
-                    w.learned = true;
-                }
-            }
-            platform::parallelFor(todo.size(), slotCount, cancel, [&](std::size_t t, std::size_t slot) {
+            const auto hashOne = [&](std::size_t t, std::size_t slot) {
                 Work &w = works[todo[t]];
                 const fs::NativeString &path = w.candidate->path;
                 std::optional<Hash128> hash;
@@ -492,7 +461,52 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                 w.hashes.known |= got;
                 bytesRead.fetch_add(quint64(length), std::memory_order_relaxed);
                 w.learned = true;
-            });
+            };
+            if (step == Step::Whole) {
+                // Files whose MD5 is wanted are read once, in the MD5 lanes, and digested whole
+                // on the way; the rest only need the quick digest.
+                std::vector<std::size_t> withMd5;
+                std::erase_if(todo, [&](std::size_t i) {
+                    if (!works[i].md5Along)
+                        return false;
+                    withMd5.push_back(i);
+                    return true;
+                });
+                std::vector<std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)>> states;
+                std::vector<Md5FileJob> jobs(withMd5.size());
+                for (std::size_t j = 0; j < withMd5.size(); ++j) {
+                    const Work &w = works[withMd5[j]];
+                    XXH3_state_t *state = states.emplace_back(XXH3_createState(), &XXH3_freeState).get();
+                    XXH3_128bits_reset(state);
+                    jobs[j].path = &w.candidate->path;
+                    jobs[j].expectedSize = w.size;
+                    jobs[j].alsoSee = [state](const char *data, std::size_t n) {
+                        XXH3_128bits_update(state, data, n);
+                    };
+                }
+                std::atomic<std::size_t> taken{0};
+                md5InLanes(jobs, slotCount, cancel, [&](std::size_t slot) {
+                    for (std::size_t t; (t = taken.fetch_add(1, std::memory_order_relaxed)) < todo.size();) {
+                        if (cancel && cancel->load(std::memory_order_relaxed))
+                            return;
+                        hashOne(t, slot);
+                    }
+                });
+                for (std::size_t j = 0; j < withMd5.size(); ++j) {
+                    Work &w = works[withMd5[j]];
+                    if (!jobs[j].digest) {
+                        w.alive = false;
+                        continue;
+                    }
+                    w.hashes.whole = toHash(XXH3_128bits_digest(states[j].get()));
+                    w.hashes.md5 = *jobs[j].digest;
+                    w.hashes.known |= ContentHashes::Whole | ContentHashes::Md5;
+                    bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
+                    w.learned = true;
+                }
+            } else {
+                platform::parallelFor(todo.size(), slotCount, cancel, hashOne);
+            }
             if (isCancelled())
                 break;
             for (const auto &[begin, end] : sizeRanges)
