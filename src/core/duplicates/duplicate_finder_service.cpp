@@ -1,5 +1,6 @@
 #include "duplicates/duplicate_finder_service.h"
 
+#include "duplicates/block_reader.h"
 #include "duplicates/content_reader.h"
 #include "duplicates/hash_cache.h"
 #include "duplicates/md5.h"
@@ -143,24 +144,13 @@ bool readWhole(const fs::NativeString &path, qint64 expectedSize, char *buffer,
     return expectedSize < 0 || total == expectedSize;
 }
 
-// XXH3-128 of length bytes at offset; asks one byte more to see that the file did not grow
-// where the block should end it.
-std::optional<Hash128> hashBlock(const fs::NativeString &path, qint64 offset, qint64 length, qint64 size) {
-    ContentReader reader;
-    if (!reader.open(path))
-        return std::nullopt;
-    char block[kBlock + 1];
-    const bool toEnd = offset + length == size;
-    const qint64 got = reader.readAt(offset, block, toEnd ? length + 1 : length);
-    if (got != length)
-        return std::nullopt;
-    return toHash(XXH3_128bits(block, std::size_t(length)));
-}
-
 // Per-thread state of one search.
 struct Slot {
     std::unique_ptr<char[]> buffer{new char[DuplicateFinderService::kReadChunk]};
     std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> xxh{XXH3_createState(), &XXH3_freeState};
+    BlockReader blockReader;
+    // One block and a byte for each read of a batch.
+    std::unique_ptr<char[]> blocks{new char[BlockReader::kBatch * (kBlock + 1)]};
 };
 
 std::optional<std::array<std::uint8_t, 16>> md5Of(const fs::NativeString &path, qint64 expectedSize,
@@ -427,42 +417,43 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                         if (works[i].alive && ends.insert(identityAt(works[i], Step::Last)).second)
                             works[i].md5Along = !works[i].hashes.has(ContentHashes::Md5);
                 }
-            const auto hashOne = [&](std::size_t t, std::size_t slot) {
-                Work &w = works[todo[t]];
-                const fs::NativeString &path = w.candidate->path;
-                std::optional<Hash128> hash;
-                qint64 length = kBlock;
-                Hash128 *into = &w.hashes.first;
-                ContentHashes::Known got = ContentHashes::First;
-                if (step == Step::First) {
-                    length = std::min(w.size, kBlock);
-                    hash = hashBlock(path, 0, length, w.size);
-                } else if (step == Step::Last) {
-                    hash = hashBlock(path, w.size - kBlock, kBlock, w.size);
-                    into = &w.hashes.last;
-                    got = ContentHashes::Last;
-                } else {
-                    length = w.size;
-                    XXH3_state_t *state = perThread[slot].xxh.get();
-                    XXH3_128bits_reset(state);
-                    if (readWhole(path, w.size, perThread[slot].buffer.get(), cancel,
-                                  [&](const char *data, qint64 n) {
-                                      XXH3_128bits_update(state, data, std::size_t(n));
-                                  }))
-                        hash = toHash(XXH3_128bits_digest(state));
-                    into = &w.hashes.whole;
-                    got = ContentHashes::Whole;
-                }
-                if (!hash) {
-                    w.alive = false;
-                    return;
-                }
-                *into = *hash;
-                w.hashes.known |= got;
-                bytesRead.fetch_add(quint64(length), std::memory_order_relaxed);
-                w.learned = true;
-            };
-            if (step == Step::Whole) {
+            if (step != Step::Whole) {
+                // A block of each file, a batch of files per call where the system allows it.
+                // Where the block ends the file, one byte more is asked for, to see that the
+                // file did not grow.
+                const std::size_t batches = (todo.size() + BlockReader::kBatch - 1) / BlockReader::kBatch;
+                platform::parallelFor(batches, slotCount, cancel, [&](std::size_t b, std::size_t slot) {
+                    Slot &mine = perThread[slot];
+                    const std::size_t begin = b * BlockReader::kBatch;
+                    const std::size_t count = std::min(todo.size() - begin, BlockReader::kBatch);
+                    std::array<BlockRead, BlockReader::kBatch> reads;
+                    for (std::size_t k = 0; k < count; ++k) {
+                        const Work &w = works[todo[begin + k]];
+                        const qint64 offset = step == Step::First ? 0 : w.size - kBlock;
+                        const qint64 length = std::min(w.size, kBlock);
+                        reads[k] = {&w.candidate->path, offset,
+                                    offset + length == w.size ? length + 1 : length,
+                                    mine.blocks.get() + k * (kBlock + 1)};
+                    }
+                    mine.blockReader.read(std::span(reads.data(), count));
+                    for (std::size_t k = 0; k < count; ++k) {
+                        Work &w = works[todo[begin + k]];
+                        const qint64 length = std::min(w.size, kBlock);
+                        if (reads[k].got != length) {
+                            w.alive = false;
+                            continue;
+                        }
+                        const Hash128 hash = toHash(XXH3_128bits(reads[k].into, std::size_t(length)));
+                        if (step == Step::First)
+                            w.hashes.first = hash;
+                        else
+                            w.hashes.last = hash;
+                        w.hashes.known |= step == Step::First ? ContentHashes::First : ContentHashes::Last;
+                        bytesRead.fetch_add(quint64(length), std::memory_order_relaxed);
+                        w.learned = true;
+                    }
+                });
+            } else {
                 // Files whose MD5 is wanted are read once, in the MD5 lanes, and digested whole
                 // on the way; the rest only need the quick digest.
                 std::vector<std::size_t> withMd5;
@@ -484,12 +475,28 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                         XXH3_128bits_update(state, data, n);
                     };
                 }
+                const auto hashWhole = [&](std::size_t t, std::size_t slot) {
+                    Work &w = works[todo[t]];
+                    XXH3_state_t *state = perThread[slot].xxh.get();
+                    XXH3_128bits_reset(state);
+                    if (!readWhole(w.candidate->path, w.size, perThread[slot].buffer.get(), cancel,
+                                   [&](const char *data, qint64 n) {
+                                       XXH3_128bits_update(state, data, std::size_t(n));
+                                   })) {
+                        w.alive = false;
+                        return;
+                    }
+                    w.hashes.whole = toHash(XXH3_128bits_digest(state));
+                    w.hashes.known |= ContentHashes::Whole;
+                    bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
+                    w.learned = true;
+                };
                 std::atomic<std::size_t> taken{0};
                 md5InLanes(jobs, slotCount, cancel, [&](std::size_t slot) {
                     for (std::size_t t; (t = taken.fetch_add(1, std::memory_order_relaxed)) < todo.size();) {
                         if (cancel && cancel->load(std::memory_order_relaxed))
                             return;
-                        hashOne(t, slot);
+                        hashWhole(t, slot);
                     }
                 });
                 for (std::size_t j = 0; j < withMd5.size(); ++j) {
@@ -504,8 +511,6 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                     bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
                     w.learned = true;
                 }
-            } else {
-                platform::parallelFor(todo.size(), slotCount, cancel, hashOne);
             }
             if (isCancelled())
                 break;

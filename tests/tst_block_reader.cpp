@@ -1,0 +1,118 @@
+#include "duplicates/block_reader.h"
+#include "fs/qt_path.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+using namespace quenra;
+
+namespace {
+
+// One file of the fixture and what a read of it must give.
+struct Case {
+    QString name; // inside the fixture; a missing or folder name on purpose
+    qint64 offset;
+    qint64 length;
+    qint64 expectedGot; // -1: the read fails
+    qint64 contentFrom; // where the expected bytes start in the file's noise
+};
+
+constexpr qint64 kSize = 10000;
+
+} // namespace
+
+class TestBlockReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsEveryKindOfBlock_data() {
+        QTest::addColumn<bool>("plainOnly");
+        QTest::newRow("one file after another") << true;
+        QTest::newRow("batches") << false;
+    }
+
+    // The same batch twice, with failures among the reads: the second time shows that a failed
+    // open or read leaves nothing behind that spoils the next batch.
+    void readsEveryKindOfBlock() {
+        QFETCH(bool, plainOnly);
+        BlockReader reader(plainOnly);
+        if (!plainOnly && !reader.batched())
+            QSKIP("this system does not offer batched reads");
+
+        QTemporaryDir tmp;
+        const QByteArray content = test::noise(kSize, 3);
+        test::writeFile(tmp.filePath("data"), content);
+        test::writeFile(tmp.filePath("empty"), QByteArray());
+        QVERIFY(QDir(tmp.path()).mkdir("folder"));
+        const std::vector<Case> cases = {
+            {"data", 0, 4096, 4096, 0},                       // the first block
+            {"data", kSize - 4096, 4097, 4096, kSize - 4096}, // the last, one byte more asked
+            {"data", 5000, 100, 100, 5000},                   // from the middle
+            {"data", 0, kSize + 1, kSize, 0},                 // the whole file at once
+            {"data", kSize + 50, 10, 0, 0},                   // past the end
+            {"empty", 0, 1, 0, 0},
+            {"missing", 0, 10, -1, 0},
+            {"folder", 0, 10, -1, 0},
+        };
+
+        std::vector<fs::NativeString> paths;
+        for (const Case &c : cases)
+            paths.push_back(fs::toNative(tmp.filePath(c.name)));
+        std::vector<QByteArray> room(BlockReader::kBatch, QByteArray(kSize + 1, '\0'));
+        for (int round = 0; round < 2; ++round) {
+            std::vector<BlockRead> batch(BlockReader::kBatch);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const Case &c = cases[i % cases.size()];
+                batch[i] = {&paths[i % cases.size()], c.offset, c.length, room[i].data()};
+            }
+            reader.read(batch);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const Case &c = cases[i % cases.size()];
+                const QByteArray label = QStringLiteral("round %1, read %2 of %3 at %4")
+                                             .arg(round)
+                                             .arg(i)
+                                             .arg(c.name)
+                                             .arg(c.offset)
+                                             .toUtf8();
+                QVERIFY2(batch[i].got == c.expectedGot, label.constData());
+                if (c.expectedGot > 0)
+                    QVERIFY2(QByteArray(batch[i].into, c.expectedGot) ==
+                                 content.mid(c.contentFrom, c.expectedGot),
+                             label.constData());
+            }
+        }
+    }
+
+    // Nothing may stay open after a batch: the process's own descriptors are never used up by
+    // it, whichever way it reads.
+    void leavesNoFileOpen() {
+        QTemporaryDir tmp;
+        test::writeFile(tmp.filePath("data"), test::noise(100, 4));
+        const fs::NativeString path = fs::toNative(tmp.filePath("data"));
+        const auto openCount = [] {
+            return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size();
+        };
+        if (!QDir("/proc/self/fd").exists())
+            QSKIP("no list of open descriptors here");
+        for (bool plainOnly : {true, false}) {
+            BlockReader reader(plainOnly);
+            char room[BlockReader::kBatch][16];
+            std::vector<BlockRead> batch(BlockReader::kBatch);
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                batch[i] = {&path, 0, 16, room[i]};
+            reader.read(batch); // sets up what the reader needs
+            const qsizetype before = openCount();
+            for (int round = 0; round < 20; ++round)
+                reader.read(batch);
+            QCOMPARE(openCount(), before);
+            QCOMPARE(batch.back().got, 16);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBlockReader)
+#include "tst_block_reader.moc"
