@@ -1,6 +1,7 @@
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/skip_rule.h"
+#include "fs/walk_progress.h"
 #include "fs/walker.h"
 #include "test_support.h"
 
@@ -426,6 +427,56 @@ private slots:
         QFile::setPermissions(d + "/locked", QFileDevice::Permissions(0x7700));
         QCOMPARE(size, readableBeforeLock);
         QVERIFY(size < 1010);
+    }
+
+    // Measured side by side and in no order, each folder must still come to what dirSize says,
+    // an unreadable folder inside included.
+    void dirSizesAgreeWithDirSize() {
+        QTemporaryDir tmp;
+        QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755));
+        for (int i = 0; i < 40; ++i)
+            writeFile(tmp.filePath(QStringLiteral("deep/%1/%2/f%3").arg(i % 5).arg(i % 7).arg(i)), 100 + i);
+        writeFile(tmp.filePath("wide/big"), 1 << 20);
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("wide/sub%1").arg(i)));
+        writeFile(tmp.filePath("wide/sub299/last"), 7);
+        writeFile(tmp.filePath("links/own"), 3);
+        QVERIFY(makeLink(tmp.filePath("wide/big"), tmp.filePath("links/to-big")));
+        QVERIFY(makeLink(tmp.path(), tmp.filePath("links/to-top")));
+        QVERIFY(QDir(tmp.path()).mkdir("empty"));
+        // Files beside unreadable folders: the plain walk stops at the first such folder it
+        // meets, so only the files listed before it count.
+        for (int i = 0; i < 20; ++i)
+            writeFile(tmp.filePath(QStringLiteral("locked/f%1").arg(i)), qint64(1) << i);
+        const QStringList lockedFolders = {"locked/x", "locked/y", "locked/z"};
+        for (const QString &folder : lockedFolders) {
+            writeFile(tmp.filePath(folder + "/inside"), 1 << 21);
+            QVERIFY(QFile::setPermissions(tmp.filePath(folder), QFileDevice::Permissions()));
+        }
+
+        const QStringList names = {"deep", "wide", "links", "empty", "missing", "locked", "deep", "wide/big"};
+        std::vector<NativeString> folders;
+        for (const QString &name : names)
+            folders.push_back(toNative(tmp.filePath(name)));
+        std::vector<std::int64_t> together;
+        std::vector<std::int64_t> alone;
+        WalkProgress progress;
+        {
+            DropPrivileges unprivileged;
+            together = dirSizes(folders, &progress);
+            for (const NativeString &folder : folders)
+                alone.push_back(dirSize(folder));
+        }
+        for (const QString &folder : lockedFolders)
+            QFile::setPermissions(tmp.filePath(folder), QFileDevice::Permissions(0x7700));
+        QCOMPARE(together.size(), alone.size());
+        for (std::size_t i = 0; i < alone.size(); ++i)
+            QVERIFY2(together[i] == alone[i], qPrintable(names[int(i)]));
+        QCOMPARE(together[0], 40 * 100 + 780);
+        QCOMPARE(together[1], (1 << 20) + 7);
+        QCOMPARE(together[2], 3);
+        QCOMPARE(together[4], 0);
+        QVERIFY(progress.entries() >= 40 + 300 + 3);
     }
 
     void quickSizeStopsAboveTheCap() {

@@ -1,6 +1,7 @@
 #include "fs/walker.h"
 
 #include "fs/walk_progress.h"
+#include "platform/parallel_for.h"
 
 namespace quenra::fs {
 
@@ -24,6 +25,19 @@ std::int64_t dirSize(const NativeString &folder, WalkProgress *progress) {
         progress->addEntries(uncounted);
     return sum;
 }
+
+#ifndef __linux__
+// Where listings cannot be read without the ordered walk, each folder takes one thread.
+std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress) {
+    std::vector<std::int64_t> sizes(folders.size(), 0);
+    platform::parallelFor(folders.size(), platform::coreCount(), nullptr, [&](std::size_t i, std::size_t) {
+        if (progress)
+            progress->setFolder(folders[i]);
+        sizes[i] = dirSize(folders[i], progress);
+    });
+    return sizes;
+}
+#endif
 
 std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel, std::int64_t cap) {
     std::int64_t sum = 0;

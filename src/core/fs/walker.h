@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace quenra::fs {
 
@@ -21,9 +22,9 @@ struct WalkEntry {
     const NativeString &path; // full path of the entry
     std::size_t nameOffset;   // where the final name starts in path
     EntryKind kind;
-    int depth;                 // 0 for the direct entries of the root
-    std::int64_t size = -1;    // regular files, when metadata was asked for
-    std::int64_t mtimeMs = 0;  // milliseconds since 1970 UTC, when metadata was asked for
+    int depth;                // 0 for the direct entries of the root
+    std::int64_t size = -1;   // regular files, when metadata was asked for
+    std::int64_t mtimeMs = 0; // milliseconds since 1970 UTC, when metadata was asked for
     // Which file this is and when its status last changed, as fs::FileStatus has them, for
     // regular files when metadata was asked for and the listing's status gives them; all 0
     // otherwise (Windows listings carry no file id).
@@ -37,10 +38,10 @@ struct WalkEntry {
 enum class WalkAction { Continue, SkipChildren, Stop };
 
 struct WalkOptions {
-    const SkipRule *skip = nullptr;              // folders listed but not descended into
-    const std::atomic<bool> *cancel = nullptr;   // checked before every entry at every level
-    bool withMetadata = false;                   // read size and mtime of regular files
-    bool stopOnListingError = false;             // end the whole walk at the first unreadable folder
+    const SkipRule *skip = nullptr;            // folders listed but not descended into
+    const std::atomic<bool> *cancel = nullptr; // checked before every entry at every level
+    bool withMetadata = false;                 // read size and mtime of regular files
+    bool stopOnListingError = false;           // end the whole walk at the first unreadable folder
 };
 
 struct WalkResult {
@@ -60,8 +61,14 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
 // progress, when given, counts every entry seen.
 std::int64_t dirSize(const NativeString &folder, WalkProgress *progress = nullptr);
 
+// dirSize of each folder, in order, measured side by side on every core: the folders' walks share
+// the threads and keep no order, which only a sum allows. A folder whose walk meets a listing
+// error is measured again by dirSize, so that its result is exactly dirSize's. progress counts
+// entries as for dirSize and shows each folder as its walk starts.
+std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders,
+                                   WalkProgress *progress = nullptr);
+
 // As dirSize, but returns early when cancel is set or as soon as the sum exceeds cap.
-std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel,
-                       std::int64_t cap);
+std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel, std::int64_t cap);
 
 } // namespace quenra::fs

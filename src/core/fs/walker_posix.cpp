@@ -1,5 +1,6 @@
 #include "fs/skip_rule.h"
 #include "fs/stat_times_posix.h"
+#include "fs/walk_progress.h"
 #include "fs/walker.h"
 
 #include <algorithm>
@@ -35,6 +36,38 @@ EntryKind kindFromMode(mode_t mode) {
     if (S_ISLNK(mode))
         return EntryKind::Link;
     return EntryKind::Other;
+}
+
+#ifdef __linux__
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+// Hands each entry of the open folder fd to add(name, type), in listing order, through a large
+// buffer; false when the listing broke off.
+template <typename Add> bool listFolder(int fd, Add &&add) {
+    thread_local std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (n == 0)
+            return true;
+        if (n < 0)
+            return false;
+        for (long at = 0; at < n;) {
+            const auto *d = reinterpret_cast<const LinuxDirent64 *>(buffer.data() + at);
+            at += d->d_reclen;
+            add(d->d_name, d->d_type);
+        }
+    }
+}
+#endif
+
+bool isDotOrDotDot(const char *name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 // An open folder, closed when the last listing that opens a child relative to it is done.
@@ -98,7 +131,7 @@ void readListing(Listing &l) {
     const WalkState &walk = *l.walk;
 
     const auto add = [&](const char *name, unsigned char type) {
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+        if (isDotOrDotDot(name))
             return;
         EntryKind kind = EntryKind::Other;
         bool haveStat = false;
@@ -146,28 +179,7 @@ void readListing(Listing &l) {
     };
 
 #ifdef __linux__
-    struct LinuxDirent64 {
-        ino64_t d_ino;
-        off64_t d_off;
-        unsigned short d_reclen;
-        unsigned char d_type;
-        char d_name[1];
-    };
-    thread_local std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        if (n < 0) {
-            l.readFailed = true;
-            break;
-        }
-        for (long at = 0; at < n;) {
-            const auto *d = reinterpret_cast<const LinuxDirent64 *>(buffer.data() + at);
-            at += d->d_reclen;
-            add(d->d_name, d->d_type);
-        }
-    }
+    l.readFailed = !listFolder(fd, add);
 #else
     const int listFd = ::dup(fd);
     DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
@@ -349,6 +361,139 @@ struct Level {
 };
 
 } // namespace
+
+#ifdef __linux__
+
+namespace {
+
+// One folder still to be listed by dirSizes, opened relative to its parent when its turn comes so
+// that only the folders on the way down stay open.
+struct SizeJob {
+    DirFdRef parent; // none for a root
+    std::string name;
+    std::size_t owner; // which of the measured folders it belongs to
+};
+
+class SizeWalk {
+public:
+    SizeWalk(const std::vector<NativeString> &roots, WalkProgress *progress)
+        : m_roots(roots), m_progress(progress), m_failed(roots.size()) {
+        // Reversed, so that the first folder is taken first.
+        for (std::size_t i = roots.size(); i-- > 0;)
+            m_jobs.push_back({nullptr, roots[i], i});
+    }
+
+    // Runs on every thread that takes part; returns what that thread summed, per folder.
+    std::vector<std::int64_t> work() {
+        std::vector<std::int64_t> sums(m_roots.size(), 0);
+        std::vector<SizeJob> found;
+        std::uint64_t uncounted = 0;
+        for (;;) {
+            SizeJob job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return !m_jobs.empty() || m_busy == 0; });
+                if (m_jobs.empty())
+                    break;
+                job = std::move(m_jobs.back());
+                m_jobs.pop_back();
+                ++m_busy;
+            }
+            found.clear();
+            if (!m_failed[job.owner].load(std::memory_order_relaxed))
+                list(job, sums[job.owner], found, uncounted);
+            {
+                std::lock_guard lock(m_mutex);
+                --m_busy;
+                for (auto it = found.rbegin(); it != found.rend(); ++it)
+                    m_jobs.push_back(std::move(*it));
+            }
+            m_wake.notify_all();
+        }
+        if (m_progress)
+            m_progress->addEntries(uncounted);
+        return sums;
+    }
+
+    bool failed(std::size_t i) const { return m_failed[i].load(); }
+
+private:
+    void list(SizeJob &job, std::int64_t &sum, std::vector<SizeJob> &found, std::uint64_t &uncounted) {
+        int fd;
+        if (job.parent) {
+            fd = ::openat(job.parent->fd, job.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            job.parent.reset();
+        } else {
+            if (m_progress)
+                m_progress->setFolder(m_roots[job.owner]);
+            fd = ::open(job.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            m_failed[job.owner] = true;
+            return;
+        }
+        const DirFdRef self = std::make_shared<DirFd>(fd);
+        const bool listed = listFolder(fd, [&](const char *name, unsigned char type) {
+            if (isDotOrDotDot(name))
+                return;
+            if (m_progress && ++uncounted == 1024) {
+                m_progress->addEntries(uncounted);
+                uncounted = 0;
+            }
+            struct stat st;
+            bool haveStat = false;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    return;
+                haveStat = true;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (type == DT_DIR)
+                found.push_back({self, name, job.owner});
+            else if (type == DT_REG && (haveStat || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) &&
+                     S_ISREG(st.st_mode))
+                sum += std::int64_t(st.st_size);
+        });
+        if (!listed)
+            m_failed[job.owner] = true;
+    }
+
+    const std::vector<NativeString> &m_roots;
+    WalkProgress *m_progress;
+    std::vector<std::atomic<bool>> m_failed;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<SizeJob> m_jobs; // taken from the back: deepest first
+    int m_busy = 0;              // threads listing a folder now
+};
+
+} // namespace
+
+std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress) {
+    std::vector<std::int64_t> sizes(folders.size(), 0);
+    if (folders.empty())
+        return sizes;
+    SizeWalk sizeWalk(folders, progress);
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::vector<std::int64_t>> sums(threads);
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back([&, t] { sums[t] = sizeWalk.work(); });
+        sums[0] = sizeWalk.work();
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (sizeWalk.failed(i)) {
+            sizes[i] = dirSize(folders[i]);
+            continue;
+        }
+        for (const auto &perThread : sums)
+            sizes[i] += perThread[i];
+    }
+    return sizes;
+}
+
+#endif
 
 WalkResult walk(const NativeString &root, const WalkOptions &options, const WalkVisitor &visit) {
     WalkResult result;

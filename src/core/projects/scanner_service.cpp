@@ -4,7 +4,6 @@
 #include "fs/skip_rule.h"
 #include "fs/walk_progress.h"
 #include "platform/environment.h"
-#include "platform/parallel_for.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,13 +131,10 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
         return fs::WalkAction::SkipChildren;
     });
 
-    // Each folder's size depends on nothing else, so they are measured side by side: the end
-    // of one folder's walk, where few folders are left to read, overlaps the next one's.
-    platform::parallelFor(folders.size(), platform::coreCount(), nullptr, [&](std::size_t i, std::size_t) {
-        if (progress)
-            progress->setFolder(folders[i]);
-        items[folderItems[i]].size = fs::dirSize(folders[i], progress);
-    });
+    // Each folder's size depends on nothing else, so they are measured side by side.
+    const std::vector<std::int64_t> sizes = fs::dirSizes(folders, progress);
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        items[folderItems[i]].size = sizes[i];
 
     std::stable_sort(items.begin(), items.end(),
                      [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; });
