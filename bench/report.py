@@ -124,6 +124,16 @@ def main():
                          f"{float(per_thread):.2f} GB/s per thread ({float(total):.2f} GB/s in all)", "—", "", "",
                          f"≥ {MD5_GOAL_GBS} GB/s per core", yes_no(float(per_thread) >= MD5_GOAL_GBS)])
 
+    # Many messages at once, as the duplicate search computes its groups' MD5s: one thread.
+    lanes = os.path.join(folder, "md5-lanes.txt")
+    if os.path.isfile(lanes):
+        with open(lanes, encoding="utf-8") as f:
+            found = re.findall(r"^(\w+)\s+lanes=\s*(\d+): ([\d.]+) GB/s per core$", f.read(), re.M)
+        for path, count, rate in found:
+            rows.append([f"MD5 throughput in memory, {count} message{'s' if count != '1' else ''} at once ({path})",
+                         f"{float(rate):.2f} GB/s per core", "—", "", "",
+                         f"≥ {MD5_GOAL_GBS} GB/s per core", yes_no(float(rate) >= MD5_GOAL_GBS)])
+
     gui = os.path.join(folder, "gui-latency.txt")
     if os.path.isfile(gui):
         with open(gui, encoding="utf-8") as f:
