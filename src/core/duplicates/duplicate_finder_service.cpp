@@ -375,6 +375,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
             break;
 
         std::vector<Work> works;
+        works.reserve(candidates.size());
         std::vector<std::pair<std::size_t, std::size_t>> sizeRanges; // [begin, end) of works per size
         for (std::size_t i = 0; i < candidates.size();) {
             const qint64 size = candidateSize[i];
