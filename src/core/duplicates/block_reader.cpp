@@ -113,9 +113,25 @@ void BlockReader::setUp() {
 void BlockReader::read(std::span<BlockRead> batch) {
     setUp();
 #ifdef QUENRA_HAVE_URING
-    if (m_ring && m_ring->read(batch))
+    if (m_ring && m_ring->read(batch)) {
+        // A read the ring could not do is done again the plain way, so that a kernel that lacks
+        // something the ring relies on costs time, never a file. A ring that did none of a batch
+        // that the plain way could do is not used again.
+        bool ringDidAny = false;
+        bool plainDidAny = false;
+        for (BlockRead &r : batch) {
+            if (r.got >= 0) {
+                ringDidAny = true;
+                continue;
+            }
+            readPlainly(r);
+            plainDidAny = plainDidAny || r.got >= 0;
+        }
+        if (!ringDidAny && plainDidAny)
+            m_ring.reset();
         return;
-    // A ring that fails once is not trusted again.
+    }
+    // A ring that fails as a whole is not used again.
     m_ring.reset();
 #endif
     for (BlockRead &r : batch)
