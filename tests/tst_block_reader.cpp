@@ -10,6 +10,8 @@
 
 using namespace quenra;
 
+Q_DECLARE_METATYPE(quenra::BlockReader::Mode)
+
 namespace {
 
 // One file of the fixture and what a read of it must give.
@@ -30,17 +32,19 @@ class TestBlockReader : public QObject {
 
 private slots:
     void readsEveryKindOfBlock_data() {
-        QTest::addColumn<bool>("plainOnly");
-        QTest::newRow("one file after another") << true;
-        QTest::newRow("batches") << false;
+        QTest::addColumn<BlockReader::Mode>("mode");
+        QTest::newRow("one file after another") << BlockReader::Mode::Plain;
+        QTest::newRow("batches") << BlockReader::Mode::Best;
+        // Every read the ring fails is done again the plain way: nothing may be lost.
+        QTest::newRow("ring that cannot open") << BlockReader::Mode::BrokenRing;
     }
 
     // The same batch twice, with failures among the reads: the second time shows that a failed
     // open or read leaves nothing behind that spoils the next batch.
     void readsEveryKindOfBlock() {
-        QFETCH(bool, plainOnly);
-        BlockReader reader(plainOnly);
-        if (!plainOnly && !reader.batched())
+        QFETCH(BlockReader::Mode, mode);
+        BlockReader reader(mode);
+        if (mode != BlockReader::Mode::Plain && !reader.batched())
             QSKIP("this system does not offer batched reads");
 
         QTemporaryDir tmp;
@@ -85,6 +89,8 @@ private slots:
                              label.constData());
             }
         }
+        // A ring that read nothing the plain way could is given up; a working one is kept.
+        QCOMPARE(reader.batched(), mode == BlockReader::Mode::Best);
     }
 
     // Nothing may stay open after a batch: the process's own descriptors are never used up by
@@ -98,8 +104,8 @@ private slots:
         };
         if (!QDir("/proc/self/fd").exists())
             QSKIP("no list of open descriptors here");
-        for (bool plainOnly : {true, false}) {
-            BlockReader reader(plainOnly);
+        for (const auto mode : {BlockReader::Mode::Plain, BlockReader::Mode::Best}) {
+            BlockReader reader(mode);
             char room[BlockReader::kBatch][16];
             std::vector<BlockRead> batch(BlockReader::kBatch);
             for (std::size_t i = 0; i < batch.size(); ++i)

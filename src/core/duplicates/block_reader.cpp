@@ -27,6 +27,8 @@ struct BlockReader::Ring {
     io_uring ring{};
     bool ready = false;
 
+    int openFlags = O_RDONLY | O_NOCTTY;
+
     Ring() {
         if (io_uring_queue_init(unsigned(3 * kBatch), &ring, 0) != 0)
             return;
@@ -52,7 +54,7 @@ struct BlockReader::Ring {
             // Hard links: the close runs even when the open or the read fails, so no slot
             // stays taken. A failed open leaves the read nothing to read.
             io_uring_sqe *open = io_uring_get_sqe(&ring);
-            io_uring_prep_openat_direct(open, AT_FDCWD, r.path->c_str(), O_RDONLY | O_NOCTTY, 0, slot);
+            io_uring_prep_openat_direct(open, AT_FDCWD, r.path->c_str(), openFlags, 0, slot);
             open->flags |= IOSQE_IO_HARDLINK;
             open->user_data = i << 2 | Open;
             io_uring_sqe *read = io_uring_get_sqe(&ring);
@@ -82,13 +84,13 @@ struct BlockReader::Ring {
 };
 
 // The ring is set up at the first batch: a search that finds everything in its cache reads none.
-BlockReader::BlockReader(bool plainOnly) : m_tryRing(!plainOnly) {}
+BlockReader::BlockReader(Mode mode) : m_mode(mode), m_tryRing(mode != Mode::Plain) {}
 
 #else
 
 struct BlockReader::Ring {};
 
-BlockReader::BlockReader(bool) : m_tryRing(false) {}
+BlockReader::BlockReader(Mode mode) : m_mode(mode), m_tryRing(false) {}
 
 #endif
 
@@ -107,6 +109,8 @@ void BlockReader::setUp() {
     m_ring = std::make_unique<Ring>();
     if (!m_ring->ready)
         m_ring.reset();
+    else if (m_mode == Mode::BrokenRing)
+        m_ring->openFlags |= O_DIRECTORY; // no regular file opens so
 #endif
 }
 

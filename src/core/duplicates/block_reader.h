@@ -29,8 +29,12 @@ public:
     // How many reads one batch takes at most.
     static constexpr std::size_t kBatch = 64;
 
-    // plainOnly skips the batched path, for tests and for comparing.
-    explicit BlockReader(bool plainOnly = false);
+    enum class Mode {
+        Best,       // batched where the system allows it
+        Plain,      // one file after another, for comparing
+        BrokenRing, // a ring whose opens all fail, as on a kernel without what it relies on: tests
+    };
+    explicit BlockReader(Mode mode = Mode::Best);
     ~BlockReader();
     BlockReader(const BlockReader &) = delete;
     BlockReader &operator=(const BlockReader &) = delete;
@@ -45,6 +49,7 @@ private:
 
     struct Ring;
     std::unique_ptr<Ring> m_ring;
+    Mode m_mode;
     bool m_tryRing;
 };
 
