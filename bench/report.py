@@ -62,6 +62,19 @@ def peak_rss_mb(path):
     return int(found.group(1)) / 1024
 
 
+def found_in(folder, name, pattern):
+    """The matches of pattern in one of the run's result files; none when the file is missing."""
+    path = os.path.join(folder, name)
+    if not os.path.isfile(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return re.findall(pattern, f.read(), re.M)
+
+
+def md5_row(work, shown, per_core):
+    return [work, shown, "—", "", "", f"≥ {MD5_GOAL_GBS} GB/s per core", yes_no(per_core >= MD5_GOAL_GBS)]
+
+
 def yes_no(ok):
     return "yes" if ok else "**no**"
 
@@ -115,34 +128,24 @@ def main():
         rows.append(row)
 
     # In memory, through the digest the duplicate finder uses: one thread, then one per core.
-    throughput = os.path.join(folder, "md5-throughput.txt")
-    if os.path.isfile(throughput):
-        with open(throughput, encoding="utf-8") as f:
-            found = re.findall(r"threads=(\d+) total=([\d.]+) GB/s per_thread=([\d.]+) GB/s", f.read())
-        for threads, total, per_thread in found:
-            rows.append([f"MD5 throughput in memory, {threads} thread{'s' if threads != '1' else ''}",
-                         f"{float(per_thread):.2f} GB/s per thread ({float(total):.2f} GB/s in all)", "—", "", "",
-                         f"≥ {MD5_GOAL_GBS} GB/s per core", yes_no(float(per_thread) >= MD5_GOAL_GBS)])
+    for threads, total, per_thread in found_in(
+            folder, "md5-throughput.txt", r"threads=(\d+) total=([\d.]+) GB/s per_thread=([\d.]+) GB/s"):
+        rows.append(md5_row(f"MD5 throughput in memory, {threads} thread{'s' if threads != '1' else ''}",
+                            f"{float(per_thread):.2f} GB/s per thread ({float(total):.2f} GB/s in all)",
+                            float(per_thread)))
 
     # Many messages at once, as the duplicate search computes its groups' MD5s: one thread.
-    lanes = os.path.join(folder, "md5-lanes.txt")
-    if os.path.isfile(lanes):
-        with open(lanes, encoding="utf-8") as f:
-            found = re.findall(r"^(\w+)\s+lanes=\s*(\d+): ([\d.]+) GB/s per core$", f.read(), re.M)
-        for path, count, rate in found:
-            rows.append([f"MD5 throughput in memory, {count} message{'s' if count != '1' else ''} at once ({path})",
-                         f"{float(rate):.2f} GB/s per core", "—", "", "",
-                         f"≥ {MD5_GOAL_GBS} GB/s per core", yes_no(float(rate) >= MD5_GOAL_GBS)])
+    for path, count, rate in found_in(folder, "md5-lanes.txt",
+                                      r"^(\w+)\s+lanes=\s*(\d+): ([\d.]+) GB/s per core$"):
+        rows.append(md5_row(f"MD5 throughput in memory, {count} message{'s' if count != '1' else ''} at once ({path})",
+                            f"{float(rate):.2f} GB/s per core", float(rate)))
 
-    gui = os.path.join(folder, "gui-latency.txt")
-    if os.path.isfile(gui):
-        with open(gui, encoding="utf-8") as f:
-            found = re.findall(r"^(.+): (\d+) ms in all, GUI thread held up at most (\d+) ms$", f.read(), re.M)
-        for name, total, longest in found:
-            tree = "the duplicates tree" if name == "duplicates" else f"{meta['walk_files']:,} files"
-            rows.append([f"GUI thread while the app scans: {name}, {tree}",
-                         f"held up {longest} ms at most ({total} ms in all)", "—", "", "",
-                         f"never > {GUI_LIMIT_MS} ms", yes_no(int(longest) <= GUI_LIMIT_MS)])
+    for name, total, longest in found_in(folder, "gui-latency.txt",
+                                         r"^(.+): (\d+) ms in all, GUI thread held up at most (\d+) ms$"):
+        tree = "the duplicates tree" if name == "duplicates" else f"{meta['walk_files']:,} files"
+        rows.append([f"GUI thread while the app scans: {name}, {tree}",
+                     f"held up {longest} ms at most ({total} ms in all)", "—", "", "",
+                     f"never > {GUI_LIMIT_MS} ms", yes_no(int(longest) <= GUI_LIMIT_MS)])
 
     for verb in ("hotspots", "large"):
         peak = peak_rss_mb(os.path.join(folder, f"memory-{verb}.txt"))
