@@ -34,6 +34,10 @@ public:
     }
 
 private:
+    // One system read of up to length bytes at offset: the bytes read, 0 at the end of the file,
+    // -1 on an error. Interrupted reads are retried.
+    std::int64_t readOnce(std::int64_t offset, char *buffer, std::int64_t length);
+
     std::int64_t m_next = 0;
 #ifdef _WIN32
     void *m_handle = nullptr;

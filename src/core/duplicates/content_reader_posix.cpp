@@ -28,20 +28,12 @@ bool ContentReader::open(const fs::NativeString &path, bool sequential) {
     return true;
 }
 
-std::int64_t ContentReader::readAt(std::int64_t offset, char *buffer, std::int64_t length) {
-    std::int64_t total = 0;
-    while (total < length) {
-        const ssize_t got = ::pread(m_fd, buffer + total, size_t(length - total), off_t(offset + total));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        total += got;
-    }
-    return total;
+std::int64_t ContentReader::readOnce(std::int64_t offset, char *buffer, std::int64_t length) {
+    ssize_t got;
+    do {
+        got = ::pread(m_fd, buffer, size_t(length), off_t(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
 }
 
 } // namespace quenra

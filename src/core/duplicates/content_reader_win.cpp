@@ -29,25 +29,14 @@ bool ContentReader::open(const fs::NativeString &path, bool sequential) {
     return true;
 }
 
-std::int64_t ContentReader::readAt(std::int64_t offset, char *buffer, std::int64_t length) {
-    std::int64_t total = 0;
-    while (total < length) {
-        OVERLAPPED at = {};
-        const std::uint64_t position = std::uint64_t(offset + total);
-        at.Offset = DWORD(position & 0xffffffffu);
-        at.OffsetHigh = DWORD(position >> 32);
-        DWORD got = 0;
-        const DWORD ask = DWORD(std::min(length - total, kMaxRead));
-        if (!::ReadFile(static_cast<HANDLE>(m_handle), buffer + total, ask, &got, &at)) {
-            if (::GetLastError() == ERROR_HANDLE_EOF)
-                break;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        total += got;
-    }
-    return total;
+std::int64_t ContentReader::readOnce(std::int64_t offset, char *buffer, std::int64_t length) {
+    OVERLAPPED at = {};
+    at.Offset = DWORD(std::uint64_t(offset) & 0xffffffffu);
+    at.OffsetHigh = DWORD(std::uint64_t(offset) >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(static_cast<HANDLE>(m_handle), buffer, DWORD(std::min(length, kMaxRead)), &got, &at))
+        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return got;
 }
 
 } // namespace quenra

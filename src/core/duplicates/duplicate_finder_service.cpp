@@ -493,13 +493,15 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                     w.learned = true;
                 };
                 std::atomic<std::size_t> taken{0};
-                md5InLanes(jobs, slotCount, cancel, [&](std::size_t slot) {
-                    for (std::size_t t; (t = taken.fetch_add(1, std::memory_order_relaxed)) < todo.size();) {
-                        if (cancel && cancel->load(std::memory_order_relaxed))
-                            return;
-                        hashWhole(t, slot);
-                    }
-                });
+                if (!jobs.empty() || !todo.empty())
+                    md5InLanes(jobs, slotCount, cancel, [&](std::size_t slot) {
+                        for (std::size_t t;
+                             (t = taken.fetch_add(1, std::memory_order_relaxed)) < todo.size();) {
+                            if (cancel && cancel->load(std::memory_order_relaxed))
+                                return;
+                            hashWhole(t, slot);
+                        }
+                    });
                 for (std::size_t j = 0; j < withMd5.size(); ++j) {
                     Work &w = works[withMd5[j]];
                     if (!jobs[j].digest) {
