@@ -1,4 +1,7 @@
 #include "hub/app_provider.h"
+#include "fs/qt_path.h"
+#include "fs/skip_rule.h"
+#include "fs/walker.h"
 #include "largefiles/large_file_service.h"
 #include "test_support.h"
 
@@ -110,6 +113,41 @@ private slots:
         for (int k = 0; k < 100; ++k) {
             QCOMPARE(result[k].sizeBytes, 50 * kMiB + 149 - k);
             QCOMPARE(result[k].name, QStringLiteral("f%1.iso").arg(149 - k));
+        }
+    }
+
+    // Files are found on several threads in no order, yet among equal sizes the list keeps the
+    // files the plain walk meets first, so that two scans of one tree list the same files.
+    void equalSizesKeepWalkOrder() {
+        QTemporaryDir dir;
+        for (int i = 0; i < 300; ++i)
+            sparseFile(dir.filePath(QStringLiteral("a%1/b%2/%3f%4").arg(i % 3).arg(i % 11).arg(i % 2 ? "c/" : "").arg(i)),
+                       i % 5 == 0 ? 2 * kMiB : kMiB);
+        QStringList walkOrder; // the qualifying files, in walk order
+        fs::WalkOptions options;
+        options.skip = &fs::SkipRule::largeFiles();
+        fs::walk(fs::toNative(dir.path()), options, [&](const fs::WalkEntry &e) {
+            if (e.kind == fs::EntryKind::File)
+                walkOrder << fs::fromNative(e.path);
+            return fs::WalkAction::Continue;
+        });
+        QCOMPARE(walkOrder.size(), 300);
+        // The 60 files of 2 MiB first, then the first 40 of 1 MiB, each size in walk order.
+        QStringList expected;
+        for (const QString &path : walkOrder)
+            if (QFileInfo(path).size() == 2 * kMiB)
+                expected << path;
+        for (const QString &path : walkOrder)
+            if (QFileInfo(path).size() == kMiB && expected.size() < 100)
+                expected << path;
+
+        for (int run = 0; run < 3; ++run) {
+            LargeFileService service;
+            const QList<LargeFileItem> result = scan(service, dir.path(), 1).last();
+            QStringList paths;
+            for (const LargeFileItem &item : result)
+                paths << item.path;
+            QCOMPARE(paths, expected);
         }
     }
 

@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -102,6 +105,59 @@ struct Reference {
 };
 #endif
 
+// 8 x 8 x 8 folders with a few files each, some "build" folders and links: big enough that
+// folders are read on several threads while the visitor works.
+bool makeWideTree(const QString &root) {
+    for (int a = 0; a < 8; ++a)
+        for (int b = 0; b < 8; ++b)
+            for (int c = 0; c < 8; ++c) {
+                const QString leaf = QString("%1/top%2/%3/leaf%4")
+                                         .arg(root)
+                                         .arg(a)
+                                         .arg(b == 3 ? QString("build") : QString("mid%1").arg(b))
+                                         .arg(c);
+                for (int f = 0; f < (a + b + c) % 4 + 1; ++f)
+                    writeFile(leaf + QString("/file%1.dat").arg(f), f * 10 + c);
+            }
+    return makeLink(root + "/top1", root + "/top2/mid1/link-up") &&
+           makeLink(root + "/top0/mid0/leaf0/file0.dat", root + "/top4/file-link");
+}
+
+// The wide tree in a folder an unprivileged user may enter; when locked, one folder half-way
+// cannot be listed until the fixture ends.
+struct WideTree {
+    QTemporaryDir tmp;
+    QString root = tmp.filePath("root");
+    QString lockedFolder = root + "/top3/mid2";
+    bool locked;
+    bool ok;
+    explicit WideTree(bool lock) : locked(lock) {
+        QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755));
+        ok = makeWideTree(root) && (!locked || QFile::setPermissions(lockedFolder, QFileDevice::Permissions()));
+    }
+    ~WideTree() {
+        if (locked)
+            QFile::setPermissions(lockedFolder, QFileDevice::Permissions(0x7700));
+    }
+};
+
+// What a test keeps of an entry, to compare walks.
+struct Kept {
+    QString path;
+    EntryKind kind;
+    int depth;
+    qint64 size;
+    qint64 mtimeMs;
+    quint64 fileIndex;
+    bool operator==(const Kept &o) const {
+        return path == o.path && kind == o.kind && depth == o.depth && size == o.size && mtimeMs == o.mtimeMs &&
+               fileIndex == o.fileIndex;
+    }
+};
+Kept keep(const WalkEntry &e) {
+    return {fromNative(e.path), e.kind, e.depth, e.size, e.mtimeMs, e.fileIndex};
+}
+
 } // namespace
 
 class TestWalker : public QObject {
@@ -182,26 +238,9 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(bool, stopOnListingError);
 
-        QTemporaryDir tmp;
-        QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755));
-        const QString root = tmp.filePath("root");
-        // 8 x 8 x 8 folders with a few files each, some "build" folders and links.
-        for (int a = 0; a < 8; ++a)
-            for (int b = 0; b < 8; ++b)
-                for (int c = 0; c < 8; ++c) {
-                    const QString leaf = QString("%1/top%2/%3/leaf%4")
-                                             .arg(root)
-                                             .arg(a)
-                                             .arg(b == 3 ? QString("build") : QString("mid%1").arg(b))
-                                             .arg(c);
-                    for (int f = 0; f < (a + b + c) % 4 + 1; ++f)
-                        writeFile(leaf + QString("/file%1.dat").arg(f), f * 10 + c);
-                }
-        QVERIFY(makeLink(root + "/top1", root + "/top2/mid1/link-up"));
-        QVERIFY(makeLink(root + "/top0/mid0/leaf0/file0.dat", root + "/top4/file-link"));
-        const QString lockedFolder = root + "/top3/mid2";
-        if (locked)
-            QVERIFY(QFile::setPermissions(lockedFolder, QFileDevice::Permissions()));
+        const WideTree tree(locked);
+        QVERIFY(tree.ok);
+        const QString &root = tree.root;
 
         int folderCount = 0;
         const auto decide = [&](int index, EntryKind kind) {
@@ -240,8 +279,6 @@ private slots:
                 return action;
             });
         }
-        if (locked)
-            QFile::setPermissions(lockedFolder, QFileDevice::Permissions(0x7700));
 
         QVERIFY(reference.produced.size() >= 50);
         QCOMPARE(produced, reference.produced);
@@ -249,6 +286,103 @@ private slots:
         QCOMPARE(result.entries, quint64(produced.size()));
         QCOMPARE(result.completed, !reference.ended);
 #endif
+    }
+
+    // Read in no order on several threads, the spread walk must still produce walk()'s entries,
+    // each once with the same metadata, and their places must give back walk()'s order.
+    void spreadWalkGivesTheWalksEntriesInPlaceOrder_data() {
+        QTest::addColumn<bool>("skipRule");
+        QTest::addColumn<bool>("visitorSkips"); // the visitor does not descend into "mid5" folders
+        QTest::addColumn<bool>("locked");       // one folder half-way cannot be listed
+        QTest::newRow("whole tree") << false << false << false;
+        QTest::newRow("skip rule") << true << false << false;
+        QTest::newRow("visitor skips folders") << false << true << false;
+        QTest::newRow("unreadable folder walked past") << false << false << true;
+    }
+    void spreadWalkGivesTheWalksEntriesInPlaceOrder() {
+        QFETCH(bool, skipRule);
+        QFETCH(bool, visitorSkips);
+        QFETCH(bool, locked);
+        const WideTree tree(locked);
+        QVERIFY(tree.ok);
+        const QString &root = tree.root;
+
+        WalkOptions options;
+        options.skip = skipRule ? &SkipRule::flutterProjects() : nullptr;
+        options.withMetadata = true;
+        const auto decide = [&](const WalkEntry &e) {
+            return visitorSkips && e.kind == EntryKind::Directory && e.name() == "mid5" ? WalkAction::SkipChildren
+                                                                                         : WalkAction::Continue;
+        };
+        std::vector<Kept> ordered;
+        std::mutex mutex;
+        std::vector<std::pair<std::vector<std::uint32_t>, Kept>> spread;
+        int visitors = 0;
+        bool visitorMovedThread = false;
+        WalkResult orderedResult;
+        WalkResult spreadResult;
+        {
+            DropPrivileges unprivileged;
+            orderedResult = walk(toNative(root), options, [&](const WalkEntry &e) {
+                ordered.push_back(keep(e));
+                return decide(e);
+            });
+            spreadResult = walkSpread(toNative(root), options, [&]() -> SpreadVisitor {
+                {
+                    std::lock_guard lock(mutex);
+                    ++visitors;
+                }
+                return [&, thread = std::this_thread::get_id()](const WalkEntry &e, WalkPlace place) {
+                    std::lock_guard lock(mutex);
+                    visitorMovedThread |= std::this_thread::get_id() != thread;
+                    spread.emplace_back(std::vector<std::uint32_t>(place.begin(), place.end()), keep(e));
+                    return decide(e);
+                };
+            });
+        }
+
+        QVERIFY(ordered.size() >= 500);
+        QVERIFY(visitors >= 1);
+        QVERIFY(!visitorMovedThread);
+        std::sort(spread.begin(), spread.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QCOMPARE(spread.size(), ordered.size());
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            QVERIFY2(spread[i].second == ordered[i], qPrintable(spread[i].second.path + " / " + ordered[i].path));
+            QCOMPARE(int(spread[i].first.size()), ordered[i].depth + 1);
+        }
+        QCOMPARE(spreadResult.entries, orderedResult.entries);
+        QCOMPARE(spreadResult.listingErrors, orderedResult.listingErrors);
+        QCOMPARE(spreadResult.listingErrors, quint64(locked ? 1 : 0));
+        QVERIFY(spreadResult.completed);
+    }
+
+    void spreadWalkEndsEarly_data() {
+        QTest::addColumn<bool>("byVisitor"); // the visitor answers Stop; else the cancel flag is set
+        QTest::newRow("visitor stops") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void spreadWalkEndsEarly() {
+        QFETCH(bool, byVisitor);
+        QTemporaryDir tmp;
+        QVERIFY(makeWideTree(tmp.filePath("root")));
+        std::atomic<bool> cancel{false};
+        std::atomic<int> seen{0};
+        WalkOptions options;
+        options.cancel = &cancel;
+        const WalkResult result = walkSpread(toNative(tmp.filePath("root")), options, [&]() -> SpreadVisitor {
+            return [&](const WalkEntry &, WalkPlace) {
+                if (++seen < 100)
+                    return WalkAction::Continue;
+                if (!byVisitor)
+                    cancel = true;
+                return byVisitor ? WalkAction::Stop : WalkAction::Continue;
+            };
+        });
+        QVERIFY(!result.completed);
+        // Each thread ends at its next entry: at most one more entry per thread after the 100th.
+        QVERIFY(seen >= 100);
+        QVERIFY(seen < 100 + 64);
+        QVERIFY(collect(tmp.filePath("root")).size() > 1000);
     }
 
     void folderComesBeforeItsContents() {

@@ -20,6 +20,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_folder.assign(folder);
     }
+    // As setFolder, but gives way when another thread is setting or reading the folder: for
+    // walks that read folders on several threads, where waiting would cost more than one name.
+    void offerFolder(NativeStringView folder) {
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (lock.owns_lock())
+            m_folder.assign(folder);
+    }
     NativeString folder() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_folder;

@@ -37,6 +37,30 @@ std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, Wal
     });
     return sizes;
 }
+
+// Where only the ordered walk exists, its order is followed and places are counted along it.
+WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
+                      const std::function<SpreadVisitor()> &makeVisitor, WalkProgress *progress) {
+    const SpreadVisitor visit = makeVisitor();
+    WalkOptions ordered = options;
+    ordered.stopOnListingError = false;
+    std::vector<std::uint32_t> place;
+    return walk(root, ordered, [&](const WalkEntry &e) {
+        const std::size_t depth = std::size_t(e.depth);
+        if (place.size() == depth)
+            place.push_back(0); // the first entry of a folder just entered
+        else {
+            place.resize(depth + 1);
+            ++place[depth];
+        }
+        if (progress) {
+            progress->addEntry();
+            if (e.kind == EntryKind::Directory)
+                progress->setFolder(e.path);
+        }
+        return visit(e, place);
+    });
+}
 #endif
 
 std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel, std::int64_t cap) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace quenra::fs {
@@ -55,6 +56,21 @@ using WalkVisitor = std::function<WalkAction(const WalkEntry &)>;
 // Walks the subtree of root depth first, each folder produced before its contents, in the
 // order the listing delivers. An unreadable folder ends the walk of that folder silently.
 WalkResult walk(const NativeString &root, const WalkOptions &options, const WalkVisitor &visit);
+
+// Where walk() produces an entry: the positions, among their folders' listed entries, of every
+// folder on the way down from the root and of the entry itself. Compared lexicographically, two
+// places order their entries as walk() would.
+using WalkPlace = std::span<const std::uint32_t>;
+using SpreadVisitor = std::function<WalkAction(const WalkEntry &, WalkPlace)>;
+
+// The entries of walk(root, options), read on every core and in no order. Each thread that takes
+// part calls makeVisitor once, then that visitor for each entry it reads; visitors run at the
+// same time and guard what they share. Each entry comes with its place, so that a caller that
+// keeps entries can order them as walk() would. Skip rules, cancel, metadata and the visitor's
+// answers as in walk(); a listing error ends only that folder (options' stopOnListingError is
+// not honoured). progress counts every entry and shows folders as they are read.
+WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
+                      const std::function<SpreadVisitor()> &makeVisitor, WalkProgress *progress = nullptr);
 
 // Total bytes of the regular files below folder; links are never counted or followed.
 // Stops at the first listing error and returns the sum so far; a missing folder gives 0.

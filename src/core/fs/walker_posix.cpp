@@ -70,6 +70,35 @@ bool isDotOrDotDot(const char *name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// The kind of the entry name of folder fd from its listing type, asking for its status only where
+// the listing gives no type, and for a regular file's status too when metadata is wanted. True
+// when st holds a regular file's status; a file whose status cannot be read comes without one.
+bool classify(int fd, const char *name, unsigned char type, bool withMetadata, EntryKind &kind, struct stat &st) {
+    bool haveStat = false;
+    kind = EntryKind::Other;
+    switch (type) {
+    case DT_REG:
+        kind = EntryKind::File;
+        break;
+    case DT_DIR:
+        kind = EntryKind::Directory;
+        break;
+    case DT_LNK:
+        kind = EntryKind::Link;
+        break;
+    case DT_UNKNOWN:
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            haveStat = true;
+            kind = kindFromMode(st.st_mode);
+        }
+        break;
+    default:
+        break;
+    }
+    return withMetadata && kind == EntryKind::File &&
+           (haveStat || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) && S_ISREG(st.st_mode);
+}
+
 // An open folder, closed when the last listing that opens a child relative to it is done.
 struct DirFd {
     explicit DirFd(int f) : fd(f) {}
@@ -84,6 +113,7 @@ struct Rec {
     std::uint32_t nameOffset;
     std::int32_t child; // index into Listing::children, or -1 when the walk will not descend
     EntryKind kind;
+    std::uint32_t nameLength;
     std::int64_t size;
     std::int64_t mtime;
     std::uint64_t volume;
@@ -129,42 +159,28 @@ void readListing(Listing &l) {
     // Held by the children until each has opened itself relative to this folder.
     const DirFdRef self = std::make_shared<DirFd>(fd);
     const WalkState &walk = *l.walk;
+    // Gathered in this thread's buffers, which keep their room from folder to folder, and
+    // copied once at their final size: growing each folder's own lists cost more than the copy.
+    thread_local std::string names;
+    thread_local std::vector<Rec> recs;
+    names.clear();
+    recs.clear();
 
     const auto add = [&](const char *name, unsigned char type) {
         if (isDotOrDotDot(name))
             return;
-        EntryKind kind = EntryKind::Other;
-        bool haveStat = false;
+        EntryKind kind;
         struct stat st;
-        switch (type) {
-        case DT_REG:
-            kind = EntryKind::File;
-            break;
-        case DT_DIR:
-            kind = EntryKind::Directory;
-            break;
-        case DT_LNK:
-            kind = EntryKind::Link;
-            break;
-        case DT_UNKNOWN:
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                haveStat = true;
-                kind = kindFromMode(st.st_mode);
-            }
-            break;
-        default:
-            break;
-        }
-        Rec rec{std::uint32_t(l.names.size()), -1, kind, -1, 0, 0, 0, 0};
-        if (walk.withMetadata && kind == EntryKind::File &&
-            (haveStat || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) && S_ISREG(st.st_mode)) {
+        const bool withStat = classify(fd, name, type, walk.withMetadata, kind, st);
+        const std::size_t length = std::strlen(name);
+        Rec rec{std::uint32_t(names.size()), -1, kind, std::uint32_t(length), -1, 0, 0, 0, 0};
+        if (withStat) {
             rec.size = std::int64_t(st.st_size);
             rec.mtime = mtimeMs(st);
             rec.volume = std::uint64_t(st.st_dev);
             rec.fileIndex = std::uint64_t(st.st_ino);
             rec.changeNs = changeNs(st);
         }
-        const std::size_t length = std::strlen(name);
         if (kind == EntryKind::Directory &&
             !(walk.skip && walk.skip->skips(NativeStringView(name, length)))) {
             auto child = std::make_shared<Listing>();
@@ -174,12 +190,17 @@ void readListing(Listing &l) {
             rec.child = std::int32_t(l.children.size());
             l.children.push_back(std::move(child));
         }
-        l.names.append(name, length + 1);
-        l.recs.push_back(rec);
+        names.append(name, length + 1);
+        recs.push_back(rec);
+    };
+    const auto keep = [&] {
+        l.names.assign(names);
+        l.recs.assign(recs.begin(), recs.end());
     };
 
 #ifdef __linux__
     l.readFailed = !listFolder(fd, add);
+    keep();
 #else
     const int listFd = ::dup(fd);
     DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
@@ -199,6 +220,7 @@ void readListing(Listing &l) {
         add(d->d_name, d->d_type);
     }
     ::closedir(dir);
+    keep();
 #endif
 }
 
@@ -366,30 +388,70 @@ struct Level {
 
 namespace {
 
-// One folder still to be listed by dirSizes, opened relative to its parent when its turn comes so
-// that only the folders on the way down stay open.
-struct SizeJob {
+// One folder still to be listed by a spread walk, opened relative to its parent when its turn comes
+// so that only the folders on the way down stay open.
+struct SpreadJob {
     DirFdRef parent; // none for a root
-    std::string name;
-    std::size_t owner; // which of the measured folders it belongs to
+    std::string name;  // inside parent, or the root's whole path
+    std::size_t owner; // which root it belongs to
+    // Kept only when the walk hands out files: the folder's full path and its place in walk order.
+    std::string path;
+    std::vector<std::uint32_t> place;
 };
 
-class SizeWalk {
+// Reads the folders of one or more trees on every core with no order between them. Each thread
+// hands the entries it lists to its own visitor, visit(folder, name, length, index, kind, st),
+// which answers as walk()'s visitor does: index is the entry's position among its folder's
+// entries, st a regular file's status when metadata is asked for and could be read.
+class SpreadWalk {
 public:
-    SizeWalk(const std::vector<NativeString> &roots, WalkProgress *progress)
-        : m_roots(roots), m_progress(progress), m_failed(roots.size()) {
+    struct Settings {
+        const SkipRule *skip = nullptr;
+        const std::atomic<bool> *cancel = nullptr;
+        bool withMetadata = true;
+        bool keepPlaces = false; // fill SpreadJob::path and place
+        WalkProgress *progress = nullptr;
+        bool showFolders = false; // progress shows every folder as it is read, not only the roots
+        // A listing error ends the walk of the root it belongs to (whose sum is then worth
+        // nothing) rather than only of that folder.
+        bool dropRootOnError = false;
+    };
+
+    SpreadWalk(const std::vector<NativeString> &roots, const Settings &settings)
+        : m_roots(roots), m_settings(settings), m_failed(roots.size()) {
         // Reversed, so that the first folder is taken first.
-        for (std::size_t i = roots.size(); i-- > 0;)
-            m_jobs.push_back({nullptr, roots[i], i});
+        for (std::size_t i = roots.size(); i-- > 0;) {
+            SpreadJob job{nullptr, roots[i], i, {}, {}};
+            if (settings.keepPlaces) {
+                job.path = roots[i];
+                while (job.path.size() > 1 && job.path.back() == '/')
+                    job.path.pop_back();
+            }
+            m_jobs.push_back(std::move(job));
+        }
     }
 
-    // Runs on every thread that takes part; returns what that thread summed, per folder.
-    std::vector<std::int64_t> work() {
-        std::vector<std::int64_t> sums(m_roots.size(), 0);
-        std::vector<SizeJob> found;
+    // makeVisitor(thread) gives each thread its visitor; the calling thread is thread 0.
+    template <typename MakeVisitor> void run(MakeVisitor makeVisitor) {
+        const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back([this, &makeVisitor, t] { work(makeVisitor(t)); });
+        work(makeVisitor(0));
+    }
+
+    bool failed(std::size_t root) const { return m_failed[root].load(); }
+    std::uint64_t listingErrors() const { return m_errors.load(); }
+    std::uint64_t entries() const { return m_entries.load(); }
+    bool stopped() const { return m_stop.load(); }
+
+private:
+    template <typename Visit> void work(Visit visit) {
+        std::vector<SpreadJob> found;
         std::uint64_t uncounted = 0;
+        std::uint64_t entries = 0;
         for (;;) {
-            SizeJob job;
+            SpreadJob job;
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [&] { return !m_jobs.empty() || m_busy == 0; });
@@ -400,71 +462,108 @@ public:
                 ++m_busy;
             }
             found.clear();
-            if (!m_failed[job.owner].load(std::memory_order_relaxed))
-                list(job, sums[job.owner], found, uncounted);
+            if (!m_stop.load(std::memory_order_relaxed) &&
+                !(m_settings.dropRootOnError && m_failed[job.owner].load(std::memory_order_relaxed)))
+                list(job, visit, found, uncounted, entries);
             {
                 std::lock_guard lock(m_mutex);
                 --m_busy;
-                for (auto it = found.rbegin(); it != found.rend(); ++it)
-                    m_jobs.push_back(std::move(*it));
+                if (m_stop.load(std::memory_order_relaxed))
+                    m_jobs.clear();
+                else
+                    for (auto it = found.rbegin(); it != found.rend(); ++it)
+                        m_jobs.push_back(std::move(*it));
             }
             m_wake.notify_all();
         }
-        if (m_progress)
-            m_progress->addEntries(uncounted);
-        return sums;
+        if (m_settings.progress)
+            m_settings.progress->addEntries(uncounted);
+        m_entries.fetch_add(entries);
     }
 
-    bool failed(std::size_t i) const { return m_failed[i].load(); }
+    void fail(std::size_t owner) {
+        m_failed[owner] = true;
+        m_errors.fetch_add(1);
+    }
 
-private:
-    void list(SizeJob &job, std::int64_t &sum, std::vector<SizeJob> &found, std::uint64_t &uncounted) {
+    template <typename Visit>
+    void list(SpreadJob &job, Visit &visit, std::vector<SpreadJob> &found, std::uint64_t &uncounted,
+              std::uint64_t &entries) {
+        WalkProgress *const progress = m_settings.progress;
+        if (progress && !job.parent)
+            progress->setFolder(m_settings.keepPlaces ? job.path : m_roots[job.owner]);
+        else if (progress && m_settings.showFolders)
+            progress->offerFolder(job.path);
         int fd;
         if (job.parent) {
             fd = ::openat(job.parent->fd, job.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             job.parent.reset();
         } else {
-            if (m_progress)
-                m_progress->setFolder(m_roots[job.owner]);
             fd = ::open(job.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
         if (fd < 0) {
-            m_failed[job.owner] = true;
+            fail(job.owner);
             return;
         }
         const DirFdRef self = std::make_shared<DirFd>(fd);
+        std::uint32_t index = 0;
+        bool stop = false;
         const bool listed = listFolder(fd, [&](const char *name, unsigned char type) {
-            if (isDotOrDotDot(name))
+            if (stop || isDotOrDotDot(name))
                 return;
-            if (m_progress && ++uncounted == 1024) {
-                m_progress->addEntries(uncounted);
+            if ((m_settings.cancel && m_settings.cancel->load(std::memory_order_relaxed)) ||
+                m_stop.load(std::memory_order_relaxed)) {
+                stop = true;
+                return;
+            }
+            const std::uint32_t at = index++;
+            ++entries;
+            if (progress && ++uncounted == 1024) {
+                progress->addEntries(uncounted);
                 uncounted = 0;
             }
+            EntryKind kind;
             struct stat st;
-            bool haveStat = false;
-            if (type == DT_UNKNOWN) {
-                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    return;
-                haveStat = true;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            const bool withStat = classify(fd, name, type, m_settings.withMetadata, kind, st);
+            const std::size_t length = std::strlen(name);
+            const WalkAction action = visit(job, name, length, at, kind, withStat ? &st : nullptr);
+            if (action == WalkAction::Stop) {
+                m_stop = true;
+                stop = true;
+                return;
             }
-            if (type == DT_DIR)
-                found.push_back({self, name, job.owner});
-            else if (type == DT_REG && (haveStat || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) &&
-                     S_ISREG(st.st_mode))
-                sum += std::int64_t(st.st_size);
+            if (kind != EntryKind::Directory || action == WalkAction::SkipChildren ||
+                (m_settings.skip && m_settings.skip->skips(NativeStringView(name, length))))
+                return;
+            SpreadJob child{self, std::string(name, length), job.owner, {}, {}};
+            if (m_settings.keepPlaces) {
+                child.path.reserve(job.path.size() + 1 + length);
+                child.path = job.path;
+                if (child.path.empty() || child.path.back() != '/')
+                    child.path.push_back('/');
+                child.path.append(name, length);
+                child.place.reserve(job.place.size() + 1);
+                child.place = job.place;
+                child.place.push_back(at);
+            }
+            found.push_back(std::move(child));
         });
         if (!listed)
-            m_failed[job.owner] = true;
+            fail(job.owner);
+        if ((m_settings.cancel && m_settings.cancel->load(std::memory_order_relaxed)))
+            m_stop = true;
     }
 
     const std::vector<NativeString> &m_roots;
-    WalkProgress *m_progress;
+    const Settings m_settings;
     std::vector<std::atomic<bool>> m_failed;
+    std::atomic<std::uint64_t> m_errors{0};
+    std::atomic<std::uint64_t> m_entries{0};
+    std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::vector<SizeJob> m_jobs; // taken from the back: deepest first
-    int m_busy = 0;              // threads listing a folder now
+    std::vector<SpreadJob> m_jobs; // taken from the back: deepest first
+    int m_busy = 0;                // threads listing a folder now
 };
 
 } // namespace
@@ -473,17 +572,22 @@ std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, Wal
     std::vector<std::int64_t> sizes(folders.size(), 0);
     if (folders.empty())
         return sizes;
-    SizeWalk sizeWalk(folders, progress);
-    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::vector<std::int64_t>> sums(threads);
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back([&, t] { sums[t] = sizeWalk.work(); });
-        sums[0] = sizeWalk.work();
-    }
+    SpreadWalk::Settings settings;
+    settings.progress = progress;
+    settings.dropRootOnError = true;
+    SpreadWalk spread(folders, settings);
+    std::vector<std::vector<std::int64_t>> sums(std::max(1u, std::thread::hardware_concurrency()),
+                                                std::vector<std::int64_t>(folders.size(), 0));
+    spread.run([&](std::size_t thread) {
+        return [&sum = sums[thread]](const SpreadJob &folder, const char *, std::size_t, std::uint32_t,
+                                     EntryKind, const struct stat *st) {
+            if (st)
+                sum[folder.owner] += std::int64_t(st->st_size);
+            return WalkAction::Continue;
+        };
+    });
     for (std::size_t i = 0; i < folders.size(); ++i) {
-        if (sizeWalk.failed(i)) {
+        if (spread.failed(i)) {
             sizes[i] = dirSize(folders[i]);
             continue;
         }
@@ -491,6 +595,52 @@ std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, Wal
             sizes[i] += perThread[i];
     }
     return sizes;
+}
+
+WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
+                      const std::function<SpreadVisitor()> &makeVisitor, WalkProgress *progress) {
+    SpreadWalk::Settings settings;
+    settings.skip = options.skip;
+    settings.cancel = options.cancel;
+    settings.withMetadata = options.withMetadata;
+    settings.keepPlaces = true;
+    settings.progress = progress;
+    settings.showFolders = true;
+    const std::vector<NativeString> roots{root};
+    SpreadWalk spread(roots, settings);
+    spread.run([&](std::size_t) {
+        // The folder's part of path and place is written at its first entry, not at every one.
+        return [visit = makeVisitor(), path = NativeString(), place = std::vector<std::uint32_t>(),
+                folderLength = std::size_t(0)](const SpreadJob &folder, const char *name, std::size_t length,
+                                               std::uint32_t index, EntryKind kind, const struct stat *st) mutable {
+            if (index == 0) {
+                path.assign(folder.path);
+                if (path.empty() || path.back() != '/')
+                    path.push_back('/');
+                folderLength = path.size();
+                place.assign(folder.place.begin(), folder.place.end());
+                place.push_back(0);
+            }
+            path.resize(folderLength);
+            const std::size_t nameOffset = path.size();
+            path.append(name, length);
+            place.back() = index;
+            WalkEntry entry{path, nameOffset, kind, int(folder.place.size())};
+            if (st) {
+                entry.size = std::int64_t(st->st_size);
+                entry.mtimeMs = mtimeMs(*st);
+                entry.volume = std::uint64_t(st->st_dev);
+                entry.fileIndex = std::uint64_t(st->st_ino);
+                entry.changeNs = changeNs(*st);
+            }
+            return visit(entry, place);
+        };
+    });
+    WalkResult result;
+    result.entries = spread.entries();
+    result.listingErrors = spread.listingErrors();
+    result.completed = !spread.stopped() && !(options.cancel && options.cancel->load());
+    return result;
 }
 
 #endif
@@ -548,7 +698,7 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
         if (path.empty() || path.back() != '/')
             path.push_back('/');
         const std::size_t nameOffset = path.size();
-        path.append(name);
+        path.append(name, rec.nameLength);
 
         ++result.entries;
         const WalkEntry entry{path,      nameOffset, rec.kind,      int(stack.size()) - 1, rec.size,

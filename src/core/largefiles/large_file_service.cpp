@@ -11,6 +11,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace quenra {
 
@@ -19,43 +24,105 @@ void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, co
     if (rootPath.isEmpty() || !QFileInfo(rootPath).isDir())
         return;
     const qint64 minBytes = qint64(minSizeMb) * 1048576;
+
+    // Files come from several threads in no order; each kept file carries its place in the walk
+    // so that equal sizes still keep walk order, whichever thread found them first.
+    std::mutex mutex;
     QList<LargeFileItem> result;
+    std::vector<std::vector<std::uint32_t>> places; // beside result, entry for entry
     result.reserve(kMaxItems + 1);
-    quint64 counter = 0;
+    places.reserve(kMaxItems + 1);
+    // The smallest size a newcomer needs even to be compared, once the list is full: most files
+    // are turned away here without taking the lock.
+    alignas(64) std::atomic<qint64> entryFloor{minBytes};
+    alignas(64) std::atomic<quint64> counter{0}; // entries of every kind
     bool stopped = false;
+
+    // Under mutex.
+    const auto keep = [&](LargeFileItem &&item, fs::WalkPlace place) {
+        // The list in order: larger first, then earlier in the walk.
+        const auto comesBefore = [&](qint64 size, fs::WalkPlace at, int i) {
+            const qint64 other = result[i].sizeBytes;
+            if (size != other)
+                return size > other;
+            return std::lexicographical_compare(at.begin(), at.end(), places[std::size_t(i)].begin(),
+                                                places[std::size_t(i)].end());
+        };
+        const qint64 size = item.sizeBytes;
+        const int count = int(result.size());
+        if (count >= kMaxItems && !comesBefore(size, place, count - 1))
+            return;
+        int at = count;
+        while (at > 0 && comesBefore(size, place, at - 1))
+            --at;
+        result.insert(at, std::move(item));
+        places.insert(places.begin() + at, std::vector<std::uint32_t>(place.begin(), place.end()));
+        if (result.size() > kMaxItems) {
+            result.removeLast();
+            places.pop_back();
+        }
+        if (result.size() >= kMaxItems)
+            entryFloor.store(std::max(minBytes, result.last().sizeBytes), std::memory_order_relaxed);
+    };
+
+    // Entries are counted by each thread and added to the shared count in batches: one shared
+    // counter touched by every entry costs more than the walk gains from the second core.
+    constexpr quint64 kBatch = 64;
+    const auto count = [&counter](quint64 n) {
+        const quint64 before = counter.fetch_add(n, std::memory_order_relaxed);
+        return (before + n) / kSnapshotEvery != before / kSnapshotEvery; // a snapshot is due
+    };
+    // One per thread, each on a cache line of its own: threads that share a line slow each other
+    // down at every entry.
+    struct alignas(64) Uncounted {
+        quint64 n = 0;
+    };
+    std::deque<Uncounted> uncounted; // grown under mutex
 
     fs::WalkOptions options;
     options.skip = &fs::SkipRule::largeFiles();
     options.cancel = cancelFlag();
     options.withMetadata = true;
-    const fs::WalkResult walked = fs::walk(fs::toNative(rootPath), options, [&](const fs::WalkEntry &e) {
-        if (progress) {
-            progress->addEntry();
-            if (e.kind == fs::EntryKind::Directory)
-                progress->setFolder(e.path);
-        }
-        if (e.kind == fs::EntryKind::File && e.size >= minBytes && e.size >= 0) {
-            // A full list takes a newcomer only when it beats the smallest kept file.
-            const bool full = result.size() >= kMaxItems;
-            if (!full || e.size > result.last().sizeBytes) {
-                // After every kept file of the same size, so equal sizes stay in walk order.
-                const auto at = std::upper_bound(
-                    result.begin(), result.end(), e.size,
-                    [](qint64 size, const LargeFileItem &item) { return size > item.sizeBytes; });
-                result.insert(at, LargeFileItem::make(fs::fromNative(e.path), e.size,
-                                                      QDateTime::fromMSecsSinceEpoch(e.mtimeMs)));
-                if (result.size() > kMaxItems)
-                    result.removeLast();
+    const fs::WalkResult walked = fs::walkSpread(
+        fs::toNative(rootPath), options,
+        [&]() -> fs::SpreadVisitor {
+            quint64 *mine = nullptr;
+            {
+                std::lock_guard lock(mutex);
+                mine = &uncounted.emplace_back().n;
             }
-        }
-        if (++counter % kSnapshotEvery == 0 && !sink(result)) {
-            stopped = true;
-            return fs::WalkAction::Stop;
-        }
-        return fs::WalkAction::Continue;
-    });
-    if (walked.completed && !stopped && !isCancelled())
-        sink(std::move(result));
+            return [&, mine](const fs::WalkEntry &e, fs::WalkPlace place) {
+                const bool candidate = e.kind == fs::EntryKind::File && e.size >= 0 &&
+                                       e.size >= entryFloor.load(std::memory_order_relaxed);
+                bool snapshot = false;
+                if (++*mine == kBatch) {
+                    *mine = 0;
+                    snapshot = count(kBatch);
+                }
+                if (!candidate && !snapshot)
+                    return fs::WalkAction::Continue;
+                // Made before taking the lock, so that no thread waits on its text and date.
+                std::optional<LargeFileItem> item;
+                if (candidate)
+                    item = LargeFileItem::make(fs::fromNative(e.path), e.size,
+                                               QDateTime::fromMSecsSinceEpoch(e.mtimeMs));
+                std::lock_guard lock(mutex);
+                if (item)
+                    keep(std::move(*item), place);
+                if (snapshot && !stopped && !sink(result))
+                    stopped = true;
+                return stopped ? fs::WalkAction::Stop : fs::WalkAction::Continue;
+            };
+        },
+        progress);
+    if (!walked.completed || stopped || isCancelled())
+        return;
+    quint64 rest = 0;
+    for (const Uncounted &u : uncounted)
+        rest += u.n;
+    if (count(rest) && !sink(result))
+        return;
+    sink(std::move(result));
 }
 
 bool LargeFileService::openInExplorer(const QString &path) {

@@ -18,11 +18,11 @@ class WalkProgress;
 class LargeFileService : public Cancellable {
 public:
     static constexpr int kMaxItems = 100;
-    static constexpr int kSnapshotEvery = 500; // entries between two snapshots
+    static constexpr int kSnapshotEvery = 500; // files between two snapshots
 
     using SnapshotSink = std::function<bool(QList<LargeFileItem>)>;
 
-    // Hands a copy of the result, largest first, to sink every kSnapshotEvery entries and the
+    // Hands a copy of the result, largest first, to sink every kSnapshotEvery files and the
     // whole result once more when the walk ends uncancelled. Nothing for a missing root.
     // Stops when sink answers false or the service is cancelled; the caller resets the flag
     // before a run, so that a stop that comes first is not lost.
