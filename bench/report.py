@@ -141,7 +141,7 @@ def main():
                             f"{float(rate):.2f} GB/s per core", float(rate)))
 
     for name, total, longest in found_in(folder, "gui-latency.txt",
-                                         r"^(.+): (\d+) ms in all, GUI thread held up at most (\d+) ms$"):
+                                         r"^(.+): (\d+) ms in all, GUI thread held up at most (\d+) ms(?: \(until \d+ ms\))?$"):
         tree = "the duplicates tree" if name == "duplicates" else f"{meta['walk_files']:,} files"
         rows.append([f"GUI thread while the app scans: {name}, {tree}",
                      f"held up {longest} ms at most ({total} ms in all)", "—", "", "",

@@ -197,6 +197,34 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), rows.at(3)->item().path);
     }
 
+    // Rows are laid out a few at a time; a result that replaces one still being laid out must
+    // leave exactly its own rows, in its order.
+    void storageRowsFollowTheNewestResult() {
+        StorageScreen screen(m_hub.get(), nullptr);
+        screen.resize(1100, 700);
+        screen.show();
+        const auto items = [](const QString &prefix, int count) {
+            QList<StorageItem> out;
+            for (int i = 0; i < count; ++i)
+                out.append({prefix + QString::number(i), "/x/" + prefix + QString::number(i), 1000 - i, true});
+            return out;
+        };
+        m_hub->storageScanState = ScanState::done;
+        m_hub->storageItems = items("old", 40);
+        m_hub->notify();
+        redrawNow(&screen);
+        QVERIFY(screen.rows().size() < 40); // the rest comes on later turns
+        m_hub->storageItems = items("new", 13);
+        m_hub->notify();
+        redrawNow(&screen);
+        QTRY_COMPARE(screen.rows().size(), 13);
+        QTest::qWait(50); // nothing of the old result may still arrive
+        const QList<StorageBarWidget *> rows = screen.rows();
+        QCOMPARE(rows.size(), 13);
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i)->item(), m_hub->storageItems.at(i));
+    }
+
     void percentText_data() {
         QTest::addColumn<qint64>("size");
         QTest::addColumn<qint64>("maxSize");

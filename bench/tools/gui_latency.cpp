@@ -38,9 +38,17 @@ void measure(const char *name, QWidget *screen, const std::function<void()> &sta
     QElapsedTimer clock;
     QElapsedTimer sinceTick;
     qint64 longest = 0;
+    qint64 longestEnded = 0; // when the longest gap ended, from the start of the scan
+    const auto tick = [&] {
+        const qint64 gap = sinceTick.restart();
+        if (gap > longest) {
+            longest = gap;
+            longestEnded = clock.elapsed();
+        }
+    };
     QTimer ticker;
     ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout, tick);
     clock.start();
     sinceTick.start();
     ticker.start();
@@ -50,9 +58,9 @@ void measure(const char *name, QWidget *screen, const std::function<void()> &sta
     // The last redraws after the result arrived count too.
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    longest = std::max(longest, sinceTick.elapsed());
-    std::printf("%s: %lld ms in all, GUI thread held up at most %lld ms\n", name, (long long)clock.elapsed(),
-                (long long)longest);
+    tick();
+    std::printf("%s: %lld ms in all, GUI thread held up at most %lld ms (until %lld ms)\n", name,
+                (long long)clock.elapsed(), (long long)longest, (long long)longestEnded);
     std::fflush(stdout);
     screen->hide();
 }

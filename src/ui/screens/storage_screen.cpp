@@ -17,7 +17,10 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenra::ui {
 
@@ -140,11 +143,22 @@ void StorageScreen::refresh() {
             m_listLayout->removeWidget(row);
             row->deleteLater();
         }
-        const qint64 maxSize = items.isEmpty() ? 0 : items.first().size;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            m_listLayout->insertWidget(int(i), new StorageBarWidget(items.at(i), maxSize, int(i), m_list));
         m_shown = items;
+        addRows(++m_generation);
     }
+}
+
+void StorageScreen::addRows(quint64 generation) {
+    constexpr int kRowsPerTurn = 4;
+    if (generation != m_generation)
+        return;
+    const int from = int(rows().size());
+    const int to = std::min(int(m_shown.size()), from + kRowsPerTurn);
+    const qint64 maxSize = m_shown.isEmpty() ? 0 : m_shown.first().size;
+    for (int i = from; i < to; ++i)
+        m_listLayout->insertWidget(i, new StorageBarWidget(m_shown.at(i), maxSize, i, m_list));
+    if (to < m_shown.size())
+        QTimer::singleShot(0, this, [this, generation] { addRows(generation); });
 }
 
 } // namespace quenra::ui

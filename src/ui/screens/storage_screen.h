@@ -30,6 +30,9 @@ public:
 
 private:
     void refresh();
+    // Adds the next few rows of m_shown and comes back for the rest on a later turn of the
+    // event loop, so that a long result never holds the window up in one piece.
+    void addRows(quint64 generation);
 
     AppProvider *m_hub;
     PathField *m_path;
@@ -39,7 +42,8 @@ private:
     ElidedLabel *m_progress;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
-    QList<StorageItem> m_shown; // what the rows were made from
+    QList<StorageItem> m_shown; // what the rows are made from
+    quint64 m_generation = 0;   // a newer result stops the rows of an older one
 };
 
 } // namespace quenra::ui
