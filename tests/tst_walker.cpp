@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #ifndef _WIN32
@@ -383,6 +384,28 @@ private slots:
         QVERIFY(seen >= 100);
         QVERIFY(seen < 100 + 64);
         QVERIFY(collect(tmp.filePath("root")).size() > 1000);
+    }
+
+    // Whichever thread's visitor throws, the walk ends and the caller gets the exception.
+    void spreadWalkPassesOnWhatAVisitorThrows() {
+        QTemporaryDir tmp;
+        QVERIFY(makeWideTree(tmp.filePath("root")));
+        std::atomic<int> seen{0};
+        bool thrown = false;
+        try {
+            walkSpread(toNative(tmp.filePath("root")), {}, [&]() -> SpreadVisitor {
+                return [&](const WalkEntry &, WalkPlace) {
+                    if (++seen == 50)
+                        throw std::runtime_error("visitor failed");
+                    return WalkAction::Continue;
+                };
+            });
+        } catch (const std::runtime_error &e) {
+            thrown = QByteArray(e.what()) == "visitor failed";
+        }
+        QVERIFY(thrown);
+        // The other threads stop too, though only once the throwing one has unwound.
+        QVERIFY(std::size_t(seen) < collect(tmp.filePath("root")).size());
     }
 
     void folderComesBeforeItsContents() {

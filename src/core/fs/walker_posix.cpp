@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -436,8 +437,18 @@ public:
         const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
         std::vector<std::jthread> helpers;
         for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back([this, &makeVisitor, t] { work(makeVisitor(t)); });
+            helpers.emplace_back([this, &makeVisitor, t] {
+                try {
+                    work(makeVisitor(t));
+                } catch (...) {
+                    keepError(std::current_exception());
+                }
+            });
         work(makeVisitor(0));
+        for (std::jthread &helper : helpers)
+            helper.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
     }
 
     bool failed(std::size_t root) const { return m_failed[root].load(); }
@@ -462,9 +473,14 @@ private:
                 ++m_busy;
             }
             found.clear();
-            if (!m_stop.load(std::memory_order_relaxed) &&
-                !(m_settings.dropRootOnError && m_failed[job.owner].load(std::memory_order_relaxed)))
-                list(job, visit, found, uncounted, entries);
+            try {
+                if (!m_stop.load(std::memory_order_relaxed) &&
+                    !(m_settings.dropRootOnError && m_failed[job.owner].load(std::memory_order_relaxed)))
+                    list(job, visit, found, uncounted, entries);
+            } catch (...) {
+                keepError(std::current_exception());
+                found.clear();
+            }
             {
                 std::lock_guard lock(m_mutex);
                 --m_busy;
@@ -479,6 +495,14 @@ private:
         if (m_settings.progress)
             m_settings.progress->addEntries(uncounted);
         m_entries.fetch_add(entries);
+    }
+
+    // Ends the walk on every thread; run() throws the first such error on the calling thread.
+    void keepError(std::exception_ptr error) {
+        std::lock_guard lock(m_mutex);
+        if (!m_error)
+            m_error = std::move(error);
+        m_stop = true;
     }
 
     void fail(std::size_t owner) {
@@ -560,6 +584,7 @@ private:
     std::atomic<std::uint64_t> m_errors{0};
     std::atomic<std::uint64_t> m_entries{0};
     std::atomic<bool> m_stop{false};
+    std::exception_ptr m_error; // the first a visitor threw; guarded by m_mutex
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<SpreadJob> m_jobs; // taken from the back: deepest first
