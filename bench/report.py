@@ -46,6 +46,16 @@ def load_runs(folder, name):
         return {r["command"]: r for r in json.load(f)["results"]}
 
 
+def timing(meta):
+    """How the runs were taken; exports of older runs name no rounds."""
+    rounds, warmups = meta.get("rounds", 1), meta.get("warmups", 2)
+    if rounds == 1:
+        return f"{warmups} warm-ups, {meta['runs']} runs"
+    per_round = -(-meta["runs"] // rounds)
+    return (f"{rounds} rounds of {warmups} warm-up{'s' if warmups != 1 else ''} and {per_round} runs "
+            f"per command, {per_round * rounds} runs in all")
+
+
 def seconds(value):
     return f"{value * 1000:.0f} ms" if value < 1 else f"{value:.2f} s"
 
@@ -157,7 +167,7 @@ def main():
     lines = [f"## Benchmark{' (quick: small trees, few runs; the goals are for the full trees)' if meta['quick'] else ''}",
              "",
              f"{meta['date']}, {meta['cpu']}, {meta['cores']} cores; quenra-cli {meta['cli_version']}; "
-             f"hyperfine, warm cache, 2 warm-ups, {meta['runs']} runs, medians.",
+             f"hyperfine, warm cache, {timing(meta)}, medians.",
              "",
              "| work | quenra-cli (median) | peer | peer (median) | ratio | goal | met |",
              "|---|---|---|---|---|---|---|"]
