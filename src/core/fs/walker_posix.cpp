@@ -67,6 +67,19 @@ template <typename Add> bool listFolder(int fd, Add &&add) {
 }
 #endif
 
+// The root as the walk names it: without trailing separators, "/" itself excepted.
+NativeString trimmedRoot(NativeString path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Makes path, a folder's, ready to take the name of one of its entries.
+void endWithSeparator(NativeString &path) {
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+}
+
 bool isDotOrDotDot(const char *name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -410,9 +423,10 @@ public:
         const SkipRule *skip = nullptr;
         const std::atomic<bool> *cancel = nullptr;
         bool withMetadata = true;
-        bool keepPlaces = false; // fill SpreadJob::path and place
+        // Fill SpreadJob::path and place; progress then shows every folder as it is read, not
+        // only the roots.
+        bool keepPlaces = false;
         WalkProgress *progress = nullptr;
-        bool showFolders = false; // progress shows every folder as it is read, not only the roots
         // A listing error ends the walk of the root it belongs to (whose sum is then worth
         // nothing) rather than only of that folder.
         bool dropRootOnError = false;
@@ -423,11 +437,8 @@ public:
         // Reversed, so that the first folder is taken first.
         for (std::size_t i = roots.size(); i-- > 0;) {
             SpreadJob job{nullptr, roots[i], i, {}, {}};
-            if (settings.keepPlaces) {
-                job.path = roots[i];
-                while (job.path.size() > 1 && job.path.back() == '/')
-                    job.path.pop_back();
-            }
+            if (settings.keepPlaces)
+                job.path = trimmedRoot(roots[i]);
             m_jobs.push_back(std::move(job));
         }
     }
@@ -474,7 +485,7 @@ private:
             }
             found.clear();
             try {
-                if (!m_stop.load(std::memory_order_relaxed) &&
+                if (!ending() &&
                     !(m_settings.dropRootOnError && m_failed[job.owner].load(std::memory_order_relaxed)))
                     list(job, visit, found, uncounted, entries);
             } catch (...) {
@@ -505,6 +516,13 @@ private:
         m_stop = true;
     }
 
+    // True once the walk is to end; a cancel seen by one thread ends it for all.
+    bool ending() {
+        if (m_settings.cancel && m_settings.cancel->load(std::memory_order_relaxed))
+            m_stop.store(true, std::memory_order_relaxed);
+        return m_stop.load(std::memory_order_relaxed);
+    }
+
     void fail(std::size_t owner) {
         m_failed[owner] = true;
         m_errors.fetch_add(1);
@@ -516,7 +534,7 @@ private:
         WalkProgress *const progress = m_settings.progress;
         if (progress && !job.parent)
             progress->setFolder(m_settings.keepPlaces ? job.path : m_roots[job.owner]);
-        else if (progress && m_settings.showFolders)
+        else if (progress && m_settings.keepPlaces)
             progress->offerFolder(job.path);
         int fd;
         if (job.parent) {
@@ -535,8 +553,7 @@ private:
         const bool listed = listFolder(fd, [&](const char *name, unsigned char type) {
             if (stop || isDotOrDotDot(name))
                 return;
-            if ((m_settings.cancel && m_settings.cancel->load(std::memory_order_relaxed)) ||
-                m_stop.load(std::memory_order_relaxed)) {
+            if (ending()) {
                 stop = true;
                 return;
             }
@@ -563,8 +580,7 @@ private:
             if (m_settings.keepPlaces) {
                 child.path.reserve(job.path.size() + 1 + length);
                 child.path = job.path;
-                if (child.path.empty() || child.path.back() != '/')
-                    child.path.push_back('/');
+                endWithSeparator(child.path);
                 child.path.append(name, length);
                 child.place.reserve(job.place.size() + 1);
                 child.place = job.place;
@@ -574,8 +590,6 @@ private:
         });
         if (!listed)
             fail(job.owner);
-        if ((m_settings.cancel && m_settings.cancel->load(std::memory_order_relaxed)))
-            m_stop = true;
     }
 
     const std::vector<NativeString> &m_roots;
@@ -630,7 +644,6 @@ WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
     settings.withMetadata = options.withMetadata;
     settings.keepPlaces = true;
     settings.progress = progress;
-    settings.showFolders = true;
     const std::vector<NativeString> roots{root};
     SpreadWalk spread(roots, settings);
     spread.run([&](std::size_t) {
@@ -640,8 +653,7 @@ WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
                                                std::uint32_t index, EntryKind kind, const struct stat *st) mutable {
             if (index == 0) {
                 path.assign(folder.path);
-                if (path.empty() || path.back() != '/')
-                    path.push_back('/');
+                endWithSeparator(path);
                 folderLength = path.size();
                 place.assign(folder.place.begin(), folder.place.end());
                 place.push_back(0);
@@ -672,9 +684,7 @@ WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
 
 WalkResult walk(const NativeString &root, const WalkOptions &options, const WalkVisitor &visit) {
     WalkResult result;
-    NativeString path = root;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    NativeString path = trimmedRoot(root);
 
     const auto fail = [&result, &options]() {
         ++result.listingErrors;
@@ -720,8 +730,7 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
         const char *name = listing.names.data() + rec.nameOffset;
 
         path.resize(level.pathLen);
-        if (path.empty() || path.back() != '/')
-            path.push_back('/');
+        endWithSeparator(path);
         const std::size_t nameOffset = path.size();
         path.append(name, rec.nameLength);
 

@@ -62,7 +62,7 @@ void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, co
             places.pop_back();
         }
         if (result.size() >= kMaxItems)
-            entryFloor.store(std::max(minBytes, result.last().sizeBytes), std::memory_order_relaxed);
+            entryFloor.store(result.last().sizeBytes, std::memory_order_relaxed);
     };
 
     // Entries are counted by each thread and added to the shared count in batches: one shared
