@@ -2,6 +2,7 @@
 
 // Fixture trees and a fake `flutter` for the project scanner, hub and command-line tests.
 
+#include "fake_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -78,26 +79,5 @@ inline QHash<QString, qint64> makeHotspotTree(const QString &base) {
     }
     return sizes;
 }
-
-// Writes an executable shell script named name into dir.
-inline void writeFakeTool(const QString &dir, const QString &name, const QByteArray &body) {
-    const QString path = dir + QLatin1Char('/') + name;
-    writeFile(path, QByteArray("#!/bin/sh\n") + body);
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
-}
-
-// Puts dir first on PATH for the lifetime of this object.
-class PathPrefix {
-public:
-    explicit PathPrefix(const QString &dir, bool only = false) : m_saved(qgetenv("PATH")) {
-        qputenv("PATH", only ? QFile::encodeName(dir) : QFile::encodeName(dir) + ':' + m_saved);
-    }
-    ~PathPrefix() { qputenv("PATH", m_saved); }
-    PathPrefix(const PathPrefix &) = delete;
-    PathPrefix &operator=(const PathPrefix &) = delete;
-
-private:
-    QByteArray m_saved;
-};
 
 } // namespace quenra::test

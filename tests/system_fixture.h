@@ -5,6 +5,7 @@
 // temporary folder, SystemRoot stands for C:\Windows off Windows, and a fake `powershell`
 // comes first on PATH.
 
+#include "fake_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -40,15 +41,18 @@ struct SystemFixture {
     // Writes a fake powershell that logs its arguments one per line, prints err on standard
     // error and exits with status. With a gate, it first waits until that file exists.
     void fakePowershell(int status = 0, const QByteArray &err = {}, const QString &gate = {}) {
-        const QString script = bin + "/powershell";
-        QByteArray body = "#!/bin/sh\n";
-        if (!gate.isEmpty())
-            body += "while [ ! -e '" + QFile::encodeName(gate) + "' ]; do sleep 0.05; done\n";
-        body += "printf '%s\\n' \"$@\" > '" + QFile::encodeName(powershellLog) + "'\nprintf '" + err +
-                "' >&2\nexit " + QByteArray::number(status) + "\n";
-        writeFile(script, body);
-        QFile::setPermissions(script,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QByteArray sh, steps;
+        if (!gate.isEmpty()) {
+            sh += "while [ ! -e '" + QFile::encodeName(gate) + "' ]; do sleep 0.05; done\n";
+            steps += "wait-until " + fakePath(gate) + "\n";
+        }
+        sh += "printf '%s\\n' \"$@\" > '" + QFile::encodeName(powershellLog) + "'\nprintf '" + err +
+              "' >&2\nexit " + QByteArray::number(status) + "\n";
+        steps += "write-args " + fakePath(powershellLog) + "\n";
+        if (!err.isEmpty())
+            steps += "err " + err + "\n";
+        steps += "exit " + QByteArray::number(status) + "\n";
+        writeFakeTool(bin, "powershell", sh, steps);
     }
 };
 

@@ -31,6 +31,18 @@ QByteArray fakeFlutter(const QString &log, const QString &release) {
            "echo 'Deleted build'\n";
 }
 
+// The same for the Windows fake.
+QByteArray fakeFlutterSteps(const QString &log, const QString &release) {
+    const QByteArray l = fakePath(log);
+    return "append " + l + " start {name}\\n\n"
+           "if-name held wait-until " + fakePath(release) + "\n"
+           "append " + l + " end {name}\\n\n"
+           "if-name bad err it broke\n"
+           "if-name bad exit 1\n"
+           "delete-tree build\n"
+           "out Deleted build\n";
+}
+
 Json readDataFile(DatabaseService &db) {
     db.flush();
     return Json::parse(readAll(db.dbPath()).toStdString());
@@ -83,7 +95,7 @@ private slots:
         m_release = base() + QStringLiteral("/release");
         makeDir(base() + QStringLiteral("/bin"));
         writeFakeTool(base() + QStringLiteral("/bin"), QStringLiteral("flutter"),
-                      fakeFlutter(m_log, m_release));
+                      fakeFlutter(m_log, m_release), fakeFlutterSteps(m_log, m_release));
         m_path = std::make_unique<PathPrefix>(base() + QStringLiteral("/bin"));
     }
     void cleanup() {

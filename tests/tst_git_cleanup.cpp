@@ -1,3 +1,4 @@
+#include "fake_tool.h"
 #include "git_laravel_fixtures.h"
 #include "test_support.h"
 
@@ -6,6 +7,7 @@
 #include "hub/app_provider.h"
 
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,7 +28,7 @@ QList<ExpectedRepo> scanned(const QList<GitRepo> &repos) {
 // files in the repository (gc-out, gc-err, gc-exit), waits while gc-wait exists, and drops
 // .git/drop to play the space a real gc frees.
 // clang-format off
-const char *kFakeGit = R"SH(#!/bin/sh
+const char *kFakeGit = R"SH(
 while [ -e gc-wait ]; do sleep 0.02; done
 printf 'cwd=%s\n' "$(pwd)" >> "$FAKE_GIT_LOG"
 for a in "$@"; do printf 'arg=%s\n' "$a" >> "$FAKE_GIT_LOG"; done
@@ -36,6 +38,16 @@ rm -f .git/drop
 [ -f gc-exit ] && exit "$(cat gc-exit)"
 exit 0
 )SH";
+// The same for the Windows fake, which is told the log's path when it is made.
+QByteArray fakeGitSteps(const QString &log) {
+    return "wait-while gc-wait\n"
+           "append " + fakePath(log) + " cwd={cwd}\\n\n"
+           "append-args " + fakePath(log) + " arg=\n"
+           "out-file gc-out\n"
+           "err-file gc-err\n"
+           "delete .git/drop\n"
+           "exit-file gc-exit\n";
+}
 // clang-format on
 
 } // namespace
@@ -47,7 +59,7 @@ private:
     QTemporaryDir m_bin;
     QByteArray m_path;
 
-    void useFakeGit() { qputenv("PATH", m_bin.path().toLocal8Bit() + ":" + m_path); }
+    void useFakeGit() { qputenv("PATH", pathWith(m_bin.path(), m_path)); }
     QStringList fakeLog() const {
         return QString::fromLocal8Bit(readAll(qEnvironmentVariable("FAKE_GIT_LOG")))
             .split('\n', Qt::SkipEmptyParts);
@@ -64,8 +76,7 @@ private slots:
         qputenv("GIT_CONFIG_NOSYSTEM", "1");
         qputenv("GIT_CONFIG_GLOBAL", QProcess::nullDevice().toLocal8Bit());
         m_path = qgetenv("PATH");
-        writeFile(m_bin.filePath("git"), QByteArray(kFakeGit));
-        QFile::setPermissions(m_bin.filePath("git"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFakeTool(m_bin.path(), "git", kFakeGit, fakeGitSteps(m_bin.filePath("log")));
     }
     void init() {
         qputenv("PATH", m_path);
@@ -179,6 +190,10 @@ private slots:
         QFETCH(bool, aggressive);
         QTemporaryDir root;
         const QString repo = root.filePath("loose");
+#ifdef Q_OS_WIN
+        if (QStandardPaths::findExecutable("git").isEmpty())
+            QSKIP("wine: the prefix has no Git for Windows, and wine cannot start the Linux git");
+#endif
         QVERIFY(makeLooseRepo(repo));
         QVERIFY(looseObjectCount(repo) > 50);
         const qint64 before = fs::dirSize(repo + "/.git");

@@ -3,6 +3,7 @@
 #include "fs/skip_rule.h"
 #include "fs/walker.h"
 #include "largefiles/large_file_service.h"
+#include "fake_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -272,26 +273,30 @@ private slots:
     }
 
     void openInExplorerShowsTheFolder() {
-#ifdef Q_OS_WIN
-        QSKIP("Explorer itself is started on Windows");
-#endif
         QTemporaryDir bin;
         QTemporaryDir dir;
         const QString log = bin.filePath("args.txt");
-        test::writeFile(bin.filePath("xdg-open"),
-                        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1'; done\nexit 3\n")
-                            .arg(log)
-                            .toUtf8());
-        QFile::setPermissions(bin.filePath("xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", bin.path().toLocal8Bit());
         const QString file = dir.filePath("with space/-odd name.bin");
+#ifdef Q_OS_WIN
+        // Explorer is asked to select the file itself.
+        const QString tool = "explorer";
+        const QString expected = "/select,\n" + QDir::toNativeSeparators(file);
+#else
+        // No common launcher selects a file: the folder holding it is opened.
+        const QString tool = "xdg-open";
+        const QString expected = dir.filePath("with space");
+#endif
+        test::writeFakeTool(bin.path(), tool,
+                            QStringLiteral("for a in \"$@\"; do echo \"$a\" >> '%1'; done\nexit 3\n").arg(log).toUtf8(),
+                            QStringLiteral("append-args \"%1\"\nexit 3\n").arg(log).toUtf8());
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
         test::writeFile(file, 10);
         LargeFileService service;
         // The launcher's exit code does not matter; starting it does.
         QVERIFY(service.openInExplorer(file));
-        QCOMPARE(QString::fromUtf8(test::readAll(log)).trimmed(), dir.filePath("with space"));
-        QFile::remove(bin.filePath("xdg-open"));
+        QCOMPARE(QString::fromUtf8(test::readAll(log)).trimmed(), expected);
+        test::removeFakeTool(bin.path(), tool);
         QVERIFY(!service.openInExplorer(file));
         qputenv("PATH", oldPath);
     }
@@ -340,7 +345,6 @@ private slots:
         QTemporaryDir one;
         QTemporaryDir two;
         Hub fx;
-        DatabaseService &db = fx.db;
         AppProvider &hub = fx.hub;
         sparseFile(one.filePath("one.bin"), 2 * kMiB);
         sparseFile(two.filePath("two.bin"), 2 * kMiB);

@@ -1,6 +1,7 @@
 #include "hub/app_provider.h"
 #include "startup/startup_manager_service.h"
 #include "store/database_service.h"
+#include "fake_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -51,20 +52,27 @@ class TestStartup : public QObject {
     // A `reg` that logs its arguments and answers from <key>.txt with exit code <key>.exit.
     void installFakeReg() {
         m_fakeBin = m_dir + "/bin";
-        writeFile(m_fakeBin + "/reg",
-                  QByteArray("#!/bin/sh\n"
-                             "dir=$(dirname \"$0\")\n"
-                             "printf '%s\\n' \"$#\" \"$@\" >> \"$dir/calls.log\"\n"
-                             "case \"$2\" in\n"
-                             "  'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run') f=hkcu ;;\n"
-                             "  'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run') f=hklm ;;\n"
-                             "  *) exit 1 ;;\n"
-                             "esac\n"
-                             "cat \"$dir/$f.txt\" 2>/dev/null\n"
-                             "[ -f \"$dir/$f.exit\" ] && exit \"$(cat \"$dir/$f.exit\")\"\n"
-                             "exit 0\n"));
-        QFile::setPermissions(m_fakeBin + "/reg", QFile::Permissions(0x7755));
-        qputenv("PATH", QFile::encodeName(m_fakeBin) + ":" + m_oldPath);
+        writeFakeTool(m_fakeBin, "reg",
+                      "dir=$(dirname \"$0\")\n"
+                      "printf '%s\\n' \"$#\" \"$@\" >> \"$dir/calls.log\"\n"
+                      "case \"$2\" in\n"
+                      "  'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run') f=hkcu ;;\n"
+                      "  'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run') f=hklm ;;\n"
+                      "  *) exit 1 ;;\n"
+                      "esac\n"
+                      "cat \"$dir/$f.txt\" 2>/dev/null\n"
+                      "[ -f \"$dir/$f.exit\" ] && exit \"$(cat \"$dir/$f.exit\")\"\n"
+                      "exit 0\n",
+                      "append \"{self}/../calls.log\" {argc}\\n\n"
+                      "append-args \"{self}/../calls.log\"\n"
+                      "if-arg 2 HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run out-file \"{self}/../hkcu.txt\"\n"
+                      "if-arg 2 HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run out-file \"{self}/../hklm.txt\"\n"
+                      "if-arg 2 HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run exit-file \"{self}/../hkcu.exit\"\n"
+                      "if-arg 2 HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run exit-file \"{self}/../hklm.exit\"\n"
+                      "if-arg 2 HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run exit 0\n"
+                      "if-arg 2 HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run exit 0\n"
+                      "exit 1\n");
+        qputenv("PATH", pathWith(m_fakeBin, m_oldPath));
     }
 
     void answer(const QString &key, const QByteArray &output, int exitCode = 0) {
@@ -169,7 +177,6 @@ private slots:
         QCOMPARE(got, expected);
     }
 
-#ifndef _WIN32
     void readsBothKeysThenTheFolder() {
         makeMachine();
         compareWithMachine(describe(StartupManagerService().getStartupEntries()), machineEntries());
@@ -255,7 +262,6 @@ private slots:
         }
         compareWithMachine(got, machineEntries());
     }
-#endif
 };
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -1,4 +1,5 @@
 #include "test_http_server.h"
+#include "fake_tool.h"
 #include "test_support.h"
 #include "tunnel/tunnel_service.h"
 
@@ -198,31 +199,37 @@ private slots:
 
     void cloudflared_data() {
         QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("steps"); // the same for the Windows fake
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("error");
-        QTest::newRow("installs") << "echo installed ok; exit 0" << true << "installed ok\n" << "";
-        QTest::newRow("already exists") << "echo 'service already exists' >&2; exit 1" << false
+        QTest::newRow("installs") << "echo installed ok; exit 0" << "out installed ok\nexit 0" << true << "installed ok\n" << "";
+        QTest::newRow("already exists") << "echo 'service already exists' >&2; exit 1"
+                                        << "err service already exists\nexit 1" << false
                                         << "Service already installed" << "";
-        QTest::newRow("fails with text") << "echo 'permission denied' >&2; exit 1" << false << "" << "permission denied";
-        QTest::newRow("fails silently") << "exit 3" << false << "" << "Failed to install cloudflared service";
-        QTest::newRow("absent") << "" << false << "" << "";
+        QTest::newRow("fails with text") << "echo 'permission denied' >&2; exit 1"
+                                         << "err permission denied\nexit 1" << false << "" << "permission denied";
+        QTest::newRow("fails silently") << "exit 3" << "exit 3" << false << "" << "Failed to install cloudflared service";
+        QTest::newRow("absent") << "" << "" << false << "" << "";
     }
     void cloudflared() {
         QFETCH(QString, script);
+        QFETCH(QString, steps);
         QFETCH(bool, installed);
         QFETCH(QString, value);
         QFETCH(QString, error);
         QTemporaryDir bin;
         const QString argsFile = bin.filePath("args.txt");
         if (!script.isEmpty()) {
-            writeFile(bin.filePath("cloudflared"),
-                      QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nif [ \"$1\" = --version ]; then exit %2; fi\n%3\n")
-                          .arg(argsFile, installed ? "0" : "1", script)
-                          .toUtf8());
-            QFile::setPermissions(bin.filePath("cloudflared"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            writeFakeTool(bin.path(), "cloudflared",
+                          QString("printf '%s\\n' \"$@\" > '%1'\nif [ \"$1\" = --version ]; then exit %2; fi\n%3\n")
+                              .arg(argsFile, installed ? "0" : "1", script)
+                              .toUtf8(),
+                          QString("write-args \"%1\"\nif-arg 1 --version exit %2\n%3\n")
+                              .arg(argsFile, installed ? "0" : "1", steps)
+                              .toUtf8());
         }
-        EnvGuard path("PATH", (bin.path() + ":/usr/bin:/bin").toUtf8());
+        EnvGuard path("PATH", pathWith(bin.path(), systemToolsPath()));
         QCOMPARE(awaitFuture(m_service->isCloudflaredInstalled()), installed);
         const QString token = "eyJ tok;en && rm -rf $HOME";
         const auto result = awaitFuture(m_service->installService(token));

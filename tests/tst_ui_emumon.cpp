@@ -65,7 +65,7 @@ StartupEntry entry(const QString &name, const QString &source) {
 // The dialog the screen opened, once it is shown.
 QDialog *openDialog(QWidget *screen) {
     QDialog *dialog = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         dialog = screen->findChild<QDialog *>(QStringLiteral("confirmDelete"));
         return dialog && dialog->isVisible();
     });

@@ -72,7 +72,8 @@ private slots:
         m_hub = std::make_unique<AppProvider>(m_db.get());
         // Fails in folders named bad*, otherwise removes build/ like the real tool.
         writeFakeTool(base() + QStringLiteral("/bin"), QStringLiteral("flutter"),
-                      "case \"$(basename \"$PWD\")\" in bad*) echo broke >&2; exit 1;; esac\nrm -rf build\n");
+                      "case \"$(basename \"$PWD\")\" in bad*) echo broke >&2; exit 1;; esac\nrm -rf build\n",
+                      "if-name bad err broke\nif-name bad exit 1\ndelete-tree build\n");
         m_path = std::make_unique<PathPrefix>(base() + QStringLiteral("/bin"));
     }
     void cleanup() {

@@ -1,4 +1,5 @@
 #include "git_laravel_fixtures.h"
+#include "fake_tool.h"
 #include "test_support.h"
 
 #include "fs/format_bytes.h"
@@ -191,10 +192,9 @@ private slots:
         QTemporaryDir root, bin;
         writeFile(root.filePath("r1/.git/HEAD"), 10);
         writeFile(root.filePath("r2/.git/HEAD"), 10);
-        writeFile(bin.filePath("git"), QByteArray("#!/bin/sh\necho \"$@\" >> \"$0.log\"\n"));
-        QFile::setPermissions(bin.filePath("git"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFakeTool(bin.path(), "git", "echo \"$@\" >> \"$0.log\"\n", "append \"{self}.log\" {args}\\n\n");
         const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+        qputenv("PATH", pathWith(bin.path(), path));
 
         GitCleanupScreen screen(&t.hub);
         child<PathField>(&screen, "pathField")->setText(root.path());

@@ -10,6 +10,7 @@
 #include "settings/setting_keys.h"
 #include "store/database_service.h"
 #include "test_http_server.h"
+#include "fake_tool.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
@@ -82,9 +83,8 @@ class TestUiTunnel : public QObject {
     }
 
     void setCloudflared(bool installed) {
-        writeFile(m_bin->filePath("cloudflared"),
-                  QByteArray("#!/bin/sh\nexit ") + (installed ? "0" : "1") + "\n");
-        QFile::setPermissions(m_bin->filePath("cloudflared"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        writeFakeTool(m_bin->path(), "cloudflared", QByteArray("exit ") + (installed ? "0" : "1") + "\n",
+                      QByteArray("exit ") + (installed ? "0" : "1") + "\n");
     }
 
     // Shows the tunnel manager and waits for its first load.
@@ -115,7 +115,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_bin = std::make_unique<QTemporaryDir>();
         setCloudflared(false);
-        m_path = std::make_unique<EnvGuard>("PATH", (m_bin->path() + ":/usr/bin:/bin").toUtf8());
+        m_path = std::make_unique<EnvGuard>("PATH", pathWith(m_bin->path(), systemToolsPath()));
         m_db = std::make_unique<DatabaseService>();
         QCOMPARE(m_db->init(m_dir->path()), QString());
         awaitFuture(m_db->setSetting(SettingKeys::backendBaseUrl, m_server.baseUrl().toString()));

@@ -312,7 +312,7 @@ private slots:
         options.skip = skipRule ? &SkipRule::flutterProjects() : nullptr;
         options.withMetadata = true;
         const auto decide = [&](const WalkEntry &e) {
-            return visitorSkips && e.kind == EntryKind::Directory && e.name() == "mid5" ? WalkAction::SkipChildren
+            return visitorSkips && e.kind == EntryKind::Directory && fromNative(e.name()) == QLatin1String("mid5") ? WalkAction::SkipChildren
                                                                                          : WalkAction::Continue;
         };
         std::vector<Kept> ordered;
@@ -574,7 +574,7 @@ private slots:
             WalkOptions o;
             o.withMetadata = true;
             walk(toNative(d), o, [&](const WalkEntry &e) {
-                if (e.name() == "locked")
+                if (fromNative(e.name()) == QLatin1String("locked"))
                     metLock = true;
                 if (!metLock && e.kind == EntryKind::File)
                     readableBeforeLock += e.size;

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+// The vector paths are built by GCC and Clang only; MSVC and clang-cl take the plain code.
+#if !defined(_MSC_VER) && (defined(__x86_64__) || defined(__i386__))
 #define QUENRA_MD5_X86 1
 // GCC 12 takes the headers' deliberately undefined start values for uninitialised ones.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -15,13 +16,10 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
 #endif
 
 // GCC and Clang compile the vector paths for their own instruction sets only, so the rest of the
-// build needs no -m flags; MSVC takes the intrinsics anywhere.
+// build needs no -m flags.
 #if defined(__GNUC__) || defined(__clang__)
 #define QUENRA_TARGET(features) __attribute__((target(features)))
 // Fully unrolled, the transposes stay in registers instead of going through the stack.
@@ -89,28 +87,7 @@ inline const std::uint32_t (*wideConstants())[Md5Lanes::kMaxLanes] {
 enum class Cpu { Plain, Avx2, Avx512 };
 
 Cpu detectCpu() {
-// MSVC, and clang-cl, whose runtime may lack the processor model the builtins read, ask cpuid.
-#if defined(_MSC_VER)
-    int info[4];
-    __cpuid(info, 0);
-    if (info[0] < 7)
-        return Cpu::Plain;
-    __cpuid(info, 1);
-    const bool osSaves = (info[2] & (1 << 27)) != 0; // OSXSAVE
-    const bool avx = (info[2] & (1 << 28)) != 0;
-    if (!osSaves || !avx)
-        return Cpu::Plain;
-    const unsigned long long xcr0 = _xgetbv(0);
-    __cpuidex(info, 7, 0);
-    const unsigned ebx = unsigned(info[1]);
-    const bool ymm = (xcr0 & 0x6) == 0x6;
-    const bool zmm = (xcr0 & 0xe6) == 0xe6;
-    if (ymm && zmm && (ebx & (1u << 16)) && (ebx & (1u << 30)) && (ebx & (1u << 31)))
-        return Cpu::Avx512;
-    if (ymm && (ebx & (1u << 5)))
-        return Cpu::Avx2;
-    return Cpu::Plain;
-#elif defined(__GNUC__) || defined(__clang__)
+#if defined(__GNUC__) || defined(__clang__)
     // These also ask whether the system saves the wide registers.
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
