@@ -46,8 +46,9 @@ struct RemoveReport {
 };
 
 struct RemoveHooks {
-    // Called with a folder's path after it was examined and before it is opened; tests use it
-    // to swap the folder for a link at the worst moment.
+    // Called with a folder's path just before it is opened (the folder holding the path given,
+    // then each folder entered after it was examined); tests use it to swap the folder for a
+    // link at the worst moment.
     std::function<void(const NativeString &)> beforeOpenFolder;
     // Returns the device a folder is to be seen on, given the one the system reports; tests use
     // it to place a folder on another file system where no mount can be made.
