@@ -1,5 +1,11 @@
+#include "duplicates/duplicate_finder_service.h"
+#include "fast_scan_fixture.h"
+#include "fastscan/fast_scan_service.h"
 #include "fs/qt_path.h"
+#include "fs/remove_file.h"
 #include "fs/safe_delete.h"
+#include "laravel/laravel_scanner_service.h"
+#include "largefiles/large_file_service.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -8,9 +14,106 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace quenra;
 using namespace quenra::fs;
 using namespace quenra::test;
+
+namespace {
+
+// Hooks that every deletion of the cleaners uses while this lives.
+struct CleanerHooks {
+    explicit CleanerHooks(const RemoveHooks &hooks) { SafeDelete::setTestHooks(&hooks); }
+    ~CleanerHooks() { SafeDelete::setTestHooks(nullptr); }
+};
+
+// A device check that sees every folder whose path ends with suffix on a device of its own.
+std::function<std::uint64_t(const NativeString &, std::uint64_t)> seenOnAnotherDevice(const QString &suffix) {
+    return [suffix](const NativeString &path, std::uint64_t device) {
+        return fromNative(path).endsWith(suffix) ? device + 1 : device;
+    };
+}
+
+bool isEmptyFolder(const QString &path) {
+    return QFileInfo(path).isDir() &&
+           QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+#ifndef _WIN32
+// A mount made for one test and taken away before its fixture folder is removed.
+class Mount {
+public:
+    bool bind(const QString &from, const QString &to) { return mount(from, to, nullptr, MS_BIND); }
+    bool tmpfs(const QString &to) { return mount("tmpfs", to, "tmpfs", 0); }
+    ~Mount() {
+        if (!m_at.isEmpty())
+            ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH);
+    }
+
+private:
+    bool mount(const QString &from, const QString &to, const char *type, unsigned long flags) {
+        if (::mount(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), type, flags,
+                    nullptr) != 0)
+            return false;
+        m_at = to;
+        return true;
+    }
+    QString m_at;
+};
+
+// Sets the soft limit of open descriptors while it lives.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft) {
+        m_ok = ::getrlimit(RLIMIT_NOFILE, &m_old) == 0;
+        rlimit lowered = m_old;
+        lowered.rlim_cur = soft;
+        m_ok = m_ok && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() {
+        if (m_ok)
+            ::setrlimit(RLIMIT_NOFILE, &m_old);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    bool m_ok = false;
+};
+
+// A chain of levels folders "d" below root, with a one-byte file "f" every fileEvery levels;
+// made relative to each level, since its paths outgrow what the system takes whole. Returns
+// how many files it made, -1 on failure.
+int makeDeepChain(const QString &root, int levels, int fileEvery) {
+    int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+    int files = 0;
+    for (int i = 0; fd >= 0 && i < levels; ++i) {
+        if (i % fileEvery == 0) {
+            const int file = ::openat(fd, "f", O_WRONLY | O_CREAT, 0644);
+            if (file < 0 || ::write(file, "x", 1) != 1)
+                return -1;
+            ::close(file);
+            ++files;
+        }
+        const int next = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY) : -1;
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return -1;
+    ::close(fd);
+    return files;
+}
+#endif
+
+} // namespace
 
 class TestRemove : public QObject {
     Q_OBJECT
@@ -80,12 +183,299 @@ private slots:
                 QVERIFY(makeLink(outside, target + "/victim"));
             }
         };
-        const DeleteOutcome out = SafeDelete::remove(target, RemoveMode::Entry, &hooks);
+        RemoveOptions options;
+        options.hooks = &hooks;
+        const DeleteOutcome out = SafeDelete::remove(target, RemoveMode::Entry, options);
         QVERIFY(swapped);
         QVERIFY2(out.ok(), qPrintable(out.errorText()));
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(!QFileInfo(target + "/victim").isSymLink());
         checkOutside(outside);
+    }
+
+    // Every cleaner that empties a folder does it in one pass on the folder opened once: the
+    // folder swapped for a link to an outside folder after its first entry leads nowhere.
+    void emptyingAFolderSwappedForALinkMidway_data() {
+        QTest::addColumn<QString>("cleaner");
+        QTest::newRow("laravel") << "laravel";
+        QTest::newRow("fast scan") << "fast scan";
+        QTest::newRow("primitive") << "primitive";
+    }
+    void emptyingAFolderSwappedForALinkMidway() {
+        QFETCH(QString, cleaner);
+        ProfileFixture f;
+        const QString project = f.profile + "/code/app";
+        const QString folder = project + "/vendor";
+        const QString outside = f.profile + "/outside";
+        for (int i = 0; i < 4; ++i) {
+            writeFile(QStringLiteral("%1/d%2/f.bin").arg(folder).arg(i), 10);
+            writeFile(QStringLiteral("%1/d%2/f.bin").arg(outside).arg(i), QByteArray("precious"));
+        }
+        RemoveHooks hooks;
+        bool swapped = false;
+        hooks.beforeOpenFolder = [&](const NativeString &path) {
+            if (!swapped && fromNative(path).startsWith(folder + "/"))
+                swapped = QDir().rename(folder, project + "/moved") && makeLink(outside, folder);
+        };
+        {
+            CleanerHooks active(hooks);
+            if (cleaner == "laravel")
+                LaravelScannerService::cleanFolder(project, "vendor");
+            else if (cleaner == "fast scan")
+                FastScanService::cleanPath(folder);
+            else
+                SafeDelete::remove(folder, RemoveMode::ContentsOnly);
+        }
+        QVERIFY(swapped);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(readAll(QStringLiteral("%1/d%2/f.bin").arg(outside).arg(i)), QByteArray("precious"));
+        QVERIFY(QFileInfo(folder).isSymLink());
+        QVERIFY(isEmptyFolder(project + "/moved")); // the folder chosen was emptied where it went
+    }
+
+    // A single file goes relative to its folder, which must still be the folder it was seen in.
+    void singleFileInAFolderSwappedForALink_data() {
+        QTest::addColumn<QString>("caller");
+        QTest::newRow("large file") << "large file";
+        QTest::newRow("duplicate") << "duplicate";
+        QTest::newRow("regular file") << "regular file";
+    }
+    void singleFileInAFolderSwappedForALink() {
+        QFETCH(QString, caller);
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath("listed");
+        const QString outside = tmp.filePath("outside");
+        writeFile(folder + "/big.iso", 100);
+        writeFile(outside + "/big.iso", QByteArray("precious"));
+        RemoveHooks hooks;
+        bool swapped = false;
+        hooks.beforeOpenFolder = [&](const NativeString &path) {
+            if (!swapped && fromNative(path) == folder)
+                swapped = QDir().rename(folder, tmp.filePath("moved")) && makeLink(outside, folder);
+        };
+        bool deleted = true;
+        {
+            CleanerHooks active(hooks);
+            if (caller == "large file")
+                deleted = LargeFileService().deleteFile(folder + "/big.iso");
+            else if (caller == "duplicate")
+                deleted = DuplicateFinderService().deleteFile(folder + "/big.iso");
+            else
+                deleted = removeRegularFile(folder + "/big.iso");
+        }
+        QVERIFY(swapped);
+        QVERIFY(!deleted);
+        QCOMPARE(readAll(outside + "/big.iso"), QByteArray("precious"));
+        QVERIFY(QFileInfo::exists(tmp.filePath("moved/big.iso")));
+
+        // Unswapped, the same call removes the file.
+        writeFile(tmp.filePath("plain/big.iso"), 100);
+        QVERIFY(removeRegularFile(tmp.filePath("plain/big.iso")));
+        QVERIFY(!QFileInfo::exists(tmp.filePath("plain/big.iso")));
+    }
+
+    void neverEntersAnotherFileSystem_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("bind mount, whole folder") << "bind" << int(RemoveMode::Entry);
+        QTest::newRow("bind mount, contents only") << "bind" << int(RemoveMode::ContentsOnly);
+        QTest::newRow("tmpfs, whole folder") << "tmpfs" << int(RemoveMode::Entry);
+        QTest::newRow("device seen, whole folder") << "device" << int(RemoveMode::Entry);
+        QTest::newRow("device seen, contents only") << "device" << int(RemoveMode::ContentsOnly);
+    }
+    void neverEntersAnotherFileSystem() {
+#ifdef _WIN32
+        QSKIP("mount points are reparse points on Windows; the Windows backend test covers links");
+#else
+        QFETCH(QString, how);
+        QFETCH(int, mode);
+        QTemporaryDir tmp;
+        const QString target = tmp.filePath("target");
+        const QString mountPoint = target + "/sub/mnt";
+        const QString outside = tmp.filePath("outside");
+        writeFile(target + "/a.bin", 10);
+        writeFile(target + "/sub/b.bin", 20);
+        makeDir(mountPoint);
+        RemoveHooks hooks;
+        QString inside = outside; // where the mounted files really are
+        Mount mount;
+        if (how == "bind") {
+            makeOutside(outside);
+            if (!mount.bind(outside, mountPoint))
+                QSKIP("cannot make a bind mount here");
+            inside = mountPoint;
+        } else if (how == "tmpfs") {
+            if (!mount.tmpfs(mountPoint))
+                QSKIP("cannot mount a tmpfs here");
+            makeOutside(mountPoint);
+            inside = mountPoint;
+        } else {
+            makeOutside(mountPoint);
+            inside = mountPoint;
+            hooks.deviceOf = seenOnAnotherDevice("/sub/mnt");
+        }
+        RemoveOptions options;
+        options.hooks = &hooks;
+        const DeleteOutcome out = SafeDelete::remove(target, RemoveMode(mode), options);
+        checkOutside(inside);
+        QCOMPARE(out.failures, QStringList{mountPoint + ": another file system"});
+        QVERIFY(!QFileInfo::exists(target + "/a.bin"));
+        QVERIFY(!QFileInfo::exists(target + "/sub/b.bin"));
+        QCOMPARE(out.bytesRemoved, 30);
+        QCOMPARE(out.entriesRemoved, 2);
+        QVERIFY(QFileInfo(mountPoint).isDir());
+#endif
+    }
+
+    // Deeper than the descriptors a process may hold at the usual limit.
+    void removesAVeryDeepTree() {
+#ifdef _WIN32
+        QSKIP("the Windows backend test covers depth");
+#else
+        QTemporaryDir tmp;
+        const QString target = tmp.filePath("deep");
+        makeDir(target);
+        const int levels = 5000;
+        const int files = makeDeepChain(target, levels, 100);
+        QVERIFY(files > 0);
+        DeleteOutcome out;
+        {
+            DescriptorLimit limit(1024);
+            QVERIFY(limit.ok());
+            out = SafeDelete::remove(target);
+        }
+        QVERIFY2(out.ok(), qPrintable(out.errorText()));
+        QCOMPARE(out.entriesRemoved, levels + files + 1);
+        QCOMPARE(out.bytesRemoved, files);
+        QVERIFY(!QFileInfo::exists(target));
+#endif
+    }
+
+    // With few folders open at once, folders are opened again by name from a kept one: a
+    // failure is reported once, and a folder swapped for a link meanwhile is not followed.
+    void reopensFoldersWithinTheBound_data() {
+        QTest::addColumn<int>("maxOpen");
+        QTest::addColumn<bool>("swap");
+        QTest::newRow("one open") << 1 << false;
+        QTest::newRow("two open") << 2 << false;
+        QTest::newRow("one open, swapped") << 1 << true;
+        QTest::newRow("two open, swapped") << 2 << true;
+    }
+    void reopensFoldersWithinTheBound() {
+        QFETCH(int, maxOpen);
+        QFETCH(bool, swap);
+        QTemporaryDir tmp;
+        const QString target = tmp.filePath("target");
+        const QString outside = tmp.filePath("outside");
+        makeOutside(outside);
+        writeFile(outside + "/c/d/e/f.bin", QByteArray("precious"));
+        writeFile(target + "/a/b/c/d/e/f.bin", 5);
+        writeFile(target + "/a/b/z.bin", 7);
+        writeFile(target + "/a/y.bin", 11);
+        writeFile(target + "/a/b/mnt/m.bin", 13);
+        RemoveHooks hooks;
+        hooks.maxOpenFolders = std::size_t(maxOpen);
+        hooks.deviceOf = seenOnAnotherDevice("/mnt");
+        bool swapped = false;
+        hooks.beforeOpenFolder = [&](const NativeString &path) {
+            if (swap && !swapped && fromNative(path).endsWith("/c/d/e"))
+                swapped = QDir().rename(target + "/a/b", tmp.filePath("moved")) &&
+                          makeLink(outside, target + "/a/b");
+        };
+        RemoveOptions options;
+        options.hooks = &hooks;
+        const DeleteOutcome out = SafeDelete::remove(target, RemoveMode::Entry, options);
+        checkOutside(outside);
+        QCOMPARE(readAll(outside + "/c/d/e/f.bin"), QByteArray("precious"));
+        QVERIFY(!QFileInfo::exists(target + "/a/y.bin"));
+        if (!swap) {
+            QCOMPARE(out.failures, QStringList{target + "/a/b/mnt: another file system"});
+            QCOMPARE(out.bytesRemoved, 5 + 7 + 11);
+            QVERIFY(QFileInfo::exists(target + "/a/b/mnt/m.bin"));
+            QVERIFY(!QFileInfo::exists(target + "/a/b/c"));
+            return;
+        }
+        QVERIFY(swapped);
+        QVERIFY2(out.failures.contains(target + "/a/b: changed while being removed"),
+                 qPrintable(out.errorText()));
+        QVERIFY(QFileInfo(target + "/a/b").isSymLink());
+    }
+
+    // Bytes freed are what the disk gets back, not the sizes the files show.
+    void countsTheBytesReallyFreed_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("plain file") << "plain";
+        QTest::newRow("another link stays outside") << "linked outside";
+        QTest::newRow("both links inside") << "linked inside";
+        QTest::newRow("sparse file") << "sparse";
+    }
+    void countsTheBytesReallyFreed() {
+#ifdef _WIN32
+        QSKIP("POSIX links and blocks");
+#else
+        QFETCH(QString, kind);
+        QTemporaryDir tmp;
+        const QString target = tmp.filePath("target");
+        const QString file = target + "/f.bin";
+        writeFile(file, 10000);
+        qint64 expected = 10000;
+        if (kind == "linked outside") {
+            QCOMPARE(::link(QFile::encodeName(file).constData(),
+                            QFile::encodeName(tmp.filePath("other")).constData()),
+                     0);
+            expected = 0;
+        } else if (kind == "linked inside") {
+            QCOMPARE(
+                ::link(QFile::encodeName(file).constData(), QFile::encodeName(target + "/g.bin").constData()),
+                0);
+        } else if (kind == "sparse") {
+            QVERIFY(writeSparse(target + "/sparse.bin", qint64(64) << 20));
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(target + "/sparse.bin").constData(), &st), 0);
+            QVERIFY(qint64(st.st_blocks) * 512 < st.st_size);
+            expected += qint64(st.st_blocks) * 512;
+        }
+        const DeleteOutcome out = SafeDelete::remove(target, RemoveMode::ContentsOnly);
+        QVERIFY2(out.ok(), qPrintable(out.errorText()));
+        QCOMPARE(out.bytesRemoved, expected);
+        QVERIFY(isEmptyFolder(target));
+        if (kind == "linked outside")
+            QCOMPARE(QFileInfo(tmp.filePath("other")).size(), 10000);
+#endif
+    }
+
+    // ContentsOnly keeps what the caller names, and tells the folder's own entries apart.
+    void contentsOnlyKeepsAndCountsTopEntries() {
+        QTemporaryDir tmp;
+        const QString target = tmp.filePath("target");
+        writeFile(target + "/.gitignore", 3);
+        writeFile(target + "/a.bin", 5);
+        writeFile(target + "/sub/b.bin", 7);
+        writeFile(target + "/sub/mnt/c.bin", 9);
+        writeFile(target + "/other/d.bin", 11);
+        RemoveHooks hooks;
+        hooks.deviceOf = seenOnAnotherDevice("/mnt");
+        RemoveOptions options;
+        options.hooks = &hooks;
+        options.keep = [](NativeStringView name, EntryKind kind) {
+            return kind == EntryKind::File && fromNative(name) == ".gitignore";
+        };
+        const DeleteOutcome out = SafeDelete::remove(target, RemoveMode::ContentsOnly, options);
+        QVERIFY(out.listed);
+        QCOMPARE(out.topRemoved, 2); // a.bin, other
+        QCOMPARE(out.topFailed, 1);  // sub, which holds the mount point
+        QCOMPARE(out.bytesRemoved, 5 + 7 + 11);
+        QVERIFY(QFileInfo::exists(target + "/.gitignore"));
+        QVERIFY(QFileInfo::exists(target + "/sub/mnt/c.bin"));
+
+        // A folder that is not there, or changed since it was seen, is not listed.
+        options = {};
+        options.expected = {1, 2};
+        const DeleteOutcome changed = SafeDelete::remove(target, RemoveMode::ContentsOnly, options);
+        QVERIFY(!changed.listed);
+        QCOMPARE(changed.failures, QStringList{target + ": changed while being removed"});
+        QVERIFY(QFileInfo::exists(target + "/.gitignore"));
+        QVERIFY(!SafeDelete::remove(tmp.filePath("gone"), RemoveMode::ContentsOnly).listed);
     }
 
     void singleFileAndLinkEntries() {

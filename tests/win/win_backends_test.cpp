@@ -7,6 +7,7 @@
 #include "fs/walker.h"
 
 #include <winioctl.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -412,25 +413,40 @@ void testWalkLongPaths() {
 void testLongPathForm() {
     wchar_t cwd[MAX_PATH + 1];
     GetCurrentDirectoryW(MAX_PATH + 1, cwd);
+    using Form = NativeString (*)(const NativeString &);
+    const Form normalised = longPathForm;
+    // A listed path keeps every character of its names: "weird." is not "weird".
+    const Form verbatim = verbatimLongPathForm;
     const struct {
+        Form form;
         const wchar_t *in;
         NativeString out;
     } cases[] = {
-        {L"C:\\a\\b", L"\\\\?\\C:\\a\\b"},
-        {L"C:/a/b", L"\\\\?\\C:\\a\\b"},
-        {L"C:\\a\\..\\b", L"\\\\?\\C:\\b"},
-        {L"C:\\", L"\\\\?\\C:\\"},
-        {L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
-        {L"\\\\?\\C:\\a\\..", L"\\\\?\\C:\\a\\.."},
-        {L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
-        {L"rel", L"\\\\?\\" + joinNative(trimTrailingSeparators(cwd), L"rel")},
+        {normalised, L"C:\\a\\b", L"\\\\?\\C:\\a\\b"},
+        {normalised, L"C:/a/b", L"\\\\?\\C:\\a\\b"},
+        {normalised, L"C:\\a\\..\\b", L"\\\\?\\C:\\b"},
+        {normalised, L"C:\\", L"\\\\?\\C:\\"},
+        {normalised, L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
+        {normalised, L"\\\\?\\C:\\a\\..", L"\\\\?\\C:\\a\\.."},
+        {normalised, L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
+        {normalised, L"rel", L"\\\\?\\" + joinNative(trimTrailingSeparators(cwd), L"rel")},
+        {verbatim, L"C:\\weird.\\big.iso", L"\\\\?\\C:\\weird.\\big.iso"},
+        {verbatim, L"C:\\trailing \\x", L"\\\\?\\C:\\trailing \\x"},
+        {verbatim, L"C:/a//b/", L"\\\\?\\C:\\a\\b\\"},
+        {verbatim, L"C:\\a\\.\\b\\..\\c", L"\\\\?\\C:\\a\\c"},
+        {verbatim, L"C:\\", L"\\\\?\\C:\\"},
+        {verbatim, L"C:\\..", L"\\\\?\\C:\\"},
+        {verbatim, L"\\\\server\\share\\x.\\..", L"\\\\?\\UNC\\server\\share"},
+        {verbatim, L"\\\\server\\share\\..", L"\\\\?\\UNC\\server\\share"},
+        {verbatim, L"\\\\?\\C:\\a.", L"\\\\?\\C:\\a."},
+        {verbatim, L"rel.", longPathForm(L"rel.")},
     };
     for (const auto &c : cases) {
-        const NativeString got = longPathForm(c.in);
+        const NativeString got = c.form(c.in);
         if (got != c.out) {
             ++g_failures;
-            std::printf("FAIL longPathForm(%s) = %s, expected %s\n", narrow(c.in).c_str(),
-                        narrow(got).c_str(), narrow(c.out).c_str());
+            std::printf("FAIL %s(%s) = %s, expected %s\n", c.form == verbatim ? "verbatim" : "longPathForm",
+                        narrow(c.in).c_str(), narrow(got).c_str(), narrow(c.out).c_str());
         }
     }
     CHECK(trimTrailingSeparators(L"C:\\x\\\\") == L"C:\\x");
@@ -577,7 +593,9 @@ void testRemoveFolderSwappedForLink() {
             return;
         swapped = MoveFileW(victim.c_str(), movedAway.c_str()) && makeDirLink(victim, outside);
     };
-    const RemoveReport report = removeNative(tree, RemoveMode::Entry, &hooks);
+    RemoveOptions options;
+    options.hooks = &hooks;
+    const RemoveReport report = removeNative(tree, RemoveMode::Entry, options);
     printFailures(report);
     CHECK(swapped);
     CHECK(exists(joinNative(outside, L"precious.txt")));
@@ -604,6 +622,289 @@ void testRemoveLinkGivenDirectly() {
     printFailures(report);
     CHECK(exists(joinNative(outside, L"precious.txt")));
     checkLinkOutcome(report, link);
+}
+
+// The volume serial number and file index of what path names, without following a link.
+FileId idOfPath(const NativeString &path) {
+    HANDLE h = CreateFileW(longPathForm(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    return ok ? FileId{info.dwVolumeSerialNumber,
+                       (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow}
+              : FileId{};
+}
+
+bool hasFailure(const RemoveReport &report, const NativeString &path, const char *reason) {
+    return std::any_of(report.failures.begin(), report.failures.end(),
+                       [&](const RemoveFailure &f) { return f.path == path && f.reason == reason; });
+}
+
+// Makes a chain of levels folders "d" below root, with a one-byte file "f" every fileEvery
+// levels, each made relative to the one above: the whole path outgrows what a path may hold
+// elsewhere. Returns how many files it made, -1 on failure.
+int makeDeepChain(const NativeString &root, int levels, int fileEvery) {
+    HANDLE parent = CreateFileW(longPathForm(root).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (parent == INVALID_HANDLE_VALUE)
+        return -1;
+    auto create = [](HANDLE in, const wchar_t *name, bool folder, HANDLE &out) {
+        UNICODE_STRING uname;
+        uname.Buffer = const_cast<wchar_t *>(name);
+        uname.Length = USHORT(wcslen(name) * sizeof(wchar_t));
+        uname.MaximumLength = uname.Length;
+        OBJECT_ATTRIBUTES attributes;
+        InitializeObjectAttributes(&attributes, &uname, 0, in, nullptr);
+        IO_STATUS_BLOCK io{};
+        return NtCreateFile(&out, (folder ? FILE_LIST_DIRECTORY : GENERIC_WRITE) | SYNCHRONIZE, &attributes,
+                            &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_CREATE,
+                            (folder ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE) |
+                                FILE_SYNCHRONOUS_IO_NONALERT,
+                            nullptr, 0) >= 0;
+    };
+    int files = 0;
+    for (int i = 0; i < levels; ++i) {
+        HANDLE file = nullptr;
+        if (i % fileEvery == 0) {
+            DWORD written = 0;
+            if (!create(parent, L"f", false, file) || !WriteFile(file, "x", 1, &written, nullptr)) {
+                CloseHandle(parent);
+                return -1;
+            }
+            CloseHandle(file);
+            ++files;
+        }
+        HANDLE child = nullptr;
+        const bool made = create(parent, L"d", true, child);
+        CloseHandle(parent);
+        if (!made) {
+            std::printf("setup: cannot make level %d\n", i);
+            return -1;
+        }
+        parent = child;
+    }
+    CloseHandle(parent);
+    return files;
+}
+
+// Runs work on a thread with the smallest stack the system gives (64 KiB): a remover that
+// recursed per level would overflow it within a few hundred levels.
+template <class Work> void onSmallStack(Work &work) {
+    HANDLE thread = CreateThread(
+        nullptr, 64 * 1024, [](void *w) -> DWORD { return (*static_cast<Work *>(w))(), 0; }, &work,
+        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    CHECK(thread != nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+void testRemoveDeepTree() {
+    // Wine resolves every relative open through the whole path, at a cost that grows faster than
+    // the depth; there the tree is as deep as the test's time allows.
+    g_test = isWine() ? "a deep tree is removed on a small stack" : "a tree 5,000 levels deep is removed";
+    const NativeString root = at(L"deep");
+    makeDir(root);
+    const int levels = isWine() ? 400 : 5000;
+    const int files = makeDeepChain(root, levels, 100);
+    CHECK(files > 0);
+    if (files <= 0)
+        return;
+    RemoveReport report;
+    auto work = [&] { report = removeNative(root, RemoveMode::Entry); };
+    onSmallStack(work);
+    printFailures(report);
+    CHECK(report.ok());
+    CHECK_EQ(report.entriesRemoved, levels + files + 1);
+    CHECK_EQ(report.bytesRemoved, files);
+    CHECK(!exists(root));
+}
+
+void testRemoveFolderHeldOpen() {
+    g_test = "a folder held open without delete sharing is emptied; only it is reported in use";
+    const NativeString tree = at(L"held_tree");
+    const NativeString held = joinNative(tree, L"held");
+    makeDir(tree);
+    makeDir(held);
+    makeDir(joinNative(held, L"sub"));
+    writeFile(joinNative(held, L"a.txt"), 3);
+    writeFile(joinNative(held, L"sub\\b.txt"), 5);
+    writeFile(joinNative(tree, L"c.txt"), 7);
+    // As a console whose current folder it is holds it.
+    HANDLE h = CreateFileW(held.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    CHECK(h != INVALID_HANDLE_VALUE);
+    for (RemoveMode mode : {RemoveMode::Entry, RemoveMode::ContentsOnly}) {
+        writeFile(joinNative(held, L"again.txt"), 11);
+        const RemoveReport report = removeNative(mode == RemoveMode::Entry ? tree : held, mode);
+        printFailures(report);
+        CHECK(!exists(joinNative(held, L"a.txt")));
+        CHECK(!exists(joinNative(held, L"sub")));
+        CHECK(!exists(joinNative(held, L"again.txt")));
+        CHECK(exists(held));
+        if (mode == RemoveMode::Entry) {
+            CHECK_EQ(report.failures.size(), 1);
+            CHECK(hasFailure(report, held, "in use"));
+            CHECK_EQ(report.bytesRemoved, 3 + 5 + 7 + 11);
+            CHECK(!exists(joinNative(tree, L"c.txt")));
+        } else {
+            CHECK(report.ok()); // the folder that stays is never opened for deletion
+            CHECK_EQ(report.bytesRemoved, 11);
+        }
+    }
+    CloseHandle(h);
+}
+
+void testRemoveWithoutPosixDelete() {
+    g_test = "without POSIX delete a file still open elsewhere is not counted until it is gone";
+    const NativeString tree = at(L"pending");
+    makeDir(tree);
+    const NativeString busy = joinNative(tree, L"busy.bin");
+    writeFile(busy, 5);
+    writeFile(joinNative(tree, L"free.bin"), 7, FILE_ATTRIBUTE_READONLY);
+    HANDLE h = CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    CHECK(h != INVALID_HANDLE_VALUE);
+    RemoveHooks hooks;
+    hooks.withoutPosixDelete = true;
+    RemoveOptions options;
+    options.hooks = &hooks;
+    RemoveReport report = removeNative(tree, RemoveMode::Entry, options);
+    printFailures(report);
+    CHECK_EQ(report.bytesRemoved, 7);
+    CHECK_EQ(report.entriesRemoved, 1);
+    CHECK(hasFailure(report, busy, "in use"));
+    CHECK(!exists(joinNative(tree, L"free.bin")));
+    CloseHandle(h);
+    CHECK(!exists(busy)); // gone with its last handle
+    report = removeNative(tree, RemoveMode::Entry, options);
+    CHECK(report.ok());
+    CHECK(!exists(tree));
+}
+
+void testRemoveVerbatimNames() {
+    g_test = "a listed name ending in a dot or a blank is removed as given, never its look-alike";
+    const NativeString plain = at(L"weird");
+    const NativeString dotted = at(L"weird.");
+    const NativeString blank = at(L"weird ");
+    for (const NativeString &folder : {plain, dotted, blank}) {
+        CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+        writeFile(L"\\\\?\\" + joinNative(folder, L"big.iso"), 9);
+    }
+    CHECK(exists(L"\\\\?\\" + joinNative(dotted, L"big.iso")));
+    RemoveReport report = removeNative(joinNative(dotted, L"big.iso"), RemoveMode::Entry);
+    printFailures(report);
+    CHECK(report.ok());
+    CHECK_EQ(report.entriesRemoved, 1);
+    CHECK(!exists(L"\\\\?\\" + joinNative(dotted, L"big.iso")));
+    CHECK(exists(joinNative(plain, L"big.iso")));
+    report = removeNative(blank, RemoveMode::ContentsOnly);
+    CHECK(report.ok());
+    CHECK(!exists(L"\\\\?\\" + joinNative(blank, L"big.iso")));
+    CHECK(exists(joinNative(plain, L"big.iso")));
+    report = removeNative(dotted, RemoveMode::Entry);
+    printFailures(report);
+    CHECK(report.ok());
+    CHECK(!exists(L"\\\\?\\" + dotted));
+    CHECK(exists(plain));
+}
+
+void testRemoveChecksWhatWasSeen() {
+    g_test = "a file goes only from the folder it was seen in, never through a link put there since";
+    const NativeString folder = at(L"seen");
+    const NativeString outside = at(L"seen_outside");
+    makeDir(folder);
+    makeDir(outside);
+    writeFile(joinNative(folder, L"big.iso"), 4);
+    writeFile(joinNative(outside, L"big.iso"), 6);
+    RemoveOptions options;
+    options.expectedParent = idOfPath(folder);
+    options.expected = idOfPath(joinNative(folder, L"big.iso"));
+    CHECK(options.expectedParent.known() && options.expected.known());
+    bool swapped = false;
+    RemoveHooks hooks;
+    hooks.beforeOpenFolder = [&](const NativeString &path) {
+        if (path == folder && !swapped)
+            swapped = MoveFileW(folder.c_str(), at(L"seen_moved").c_str()) && makeDirLink(folder, outside);
+    };
+    options.hooks = &hooks;
+    RemoveReport report = removeNative(joinNative(folder, L"big.iso"), RemoveMode::Entry, options);
+    CHECK(swapped);
+    CHECK(hasFailure(report, joinNative(folder, L"big.iso"), "changed while being removed"));
+    CHECK(exists(joinNative(outside, L"big.iso")));
+    CHECK(exists(at(L"seen_moved\\big.iso")));
+
+    g_test = "a file replaced since it was seen stays";
+    writeFile(joinNative(outside, L"other.iso"), 6);
+    options = {};
+    options.expected = idOfPath(joinNative(outside, L"other.iso"));
+    writeFile(joinNative(outside, L"new.iso"), 2);
+    MoveFileExW(at(L"seen_outside\\new.iso").c_str(), at(L"seen_outside\\other.iso").c_str(),
+                MOVEFILE_REPLACE_EXISTING);
+    report = removeNative(at(L"seen_outside\\other.iso"), RemoveMode::Entry, options);
+    CHECK(hasFailure(report, at(L"seen_outside\\other.iso"), "changed while being removed"));
+    CHECK(exists(at(L"seen_outside\\other.iso")));
+
+    g_test = "the file seen, in the folder seen, goes";
+    options.expectedParent = idOfPath(outside);
+    options.expected = idOfPath(at(L"seen_outside\\other.iso"));
+    report = removeNative(at(L"seen_outside\\other.iso"), RemoveMode::Entry, options);
+    CHECK(report.ok());
+    CHECK_EQ(report.bytesRemoved, 2);
+}
+
+void testRemoveCountsBytesFreed() {
+    g_test = "a file with another link left frees nothing; a sparse file frees what it holds";
+    const NativeString tree = at(L"freed");
+    makeDir(tree);
+    writeFile(joinNative(tree, L"linked.bin"), 10000);
+    CHECK(CreateHardLinkW(at(L"freed_other").c_str(), joinNative(tree, L"linked.bin").c_str(), nullptr));
+    // Grown by its end only: sparse where the file system allows it.
+    const NativeString sparse = joinNative(tree, L"sparse.bin");
+    writeFile(sparse, 4096);
+    HANDLE h = CreateFileW(sparse.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD returned = 0;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = 64LL << 20;
+    SetFilePointerEx(h, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    FILE_STANDARD_INFO standard{};
+    GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
+    CloseHandle(h);
+    const std::int64_t held = std::min<std::int64_t>(standard.AllocationSize.QuadPart, 64LL << 20);
+    std::printf("  sparse file holds %lld of %lld bytes\n", (long long)held, 64LL << 20);
+    const RemoveReport report = removeNative(tree, RemoveMode::ContentsOnly);
+    printFailures(report);
+    CHECK(report.ok());
+    CHECK_EQ(report.bytesRemoved, held);
+    CHECK(exists(at(L"freed_other")));
+}
+
+void testRemoveStaysOnItsVolume() {
+    g_test = "a folder on another volume is not entered and is reported";
+    const NativeString tree = at(L"volumes");
+    const NativeString mounted = joinNative(tree, L"mnt");
+    makeDir(tree);
+    makeDir(mounted);
+    writeFile(joinNative(mounted, L"keep.txt"), 3);
+    writeFile(joinNative(tree, L"a.txt"), 5);
+    RemoveHooks hooks;
+    hooks.deviceOf = [&](const NativeString &path, std::uint64_t volume) {
+        return path == mounted ? volume + 1 : volume;
+    };
+    RemoveOptions options;
+    options.hooks = &hooks;
+    const RemoveReport report = removeNative(tree, RemoveMode::Entry, options);
+    CHECK_EQ(report.failures.size(), 1);
+    CHECK(hasFailure(report, mounted, "another file system"));
+    CHECK(exists(joinNative(mounted, L"keep.txt")));
+    CHECK(!exists(joinNative(tree, L"a.txt")));
+    CHECK_EQ(report.bytesRemoved, 5);
 }
 
 } // namespace
@@ -636,6 +937,13 @@ int wmain() {
         {"remove: file in use", testRemoveFileInUse},
         {"remove: folder swapped for a link mid-way", testRemoveFolderSwappedForLink},
         {"remove: link given as the path", testRemoveLinkGivenDirectly},
+        {"remove: a deep tree, level by level", testRemoveDeepTree},
+        {"remove: folder held open by another program", testRemoveFolderHeldOpen},
+        {"remove: without POSIX delete semantics", testRemoveWithoutPosixDelete},
+        {"remove: names ending in a dot or a blank", testRemoveVerbatimNames},
+        {"remove: only what was seen", testRemoveChecksWhatWasSeen},
+        {"remove: bytes really freed", testRemoveCountsBytesFreed},
+        {"remove: another volume", testRemoveStaysOnItsVolume},
     };
     for (const auto &t : tests) {
         const int before = g_failures;

@@ -612,8 +612,8 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
     return report;
 }
 
-bool DuplicateFinderService::deleteFile(const QString &path) {
-    return fs::removeRegularFile(path);
+bool DuplicateFinderService::deleteFile(const QString &path, const fs::FileStatus *checked) {
+    return fs::removeRegularFile(path, checked);
 }
 
 DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<DuplicateGroup> &groups) {
@@ -667,7 +667,7 @@ DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<Duplic
                 outcome.mismatched << file.path;
                 continue;
             }
-            if (!deleteFile(file.path)) {
+            if (!deleteFile(file.path, &*status)) {
                 outcome.failed << file.path;
                 continue;
             }

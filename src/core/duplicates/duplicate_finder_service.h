@@ -2,6 +2,7 @@
 
 #include "duplicates/duplicate_group.h"
 #include "fs/cancellable.h"
+#include "fs/file_status.h"
 
 #include <QByteArray>
 #include <QList>
@@ -66,7 +67,8 @@ public:
     // The MD5 of the whole file as 32 lower-case hex digits; empty when it cannot be read.
     std::optional<QString> _quickHash(const QString &path);
 
-    bool deleteFile(const QString &path);
+    // Deletes one file; when checked is given, only while it is still that very file.
+    bool deleteFile(const QString &path, const fs::FileStatus *checked = nullptr);
 
     // Deletes the selected files of groups, but never a group's last copy: a group with every
     // file selected is left whole, and a file is only removed while it still has the size and

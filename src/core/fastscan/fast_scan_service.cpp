@@ -231,18 +231,18 @@ FolderCleanResult FastScanService::cleanPath(const QString &path) {
     // A folder moved elsewhere behind a link is emptied where it lies; the guard above has
     // judged both the link and where it leads.
     const QString target = QFileInfo(path).canonicalFilePath();
-    QList<DirectEntry> entries;
-    const bool listed = listDirect(target.isEmpty() ? path : target, entries);
-    for (const DirectEntry &entry : entries) {
-        if (entry.kind != fs::EntryKind::File && entry.kind != fs::EntryKind::Directory)
-            continue; // links and junctions stay where they are
-        const fs::DeleteOutcome outcome = fs::SafeDelete::remove(entry.path);
-        result.bytesFreed += outcome.bytesRemoved;
-        if (outcome.refused())
-            result.failures << outcome.refusal;
-        result.failures << outcome.failures;
-    }
-    result.success = listed || result.bytesFreed > 0;
+    // One pass on the folder opened once: a link put in its place mid-way leads nowhere.
+    fs::RemoveOptions options;
+    options.keep = [](fs::NativeStringView, fs::EntryKind kind) {
+        return kind != fs::EntryKind::File && kind != fs::EntryKind::Directory; // links and junctions stay
+    };
+    const fs::DeleteOutcome outcome =
+        fs::SafeDelete::remove(target.isEmpty() ? path : target, fs::RemoveMode::ContentsOnly, options);
+    result.bytesFreed = outcome.bytesRemoved;
+    if (outcome.refused())
+        result.failures << outcome.refusal;
+    result.failures << outcome.failures;
+    result.success = outcome.listed || result.bytesFreed > 0;
     return result;
 }
 

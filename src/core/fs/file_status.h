@@ -12,6 +12,15 @@
 
 namespace quenra::fs {
 
+// Which file or folder an entry is, whatever path leads to it: device and inode, or the volume
+// serial number and file index on Windows. Both 0 when not known.
+struct FileId {
+    std::uint64_t volume = 0;
+    std::uint64_t fileIndex = 0;
+    bool known() const { return volume != 0 || fileIndex != 0; }
+    bool operator==(const FileId &) const = default;
+};
+
 struct FileStatus {
     EntryKind kind = EntryKind::Other;
     std::int64_t size = -1;   // regular files only
@@ -25,9 +34,8 @@ struct FileStatus {
     std::uint64_t volume = 0;
     std::uint64_t fileIndex = 0;
 
-    bool sameFileAs(const FileStatus &other) const {
-        return volume == other.volume && fileIndex == other.fileIndex;
-    }
+    FileId id() const { return {volume, fileIndex}; }
+    bool sameFileAs(const FileStatus &other) const { return id() == other.id(); }
 };
 
 // Empty when the path does not exist or cannot be examined.

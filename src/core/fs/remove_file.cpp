@@ -4,13 +4,21 @@
 #include "fs/qt_path.h"
 #include "fs/safe_delete.h"
 
+#include <QFileInfo>
+
 namespace quenra::fs {
 
-bool removeRegularFile(const QString &path) {
+bool removeRegularFile(const QString &path, const FileStatus *checked) {
     const auto status = statNoFollow(toNative(path));
-    if (!status || status->kind != EntryKind::File)
+    if (!status || status->kind != EntryKind::File || (checked && !checked->sameFileAs(*status)))
         return false;
-    const DeleteOutcome outcome = SafeDelete::remove(path, RemoveMode::Entry);
+    const auto folder = statNoFollow(toNative(QFileInfo(path).absolutePath()));
+    if (!folder || folder->kind != EntryKind::Directory)
+        return false;
+    RemoveOptions options;
+    options.expected = status->id();
+    options.expectedParent = folder->id();
+    const DeleteOutcome outcome = SafeDelete::remove(path, RemoveMode::Entry, options);
     return outcome.ok() && outcome.entriesRemoved > 0;
 }
 

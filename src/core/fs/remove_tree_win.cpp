@@ -3,6 +3,7 @@
 
 #include <winternl.h>
 
+#include <algorithm>
 #include <memory>
 
 // Exported by ntdll but declared only in the driver kit headers.
@@ -18,6 +19,7 @@ namespace quenra::fs {
 namespace {
 
 constexpr NTSTATUS kStatusAccessDenied = NTSTATUS(0xC0000022L);
+constexpr NTSTATUS kStatusSharingViolation = NTSTATUS(0xC0000043L);
 constexpr NTSTATUS kStatusObjectNameNotFound = NTSTATUS(0xC0000034L);
 constexpr NTSTATUS kStatusObjectPathNotFound = NTSTATUS(0xC000003AL);
 constexpr NTSTATUS kStatusDeletePending = NTSTATUS(0xC0000056L);
@@ -26,8 +28,7 @@ constexpr NTSTATUS kStatusNotADirectory = NTSTATUS(0xC0000103L);
 constexpr NTSTATUS kStatusNoSuchFile = NTSTATUS(0xC000000FL);
 constexpr NTSTATUS kStatusNoMoreFiles = NTSTATUS(0x80000006L);
 
-// Information classes by number: the SDK's winternl.h names only the first of them.
-constexpr auto kFileInternalInformation = FILE_INFORMATION_CLASS(6);
+// An information class by number: the SDK's winternl.h does not name it.
 constexpr auto kFileIdBothDirectoryInformation = FILE_INFORMATION_CLASS(37);
 
 bool succeeded(NTSTATUS status) {
@@ -41,10 +42,6 @@ constexpr DWORD kDispositionPosixSemantics = 0x2;
 constexpr DWORD kDispositionIgnoreReadOnly = 0x10;
 struct DispositionInfoEx {
     DWORD Flags;
-};
-
-struct InternalInformation {
-    LARGE_INTEGER IndexNumber;
 };
 
 constexpr DWORD kSettableAttributes =
@@ -106,6 +103,11 @@ struct Examined {
     bool isFolder() const {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     }
+    EntryKind kind() const {
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return EntryKind::Link;
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Directory : EntryKind::File;
+    }
 };
 
 class Handle {
@@ -118,6 +120,15 @@ public:
     HANDLE *out() {
         reset();
         return &m_h;
+    }
+    Handle(Handle &&other) noexcept : m_h(other.m_h) { other.m_h = nullptr; }
+    Handle &operator=(Handle &&other) noexcept {
+        if (this != &other) {
+            reset();
+            m_h = other.m_h;
+            other.m_h = nullptr;
+        }
+        return *this;
     }
     void reset() {
         if (m_h && m_h != INVALID_HANDLE_VALUE)
@@ -158,17 +169,24 @@ NTSTATUS examine(HANDLE parent, NativeStringView name, Examined &out) {
     pattern.Buffer = const_cast<wchar_t *>(name.data());
     pattern.Length = USHORT(name.size() * sizeof(wchar_t));
     pattern.MaximumLength = pattern.Length;
-    IO_STATUS_BLOCK io{};
-    status = NtQueryDirectoryFile(listing.get(), nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
-                                  kFileIdBothDirectoryInformation, TRUE, &pattern, TRUE);
-    if (status == kStatusNoMoreFiles)
-        return kStatusObjectNameNotFound;
-    if (!succeeded(status))
-        return status;
-    const auto *info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer);
-    out.attributes = info->FileAttributes;
-    out.fileId = info->FileId.QuadPart;
-    return status;
+    // Some systems match a pattern loosely ("weird." also finds "weird"): only the exact name,
+    // in any case, counts.
+    for (BOOLEAN first = TRUE;; first = FALSE) {
+        IO_STATUS_BLOCK io{};
+        status = NtQueryDirectoryFile(listing.get(), nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
+                                      kFileIdBothDirectoryInformation, TRUE, &pattern, first);
+        if (status == kStatusNoMoreFiles)
+            return kStatusObjectNameNotFound;
+        if (!succeeded(status))
+            return status;
+        const auto *info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer);
+        if (CompareStringOrdinal(info->FileName, int(info->FileNameLength / sizeof(wchar_t)), name.data(),
+                                 int(name.size()), TRUE) == CSTR_EQUAL) {
+            out.attributes = info->FileAttributes;
+            out.fileId = info->FileId.QuadPart;
+            return status;
+        }
+    }
 }
 
 DWORD handleAttributes(HANDLE h) {
@@ -177,20 +195,23 @@ DWORD handleAttributes(HANDLE h) {
                                                                                    : INVALID_FILE_ATTRIBUTES;
 }
 
-LONGLONG handleFileId(HANDLE h) {
-    InternalInformation info{};
-    IO_STATUS_BLOCK io{};
-    return succeeded(NtQueryInformationFile(h, &io, &info, sizeof info, kFileInternalInformation))
-               ? info.IndexNumber.QuadPart
-               : 0;
+// The volume serial number and file index of the open entry, as statNoFollow reports them.
+FileId idOf(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info))
+        return {};
+    return {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+constexpr const char *kChanged = "changed while being removed";
+
 // Marks the open entry for deletion. POSIX semantics free the name at once even while others
-// hold the file open; where the system lacks them, a plain disposition does, after clearing
-// the read-only attribute it would refuse.
-DWORD deleteByHandle(HANDLE h, DWORD attributes) {
+// hold the file open; where the system lacks them, a plain disposition does when the last
+// handle closes, after clearing the read-only attribute it would refuse. posix tells which.
+DWORD deleteByHandle(HANDLE h, DWORD attributes, bool tryPosix, bool &posix) {
     DispositionInfoEx ex{kDispositionDelete | kDispositionPosixSemantics | kDispositionIgnoreReadOnly};
-    if (SetFileInformationByHandle(h, kFileDispositionInfoEx, &ex, sizeof ex))
+    posix = tryPosix && SetFileInformationByHandle(h, kFileDispositionInfoEx, &ex, sizeof ex);
+    if (posix)
         return ERROR_SUCCESS;
     bool clearedReadOnly = false;
     if (attributes & FILE_ATTRIBUTE_READONLY) {
@@ -212,161 +233,335 @@ DWORD deleteByHandle(HANDLE h, DWORD attributes) {
     return err;
 }
 
+// What a file frees when its name goes: nothing while other links keep it, and never more than
+// the clusters it holds.
+std::int64_t bytesFreedBy(HANDLE h) {
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) ||
+        standard.NumberOfLinks > 1)
+        return 0;
+    return std::min<std::int64_t>(standard.EndOfFile.QuadPart, standard.AllocationSize.QuadPart);
+}
+
 class Remover {
 public:
-    explicit Remover(const RemoveHooks *hooks) : m_hooks(hooks) {}
+    Remover(const RemoveOptions &options, RemoveMode mode, NativeString path)
+        : m_options(options), m_hooks(options.hooks), m_mode(mode), m_path(std::move(path)) {
+        report.listed = mode != RemoveMode::ContentsOnly; // until the folder is open
+    }
     RemoveReport report;
 
-    void failure(const NativeString &path, DWORD err) { report.failures.push_back({path, reasonFor(err)}); }
+    void failure(const NativeString &path, DWORD err) { failure(path, reasonFor(err)); }
     void failure(const NativeString &path, NTSTATUS status) { failure(path, RtlNtStatusToDosError(status)); }
+    void failure(const NativeString &path, std::string reason) {
+        report.failures.push_back({path, std::move(reason)});
+    }
 
-    // Removes the entry `name` of the folder open as parent, as its listing described it.
-    void removeEntry(HANDLE parent, NativeStringView name, const NativeString &path, const Examined &seen,
-                     bool reexamined = false) {
+    // Removes (or empties) name inside the folder open as parent, as its listing described it;
+    // m_path ends with name.
+    void run(HANDLE parent, const NativeString &name, const Examined &seen) {
+        m_parent = parent;
+        m_parentId = idOf(parent);
+        const bool contentsOnly = m_mode == RemoveMode::ContentsOnly;
         if (!seen.isFolder()) {
-            removeLeaf(parent, name, path, seen, reexamined);
+            if (contentsOnly)
+                failure(m_path, "not a folder");
+            else
+                removeLeaf(parent, name, seen, false);
             return;
         }
-        if (m_hooks && m_hooks->beforeOpenFolder)
-            m_hooks->beforeOpenFolder(path);
-        Handle folder;
-        bool mayDelete = true;
-        NTSTATUS status = openRelative(
-            parent, name, FILE_LIST_DIRECTORY | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-            FILE_DIRECTORY_FILE, folder);
-        if (status == kStatusAccessDenied) {
-            // Its contents may still be ours to remove even if the folder itself is not.
-            mayDelete = false;
-            status = openRelative(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                  FILE_DIRECTORY_FILE, folder);
-        }
-        if (!succeeded(status)) {
-            openFailed(status, kStatusNotADirectory, parent, name, path, reexamined);
+        if (!enter(parent, name, m_path.size() - name.size(), seen, contentsOnly, false))
             return;
-        }
-        // The folder that was examined, or something put in its place since (a link, another
-        // folder)? Only the former is emptied.
-        const DWORD attributes = handleAttributes(folder.get());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-            !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            (seen.fileId != 0 && handleFileId(folder.get()) != seen.fileId)) {
-            folder.reset();
-            changed(parent, name, path, reexamined);
-            return;
-        }
-        const std::size_t before = report.failures.size();
-        removeContents(folder.get(), path);
-        if (report.failures.size() != before)
-            return; // the folder is not empty; its failures say why
-        if (!mayDelete) {
-            failure(path, DWORD(ERROR_ACCESS_DENIED));
-            return;
-        }
-        const DWORD err = deleteByHandle(folder.get(), attributes);
-        if (err == ERROR_SUCCESS)
-            ++report.entriesRemoved;
-        else if (!isGone(err))
-            failure(path, err);
-    }
-
-    void removeContents(HANDLE folder, const NativeString &path) {
-        constexpr std::size_t kBufferBytes = 16 * 1024;
-        const auto buffer = std::make_unique<LONGLONG[]>(kBufferBytes / sizeof(LONGLONG));
-        FILE_INFO_BY_HANDLE_CLASS infoClass = FileIdBothDirectoryRestartInfo;
-        NativeString child;
-        while (GetFileInformationByHandleEx(folder, infoClass, buffer.get(), kBufferBytes)) {
-            infoClass = FileIdBothDirectoryInfo;
-            const auto *bytes = reinterpret_cast<const unsigned char *>(buffer.get());
-            for (;;) {
-                const auto *info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(bytes);
-                const NativeStringView name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-                if (name != L"." && name != L"..") {
-                    child = joinNative(path, name);
-                    removeEntry(folder, name, child, Examined{info->FileAttributes, info->FileId.QuadPart});
-                }
-                if (info->NextEntryOffset == 0)
-                    break;
-                bytes += info->NextEntryOffset;
-            }
-        }
-        const DWORD err = GetLastError();
-        if (err != ERROR_NO_MORE_FILES)
-            failure(path, err);
-    }
-
-    // Looks at the entry again after it turned out not to be what its listing said; a second
-    // surprise is reported rather than chased.
-    void changed(HANDLE parent, NativeStringView name, const NativeString &path, bool reexamined) {
-        if (reexamined) {
-            report.failures.push_back({path, "changed while being removed"});
-            return;
-        }
-        Examined now;
-        const NTSTATUS status = examine(parent, name, now);
-        if (succeeded(status))
-            removeEntry(parent, name, path, now, true);
-        else if (!isGone(status))
-            failure(path, status);
+        report.listed = true;
+        loop();
     }
 
 private:
-    // An open that failed because the entry is now of the other kind looks again; one that
-    // found nothing has nothing to do.
-    void openFailed(NTSTATUS status, NTSTATUS otherKind, HANDLE parent, NativeStringView name,
-                    const NativeString &path, bool reexamined) {
-        if (status == otherKind)
-            changed(parent, name, path, reexamined);
-        else if (!isGone(status))
-            failure(path, status);
+    struct Pending {
+        NativeString name;
+        Examined seen;
+    };
+    struct Frame {
+        Handle folder;
+        std::size_t pathLength = 0; // the frame's path is the first pathLength characters of m_path
+        std::size_t nameOffset = 0; // and its name starts here
+        DWORD attributes = 0;
+        std::uint64_t volume = 0;
+        DWORD cannotDelete = ERROR_SUCCESS; // why the folder could only be opened to be emptied
+        bool kept = false;                  // the folder being emptied; its entries are the top ones
+        bool restart = true;                // the next query is the listing's first
+        bool exhausted = false;
+        std::size_t failuresBefore = 0;
+        // What the last query listed and is still to be done: at most one query's worth per
+        // level, so memory follows the tree's width, not a buffer per level.
+        std::vector<Pending> pending;
+        std::size_t next = 0;
+    };
+
+    NativeStringView nameOf(const Frame &f) const {
+        return NativeStringView(m_path).substr(f.nameOffset, f.pathLength - f.nameOffset);
     }
 
-    // A file or a link (of any kind): one handle, deleted as itself.
-    void removeLeaf(HANDLE parent, NativeStringView name, const NativeString &path, const Examined &seen,
-                    bool reexamined) {
+    std::uint64_t deviceOf(const NativeString &path, std::uint64_t volume) const {
+        return m_hooks && m_hooks->deviceOf ? m_hooks->deviceOf(path, volume) : volume;
+    }
+
+    // The entry at the top of the stack's current folder stays.
+    void leave(bool failed) {
+        if (failed && !m_stack.empty() && m_stack.back().kept)
+            ++report.topFailed;
+    }
+    void settled(bool removed) {
+        if (!removed)
+            leave(true);
+        else if (!m_stack.empty() && m_stack.back().kept)
+            ++report.topRemoved;
+    }
+
+    // Opens the folder name of parent as seen and pushes it. False when it was not entered; a
+    // failure says why unless it is gone or was removed as what it turned into.
+    bool enter(HANDLE parent, NativeStringView name, std::size_t nameOffset, const Examined &seen, bool kept,
+               bool reexamined) {
+        if (!kept && m_hooks && m_hooks->beforeOpenFolder)
+            m_hooks->beforeOpenFolder(m_path);
+        Frame f;
+        constexpr ACCESS_MASK kList = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+        // A folder that stays is never opened for deletion.
+        NTSTATUS status = openRelative(parent, name, kept ? kList : kList | DELETE | FILE_WRITE_ATTRIBUTES,
+                                       FILE_DIRECTORY_FILE, f.folder);
+        if (!kept && (status == kStatusAccessDenied || status == kStatusSharingViolation)) {
+            // Its contents may still be ours to remove even if the folder itself is not: a
+            // folder another program holds open (a console's current folder) is emptied anyway.
+            f.cannotDelete = RtlNtStatusToDosError(status);
+            status = openRelative(parent, name, kList, FILE_DIRECTORY_FILE, f.folder);
+        }
+        if (!succeeded(status)) {
+            if (status == kStatusNotADirectory && kept)
+                failure(m_path, "not a folder");
+            else if (status == kStatusNotADirectory)
+                changed(parent, name, reexamined);
+            else if (!isGone(status))
+                failure(m_path, status);
+            return false;
+        }
+        // The folder that was examined, or something put in its place since (a link, another
+        // folder)? Only the former is entered.
+        f.attributes = handleAttributes(f.folder.get());
+        const FileId id = idOf(f.folder.get());
+        if (f.attributes == INVALID_FILE_ATTRIBUTES || (f.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            !(f.attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            (seen.fileId != 0 && LONGLONG(id.fileIndex) != seen.fileId)) {
+            f.folder.reset();
+            if (kept)
+                failure(m_path, "not a folder");
+            else
+                changed(parent, name, reexamined);
+            return false;
+        }
+        const std::uint64_t parentVolume = m_stack.empty() ? m_parentId.volume : m_stack.back().volume;
+        f.volume = deviceOf(m_path, id.volume);
+        if (!kept && f.volume != (m_stack.empty() ? deviceOf(parentPath(), parentVolume) : parentVolume)) {
+            failure(m_path, "another file system");
+            return false;
+        }
+        f.pathLength = m_path.size();
+        f.nameOffset = nameOffset;
+        f.kept = kept;
+        f.failuresBefore = report.failures.size();
+        m_stack.push_back(std::move(f));
+        return true;
+    }
+
+    NativeString parentPath() const {
+        const std::size_t sep = m_path.find_last_of(L"\\/");
+        return sep == NativeString::npos ? NativeString(L".") : m_path.substr(0, sep);
+    }
+
+    void loop() {
+        constexpr std::size_t kBufferBytes = 16 * 1024;
+        const auto buffer = std::make_unique<LONGLONG[]>(kBufferBytes / sizeof(LONGLONG));
+        while (!m_stack.empty()) {
+            Frame &f = m_stack.back();
+            if (f.next == f.pending.size()) {
+                f.pending.clear();
+                f.next = 0;
+                if (!f.exhausted)
+                    query(f, buffer.get(), kBufferBytes);
+                if (f.pending.empty()) {
+                    finishFrame();
+                    continue;
+                }
+            }
+            Pending entry = std::move(f.pending[f.next++]);
+            m_path.resize(f.pathLength);
+            const std::size_t nameOffset = m_path.size() + 1;
+            m_path = joinNative(m_path, entry.name);
+            removeChild(entry.name, nameOffset, entry.seen);
+        }
+    }
+
+    void query(Frame &f, LONGLONG *buffer, std::size_t bytes) {
+        if (!GetFileInformationByHandleEx(
+                f.folder.get(), f.restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo, buffer,
+                DWORD(bytes))) {
+            const DWORD err = GetLastError();
+            f.exhausted = true;
+            if (err != ERROR_NO_MORE_FILES) {
+                failure(m_path.substr(0, f.pathLength), err);
+                if (f.kept)
+                    report.listed = false;
+            }
+            return;
+        }
+        f.restart = false;
+        const auto *at = reinterpret_cast<const unsigned char *>(buffer);
+        for (;;) {
+            const auto *info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
+            const NativeStringView name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..")
+                f.pending.push_back(
+                    {NativeString(name), Examined{info->FileAttributes, info->FileId.QuadPart}});
+            if (info->NextEntryOffset == 0)
+                break;
+            at += info->NextEntryOffset;
+        }
+    }
+
+    void removeChild(const NativeString &name, std::size_t nameOffset, const Examined &seen) {
+        const Frame &f = m_stack.back();
+        if (f.kept && m_options.keep && m_options.keep(name, seen.kind()))
+            return;
+        const std::size_t depth = m_stack.size();
+        const std::size_t failures = report.failures.size();
+        bool gone = false;
+        if (seen.isFolder()) {
+            // Not entered: it vanished, went as what it turned into, or failed.
+            enter(f.folder.get(), name, nameOffset, seen, false, false);
+            gone = report.failures.size() == failures;
+        } else {
+            gone = removeLeaf(f.folder.get(), name, seen, false);
+        }
+        // A folder entered (also one a file turned into) settles when it is done.
+        if (m_stack.size() == depth)
+            settled(gone);
+    }
+
+    // The frame on top has been read to its end: remove its folder unless something in it stayed.
+    void finishFrame() {
+        Frame done = std::move(m_stack.back());
+        m_stack.pop_back();
+        const NativeString path = m_path.substr(0, done.pathLength);
+        const NativeString name(nameOf(done));
+        m_path.resize(m_stack.empty() ? m_path.size() : m_stack.back().pathLength);
+        if (done.kept)
+            return;
+        bool removed = false;
+        if (report.failures.size() != done.failuresBefore) {
+            // not empty; its failures say why
+        } else if (done.cannotDelete != ERROR_SUCCESS) {
+            failure(path, done.cannotDelete);
+        } else {
+            removed = deleteOpen(m_stack.empty() ? m_parent : m_stack.back().folder.get(), name, path,
+                                 done.folder, done.attributes, false);
+        }
+        if (!m_stack.empty())
+            settled(removed);
+    }
+
+    // Deletes the entry open as h, named name in parent; true once it is really gone. Without
+    // POSIX semantics the name stays until every handle is closed, so it is looked up again.
+    bool deleteOpen(HANDLE parent, NativeStringView name, const NativeString &path, Handle &h,
+                    DWORD attributes, bool isFile) {
+        const std::int64_t bytes = isFile ? bytesFreedBy(h.get()) : 0;
+        bool posix = false;
+        const DWORD err =
+            deleteByHandle(h.get(), attributes, !(m_hooks && m_hooks->withoutPosixDelete), posix);
+        h.reset();
+        if (err != ERROR_SUCCESS) {
+            if (isGone(err))
+                return true;
+            failure(path, err);
+            return false;
+        }
+        if (!posix) {
+            Examined still;
+            const NTSTATUS status = examine(parent, name, still);
+            if (succeeded(status)) {
+                failure(path, DWORD(ERROR_SHARING_VIOLATION)); // deleted once its last user closes it
+                return false;
+            }
+        }
+        ++report.entriesRemoved;
+        report.bytesRemoved += bytes;
+        return true;
+    }
+
+    // Looks at the entry again after it turned out not to be what its listing said; a second
+    // surprise is reported rather than chased. True when the entry is gone.
+    bool changed(HANDLE parent, NativeStringView name, bool reexamined) {
+        if (reexamined) {
+            failure(m_path, kChanged);
+            return false;
+        }
+        Examined now;
+        const NTSTATUS status = examine(parent, name, now);
+        if (isGone(status))
+            return true;
+        if (!succeeded(status)) {
+            failure(m_path, status);
+            return false;
+        }
+        if (!now.isFolder())
+            return removeLeaf(parent, name, now, true);
+        enter(parent, name, m_path.size() - name.size(), now, false, true);
+        return false; // entered: the folder settles when it is done
+    }
+
+    // A file or a link (of any kind): one handle, deleted as itself. True when it is gone.
+    bool removeLeaf(HANDLE parent, NativeStringView name, const Examined &seen, bool reexamined) {
         const bool link = seen.attributes & FILE_ATTRIBUTE_REPARSE_POINT;
         Handle leaf;
         const NTSTATUS status =
             openRelative(parent, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                          link ? 0 : FILE_NON_DIRECTORY_FILE, leaf);
         if (!succeeded(status)) {
-            openFailed(status, kStatusFileIsADirectory, parent, name, path, reexamined);
-            return;
+            if (status == kStatusFileIsADirectory)
+                return changed(parent, name, reexamined);
+            if (isGone(status))
+                return true;
+            failure(m_path, status);
+            return false;
         }
         // A handle that is not the link the listing showed (a system that followed it, or a
         // swap since) must not be deleted: that could be the target.
         const DWORD attributes = handleAttributes(leaf.get());
         const bool isLink =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        const bool sameFile = seen.fileId == 0 || LONGLONG(idOf(leaf.get()).fileIndex) == seen.fileId;
         if (attributes == INVALID_FILE_ATTRIBUTES || isLink != link ||
-            (!isLink && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+            (!isLink && (attributes & FILE_ATTRIBUTE_DIRECTORY)) || !sameFile) {
             leaf.reset();
-            if (link && reexamined) // listed as a link twice, never opened as one
-                report.failures.push_back({path, "could not be opened as a link"});
-            else
-                changed(parent, name, path, reexamined);
-            return;
+            if (link && reexamined) { // listed as a link twice, never opened as one
+                failure(m_path, "could not be opened as a link");
+                return false;
+            }
+            return changed(parent, name, reexamined);
         }
-        std::int64_t size = 0;
-        if (!isLink) {
-            FILE_STANDARD_INFO standard{};
-            if (GetFileInformationByHandleEx(leaf.get(), FileStandardInfo, &standard, sizeof standard))
-                size = standard.EndOfFile.QuadPart;
-        }
-        const DWORD err = deleteByHandle(leaf.get(), attributes);
-        if (err == ERROR_SUCCESS) {
-            ++report.entriesRemoved;
-            report.bytesRemoved += size;
-        } else if (!isGone(err)) {
-            failure(path, err);
-        }
+        return deleteOpen(parent, name, m_path, leaf, attributes, !isLink);
     }
 
+    const RemoveOptions &m_options;
     const RemoveHooks *m_hooks;
+    RemoveMode m_mode;
+    NativeString m_path; // the path of the entry being worked on
+    HANDLE m_parent = nullptr;
+    FileId m_parentId;
+    std::vector<Frame> m_stack;
 };
 
-// Splits path into its folder and final name and opens the folder by path: the caller chose it.
-DWORD openParent(const NativeString &path, Handle &parent, NativeString &name) {
-    const NativeString trimmed = trimTrailingSeparators(path);
+// Splits path into its folder and final name and opens the folder by its path as given: the
+// caller chose it. Without following a final link when its identity is to be checked.
+DWORD openParent(const NativeString &trimmed, bool noFollow, Handle &parent, NativeString &name) {
     std::size_t sep = trimmed.find_last_of(L"\\/");
     NativeString folder;
     if (sep == NativeString::npos) {
@@ -380,19 +575,35 @@ DWORD openParent(const NativeString &path, Handle &parent, NativeString &name) {
     }
     if (name.empty() || name == L"." || name == L"..")
         return ERROR_INVALID_NAME;
-    *parent.out() = CreateFileW(longPathForm(folder).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    return parent.get() == INVALID_HANDLE_VALUE ? GetLastError() : DWORD(ERROR_SUCCESS);
+    *parent.out() = CreateFileW(
+        verbatimLongPathForm(folder).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+    if (parent.get() == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    if (noFollow && (handleAttributes(parent.get()) & FILE_ATTRIBUTE_REPARSE_POINT))
+        return ERROR_CANT_ACCESS_FILE;
+    return ERROR_SUCCESS;
 }
 
 } // namespace
 
-RemoveReport removeNative(const NativeString &path, RemoveMode mode, const RemoveHooks *hooks) {
-    Remover remover(hooks);
+RemoveReport removeNative(const NativeString &given, RemoveMode mode, const RemoveOptions &options) {
+    const NativeString path = trimTrailingSeparators(given);
+    Remover remover(options, mode, path);
     Handle parent;
     NativeString name;
-    const DWORD err = openParent(path, parent, name);
+    const bool checkParent = options.expectedParent.known();
+    if (options.hooks && options.hooks->beforeOpenFolder) {
+        const std::size_t sep = path.find_last_of(L"\\/");
+        options.hooks->beforeOpenFolder(sep == NativeString::npos ? NativeString(L".") : path.substr(0, sep));
+    }
+    const DWORD err = openParent(path, checkParent, parent, name);
+    if (err == ERROR_CANT_ACCESS_FILE ||
+        (err == ERROR_SUCCESS && checkParent && idOf(parent.get()) != options.expectedParent)) {
+        remover.failure(path, kChanged);
+        return remover.report;
+    }
     if (err != ERROR_SUCCESS) {
         if (!isGone(err))
             remover.failure(path, err);
@@ -405,27 +616,14 @@ RemoveReport removeNative(const NativeString &path, RemoveMode mode, const Remov
             remover.failure(path, status);
         return remover.report;
     }
-    if (mode == RemoveMode::Entry) {
-        remover.removeEntry(parent.get(), name, path, seen);
+    // What the path names now must be what the caller saw: same file index, on the same volume
+    // as its folder (a mount point is a reparse point and never entered).
+    if (options.expected.known() && (LONGLONG(options.expected.fileIndex) != seen.fileId ||
+                                     options.expected.volume != idOf(parent.get()).volume)) {
+        remover.failure(path, kChanged);
         return remover.report;
     }
-    Handle folder;
-    NTSTATUS opened = seen.isFolder()
-                          ? openRelative(parent.get(), name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                         FILE_DIRECTORY_FILE, folder)
-                          : kStatusNotADirectory;
-    if (succeeded(opened)) {
-        const DWORD attributes = handleAttributes(folder.get());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-            (seen.fileId != 0 && handleFileId(folder.get()) != seen.fileId))
-            opened = kStatusNotADirectory;
-    }
-    if (succeeded(opened))
-        remover.removeContents(folder.get(), path);
-    else if (opened == kStatusNotADirectory)
-        remover.report.failures.push_back({path, "not a folder"});
-    else if (!isGone(opened))
-        remover.failure(path, opened);
+    remover.run(parent.get(), name, seen);
     return remover.report;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <atomic>
+
 namespace quenra::fs {
 
 QString DeleteOutcome::errorText() const {
@@ -26,15 +28,29 @@ QString SafeDelete::refusalFor(const QString &path) {
     return QStringLiteral("Refused to delete %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
-DeleteOutcome SafeDelete::remove(const QString &path, RemoveMode mode, const RemoveHooks *hooks) {
+namespace {
+std::atomic<const RemoveHooks *> testHooks{nullptr};
+}
+
+void SafeDelete::setTestHooks(const RemoveHooks *hooks) {
+    testHooks = hooks;
+}
+
+DeleteOutcome SafeDelete::remove(const QString &path, RemoveMode mode, const RemoveOptions &options) {
     DeleteOutcome outcome;
     outcome.refusal = refusalFor(path);
     if (outcome.refused())
         return outcome;
+    RemoveOptions withHooks = options;
+    if (!withHooks.hooks)
+        withHooks.hooks = testHooks;
     const RemoveReport report =
-        removeNative(toNative(QDir::toNativeSeparators(QDir(path).absolutePath())), mode, hooks);
+        removeNative(toNative(QDir::toNativeSeparators(QDir(path).absolutePath())), mode, withHooks);
     outcome.entriesRemoved = report.entriesRemoved;
     outcome.bytesRemoved = report.bytesRemoved;
+    outcome.topRemoved = report.topRemoved;
+    outcome.topFailed = report.topFailed;
+    outcome.listed = report.listed;
     for (const RemoveFailure &f : report.failures)
         outcome.failures << QDir::toNativeSeparators(fromNative(f.path)) + QStringLiteral(": ") +
                                 QString::fromStdString(f.reason);

@@ -12,6 +12,11 @@ struct DeleteOutcome {
     qint64 entriesRemoved = 0;
     qint64 bytesRemoved = 0;
     QStringList failures;   // "path: reason", one per entry that could not be removed
+    // ContentsOnly: the folder's direct entries removed whole, and those that stayed after a
+    // failure; whether the folder could be read to its end.
+    qint64 topRemoved = 0;
+    qint64 topFailed = 0;
+    bool listed = true;
 
     bool refused() const { return !refusal.isEmpty(); }
     bool ok() const { return !refused() && failures.isEmpty(); }
@@ -24,7 +29,11 @@ struct DeleteOutcome {
 class SafeDelete {
 public:
     static DeleteOutcome remove(const QString &path, RemoveMode mode = RemoveMode::Entry,
-                                const RemoveHooks *hooks = nullptr);
+                                const RemoveOptions &options = {});
+
+    // Hooks that every removal without hooks of its own uses; tests drive races through the
+    // cleaners with them. Null to stop.
+    static void setTestHooks(const RemoveHooks *hooks);
 
     // Why path must never be deleted (a drive root, the profile folder or one of its
     // ancestors, the system folder: the every-deletion part of ProtectedLocations), or an

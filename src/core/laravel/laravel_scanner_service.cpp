@@ -1,5 +1,6 @@
 #include "laravel/laravel_scanner_service.h"
 
+#include "fs/file_status.h"
 #include "fs/qt_walk.h"
 #include "fs/safe_delete.h"
 #include "fs/skip_rule.h"
@@ -39,12 +40,6 @@ bool staysInside(const QString &project, const QString &relativePath, const QStr
         return false;
     return QDir::cleanPath(QDir(projectReal).filePath(relativePath)).compare(folderReal, kPathCase) == 0;
 }
-
-struct ListedEntry {
-    QString path;
-    fs::EntryKind kind;
-    bool isGitignore;
-};
 
 } // namespace
 
@@ -104,36 +99,31 @@ LaravelCleanResult LaravelScannerService::cleanFolder(const QString &projectPath
         return {true, QStringLiteral("Already clean (folder not found)."), 0};
     if (!info.isDir())
         return failed(folder + QStringLiteral(" is not a folder"));
-    if (!staysInside(projectPath, item->relativePath, folder))
+    // Noted before the guard looks: whatever stands there later must be this very folder.
+    const auto seen = fs::statNoFollow(fs::toNative(folder));
+    if (!seen || seen->kind != fs::EntryKind::Directory ||
+        !staysInside(projectPath, item->relativePath, folder))
         return failed(folder + QStringLiteral(" leads outside the project through a link"));
 
-    // List first, delete afterwards: the listing is not disturbed by the deletions.
-    QList<ListedEntry> entries;
-    const fs::WalkResult listing = fs::walk(fs::toNative(folder), {}, [&](const fs::WalkEntry &e) {
-        entries.push_back({fs::fromNative(e.path), e.kind, e.name() == kGitignore});
-        return fs::WalkAction::SkipChildren;
-    });
-    if (listing.listingErrors > 0)
-        return failed(QStringLiteral("could not list ") + folder);
+    // One pass on the folder opened once: a link put in its place mid-way leads nowhere.
+    fs::RemoveOptions options;
+    options.expected = seen->id();
+    options.keep = [](fs::NativeStringView name, fs::EntryKind kind) {
+        // the top-level .gitignore, and links, which are never followed
+        return kind == fs::EntryKind::Link || kind == fs::EntryKind::Other ||
+               (kind == fs::EntryKind::File && name == kGitignore);
+    };
+    const fs::DeleteOutcome outcome = fs::SafeDelete::remove(folder, fs::RemoveMode::ContentsOnly, options);
+    if (outcome.refused())
+        return failed(outcome.refusal);
+    if (!outcome.listed && outcome.entriesRemoved == 0)
+        return failed(outcome.failures.isEmpty() ? QStringLiteral("could not list ") + folder
+                                                 : outcome.errorText());
 
-    LaravelCleanResult result{true, {}, 0};
-    qint64 deleted = 0;
-    QStringList skipped;
-    for (const ListedEntry &entry : entries) {
-        const bool removable = entry.kind == fs::EntryKind::Directory ||
-                               (entry.kind == fs::EntryKind::File && !entry.isGitignore);
-        if (!removable)
-            continue; // the top-level .gitignore, and links, which are never followed
-        const fs::DeleteOutcome outcome = fs::SafeDelete::remove(entry.path, fs::RemoveMode::Entry);
-        result.bytesRemoved += outcome.bytesRemoved;
-        if (outcome.ok())
-            ++deleted;
-        else
-            skipped << outcome.errorText();
-    }
-    result.text = QStringLiteral("Deleted %1 items.").arg(deleted);
-    if (!skipped.isEmpty())
-        result.text += QStringLiteral(" %1 skipped.").arg(skipped.size());
+    LaravelCleanResult result{true, QStringLiteral("Deleted %1 items.").arg(outcome.topRemoved),
+                              outcome.bytesRemoved};
+    if (outcome.topFailed > 0)
+        result.text += QStringLiteral(" %1 skipped.").arg(outcome.topFailed);
     return result;
 }
 
