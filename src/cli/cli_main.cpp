@@ -1,4 +1,5 @@
 #include "cli_verb.h"
+#include "console_setup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,14 +7,6 @@
 
 #include <cstdio>
 #include <iostream>
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace quenra::cli {
 
@@ -35,27 +28,38 @@ void printJson(const Json &json) {
 }
 
 namespace {
-bool stderrIsTerminal() {
-    return isatty(fileno(stderr)) != 0;
-}
+const ConsoleSetup *g_console = nullptr;
 bool g_progressShown = false;
+qsizetype g_progressWidth = 0; // characters of the progress line last drawn
+
+void writeError(const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
 } // namespace
 
 void progress(const QString &text) {
-    if (!stderrIsTerminal())
+    if (!g_console || !g_console->stderrIsTerminal())
         return;
-    QString line = text.left(100);
-    std::fprintf(stderr, "\r\x1b[2K%s", line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    const QString line = text.left(100);
+    if (g_console->stderrTakesEscapes())
+        writeError(QStringLiteral("\r\x1b[2K") + line);
+    else // a console without escapes: blanks cover the rest of a longer line drawn before
+        writeError(u'\r' + line.leftJustified(g_progressWidth));
+    g_progressWidth = line.size();
     g_progressShown = true;
 }
 
 void endProgress() {
-    if (g_progressShown) {
-        std::fprintf(stderr, "\r\x1b[2K");
-        std::fflush(stderr);
-        g_progressShown = false;
-    }
+    if (!g_progressShown)
+        return;
+    if (g_console->stderrTakesEscapes())
+        writeError(QStringLiteral("\r\x1b[2K"));
+    else
+        writeError(u'\r' + QString(g_progressWidth, u' ') + u'\r');
+    g_progressShown = false;
+    g_progressWidth = 0;
 }
 
 QString takeOption(QStringList &args, const QString &name) {
@@ -90,6 +94,8 @@ static void usage(FILE *out) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    const ConsoleSetup console;
+    g_console = &console;
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         usage(args.isEmpty() ? stderr : stdout);
@@ -109,7 +115,7 @@ int main(int argc, char **argv) {
             return status;
         } catch (const CliError &e) {
             endProgress();
-            std::fprintf(stderr, "quenra-cli: %s\n", qPrintable(e.message));
+            writeError(QStringLiteral("quenra-cli: %1\n").arg(e.message));
             return e.status;
         } catch (const std::exception &e) {
             endProgress();
@@ -117,6 +123,6 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    std::fprintf(stderr, "quenra-cli: unknown verb: %s\n", qPrintable(verb));
+    writeError(QStringLiteral("quenra-cli: unknown verb: %1\n").arg(verb));
     return 2;
 }

@@ -1,6 +1,8 @@
 // Checks the Windows walker and deletion backends on real fixture trees. Plain C++ so that it
 // can be cross-compiled with mingw-w64 and run under wine as well as on Windows.
 
+#include "duplicates/content_reader.h"
+#include "fs/file_status.h"
 #include "fs/long_path_win.h"
 #include "fs/remove_tree.h"
 #include "fs/skip_rule.h"
@@ -71,14 +73,14 @@ void makeDir(const NativeString &path) {
         std::printf("setup: cannot make %s (%lu)\n", narrow(path).c_str(), GetLastError());
 }
 
-void writeFile(const NativeString &path, DWORD size, DWORD attributes = 0) {
+void writeFile(const NativeString &path, DWORD size, DWORD attributes = 0, char fill = 'q') {
     HANDLE h = CreateFileW(longPathForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         std::printf("setup: cannot write %s (%lu)\n", narrow(path).c_str(), GetLastError());
         return;
     }
-    std::string content(size, 'q');
+    std::string content(size, fill);
     DWORD written = 0;
     WriteFile(h, content.data(), size, &written, nullptr);
     CloseHandle(h);
@@ -451,6 +453,69 @@ void testLongPathForm() {
     }
     CHECK(trimTrailingSeparators(L"C:\\x\\\\") == L"C:\\x");
     CHECK(trimTrailingSeparators(L"C:\\") == L"C:\\");
+}
+
+// ---- reading listed entries ----
+
+void testListedNamesReadVerbatim() {
+    g_test = "a listed name ending in a dot or a blank is examined and read as given";
+    // Each look-alike holds a file of its own size and bytes; the system's own normalising
+    // would turn the second and third into the first.
+    const struct {
+        const wchar_t *folder;
+        DWORD size;
+        char fill;
+    } cases[] = {{L"listed", 9, 'p'}, {L"listed.", 5, 'd'}, {L"listed ", 3, 'b'}};
+    for (const auto &c : cases) {
+        CreateDirectoryW((L"\\\\?\\" + at(c.folder)).c_str(), nullptr);
+        writeFile(L"\\\\?\\" + joinNative(at(c.folder), L"big.iso"), c.size, 0, c.fill);
+    }
+    std::set<std::uint64_t> ids;
+    for (const auto &c : cases) {
+        const NativeString path = joinNative(at(c.folder), L"big.iso");
+        const std::optional<FileStatus> status = statNoFollow(path);
+        CHECK(status.has_value());
+        if (!status)
+            continue;
+        CHECK(status->kind == EntryKind::File);
+        CHECK_EQ(status->size, std::int64_t(c.size));
+        ids.insert(status->fileIndex);
+
+        quenra::ContentReader reader;
+        CHECK(reader.open(path));
+        char buffer[16] = {};
+        CHECK_EQ(reader.readAt(0, buffer, sizeof buffer), std::int64_t(c.size));
+        CHECK_EQ(buffer[0], c.fill);
+    }
+    CHECK_EQ(ids.size(), std::size(cases));
+    const std::optional<FileStatus> dotted = statNoFollow(at(L"listed."));
+    const std::optional<FileStatus> plain = statNoFollow(at(L"listed"));
+    CHECK(dotted && plain && dotted->kind == EntryKind::Directory);
+    CHECK(dotted && plain && !dotted->sameFileAs(*plain));
+}
+
+void testChangeTimeTellsRewritesApart() {
+    g_test = "a file rewritten in place with the same size and modification time has a new change time";
+    const NativeString file = at(L"rewritten.bin");
+    writeFile(file, 64, 0, 'a');
+    setMtime(file, kFixedMtimeMs);
+    const std::optional<FileStatus> before = statNoFollow(file);
+    // The file system's clock may tick more coarsely than the calls follow each other.
+    Sleep(50);
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(h, "b", 1, &written, nullptr);
+    CloseHandle(h);
+    setMtime(file, kFixedMtimeMs);
+    const std::optional<FileStatus> after = statNoFollow(file);
+    CHECK(before && after);
+    if (!before || !after)
+        return;
+    CHECK_EQ(after->size, before->size);
+    CHECK_EQ(after->mtimeMs, before->mtimeMs);
+    CHECK(after->sameFileAs(*before));
+    CHECK(before->changeNs != 0);
+    CHECK(after->changeNs > before->changeNs);
 }
 
 // ---- removal ----
@@ -932,6 +997,8 @@ int wmain() {
         {"walk: listing errors, dirSize, quickSize", testWalkErrorsAndSizes},
         {"long path form", testLongPathForm},
         {"walk and remove: long paths", testWalkLongPaths},
+        {"stat and read: names ending in a dot or a blank", testListedNamesReadVerbatim},
+        {"stat: change time", testChangeTimeTellsRewritesApart},
         {"remove: read-only, hidden, system, link inside", testRemoveTreeWithSpecialEntries},
         {"remove: ContentsOnly, missing path, single file", testRemoveContentsOnly},
         {"remove: file in use", testRemoveFileInUse},

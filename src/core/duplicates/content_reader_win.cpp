@@ -19,8 +19,9 @@ ContentReader::~ContentReader() {
 }
 
 bool ContentReader::open(const fs::NativeString &path, bool sequential) {
-    // Others may go on reading, writing or even deleting the file while it is compared.
-    HANDLE h = ::CreateFileW(fs::longPathForm(path).c_str(), GENERIC_READ,
+    // Others may go on reading, writing or even deleting the file while it is compared. The path
+    // is the one listed, used as given.
+    HANDLE h = ::CreateFileW(fs::verbatimLongPathForm(path).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              sequential ? FILE_FLAG_SEQUENTIAL_SCAN : FILE_FLAG_RANDOM_ACCESS, nullptr);
     if (h == INVALID_HANDLE_VALUE)

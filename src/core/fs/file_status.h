@@ -25,9 +25,9 @@ struct FileStatus {
     EntryKind kind = EntryKind::Other;
     std::int64_t size = -1;   // regular files only
     std::int64_t mtimeMs = 0; // milliseconds since 1970 UTC, as the walker reports it
-    // POSIX status-change time in nanoseconds, which no program can set back: with the file id
-    // it tells a file apart from a later one that reuses its inode. 0 on Windows, whose file
-    // ids carry a sequence number and are not reused.
+    // Status-change time in nanoseconds since 1970, which no program can set back (POSIX ctime,
+    // Windows' ChangeTime): with the file id it tells a file apart from a later one that reuses
+    // its inode, and a file rewritten in place from its earlier content.
     std::int64_t changeNs = 0;
     // Together they name the file itself, whatever path leads to it: device and inode, or the
     // volume serial number and file index on Windows.

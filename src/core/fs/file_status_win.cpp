@@ -7,9 +7,11 @@ namespace quenra::fs {
 namespace {
 
 // FILETIME counts 100 ns steps from 1601; the walker speaks milliseconds from 1970.
+constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000LL;
+
 std::int64_t toUnixMs(const FILETIME &ft) {
     const std::int64_t ticks = (std::int64_t(ft.dwHighDateTime) << 32) | std::int64_t(ft.dwLowDateTime);
-    return (ticks - 116444736000000000LL) / 10000;
+    return (ticks - kTicksFrom1601To1970) / 10000;
 }
 
 } // namespace
@@ -17,14 +19,19 @@ std::int64_t toUnixMs(const FILETIME &ft) {
 std::optional<FileStatus> statNoFollow(const NativeString &path) {
     // No access rights asked: attributes and the file id can be read even from a file that
     // another program holds open for writing. The reparse point itself is opened, never its
-    // target, and backup semantics let folders be opened too.
-    HANDLE h = ::CreateFileW(longPathForm(path).c_str(), FILE_READ_ATTRIBUTES,
+    // target, and backup semantics let folders be opened too. The path is taken as listed: a
+    // name ending in a dot or a blank is that entry, not the look-alike without it.
+    HANDLE h = ::CreateFileW(verbatimLongPathForm(path).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info;
-    const BOOL ok = ::GetFileInformationByHandle(h, &info);
+    // The change time moves with every write and attribute change, and no program sets it back
+    // as it can the modification time: a file rewritten in place is told apart by it.
+    FILE_BASIC_INFO basic{};
+    const BOOL ok = ::GetFileInformationByHandle(h, &info) &&
+                    ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic);
     ::CloseHandle(h);
     if (!ok)
         return std::nullopt;
@@ -38,6 +45,7 @@ std::optional<FileStatus> statNoFollow(const NativeString &path) {
         status.size = (std::int64_t(info.nFileSizeHigh) << 32) | std::int64_t(info.nFileSizeLow);
     }
     status.mtimeMs = toUnixMs(info.ftLastWriteTime);
+    status.changeNs = (basic.ChangeTime.QuadPart - kTicksFrom1601To1970) * 100;
     status.volume = info.dwVolumeSerialNumber;
     status.fileIndex = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return status;

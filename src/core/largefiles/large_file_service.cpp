@@ -128,9 +128,10 @@ void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, co
 bool LargeFileService::openInExplorer(const QString &path) {
     const QFileInfo info(path);
 #ifdef _WIN32
-    const platform::ProcessResult r =
-        platform::runProcess(QStringLiteral("explorer.exe"),
-                             {QStringLiteral("/select,"), QDir::toNativeSeparators(info.absoluteFilePath())});
+    // explorer reads its command line itself and ends the path at a comma unless it is quoted.
+    const platform::ProcessResult r = platform::runProcessWithCommandLine(
+        QStringLiteral("explorer.exe"),
+        QStringLiteral("/select,") + platform::quotedItem(QDir::toNativeSeparators(info.absoluteFilePath())));
 #else
     // No common launcher selects a file, so the folder holding it is opened. The path is an
     // absolute argument of its own, never part of a command line.

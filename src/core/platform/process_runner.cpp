@@ -1,10 +1,17 @@
 #include "platform/process_runner.h"
 
+#include "platform/environment.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace quenra::platform {
 
@@ -24,35 +31,56 @@ QString findExecutable(const QString &name) {
     return found;
 }
 
-ProcessResult runProcess(const QString &program, const QStringList &args, const QString &workingDir,
-                         int timeoutMs, const std::atomic<bool> *cancel) {
+namespace {
+
+// "C:\..." or "\\server\...": a path that names one place whatever the current folder is.
+bool isFullWindowsPath(const QString &path) {
+    const auto separator = [](QChar c) { return c == u'\\' || c == u'/'; };
+    if (path.size() >= 3 && path[0].isLetter() && path[1] == u':' && separator(path[2]))
+        return true;
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+ProcessResult notFound(const QString &program) {
     ProcessResult result;
-    const QString path = findExecutable(program);
-    if (path.isEmpty()) {
-        result.error = QStringLiteral("%1 was not found on PATH").arg(program);
-        return result;
-    }
-    QProcess process;
-    QString exe = path;
-    QStringList arguments = args;
+    result.error = QStringLiteral("%1 was not found on PATH").arg(program);
+    return result;
+}
+
 #ifdef _WIN32
-    // Batch files only run under cmd.exe, which re-parses the line: refuse arguments that it
-    // would treat as commands rather than pass them on.
-    if (path.endsWith(QLatin1String(".bat"), Qt::CaseInsensitive) ||
-        path.endsWith(QLatin1String(".cmd"), Qt::CaseInsensitive)) {
-        static const QRegularExpression unsafe(QStringLiteral("[&|<>^%!\"\\r\\n]"));
-        for (const QString &a : args) {
-            if (a.contains(unsafe)) {
-                result.error = QStringLiteral("Refused to pass an argument with shell characters to %1").arg(program);
-                return result;
-            }
-        }
-        exe = QStringLiteral("cmd.exe");
-        arguments = QStringList{QStringLiteral("/c"), path} + args;
-    }
+bool isBatchFile(const QString &path) {
+    return path.endsWith(QLatin1String(".bat"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".cmd"), Qt::CaseInsensitive);
+}
+
+// A child started from our console writes with that console's output code page; one started
+// without a console (from the GUI) gets a console of its own, which starts on the OEM code page.
+QString decodeConsoleText(const QByteArray &bytes) {
+    UINT codePage = ::GetConsoleOutputCP();
+    if (codePage == 0)
+        codePage = ::GetOEMCP();
+    const int length = ::MultiByteToWideChar(codePage, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    QString text(length, Qt::Uninitialized);
+    ::MultiByteToWideChar(codePage, 0, bytes.constData(), int(bytes.size()),
+                          reinterpret_cast<wchar_t *>(text.data()), length);
+    return text;
+}
 #endif
+
+// Starts exe (found already) with arguments, or on Windows with commandLine written out whole
+// after it, and collects what it wrote. program is the name errors speak of.
+ProcessResult run(const QString &program, const QString &exe, const QStringList &arguments,
+                  const QString &commandLine, const QString &workingDir, int timeoutMs,
+                  const std::atomic<bool> *cancel) {
+    ProcessResult result;
+    QProcess process;
     process.setProgram(exe);
     process.setArguments(arguments);
+#ifdef _WIN32
+    process.setNativeArguments(commandLine);
+#else
+    Q_ASSERT(commandLine.isEmpty());
+#endif
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
     process.start();
@@ -78,8 +106,8 @@ ProcessResult runProcess(const QString &program, const QStringList &args, const 
         process.kill();
         process.waitForFinished(-1);
     }
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    result.out = decodeChildOutput(process.readAllStandardOutput());
+    result.err = decodeChildOutput(process.readAllStandardError());
     if (result.error.isEmpty()) {
         if (process.exitStatus() == QProcess::CrashExit)
             result.error = QStringLiteral("%1 crashed").arg(program);
@@ -87,5 +115,84 @@ ProcessResult runProcess(const QString &program, const QStringList &args, const 
     }
     return result;
 }
+
+} // namespace
+
+QString decodeChildOutput(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+#ifdef _WIN32
+    if (utf8.hasError())
+        return decodeConsoleText(bytes);
+#endif
+    return text;
+}
+
+QString batchFileRefusal(const QString &batchPath, const QStringList &args) {
+    static const QRegularExpression unsafePath(QStringLiteral("[&%^|]"));
+    if (batchPath.contains(unsafePath))
+        return QStringLiteral("Refused to run %1: its path has shell characters").arg(batchPath);
+    static const QRegularExpression unsafe(QStringLiteral("[&|<>^%!\"\\r\\n]"));
+    for (const QString &a : args) {
+        if (a.contains(unsafe))
+            return QStringLiteral("Refused to pass an argument with shell characters to %1").arg(batchPath);
+    }
+    return {};
+}
+
+QString commandInterpreter() {
+    const QString comSpec = qEnvironmentVariable("ComSpec");
+    if (isFullWindowsPath(comSpec))
+        return comSpec;
+    QString root = systemRoot();
+    if (!isFullWindowsPath(root))
+        root = QStringLiteral("C:\\Windows");
+    while (root.endsWith(u'\\') || root.endsWith(u'/'))
+        root.chop(1);
+    return root + QStringLiteral("\\System32\\cmd.exe");
+}
+
+QString quotedItem(const QString &item) {
+    return u'"' + item + u'"';
+}
+
+QString batchCommandLine(const QString &batchPath, const QStringList &args) {
+    QString line = QStringLiteral("/d /v:off /s /c \"") + quotedItem(batchPath);
+    for (const QString &a : args) {
+        line += u' ';
+        line += a.isEmpty() || a.contains(u' ') || a.contains(u'\t') ? quotedItem(a) : a;
+    }
+    return line + u'"';
+}
+
+ProcessResult runProcess(const QString &program, const QStringList &args, const QString &workingDir,
+                         int timeoutMs, const std::atomic<bool> *cancel) {
+    const QString path = findExecutable(program);
+    if (path.isEmpty())
+        return notFound(program);
+#ifdef _WIN32
+    // Batch files only run under cmd.exe, which re-parses the line.
+    if (isBatchFile(path)) {
+        ProcessResult result;
+        result.error = batchFileRefusal(path, args);
+        if (!result.error.isEmpty())
+            return result;
+        return run(program, commandInterpreter(), {}, batchCommandLine(path, args), workingDir, timeoutMs,
+                   cancel);
+    }
+#endif
+    return run(program, path, args, {}, workingDir, timeoutMs, cancel);
+}
+
+#ifdef _WIN32
+ProcessResult runProcessWithCommandLine(const QString &program, const QString &commandLine,
+                                        const QString &workingDir, int timeoutMs,
+                                        const std::atomic<bool> *cancel) {
+    const QString path = findExecutable(program);
+    if (path.isEmpty())
+        return notFound(program);
+    return run(program, path, {}, commandLine, workingDir, timeoutMs, cancel);
+}
+#endif
 
 } // namespace quenra::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,7 @@ namespace quenra::platform {
 struct ProcessResult {
     bool started = false;
     int exitCode = -1;
-    QString out;   // standard output, UTF-8 (local 8-bit on Windows consoles is decoded too)
+    QString out;   // standard output, as decodeChildOutput reads it
     QString err;   // standard error
     QString error; // why it did not start or was ended; empty when it ran to its end
     bool ok() const { return started && error.isEmpty() && exitCode == 0; }
@@ -22,8 +23,38 @@ QString findExecutable(const QString &name);
 // Starts program with its arguments as separate items (never through a shell command line),
 // waits for it and collects both outputs. Blocking: call it off the GUI thread. A timeout of
 // -1 waits as long as it takes; cancel, when given, ends the process at its next poll.
-ProcessResult runProcess(const QString &program, const QStringList &args,
-                         const QString &workingDir = {}, int timeoutMs = -1,
-                         const std::atomic<bool> *cancel = nullptr);
+ProcessResult runProcess(const QString &program, const QStringList &args, const QString &workingDir = {},
+                         int timeoutMs = -1, const std::atomic<bool> *cancel = nullptr);
+
+// Text a child wrote: UTF-8 when the bytes are valid UTF-8 (plain ASCII included). On Windows
+// anything else is in the console code page the child wrote with, which for reg.exe, PowerShell
+// and other console tools is the OEM one, not the ANSI one.
+QString decodeChildOutput(const QByteArray &bytes);
+
+// Why a batch file must not be run with these arguments, empty when it may. cmd.exe, which runs
+// it, re-parses the whole line: the file's own path and every argument are screened for the
+// characters it would act on.
+QString batchFileRefusal(const QString &batchPath, const QStringList &args);
+
+// cmd.exe by its full path: %ComSpec% when that is an absolute path, else
+// %SystemRoot%\System32\cmd.exe; never a bare name looked up in the current folder.
+QString commandInterpreter();
+
+// The line after "cmd.exe" that runs a batch file (already screened) with its arguments: /s
+// makes cmd.exe drop exactly the outer quotes, so quoted paths and arguments stay whole, and /d
+// keeps AutoRun commands from the registry out.
+QString batchCommandLine(const QString &batchPath, const QStringList &args);
+
+// One command-line item in double quotes, for programs that read their command line themselves
+// (explorer.exe's "/select,"). Windows paths cannot hold a double quote.
+QString quotedItem(const QString &item);
+
+#ifdef _WIN32
+// As runProcess, with the command line after the program written out whole, for programs that
+// do not split it as the C runtime does.
+ProcessResult runProcessWithCommandLine(const QString &program, const QString &commandLine,
+                                        const QString &workingDir = {}, int timeoutMs = -1,
+                                        const std::atomic<bool> *cancel = nullptr);
+#endif
 
 } // namespace quenra::platform

@@ -1,0 +1,57 @@
+#include "console_setup.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+
+namespace quenra::cli {
+
+#ifdef _WIN32
+
+ConsoleSetup::ConsoleSetup() {
+    m_terminal = _isatty(_fileno(stderr)) != 0;
+    // Without this, UTF-8 bytes of a non-ASCII path show as the console code page's characters.
+    const UINT codePage = ::GetConsoleOutputCP();
+    if (codePage != 0 && codePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
+        m_oldCodePage = codePage;
+    const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (m_terminal && ::GetConsoleMode(err, &mode)) {
+        if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) {
+            m_escapes = true;
+        } else if (::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+            m_escapes = true;
+            m_oldMode = mode;
+            m_modeChanged = true;
+        }
+    }
+}
+
+ConsoleSetup::~ConsoleSetup() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The console outlives this program; the shell that started it gets it back as it was.
+    if (m_modeChanged)
+        ::SetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), m_oldMode);
+    if (m_oldCodePage != 0)
+        ::SetConsoleOutputCP(m_oldCodePage);
+}
+
+#else
+
+ConsoleSetup::ConsoleSetup() {
+    m_terminal = isatty(fileno(stderr)) != 0;
+    m_escapes = m_terminal;
+}
+
+ConsoleSetup::~ConsoleSetup() = default;
+
+#endif
+
+} // namespace quenra::cli

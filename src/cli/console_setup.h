@@ -1,0 +1,31 @@
+#pragma once
+
+// The console the CLI writes to, set up for the whole run: text goes out as UTF-8, and the
+// progress line is redrawn with escape sequences only where the console understands them.
+// Everything system-specific about the console stays here.
+
+namespace quenra::cli {
+
+class ConsoleSetup {
+public:
+    // On Windows: switches the console's output code page to UTF-8 and asks for virtual
+    // terminal processing on standard error; both are put back when this ends.
+    ConsoleSetup();
+    ~ConsoleSetup();
+    ConsoleSetup(const ConsoleSetup &) = delete;
+    ConsoleSetup &operator=(const ConsoleSetup &) = delete;
+
+    // Whether standard error is a terminal at all.
+    bool stderrIsTerminal() const { return m_terminal; }
+    // Whether it acts on escape sequences such as "erase the line".
+    bool stderrTakesEscapes() const { return m_escapes; }
+
+private:
+    bool m_terminal = false;
+    bool m_escapes = false;
+    unsigned m_oldCodePage = 0; // 0: left as it was
+    unsigned long m_oldMode = 0;
+    bool m_modeChanged = false;
+};
+
+} // namespace quenra::cli

@@ -1,0 +1,117 @@
+#include "platform/process_runner.h"
+#include "test_support.h"
+
+#include <QTest>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+using namespace quenra::platform;
+
+class TestProcessRunner : public QObject {
+    Q_OBJECT
+private slots:
+    void commandInterpreter_data() {
+        QTest::addColumn<QString>("comSpec");
+        QTest::addColumn<QString>("systemRoot");
+        QTest::addColumn<QString>("expected");
+        const QString windows = QStringLiteral("C:\\Windows");
+        QTest::newRow("ComSpec") << "D:\\Shell\\cmd.exe" << windows << "D:\\Shell\\cmd.exe";
+        QTest::newRow("ComSpec on a share")
+            << "\\\\srv\\tools\\cmd.exe" << windows << "\\\\srv\\tools\\cmd.exe";
+        QTest::newRow("no ComSpec") << QString() << "E:\\Win"
+                                    << "E:\\Win\\System32\\cmd.exe";
+        QTest::newRow("SystemRoot with a separator") << QString() << "E:\\Win\\"
+                                                     << "E:\\Win\\System32\\cmd.exe";
+        QTest::newRow("bare name, taken from the current folder")
+            << "cmd.exe" << windows << "C:\\Windows\\System32\\cmd.exe";
+        QTest::newRow("drive-relative") << "C:cmd.exe" << windows << "C:\\Windows\\System32\\cmd.exe";
+        QTest::newRow("relative SystemRoot") << QString() << "Windows"
+                                             << "C:\\Windows\\System32\\cmd.exe";
+        QTest::newRow("neither") << QString() << QString() << "C:\\Windows\\System32\\cmd.exe";
+    }
+    void commandInterpreter() {
+        QFETCH(QString, comSpec);
+        QFETCH(QString, systemRoot);
+        QFETCH(QString, expected);
+        const quenra::test::EnvGuard spec("ComSpec", comSpec.toUtf8(), comSpec.isNull());
+        const quenra::test::EnvGuard root("SystemRoot", systemRoot.toUtf8(), systemRoot.isNull());
+        QCOMPARE(quenra::platform::commandInterpreter(), expected);
+    }
+
+    void batchFileRefusal_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("refused");
+        const QString plain = QStringLiteral("C:\\Program Files (x86)\\Tools, old\\flutter.bat");
+        QTest::newRow("plain path and arguments")
+            << plain << QStringList{"build", "--release", "a b"} << false;
+        QTest::newRow("no arguments") << QStringLiteral("C:\\sdk!\\bin\\dart.cmd") << QStringList{} << false;
+        for (const char *c : {"&", "%", "^", "|"})
+            QTest::addRow("path with %s", c)
+                << QStringLiteral("C:\\a%1b\\tool.bat").arg(QLatin1String(c)) << QStringList{} << true;
+        QTest::newRow("path with %VAR%") << QStringLiteral("C:\\%PATH%\\tool.cmd") << QStringList{} << true;
+        for (const char *c : {"&", "|", "<", ">", "^", "%", "!", "\"", "\n"})
+            QTest::addRow("argument with 0x%s", QByteArray(c).toHex().constData())
+                << plain << QStringList{QStringLiteral("x%1y").arg(QLatin1String(c))} << true;
+    }
+    void batchFileRefusal() {
+        QFETCH(QString, path);
+        QFETCH(QStringList, args);
+        QFETCH(bool, refused);
+        const QString why = quenra::platform::batchFileRefusal(path, args);
+        QCOMPARE(!why.isEmpty(), refused);
+        if (refused)
+            QVERIFY(why.contains(path));
+    }
+
+    void batchCommandLine_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no arguments")
+            << "C:\\sdk\\flutter.bat" << QStringList{} << "/d /v:off /s /c \"\"C:\\sdk\\flutter.bat\"\"";
+        QTest::newRow("blanks stay inside their quotes")
+            << "C:\\Program Files\\sdk\\flutter.bat" << QStringList{"pub", "get", "C:\\my app", ""}
+            << "/d /v:off /s /c \"\"C:\\Program Files\\sdk\\flutter.bat\" pub get \"C:\\my app\" \"\"\"";
+    }
+    void batchCommandLine() {
+        QFETCH(QString, path);
+        QFETCH(QStringList, args);
+        QFETCH(QString, line);
+        QCOMPARE(quenra::platform::batchCommandLine(path, args), line);
+    }
+
+    void decodeChildOutput_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QString name = QStringLiteral("C:\\Users\\Zoë\\Café\\run.exe");
+        QTest::newRow("ascii") << QByteArray("HKEY_CURRENT_USER\\Run\r\n") << "HKEY_CURRENT_USER\\Run\r\n";
+        QTest::newRow("utf-8") << name.toUtf8() << name;
+        QTest::newRow("empty") << QByteArray() << QString();
+#ifdef _WIN32
+        // What reg.exe writes into a pipe: the console's code page, the OEM one where there is
+        // no console of ours, which is not the ANSI code page.
+        UINT codePage = GetConsoleOutputCP();
+        if (codePage == 0)
+            codePage = GetOEMCP();
+        const std::wstring wide = name.toStdWString();
+        QByteArray console(
+            WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr),
+            '\0');
+        WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), console.data(), int(console.size()),
+                            nullptr, nullptr);
+        if (codePage != CP_UTF8)
+            QTest::newRow("console code page") << console << name;
+#endif
+    }
+    void decodeChildOutput() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(quenra::platform::decodeChildOutput(bytes), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProcessRunner)
+#include "tst_process_runner.moc"
