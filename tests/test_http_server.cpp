@@ -46,8 +46,12 @@ TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent) {
                         socket->disconnectFromHost();
                         return;
                     }
+                    // The head at once, then the body a byte at a time: the client sees steady
+                    // progress and never an idle connection.
+                    const qsizetype head = out.size() - response.body.size();
+                    socket->write(out.left(head));
                     auto *timer = new QTimer(socket);
-                    auto sent = std::make_shared<qsizetype>(0);
+                    auto sent = std::make_shared<qsizetype>(head);
                     connect(timer, &QTimer::timeout, socket, [socket, timer, out, sent] {
                         socket->write(out.mid((*sent)++, 1));
                         if (*sent == out.size()) {

@@ -25,7 +25,7 @@ struct HttpResponse {
     QByteArray body;
     int delayMs = 0;   // wait this long before answering
     QByteArray contentType = "application/json";
-    int dribbleMs = 0; // when set, send the answer one byte at a time, this far apart
+    int dribbleMs = 0; // when set, send the body one byte at a time, this far apart
 };
 
 class TestHttpServer : public QObject {

@@ -116,7 +116,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QByteArray>("query");
         QTest::newRow("separators encoded") << "k&y=1 +x" << QByteArray("key=k%26y%3D1%20%2Bx&deviceId=");
-        QTest::newRow("empty key keeps its =") << "" << QByteArray("key=&deviceId=");
+        QTest::newRow("no key keeps its =") << QString() << QByteArray("key=&deviceId=");
     }
     void statusQueryCarriesTheKey() {
         QFETCH(QString, key);
