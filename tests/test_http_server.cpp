@@ -3,6 +3,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace quenra::test {
 
 TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent) {
@@ -39,8 +41,25 @@ TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent) {
                                      "Content-Type: " + response.contentType + "\r\nConnection: close\r\n" +
                                      "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n" +
                                      response.body;
-                    socket->write(out);
-                    socket->disconnectFromHost();
+                    if (response.dribbleMs <= 0) {
+                        socket->write(out);
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    // The head at once, then the body a byte at a time: the client sees steady
+                    // progress and never an idle connection.
+                    const qsizetype head = out.size() - response.body.size();
+                    socket->write(out.left(head));
+                    auto *timer = new QTimer(socket);
+                    auto sent = std::make_shared<qsizetype>(head);
+                    connect(timer, &QTimer::timeout, socket, [socket, timer, out, sent] {
+                        socket->write(out.mid((*sent)++, 1));
+                        if (*sent == out.size()) {
+                            timer->stop();
+                            socket->disconnectFromHost();
+                        }
+                    });
+                    timer->start(response.dribbleMs);
                 };
                 if (response.delayMs > 0)
                     QTimer::singleShot(response.delayMs, socket, answer);

@@ -23,8 +23,9 @@ struct HttpRequest {
 struct HttpResponse {
     int status = 200;
     QByteArray body;
-    int delayMs = 0; // wait this long before answering
+    int delayMs = 0;   // wait this long before answering
     QByteArray contentType = "application/json";
+    int dribbleMs = 0; // when set, send the body one byte at a time, this far apart
 };
 
 class TestHttpServer : public QObject {

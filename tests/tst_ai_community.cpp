@@ -25,6 +25,11 @@ QString userPrompt(const HttpRequest &request) {
     return toQString(Json::parse(request.body.toStdString())["messages"][1]["content"]);
 }
 
+// An array nested depth levels deep, as a hostile service could send it.
+QByteArray nested(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 template <class T> T await(std::function<void(std::function<void(T)>)> start) {
     std::optional<T> out;
     start([&out](T value) { out = std::move(value); });
@@ -90,7 +95,7 @@ private slots:
     void chatFailures_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("delayMs");      // negative: a byte every -delayMs milliseconds
         QTest::addColumn<QString>("expected"); // exact, or a prefix when it ends with "*"
         QTest::newRow("401 with body")
             << 401 << QByteArray(R"({"error":"bad key"})") << 0 << R"(AI API error: 401 {"error":"bad key"})";
@@ -107,6 +112,11 @@ private slots:
                                     << "AI API error: The response is larger than 1048576 bytes";
         QTest::newRow("slow answer") << 200 << chatAnswer(QStringLiteral("late")) << 3000
                                      << "AI API error: The request timed out";
+        QTest::newRow("dribbled answer")
+            << 200 << chatAnswer(QStringLiteral("late")) << -100 << "AI API error: The request timed out";
+        QTest::newRow("nested too deep")
+            << 200 << QByteArray(R"({"choices":[{"message":{"content":"x"}}],"junk":)") + nested(100000) + "}"
+            << 0 << "AI API error: unreadable answer (the JSON is nested deeper than 64 levels)";
     }
     void chatFailures() {
         QFETCH(int, status);
@@ -114,7 +124,12 @@ private slots:
         QFETCH(int, delayMs);
         QFETCH(QString, expected);
         ai.setTimeoutMs(500);
-        server->setHandler([=](const HttpRequest &) { return HttpResponse{status, body, delayMs}; });
+        server->setHandler([=](const HttpRequest &) {
+            // A negative delay sends the answer a byte at a time, that far apart.
+            HttpResponse r{status, body, qMax(delayMs, 0)};
+            r.dribbleMs = qMax(-delayMs, 0);
+            return r;
+        });
         const AiService::Answer answer = chat(QStringLiteral("hi"));
         QVERIFY(!answer.ok);
         if (expected.endsWith(u'*'))
@@ -174,6 +189,10 @@ private slots:
                                         << "none";
         QTest::newRow("malformed") << "```json [1, ```"
                                    << "throws";
+        QTest::newRow("64 levels") << "```json " + QString::fromLatin1(nested(64)) + " ```"
+                                   << QString::fromLatin1(nested(64));
+        QTest::newRow("65 levels") << "```json " + QString::fromLatin1(nested(65)) + " ```"
+                                   << "throws";
     }
     void extractJsonBlock() {
         QFETCH(QString, answer);
@@ -181,7 +200,7 @@ private slots:
         try {
             const std::optional<Json> block = AiService::extractJsonBlock(answer);
             QCOMPARE(block ? QString::fromStdString(block->dump()) : QStringLiteral("none"), expected);
-        } catch (const Json::exception &) {
+        } catch (const std::exception &) {
             QCOMPARE(QStringLiteral("throws"), expected);
         }
     }
@@ -231,6 +250,23 @@ private slots:
         QVERIFY(ratings.contains(QStringLiteral("%LOCALAPPDATA%\\cache30")));
         QVERIFY(!ratings.contains(QStringLiteral("%LOCALAPPDATA%\\cache31")));
         QCOMPARE(ratings.value(QStringLiteral("%LOCALAPPDATA%\\cache74")).safety, QStringLiteral("Safe"));
+    }
+
+    void ratingNullsTakeDefaults() {
+        server->setHandler([](const HttpRequest &) {
+            return HttpResponse{200, chatAnswer(QStringLiteral(
+                                         "```json\n[{\"path\": \"a\", \"safety\": null, \"info\": null},"
+                                         " {\"path\": null, \"safety\": \"safe\"}, {\"path\": \"b\", "
+                                         "\"safety\": \"safe\"}]\n```"))};
+        });
+        const AiRatings ratings = await<AiRatings>([&](auto done) {
+            ai.analyzeScannedItems({{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("1.0 MB")}},
+                                   done);
+        });
+        QCOMPARE(ratings.size(), 2); // the null path counts as empty and is skipped
+        QCOMPARE(ratings.value(QStringLiteral("a")).safety, QStringLiteral("caution"));
+        QCOMPARE(ratings.value(QStringLiteral("a")).info, QString());
+        QCOMPARE(ratings.value(QStringLiteral("b")).safety, QStringLiteral("safe"));
     }
 
     void analyzePathsInBatchesOfForty() {
@@ -287,6 +323,13 @@ private slots:
         QTest::newRow("no block") << "I cannot help" << 0;
         QTest::newRow("wrong type") << "```json\n[{\"path\": \"x\"}, {\"safety\": 1}]\n```" << 0;
         QTest::newRow("not an array") << "```json\n{\"path\": \"x\"}\n```" << 0;
+        QTest::newRow("nulls take defaults")
+            << "```json\n[{\"path\": \"x\"}, {\"path\": null, \"name\": null, \"category\": null, "
+               "\"safety\": null, \"desc\": null}]\n```"
+            << 2;
+        QTest::newRow("nested too deep")
+            << "```json\n[{\"path\": \"x\", \"extra\": " + QString::fromLatin1(nested(100000)) + "}]\n```"
+            << 0;
     }
     void suggestions() {
         QFETCH(QString, answer);
@@ -361,6 +404,15 @@ private slots:
         QTest::newRow("element not an object") << 200 << QByteArray(R"({"paths":["a"]})") << QStringList{};
         QTest::newRow("paths not an array") << 200 << QByteArray(R"({"paths":"a"})") << QStringList{};
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << QStringList{};
+        QTest::newRow("nulls take defaults")
+            << 200
+            << QByteArray(
+                   R"({"paths":[{"path":null,"name":null,"category":null,"votes":null},{"path":"b"}]})")
+            << QStringList{QString(), QStringLiteral("b")};
+        QTest::newRow("null list") << 200 << QByteArray(R"({"paths":null})") << QStringList{};
+        QTest::newRow("nested too deep")
+            << 200 << QByteArray(R"({"paths":[{"path":"a","extra":)") + nested(100000) + "}]}"
+            << QStringList{};
         QTest::newRow("over 1 MiB") << 200
                                     << QByteArray(R"({"paths":[{"path":")") + QByteArray(1100000, 'a') +
                                            QByteArray(R"("}]})")
@@ -379,6 +431,7 @@ private slots:
         QCOMPARE(gotPaths, paths);
         QCOMPARE(server->requests().first().method, QByteArray("GET"));
         QCOMPARE(server->requests().first().target, QByteArray("/api/paths"));
+        QVERIFY(!server->requests().first().headers.contains("content-type"));
     }
 };
 

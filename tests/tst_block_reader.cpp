@@ -3,8 +3,14 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -91,6 +97,54 @@ private slots:
         }
         // A ring that read nothing the plain way could is given up; a working one is kept.
         QCOMPARE(reader.batched(), mode == BlockReader::Mode::Best);
+    }
+
+    // A candidate can become something else between the walk and the read. None of it may be
+    // read as the listed file, and a FIFO must not make the read wait for a writer.
+    void swappedFileIsNotRead_data() {
+        QTest::addColumn<BlockReader::Mode>("mode");
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<qint64>("expectedGot");
+        QTest::newRow("one by one: FIFO") << BlockReader::Mode::Plain << "fifo" << qint64(-1);
+        QTest::newRow("one by one: link to a file") << BlockReader::Mode::Plain << "link" << qint64(-1);
+        QTest::newRow("one by one: other size") << BlockReader::Mode::Plain << "grown" << qint64(-1);
+        // The ring cannot look at what it opened; an empty read drops the file all the same.
+        QTest::newRow("batches: FIFO") << BlockReader::Mode::Best << "fifo" << qint64(0);
+        QTest::newRow("batches: link to a file") << BlockReader::Mode::Best << "link" << qint64(-1);
+    }
+    void swappedFileIsNotRead() {
+        QFETCH(BlockReader::Mode, mode);
+        QFETCH(QString, swap);
+        QFETCH(qint64, expectedGot);
+        BlockReader reader(mode);
+        if (mode != BlockReader::Mode::Plain && !reader.batched())
+            QSKIP("this system does not offer batched reads");
+        constexpr qint64 kListed = 100;
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath("candidate");
+        if (swap == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (swap == "link") {
+            test::writeFile(tmp.filePath("elsewhere"), test::noise(kListed, 5));
+            QVERIFY(QFile::link(tmp.filePath("elsewhere"), path));
+        } else {
+            test::writeFile(path, test::noise(2 * kListed, 5));
+        }
+        const fs::NativeString native = fs::toNative(path);
+        QByteArray room(kListed + 1, '\0');
+        // As the search asks for a block that ends the file: one byte more.
+        BlockRead read{&native, 0, swap == "grown" ? kListed / 2 : kListed + 1, room.data(), kListed};
+        QFuture<void> done = QtConcurrent::run([&] { reader.read(std::span(&read, 1)); });
+        const bool finished = QTest::qWaitFor([&] { return done.isFinished(); }, 20000);
+        if (!finished) {
+            // Free the stuck read before failing: a writer that comes and goes ends it.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            done.waitForFinished();
+        }
+        QVERIFY2(finished, "the read waited on a FIFO");
+        QCOMPARE(read.got, expectedGot);
     }
 
     // Nothing may stay open after a batch: the process's own descriptors are never used up by

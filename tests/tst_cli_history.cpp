@@ -1,5 +1,9 @@
+#include "permission_guard.h"
 #include "store/database_service.h"
 #include "test_support.h"
+
+#include <QDir>
+#include <sys/stat.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,7 +35,38 @@ CliRun runCli(const QStringList &args, const QString &appData) {
 class TestCliHistory : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY2(!qEnvironmentVariable("QUENRA_CLI").isEmpty(), "run through ctest"); }
+    void initTestCase() {
+        QVERIFY2(!qEnvironmentVariable("QUENRA_CLI").isEmpty(), "run through ctest");
+        dropPermissionOverride(); // the tool, started from here, cannot read everything either
+    }
+
+    // A data file that cannot be read ends the tool with the text the app shows for it.
+    void unreadableDataFileFails_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("write-only") << "write-only";
+        QTest::newRow("FIFO") << "fifo";
+    }
+    void unreadableDataFileFails() {
+        QFETCH(QString, kind);
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath("DalmoraCleaner");
+        const QString path = dir + "/data.json";
+        QVERIFY(QDir().mkpath(dir));
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            writeFile(path, QByteArray("{}"));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        }
+        DatabaseService app;
+        QCOMPARE(app.init(dir), QString());
+        const QString told = app.savingBlocked();
+        QVERIFY(told.startsWith("Cannot read the data file"));
+        const CliRun run = runCli({"history"}, tmp.path());
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(QString::fromUtf8(run.err), "quenra-cli: " + told + "\n");
+    }
 
     void historyJsonMatchesTheDataFile() {
         QTemporaryDir tmp;

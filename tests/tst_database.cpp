@@ -1,13 +1,24 @@
+#include "permission_guard.h"
 #include "store/database_service.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <csignal>
+#include <fcntl.h>
+#include <limits>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quenra;
 using namespace quenra::test;
@@ -45,11 +56,53 @@ QStringList leftovers(const QString &dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^(?!data\\.json$)"));
 }
 
+// The same process started again as a second writer: it adds count records named after tag,
+// saving each one, and ends.
+constexpr char kWriterVariable[] = "QUENRA_TEST_WRITER";
+constexpr int kWriterRecords = 200;
+
+int runAsWriter(const QString &spec) {
+    const QString dir = spec.section(u'|', 0, 0);
+    const QString tag = spec.section(u'|', 1, 1);
+    DatabaseService db;
+    if (!db.init(dir).isEmpty())
+        return 3;
+    for (int i = 0; i < kWriterRecords; ++i) {
+        QFuture<bool> saved = db.addCleanRecord(
+            record(QStringLiteral("%1 %2").arg(tag).arg(i), 1, QDateTime::currentDateTime()));
+        saved.waitForFinished();
+        if (!saved.result())
+            return 4;
+    }
+    return 0;
+}
+
+// An array nested depth levels deep.
+QByteArray nested(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+// Runs init off this thread, so that a file that would make it wait cannot hang the test: a
+// writer that comes and goes frees a read stuck on a FIFO.
+bool initWithoutHanging(DatabaseService &db, const QString &dir) {
+    QFuture<QString> done = QtConcurrent::run([&db, dir] { return db.init(dir); });
+    const bool finished = QTest::qWaitFor([&done] { return done.isFinished(); }, 20000);
+    if (!finished) {
+        const int fd = ::open(QFile::encodeName(dir + "/data.json").constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        done.waitForFinished();
+    }
+    return finished;
+}
+
 } // namespace
 
 class TestDatabase : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { dropPermissionOverride(); }
+
     void firstStartWritesTheDefaultDocument() {
         QTemporaryDir tmp;
         const QString dir = tmp.filePath("Roaming/DalmoraCleaner");
@@ -63,7 +116,8 @@ private slots:
     void dataFolderComesFromTheEnvironment() {
         {
             EnvGuard appdata("APPDATA", "/some/roaming");
-            QCOMPARE(DatabaseService::defaultDataDir(), QDir::toNativeSeparators("/some/roaming/DalmoraCleaner"));
+            QCOMPARE(DatabaseService::defaultDataDir(),
+                     QDir::toNativeSeparators("/some/roaming/DalmoraCleaner"));
         }
         EnvGuard unset("APPDATA", {}, true);
         EnvGuard config("XDG_CONFIG_HOME", "/cfg");
@@ -115,7 +169,15 @@ private slots:
         QTest::newRow("settings is a list") << QByteArray("{\"settings\": [], \"mine\": true}") << true;
         QTest::newRow("total is text")
             << QByteArray("{\"settings\": {\"totalLifetimeCleaned\": \"lots\"}, \"mine\": true}") << true;
-        QTest::newRow("community is an object") << QByteArray("{\"communityPaths\": {}, \"mine\": true}") << true;
+        QTest::newRow("community is an object")
+            << QByteArray("{\"communityPaths\": {}, \"mine\": true}") << true;
+        // Refused before it is built: copying or printing it would overflow the stack.
+        QTest::newRow("nested too deep") << QByteArray("{\"mine\": ") + nested(100000) + "}" << false;
+        QTest::newRow("total beyond 64 bits")
+            << QByteArray("{\"settings\": {\"totalLifetimeCleaned\": 18446744073709551615}, \"mine\": true}")
+            << true;
+        QTest::newRow("negative total")
+            << QByteArray("{\"settings\": {\"totalLifetimeCleaned\": -1}, \"mine\": true}") << true;
     }
     void unusableFileIsKeptAsideAndReplacedOnFirstSave() {
         QFETCH(QByteArray, content);
@@ -135,11 +197,222 @@ private slots:
         const Json doc = readJson(tmp.filePath("data.json"));
         QVERIFY(doc.is_object());
         const Json &history = doc["cleanHistory"];
-        QCOMPARE(std::count_if(history.begin(), history.end(), [](const Json &r) { return r.is_object(); }), 1);
+        QCOMPARE(std::count_if(history.begin(), history.end(), [](const Json &r) { return r.is_object(); }),
+                 1);
         QCOMPARE(history.back()["itemName"].get<std::string>(), std::string("one"));
         QCOMPARE(doc["settings"]["totalLifetimeCleaned"].get<qint64>(), 10);
         QCOMPARE(doc.contains("mine"), keepsOtherMembers);
         QCOMPARE(readAll(db.keptAsidePath()), content);
+    }
+
+    // A data file that cannot be read cannot be copied aside either: it is never written over,
+    // and the user is told which file and why.
+    void unreadableFileIsNeverOverwritten_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("write-only") << "write-only"
+                                    << "Permission denied";
+        QTest::newRow("FIFO") << "fifo"
+                              << "not a regular file";
+        QTest::newRow("folder") << "folder"
+                                << "not a regular file";
+    }
+    void unreadableFileIsNeverOverwritten() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir tmp;
+        const QString path = QDir::toNativeSeparators(tmp.filePath("data.json"));
+        const QByteArray content = "{\"cleanHistory\": [], \"mine\": 1}";
+        if (kind == "write-only") {
+            writeFile(path, content);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkdir(path));
+        }
+        DatabaseService db;
+        QSignalSpy failed(&db, &DatabaseService::saveFailed);
+        QVERIFY2(initWithoutHanging(db, tmp.path()), "opening the data file waited");
+        const QString expected =
+            QStringLiteral("Cannot read the data file %1: %2. Nothing is saved until the "
+                           "file can be read or is moved away.")
+                .arg(path, reason);
+        QCOMPARE(db.savingBlocked(), expected);
+        QVERIFY(db.getCleanHistory().isEmpty());
+
+        QFuture<bool> saved = db.addCleanRecord(record("one", 10, QDateTime::currentDateTime()));
+        saved.waitForFinished();
+        QVERIFY(!saved.result());
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), expected);
+        if (kind == "write-only") {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(readAll(path), content);
+        } else {
+            QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
+            QCOMPARE(QFileInfo(path).isFile(), false);
+        }
+    }
+
+    // A damaged file that cannot be copied aside stays as it is; saves resume, the copy first,
+    // once the copy can be made, and nothing recorded meanwhile is lost.
+    void damagedFileThatCannotBeKeptAsideBlocksSaving() {
+        QTemporaryDir tmp;
+        const QString path = QDir::toNativeSeparators(tmp.filePath("data.json"));
+        const QByteArray damaged =
+            "{\"cleanHistory\": [{\"id\": \"1\", \"itemName\": \"kept\", \"spaceFreed\": 150}";
+        writeFile(path, damaged);
+        QVERIFY(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        QCOMPARE(
+            db.savingBlocked(),
+            QStringLiteral("The data file %1 is damaged and could not be copied aside: Permission denied. "
+                           "Nothing is saved until space is freed or the file is moved away.")
+                .arg(path));
+        QFuture<bool> saved = db.addCleanRecord(record("while blocked", 10, QDateTime::currentDateTime()));
+        saved.waitForFinished();
+        QVERIFY(!saved.result());
+        QCOMPARE(readAll(path), damaged);
+
+        QVERIFY(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner));
+        saved = db.addCleanRecord(record("after", 5, QDateTime::currentDateTime()));
+        saved.waitForFinished();
+        QVERIFY(saved.result());
+        QCOMPARE(readAll(db.keptAsidePath()), damaged);
+        const Json doc = readJson(path);
+        QCOMPARE(doc["cleanHistory"].size(), size_t(2));
+        QCOMPARE(doc["settings"]["totalLifetimeCleaned"].get<qint64>(), 15);
+        QTRY_COMPARE(db.savingBlocked(), QString());
+    }
+
+    // A failed write says why, as the system words it.
+    void saveFailureNamesTheReason() {
+        QTemporaryDir tmp;
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        QSignalSpy failed(&db, &DatabaseService::saveFailed);
+        // Files may not grow beyond 1 KB for a moment: the next save needs more.
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QFuture<bool> saved =
+            db.addCleanRecord(record(QString(3000, u'x'), 10, QDateTime::currentDateTime()));
+        saved.waitForFinished();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!saved.result());
+        QTRY_COMPARE(failed.size(), 1);
+        const QString message = failed.first().first().toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Cannot write the data file %1: File too large")
+                                        .arg(QDir::toNativeSeparators(tmp.filePath("data.json")))),
+                 qPrintable(message));
+        QCOMPARE(readAll(tmp.filePath("data.json")), kDefaultDocument);
+    }
+
+    // Sizes are non-negative 64-bit values: anything else in the file is damage, and sums stop
+    // at the largest value instead of wrapping.
+    void sizesOutOfRange_data() {
+        const QString today = QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz");
+        const auto history = [&today](const QString &sizes) {
+            QStringList records;
+            int id = 0;
+            for (const QString &size : sizes.split(u','))
+                records << QStringLiteral("{\"id\": \"%1\", \"date\": \"%2\", \"spaceFreed\": %3}")
+                               .arg(++id)
+                               .arg(today, size);
+            return QStringLiteral("{\"cleanHistory\": [%1], \"settings\": {\"totalLifetimeCleaned\": 5}}")
+                .arg(records.join(u','))
+                .toUtf8();
+        };
+        const qint64 max = std::numeric_limits<qint64>::max();
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<qint64>("today");
+        QTest::addColumn<bool>("keptAside");
+        QTest::newRow("in range") << history("1,2") << 2 << qint64(3) << false;
+        QTest::newRow("two of the largest")
+            << history("9223372036854775807,9223372036854775807") << 2 << max << false;
+        QTest::newRow("huge float") << history("1,1e300") << 1 << qint64(1) << true;
+        QTest::newRow("negative") << history("1,-5") << 1 << qint64(1) << true;
+        QTest::newRow("beyond 63 bits") << history("1,9223372036854775808") << 1 << qint64(1) << true;
+        QTest::newRow("text") << history("1,\"7\"") << 1 << qint64(1) << true;
+        QTest::newRow("null counts as missing") << history("1,null") << 2 << qint64(1) << false;
+    }
+    void sizesOutOfRange() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, records);
+        QFETCH(qint64, today);
+        QFETCH(bool, keptAside);
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("data.json"), content);
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        QCOMPARE(db.getCleanHistory().size(), records);
+        QCOMPARE(db.getTodaySpaceFreed(), today);
+        QCOMPARE(db.getDaySummaries().first().totalFreed, today);
+        QCOMPARE(!db.keptAsidePath().isEmpty(), keptAside);
+        for (const CleanRecord &r : db.getCleanHistory())
+            QVERIFY(r.spaceFreed >= 0);
+    }
+
+    void lifetimeTotalStopsAtTheLargestValue() {
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("data.json"),
+                  QByteArray("{\"settings\": {\"totalLifetimeCleaned\": 9223372036854775800}}"));
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        db.addCleanRecord(record("a", 100, QDateTime::currentDateTime()));
+        QCOMPARE(db.getLifetimeSpaceFreed(), std::numeric_limits<qint64>::max());
+        db.flush();
+        QCOMPARE(readJson(tmp.filePath("data.json"))["settings"]["totalLifetimeCleaned"].get<qint64>(),
+                 std::numeric_limits<qint64>::max());
+    }
+
+    // Two processes saving into one data folder at the same time: every record of both stays,
+    // and the lifetime total counts each once.
+    void twoWritersLoseNothing() {
+        QTemporaryDir tmp;
+        QList<QProcess *> writers;
+        for (const char *tag : {"first", "second"}) {
+            auto *p = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(kWriterVariable, tmp.path() + u'|' + QLatin1String(tag));
+            p->setProcessEnvironment(env);
+            p->start(QCoreApplication::applicationFilePath(), {});
+            writers << p;
+        }
+        for (QProcess *p : writers) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitCode(), 0);
+            delete p;
+        }
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        std::set<QString> names;
+        for (const CleanRecord &r : db.getCleanHistory())
+            names.insert(r.itemName);
+        QCOMPARE(int(names.size()), 2 * kWriterRecords);
+        QVERIFY(names.count("first 0") && names.count("second 199"));
+        QCOMPARE(db.getLifetimeSpaceFreed(), 2 * kWriterRecords);
+        QVERIFY2(leftovers(tmp.path()).isEmpty(), qPrintable(leftovers(tmp.path()).join(',')));
+    }
+
+    // Records are merged by id: two made at once under one name must still both be kept.
+    void recordsOfOneNameAllStay() {
+        QTemporaryDir tmp;
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        for (int i = 0; i < 50; ++i)
+            db.addCleanRecord(record("same", 1, QDateTime::currentDateTime()));
+        db.flush();
+        QCOMPARE(readJson(tmp.filePath("data.json"))["cleanHistory"].size(), size_t(50));
+        QCOMPARE(db.getCleanHistory().size(), 50);
     }
 
     void aGoodFileIsNotCopied() {
@@ -290,8 +563,9 @@ private slots:
 
     void settingsAndCommunityPaths() {
         QTemporaryDir tmp;
-        writeFile(tmp.filePath("data.json"),
-                  QByteArray("{\"settings\": {\"n\": 5, \"b\": true}, \"communityPaths\": [\"%TEMP%\\\\x\", 3]}"));
+        writeFile(
+            tmp.filePath("data.json"),
+            QByteArray("{\"settings\": {\"n\": 5, \"b\": true}, \"communityPaths\": [\"%TEMP%\\\\x\", 3]}"));
         DatabaseService db;
         QCOMPARE(db.init(tmp.path()), QString());
         QCOMPARE(db.getSetting("n"), std::optional<QString>("5"));
@@ -318,5 +592,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabase)
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kWriterVariable))
+        return runAsWriter(qEnvironmentVariable(kWriterVariable));
+    TestDatabase test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_database.moc"

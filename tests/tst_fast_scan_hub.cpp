@@ -301,7 +301,9 @@ private slots:
         QTRY_VERIFY(info.isFinished());
         QCOMPARE(info.result(), QStringLiteral("AI is not configured. Add an endpoint and key in Settings."));
         QVERIFY(!s.hub->fastScanItems.first().info.has_value());
+        QSignalSpy spy(s.hub.get(), &AppProvider::changed);
         s.hub->downloadCommunityPaths();
+        QCOMPARE(spy.count(), 1); // observers hear of it even though nothing could be asked
         QTest::qWait(100);
         QVERIFY(s.server->requests().isEmpty());
     }

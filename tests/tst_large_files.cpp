@@ -186,6 +186,31 @@ private slots:
             QVERIFY(seen[i - 1].size() <= seen[i].size());
     }
 
+    // The first snapshot comes at exactly 500 entries: it holds what the first 500 entries of
+    // the walk gave, not the ten after them, however large those are.
+    void snapshotAtExactlyFiveHundred() {
+        QTemporaryDir dir;
+        constexpr int kFiles = 510;
+        for (int i = 0; i < kFiles; ++i)
+            test::writeFile(dir.filePath(QStringLiteral("f%1").arg(i)), QByteArray());
+        // One folder is read by one thread in its listing order: learn that order, then size the
+        // files by it, the last ten largest.
+        QStringList order;
+        fs::WalkOptions options;
+        fs::walk(fs::toNative(dir.path()), options, [&](const fs::WalkEntry &e) {
+            order << fs::fromNative(e.path);
+            return fs::WalkAction::Continue;
+        });
+        QCOMPARE(order.size(), kFiles);
+        for (int i = 0; i < kFiles; ++i)
+            QVERIFY(QFile::resize(order[i], i + 1));
+        LargeFileService service;
+        const auto seen = scan(service, dir.path(), 0);
+        QCOMPARE(seen.size(), 2); // at 500, and the whole result
+        QCOMPARE(seen.first().first().sizeBytes, 500);
+        QCOMPARE(seen.last().first().sizeBytes, kFiles);
+    }
+
     void skippedFolders_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("entered");
@@ -362,6 +387,33 @@ private slots:
 
         // Stopping when nothing runs still ends in done.
         hub.stopLargeFileScan();
+        QCOMPARE(hub.largeFileScanState, ScanState::done);
+    }
+
+    // After Stop the list stays as the user saw it, even though snapshots were still on their
+    // way from the walk.
+    void hubStopFreezesTheList() {
+        QTemporaryDir dir;
+        // Sizes grow along the files, so every later snapshot differs from an earlier one.
+        for (int i = 0; i < 10000; ++i)
+            sparseFile(dir.filePath(QStringLiteral("d%1/f%2").arg(i % 50).arg(i)), i);
+        Hub fx;
+        AppProvider &hub = fx.hub;
+        QList<LargeFileItem> atStop;
+        bool stopped = false;
+        connect(&hub, &AppProvider::changed, &hub, [&] {
+            if (!stopped && !hub.largeFiles.isEmpty()) {
+                stopped = true;
+                hub.stopLargeFileScan();
+                atStop = hub.largeFiles;
+            }
+        });
+        hub.startLargeFileScan(dir.path(), 0);
+        QTRY_VERIFY(stopped);
+        hub.workerPool()->waitForDone();
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        QCOMPARE(names(hub.largeFiles), names(atStop));
         QCOMPARE(hub.largeFileScanState, ScanState::done);
     }
 

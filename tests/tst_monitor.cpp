@@ -171,14 +171,16 @@ private slots:
         if (disk == stats.disks.end())
             QSKIP("the root folder is not on a block device here");
         QProcess df;
-        df.start("df", {"-B1", "--output=size,used", "/"});
+        df.start("df", {"-B1", "--output=size,avail", "/"});
         QVERIFY(df.waitForFinished(30000));
         const QList<QByteArray> figures =
             df.readAllStandardOutput().split('\n').value(1).simplified().split(' ');
         QCOMPARE(figures.size(), 2);
         const double gib = 1073741824.0;
         QVERIFY(std::abs(disk->totalGB - figures[0].toLongLong() / gib) <= 1);
-        QVERIFY(std::abs(disk->usedGB() - figures[1].toLongLong() / gib) <= 1);
+        // Free is what the user may still write, as df's "available": without reserved blocks.
+        QVERIFY2(std::abs(disk->freeGB - figures[1].toLongLong() / gib) <= 1,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(disk->freeGB).arg(figures[1].toLongLong() / gib)));
     }
 #endif
 

@@ -30,6 +30,7 @@ class TestTunnelService : public QObject {
 private slots:
     void init() {
         m_base = m_server.baseUrl().toString() + "/";
+        m_key = "k&y=1 +x";
         m_service = std::make_unique<TunnelService>(&m_nam, [this] { return m_base; }, [this] { return m_key; });
     }
 
@@ -91,12 +92,40 @@ private slots:
         QCOMPARE(awaitFuture(m_service->getStatus()).error, QString("Failed to get tunnel status"));
     }
 
+    void slowStatusEndsInAnError_data() {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("dribbleMs");
+        QTest::newRow("silent server") << 3000 << 0;
+        // A byte every 100 ms never lets the connection go idle; the answer would take seconds.
+        QTest::newRow("dribbling server") << 0 << 100;
+    }
     void slowStatusEndsInAnError() {
+        QFETCH(int, delayMs);
+        QFETCH(int, dribbleMs);
         m_service->setTimeouts(300, 300);
-        m_server.setHandler([](const HttpRequest &) { return HttpResponse{200, "{}", 3000}; });
+        m_server.setHandler([=](const HttpRequest &) {
+            HttpResponse r{200, "{\"registered\": true, \"tunnelStatus\": \"healthy\"}", delayMs};
+            r.dribbleMs = dribbleMs;
+            return r;
+        });
         const auto result = awaitFuture(m_service->getStatus());
         QVERIFY(!result.ok());
         QCOMPARE(result.error, QString("The request timed out"));
+    }
+
+    void statusQueryCarriesTheKey_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("query");
+        QTest::newRow("separators encoded") << "k&y=1 +x" << QByteArray("key=k%26y%3D1%20%2Bx&deviceId=");
+        QTest::newRow("no key keeps its =") << QString() << QByteArray("key=&deviceId=");
+    }
+    void statusQueryCarriesTheKey() {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, query);
+        m_key = key;
+        m_server.setHandler([](const HttpRequest &) { return HttpResponse{200, "{}"}; });
+        awaitFuture(m_service->getStatus());
+        QCOMPARE(m_server.requests().last().target, "/api/tunnel/status?" + query + m_service->deviceId().toLatin1());
     }
 
     void registerSendsItsBodyInOrder() {

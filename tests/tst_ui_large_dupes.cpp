@@ -19,17 +19,31 @@
 using namespace quenra;
 using namespace quenra::ui;
 
+namespace {
+
+// The duplicates screen shown over a hub with a store of its own, and a folder to search.
+struct DupesScreen {
+    QTemporaryDir data, dir;
+    DatabaseService db;
+    AppProvider hub{&db};
+    DuplicateFinderScreen screen{&hub};
+    DupesScreen() {
+        db.init(data.path());
+        screen.resize(1100, 700);
+        screen.show();
+    }
+};
+
+} // namespace
+
 class TestUiLargeDupes : public QObject {
     Q_OBJECT
 private slots:
     void duplicatesBeforeAndAfterASearch() {
-        QTemporaryDir data, dir;
-        DatabaseService db;
-        db.init(data.path());
-        AppProvider hub(&db);
-        DuplicateFinderScreen screen(&hub);
-        screen.resize(1100, 700);
-        screen.show();
+        DupesScreen fx;
+        QTemporaryDir &dir = fx.dir;
+        AppProvider &hub = fx.hub;
+        DuplicateFinderScreen &screen = fx.screen;
         auto *status = screen.findChild<Label *>("duplicateStatus");
         QCOMPARE(status->text(), QStringLiteral("Find and remove identical files by hash"));
         QVERIFY(!screen.findChild<GradientButton *>("deleteSelectedButton")->isVisibleTo(&screen));
@@ -66,6 +80,33 @@ private slots:
         QCOMPARE(asked, (QList<qint64>{2, 24000}));
         QCOMPARE(hub.selectedDuplicateCount(), 2);
         QCOMPARE(hub.dupGroups.size(), 1);
+    }
+
+    // A press that reaches a file row while the list behind it has already changed (the view's
+    // redraw still pending) selects nothing and does not read past the list.
+    void pressOnARowTheListNoLongerHas() {
+        DupesScreen fx;
+        QTemporaryDir &dir = fx.dir;
+        AppProvider &hub = fx.hub;
+        DuplicateFinderScreen &screen = fx.screen;
+        for (int i = 0; i < 2; ++i)
+            test::writeFile(dir.filePath(QStringLiteral("d%1/same").arg(i)), QByteArray(12000, 'q'));
+        screen.pathField()->setText(dir.path());
+        QTest::mouseClick(screen.findChild<GradientButton *>("scanButton"), Qt::LeftButton);
+        QTRY_COMPARE(hub.dupScanState, ScanState::done);
+        QTRY_COMPARE(screen.model()->rowCount(), 1);
+        const QModelIndex group = screen.model()->index(0, 0);
+        QModelIndex file;
+        for (int row = 0; row < screen.model()->rowCount(group) && !file.isValid(); ++row)
+            if (!screen.model()->isActions(screen.model()->index(row, 0, group)))
+                file = screen.model()->index(row, 0, group);
+        QVERIFY(file.isValid());
+        screen.pressRow(file, {10, 10});
+        QCOMPARE(hub.selectedDuplicateCount(), 1);
+
+        hub.dupGroups = QList<DuplicateGroup>(); // changed without a notification yet
+        screen.pressRow(file, {10, 10});
+        QCOMPARE(hub.selectedDuplicateCount(), 0);
     }
 
     void digestAndFolderTexts() {

@@ -588,6 +588,28 @@ private slots:
 
     // Measured side by side and in no order, each folder must still come to what dirSize says,
     // an unreadable folder inside included.
+    // Closing the app during a sizing sets the cancel flag: the measuring ends there, with
+    // whatever it had summed (nothing, when the flag was set before it began).
+    void sizingStopsWhenCancelled_data() {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("running") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void sizingStopsWhenCancelled() {
+        QFETCH(bool, cancelled);
+        QTemporaryDir tmp;
+        std::vector<NativeString> folders;
+        for (int f = 0; f < 3; ++f) {
+            for (int i = 0; i < 20; ++i)
+                writeFile(tmp.filePath(QStringLiteral("f%1/sub%2/file").arg(f).arg(i % 4)), 10);
+            folders.push_back(toNative(tmp.filePath(QStringLiteral("f%1").arg(f))));
+        }
+        const std::atomic<bool> cancel{cancelled};
+        const std::int64_t each = cancelled ? 0 : 40; // four files of 10 bytes under each folder
+        QCOMPARE(dirSizes(folders, nullptr, &cancel), std::vector<std::int64_t>(3, each));
+        QCOMPARE(dirSize(folders.front(), nullptr, &cancel), each);
+    }
+
     void dirSizesAgreeWithDirSize() {
         QTemporaryDir tmp;
         QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755));

@@ -3,7 +3,7 @@
 // against one file after another through Md5 (run it twice: the first run fills the page cache).
 // Usage: quenra-md5-lanes-throughput [MiB per lane] [rounds] [folder]
 
-#include "duplicates/content_reader.h"
+#include "fs/content_reader.h"
 #include "duplicates/md5.h"
 #include "duplicates/md5_files.h"
 #include "duplicates/md5_lanes.h"

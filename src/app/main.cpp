@@ -1,4 +1,5 @@
 #include "hub/app_provider.h"
+#include "platform/single_instance.h"
 #include "screens/home_screen.h"
 #include "store/database_service.h"
 #include "theme.h"
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 using namespace quenra;
 
@@ -13,12 +15,19 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenra"));
     QApplication::setApplicationVersion(QStringLiteral("0.3"));
+
+    // One window per data folder: a second start brings the running one to the front instead.
+    const QString dataDir = DatabaseService::defaultDataDir();
+    SingleInstance instance(dataDir);
+    if (!instance.claim())
+        return 0;
+
     ui::AppTheme::apply(app);
 
     // The store opens before the first screen is built; a store that cannot be made ends the
     // run with a message rather than a crash.
     DatabaseService db;
-    const QString error = db.init();
+    const QString error = db.init(dataDir);
     if (!error.isEmpty()) {
         QMessageBox::critical(nullptr, QStringLiteral("Quenra"),
                               QStringLiteral("Quenra cannot start.\n\n%1").arg(error));
@@ -30,7 +39,18 @@ int main(int argc, char *argv[]) {
     QObject::connect(&db, &DatabaseService::saveFailed, &window, [&window](const QString &message) {
         QMessageBox::warning(&window, QStringLiteral("Quenra"), message);
     });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+        if (window.isMinimized())
+            window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     window.setContent(new ui::HomeScreen(&hub));
     window.prepareAndShow();
+    // A data file that cannot be saved over is told once the window stands; the app runs on.
+    if (!db.savingBlocked().isEmpty())
+        QTimer::singleShot(0, &window, [&window, &db] {
+            QMessageBox::warning(&window, QStringLiteral("Quenra"), db.savingBlocked());
+        });
     return app.exec();
 }

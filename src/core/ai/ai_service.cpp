@@ -1,6 +1,7 @@
 #include "ai/ai_service.h"
 
 #include "net/json_http.h"
+#include "store/json_parse.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -16,14 +17,14 @@ namespace {
 constexpr int kRatingBatch = 30;
 constexpr int kAnalysisBatch = 40;
 
-// Reads a member that must be text when present.
+// Reads a member that must be text when present; null counts as absent.
 QString textMember(const Json &object, const char *key, const QString &fallback) {
-    const auto it = object.find(key);
-    if (it == object.end())
+    const Json *member = presentMember(object, key);
+    if (!member)
         return fallback;
-    if (!it->is_string())
+    if (!member->is_string())
         throw std::runtime_error(std::string("\"") + key + "\" is not text");
-    return toQString(*it);
+    return toQString(*member);
 }
 
 AiPathSuggestion suggestionFrom(const Json &element) {
@@ -100,7 +101,7 @@ std::optional<Json> AiService::extractJsonBlock(const QString &answer) {
     const QRegularExpressionMatch match = fence.match(answer);
     if (!match.hasMatch())
         return std::nullopt;
-    return Json::parse(toStd(match.captured(1).trimmed()));
+    return parseJsonOrThrow(toStd(match.captured(1).trimmed()));
 }
 
 QString AiService::megabytes(qint64 bytes) {
@@ -139,7 +140,7 @@ void AiService::_chatCompletion(const QString &prompt, std::function<void(Answer
                 return;
             }
             try {
-                const Json doc = Json::parse(toStd(text));
+                const Json doc = parseJsonOrThrow(toStd(text));
                 const Json &choices = doc.at("choices");
                 if (!choices.is_array())
                     throw std::runtime_error("\"choices\" is not an array");

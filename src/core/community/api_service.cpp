@@ -2,6 +2,7 @@
 
 #include "net/json_http.h"
 #include "store/clean_record.h"
+#include "store/json_parse.h"
 
 #include <stdexcept>
 
@@ -47,36 +48,40 @@ void ApiService::downloadPaths(std::function<void(QList<CommunityPath>)> done) {
         done({});
         return;
     }
-    m_http->send("GET", url, std::nullopt, m_timeoutMs).then(m_context, [done](const net::HttpReply &reply) {
-        if (!reply.error.isEmpty() || reply.status != 200) {
-            done({});
-            return;
-        }
-        try {
-            done(parsePaths(reply.body));
-        } catch (const std::exception &) {
-            done({});
-        }
-    });
+    net::RequestExtras bare;
+    bare.jsonContentType = false; // the download sends no headers
+    m_http->send("GET", url, std::nullopt, m_timeoutMs, net::JsonHttp::kDefaultMaxBody, bare)
+        .then(m_context, [done](const net::HttpReply &reply) {
+            if (!reply.error.isEmpty() || reply.status != 200) {
+                done({});
+                return;
+            }
+            try {
+                done(parsePaths(reply.body));
+            } catch (const std::exception &) {
+                done({});
+            }
+        });
 }
 
 QList<CommunityPath> ApiService::parsePaths(const QByteArray &body) {
-    const Json doc = Json::parse(body.toStdString());
+    const Json doc = parseJsonOrThrow(body);
     require(doc.is_object(), "not an object");
     QList<CommunityPath> out;
-    const auto paths = doc.find("paths");
-    if (paths == doc.end())
+    const Json *paths = presentMember(doc, "paths");
+    if (!paths)
         return out;
     require(paths->is_array(), "\"paths\" is not an array");
     for (const Json &element : *paths) {
         require(element.is_object(), "an element is not an object");
         for (const char *key : {"path", "name", "category"}) {
-            const auto it = element.find(key);
-            require(it == element.end() || it->is_string(), "a member is not text");
+            const Json *member = presentMember(element, key);
+            require(!member || member->is_string(), "a member is not text");
         }
-        const auto votes = element.find("votes");
-        require(votes == element.end() || votes->is_number_integer(), "\"votes\" is not an integer");
-        out.push_back({toQString(element.value("path", Json("")))});
+        const Json *votes = presentMember(element, "votes");
+        require(!votes || votes->is_number_integer(), "\"votes\" is not an integer");
+        const Json *path = presentMember(element, "path");
+        out.push_back({path ? toQString(*path) : QString()});
     }
     return out;
 }

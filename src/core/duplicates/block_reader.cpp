@@ -1,6 +1,6 @@
 #include "duplicates/block_reader.h"
 
-#include "duplicates/content_reader.h"
+#include "fs/content_reader.h"
 
 #ifdef QUENRA_HAVE_URING
 #include <fcntl.h>
@@ -13,7 +13,7 @@ namespace {
 
 void readPlainly(BlockRead &r) {
     ContentReader reader;
-    r.got = reader.open(*r.path) ? reader.readAt(r.offset, r.into, r.length) : -1;
+    r.got = reader.open(*r.path, false, r.fileSize) ? reader.readAt(r.offset, r.into, r.length) : -1;
 }
 
 } // namespace
@@ -27,7 +27,10 @@ struct BlockReader::Ring {
     io_uring ring{};
     bool ready = false;
 
-    int openFlags = O_RDONLY | O_NOCTTY;
+    // As ContentReader opens: never waiting on a FIFO, never following a link. The ring cannot
+    // check what it opened, but a read that does not give exactly the bytes asked for drops the
+    // file, and a failed one is done again the plain way, which checks.
+    int openFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
 
     Ring() {
         if (io_uring_queue_init(unsigned(3 * kBatch), &ring, 0) != 0)

@@ -17,8 +17,9 @@ namespace quenra {
 struct BlockRead {
     const fs::NativeString *path = nullptr;
     std::int64_t offset = 0;
-    std::int64_t length = 0; // bytes asked for
-    char *into = nullptr;    // room for length bytes
+    std::int64_t length = 0;    // bytes asked for
+    char *into = nullptr;       // room for length bytes
+    std::int64_t fileSize = -1; // the size the file was listed with; a file of another is not read
     // Out: the bytes read, fewer only at the end of the file; -1 when the file could not be
     // opened or read.
     std::int64_t got = -1;

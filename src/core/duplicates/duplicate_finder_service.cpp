@@ -1,10 +1,10 @@
 #include "duplicates/duplicate_finder_service.h"
 
 #include "duplicates/block_reader.h"
-#include "duplicates/content_reader.h"
 #include "duplicates/hash_cache.h"
 #include "duplicates/md5.h"
 #include "duplicates/md5_files.h"
+#include "fs/content_reader.h"
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/remove_file.h"
@@ -118,7 +118,7 @@ template <typename Consume>
 bool readWhole(const fs::NativeString &path, qint64 expectedSize, char *buffer,
                const std::atomic<bool> *cancel, Consume &&consume) {
     ContentReader reader;
-    if (!reader.open(path, ContentReader::worthSequentialHint(expectedSize)))
+    if (!reader.open(path, ContentReader::worthSequentialHint(expectedSize), expectedSize))
         return false;
     qint64 total = 0;
     while (true) {
@@ -206,7 +206,7 @@ bool unchangedSinceSearch(const std::optional<fs::FileStatus> &status, qint64 si
 bool sameBytes(const QString &a, const QString &b, qint64 size, char *bufferA, char *bufferB) {
     ContentReader readerA;
     ContentReader readerB;
-    if (!readerA.open(fs::toNative(a), true) || !readerB.open(fs::toNative(b), true))
+    if (!readerA.open(fs::toNative(a), true, size) || !readerB.open(fs::toNative(b), true, size))
         return false;
     qint64 total = 0;
     while (true) {
@@ -434,7 +434,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                         const qint64 length = std::min(w.size, kBlock);
                         reads[k] = {&w.candidate->path, offset,
                                     offset + length == w.size ? length + 1 : length,
-                                    mine.blocks.get() + k * (kBlock + 1)};
+                                    mine.blocks.get() + k * (kBlock + 1), w.size};
                     }
                     mine.blockReader.read(std::span(reads.data(), count));
                     for (std::size_t k = 0; k < count; ++k) {

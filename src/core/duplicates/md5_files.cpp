@@ -1,6 +1,6 @@
 #include "duplicates/md5_files.h"
 
-#include "duplicates/content_reader.h"
+#include "fs/content_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -105,6 +105,7 @@ void md5Files(const std::function<Md5FileJob *()> &next, const std::atomic<bool>
                     lane.total = 0;
                     lane.atEnd = false;
                     lane.reader.emplace();
+                    // Any size is opened: a file that changed length is told by its reads.
                     if (!lane.job->path ||
                         !lane.reader->open(*lane.job->path,
                                            ContentReader::worthSequentialHint(lane.job->expectedSize))) {

@@ -5,9 +5,10 @@
 
 namespace quenra::fs {
 
-std::int64_t dirSize(const NativeString &folder, WalkProgress *progress) {
+std::int64_t dirSize(const NativeString &folder, WalkProgress *progress, const std::atomic<bool> *cancel) {
     std::int64_t sum = 0;
     WalkOptions options;
+    options.cancel = cancel;
     options.withMetadata = true;
     options.stopOnListingError = true;
     // Counted in batches: several folders may be measured at once against one counter.
@@ -28,12 +29,13 @@ std::int64_t dirSize(const NativeString &folder, WalkProgress *progress) {
 
 #ifndef __linux__
 // Where listings cannot be read without the ordered walk, each folder takes one thread.
-std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress) {
+std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress,
+                                   const std::atomic<bool> *cancel) {
     std::vector<std::int64_t> sizes(folders.size(), 0);
-    platform::parallelFor(folders.size(), platform::coreCount(), nullptr, [&](std::size_t i, std::size_t) {
+    platform::parallelFor(folders.size(), platform::coreCount(), cancel, [&](std::size_t i, std::size_t) {
         if (progress)
             progress->setFolder(folders[i]);
-        sizes[i] = dirSize(folders[i], progress);
+        sizes[i] = dirSize(folders[i], progress, cancel);
     });
     return sizes;
 }

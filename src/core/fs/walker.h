@@ -73,16 +73,18 @@ WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
                       const std::function<SpreadVisitor()> &makeVisitor, WalkProgress *progress = nullptr);
 
 // Total bytes of the regular files below folder; links are never counted or followed.
-// Stops at the first listing error and returns the sum so far; a missing folder gives 0.
-// progress, when given, counts every entry seen.
-std::int64_t dirSize(const NativeString &folder, WalkProgress *progress = nullptr);
+// Stops at the first listing error, or when cancel is set, and returns the sum so far; a
+// missing folder gives 0. progress, when given, counts every entry seen.
+std::int64_t dirSize(const NativeString &folder, WalkProgress *progress = nullptr,
+                     const std::atomic<bool> *cancel = nullptr);
 
 // dirSize of each folder, in order, measured side by side on every core: the folders' walks share
 // the threads and keep no order, which only a sum allows. A folder whose walk meets a listing
 // error is measured again by dirSize, so that its result is exactly dirSize's. progress counts
-// entries as for dirSize and shows each folder as its walk starts.
-std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders,
-                                   WalkProgress *progress = nullptr);
+// entries as for dirSize and shows each folder as its walk starts. When cancel is set the
+// measuring ends at once and the sizes are partial.
+std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress = nullptr,
+                                   const std::atomic<bool> *cancel = nullptr);
 
 // As dirSize, but returns early when cancel is set or as soon as the sum exceeds cap.
 std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel, std::int64_t cap);

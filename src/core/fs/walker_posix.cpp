@@ -607,11 +607,13 @@ private:
 
 } // namespace
 
-std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress) {
+std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress,
+                                   const std::atomic<bool> *cancel) {
     std::vector<std::int64_t> sizes(folders.size(), 0);
     if (folders.empty())
         return sizes;
     SpreadWalk::Settings settings;
+    settings.cancel = cancel;
     settings.progress = progress;
     settings.dropRootOnError = true;
     SpreadWalk spread(folders, settings);
@@ -627,7 +629,7 @@ std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, Wal
     });
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (spread.failed(i)) {
-            sizes[i] = dirSize(folders[i]);
+            sizes[i] = dirSize(folders[i], nullptr, cancel);
             continue;
         }
         for (const auto &perThread : sums)

@@ -120,6 +120,9 @@ public:
     void deleteSelectedDuplicates(std::function<void()> done = {});
     qint64 totalDupWasted() const;
     void setDuplicateSelected(int group, int file, bool selected);
+    // The file at those places, or null when the list no longer has it (a view may still show
+    // rows of a list that changed since its last redraw).
+    const DuplicateFile *duplicateFileAt(int group, int file) const;
     void selectAllExceptFirst(int group);
     void deselectAllDuplicates(int group);
     int selectedDuplicateCount() const;
@@ -308,13 +311,18 @@ void AppProvider::startRun(ScanRun<Item> run) {
         const quint64 id = run.slot->begin();
         auto shared = std::make_shared<ScanRun<Item>>(std::move(run));
         m_pool.start([this, shared, id] {
-            const Sink<Item> sink = [this, shared, id](Item item) {
-                if (!shared->slot->isCurrent(id))
+            // A result of a stopped run changes nothing, even one already on its way when the
+            // stop came: after Stop the list stays as the user saw it.
+            const auto live = [shared, id] {
+                return shared->slot->isCurrent(id) && !shared->service->isCancelled();
+            };
+            const Sink<Item> sink = [this, shared, id, live](Item item) {
+                if (!live())
                     return false;
                 QMetaObject::invokeMethod(
                     this,
-                    [this, shared, id, item = std::move(item)]() mutable {
-                        if (!shared->slot->isCurrent(id))
+                    [this, shared, live, item = std::move(item)]() mutable {
+                        if (!live())
                             return;
                         shared->take(std::move(item));
                         notify();

@@ -71,8 +71,14 @@ qint64 AppProvider::totalDupWasted() const {
     return total;
 }
 
-void AppProvider::setDuplicateSelected(int group, int file, bool selected) {
+const DuplicateFile *AppProvider::duplicateFileAt(int group, int file) const {
     if (group < 0 || group >= dupGroups.size() || file < 0 || file >= dupGroups[group].files.size())
+        return nullptr;
+    return &dupGroups[group].files[file];
+}
+
+void AppProvider::setDuplicateSelected(int group, int file, bool selected) {
+    if (!duplicateFileAt(group, file))
         return;
     dupGroups[group].files[file].isSelected = selected;
     notify();

@@ -299,8 +299,10 @@ void AppProvider::_uploadDiscoveredPaths() {
 
 void AppProvider::downloadCommunityPaths() {
     applyBackendSetting();
-    if (!apiService.isConfigured())
+    if (!apiService.isConfigured()) {
+        notify(); // observers hear of every attempt, also one that could not be made
         return;
+    }
     apiService.downloadPaths([this](const QList<CommunityPath> &shared) {
         if (!shared.isEmpty()) {
             QStringList paths;

@@ -2,8 +2,9 @@
 
 // The one way a stoppable feature runs a scan. The service's blocking producer runs on a worker
 // thread and hands each result to a sink; the hub takes results on the GUI thread one by one.
-// A run number guards every result: a run that a newer run superseded adds nothing, even when
-// its walk is stuck in a long step and misses the cancel flag.
+// A run number and the service's cancel flag guard every result: a run that a newer run
+// superseded or that was stopped adds nothing, even when its walk is stuck in a long step and
+// misses the cancel flag, or its result was already on its way.
 
 #include "fs/cancellable.h"
 #include "hub/scan_state.h"

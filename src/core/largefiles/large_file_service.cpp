@@ -66,11 +66,21 @@ void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, co
     };
 
     // Entries are counted by each thread and added to the shared count in batches: one shared
-    // counter touched by every entry costs more than the walk gains from the second core.
-    constexpr quint64 kBatch = 64;
+    // counter touched by every entry costs more than the walk gains from the second core. A
+    // batch that divides the snapshot interval makes the count land on each multiple of it, so
+    // a snapshot comes at exactly every kSnapshotEvery entries counted.
+    constexpr quint64 kBatch = 100;
+    static_assert(kSnapshotEvery % kBatch == 0);
+    // How many multiples of kSnapshotEvery adding n crossed: one snapshot is due for each.
     const auto count = [&counter](quint64 n) {
         const quint64 before = counter.fetch_add(n, std::memory_order_relaxed);
-        return (before + n) / kSnapshotEvery != before / kSnapshotEvery; // a snapshot is due
+        return (before + n) / kSnapshotEvery - before / kSnapshotEvery;
+    };
+    // Under mutex. A stop ends the stream at once, even where the walk has not yet seen it.
+    const auto send = [&](const QList<LargeFileItem> &snapshot) {
+        if (!stopped && (isCancelled() || !sink(snapshot)))
+            stopped = true;
+        return !stopped;
     };
     // One per thread, each on a cache line of its own: threads that share a line slow each other
     // down at every entry.
@@ -97,7 +107,7 @@ void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, co
                 bool snapshot = false;
                 if (++*mine == kBatch) {
                     *mine = 0;
-                    snapshot = count(kBatch);
+                    snapshot = count(kBatch) > 0;
                 }
                 if (!candidate && !snapshot)
                     return fs::WalkAction::Continue;
@@ -109,8 +119,8 @@ void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, co
                 std::lock_guard lock(mutex);
                 if (item)
                     keep(std::move(*item), place);
-                if (snapshot && !stopped && !sink(result))
-                    stopped = true;
+                if (snapshot)
+                    send(result);
                 return stopped ? fs::WalkAction::Stop : fs::WalkAction::Continue;
             };
         },
@@ -120,9 +130,12 @@ void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, co
     quint64 rest = 0;
     for (const Uncounted &u : uncounted)
         rest += u.n;
-    if (count(rest) && !sink(result))
-        return;
-    sink(std::move(result));
+    // The threads' leftovers together may cross several multiples.
+    for (quint64 due = count(rest); due > 0; --due)
+        if (!send(result))
+            return;
+    if (!isCancelled())
+        sink(std::move(result));
 }
 
 bool LargeFileService::openInExplorer(const QString &path) {
@@ -131,11 +144,13 @@ bool LargeFileService::openInExplorer(const QString &path) {
     // explorer reads its command line itself and ends the path at a comma unless it is quoted.
     const platform::ProcessResult r = platform::runProcessWithCommandLine(
         QStringLiteral("explorer.exe"),
-        QStringLiteral("/select,") + platform::quotedItem(QDir::toNativeSeparators(info.absoluteFilePath())));
+        QStringLiteral("/select,") + platform::quotedItem(QDir::toNativeSeparators(info.absoluteFilePath())), {},
+        platform::kShortToolTimeoutMs);
 #else
     // No common launcher selects a file, so the folder holding it is opened. The path is an
     // absolute argument of its own, never part of a command line.
-    const platform::ProcessResult r = platform::runProcess(QStringLiteral("xdg-open"), {info.absolutePath()});
+    const platform::ProcessResult r = platform::runProcess(QStringLiteral("xdg-open"), {info.absolutePath()},
+                                                           {}, platform::kShortToolTimeoutMs);
 #endif
     return r.started;
 }

@@ -82,10 +82,10 @@ QList<DiskInfo> SystemMonitorService::_getDisks() {
         if (seen.contains(drive))
             continue;
         seen.insert(drive);
-        // Free space as the volume counts it, reserved blocks included, so that used space
-        // agrees with what the system reports as used.
+        // Free space is what the user can still write: blocks reserved for the administrator
+        // are not counted, as df does not count them as available.
         disks.push_back(
-            {volume.name(), drive, roundedGB(volume.bytesTotal()), roundedGB(volume.bytesFree())});
+            {volume.name(), drive, roundedGB(volume.bytesTotal()), roundedGB(volume.bytesAvailable())});
     }
     return disks;
 }

@@ -1,15 +1,22 @@
 #include "net/json_http.h"
 
+#include "store/json_parse.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
+#include <QTimer>
 
 #include <memory>
 
 namespace quenra::net {
 
+namespace {
+const char *const kTimedOut = "quenraTimedOut";
+} // namespace
+
 Json HttpReply::json() const {
-    return Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    return parseJson(body).value;
 }
 
 QFuture<HttpReply> JsonHttp::send(const QByteArray &verb, const QUrl &url, const std::optional<Json> &body,
@@ -19,8 +26,8 @@ QFuture<HttpReply> JsonHttp::send(const QByteArray &verb, const QUrl &url, const
     QFuture<HttpReply> future = promise->future();
 
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(timeoutMs);
+    if (extras.jsonContentType)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          extras.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
                                                 : QNetworkRequest::ManualRedirectPolicy);
@@ -35,6 +42,17 @@ QFuture<HttpReply> JsonHttp::send(const QByteArray &verb, const QUrl &url, const
 
     auto received = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
+    // A limit on the whole exchange, not on silence: a server that sends a byte now and then
+    // must not hold the request open past it.
+    if (timeoutMs > 0) {
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [reply] {
+            reply->setProperty(kTimedOut, true);
+            reply->abort();
+        });
+        deadline->start(timeoutMs);
+    }
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received, tooLarge, maxBodyBytes] {
         received->append(reply->readAll());
         if (received->size() > maxBodyBytes && !*tooLarge) {
@@ -50,8 +68,7 @@ QFuture<HttpReply> JsonHttp::send(const QByteArray &verb, const QUrl &url, const
             result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (*tooLarge) {
                 result.error = QStringLiteral("The response is larger than %1 bytes").arg(maxBodyBytes);
-            } else if (reply->error() == QNetworkReply::OperationCanceledError ||
-                       reply->error() == QNetworkReply::TimeoutError) {
+            } else if (reply->property(kTimedOut).toBool()) {
                 result.error = QStringLiteral("The request timed out");
             } else if (result.status == 0 && reply->error() != QNetworkReply::NoError) {
                 result.error = reply->errorString();

@@ -28,11 +28,13 @@ struct HttpReply {
 struct RequestExtras {
     QList<QPair<QByteArray, QByteArray>> headers; // sent besides the content type
     bool followRedirects = true; // false where a key travels: it must not follow a redirect
+    bool jsonContentType = true; // false for a request that must carry no headers at all
 };
 
 // JSON requests over the one QNetworkAccessManager of the GUI thread. Each request carries
-// "Content-Type: application/json", ends after timeoutMs without progress, and refuses a body
-// larger than maxBodyBytes.
+// "Content-Type: application/json" unless told otherwise; every request ends timeoutMs after it
+// was sent (none when 0 or less), whatever arrives meanwhile, and refuses a body larger than
+// maxBodyBytes.
 class JsonHttp {
 public:
     static constexpr qint64 kDefaultMaxBody = 1 << 20;

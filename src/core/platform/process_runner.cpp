@@ -2,12 +2,13 @@
 
 #include "platform/environment.h"
 
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTimer>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -83,31 +84,59 @@ ProcessResult run(const QString &program, const QString &exe, const QStringList 
 #endif
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
+
+    // The outputs are taken as they come, so that a tool that writes without end is stopped at
+    // the cap instead of filling memory; a local loop serves the process on this worker thread.
+    QByteArray out;
+    QByteArray err;
+    QEventLoop loop;
+    const auto stop = [&](const QString &why) {
+        if (result.error.isEmpty())
+            result.error = why;
+        process.kill();
+    };
+    const auto take = [&] {
+        out += process.readAllStandardOutput();
+        err += process.readAllStandardError();
+        if (out.size() + err.size() > kMaxOutputBytes)
+            stop(QStringLiteral("%1 wrote more than %2 MiB of output and was stopped")
+                     .arg(program)
+                     .arg(kMaxOutputBytes / (1024 * 1024)));
+    };
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, take);
+    QObject::connect(&process, &QProcess::readyReadStandardError, &loop, take);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        stop(QStringLiteral("%1 did not finish within %2 s").arg(program).arg(timeoutMs / 1000.0));
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cancel && cancel->load())
+            stop(QStringLiteral("Cancelled"));
+    });
+
     process.start();
     if (!process.waitForStarted(-1)) {
         result.error = process.errorString();
         return result;
     }
     result.started = true;
-    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
-    while (!process.waitForFinished(100)) {
-        if (process.state() == QProcess::NotRunning)
-            break;
-        if (cancel && cancel->load()) {
-            result.error = QStringLiteral("Cancelled");
-            break;
-        }
-        if (deadline.hasExpired()) {
-            result.error = QStringLiteral("Timed out");
-            break;
-        }
-    }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(-1);
-    }
-    result.out = decodeChildOutput(process.readAllStandardOutput());
-    result.err = decodeChildOutput(process.readAllStandardError());
+    if (timeoutMs >= 0)
+        deadline.start(timeoutMs);
+    poll.start(100);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    process.waitForFinished(-1);
+    if (result.error.isEmpty())
+        take();
+    result.out = decodeChildOutput(out);
+    result.err = decodeChildOutput(err);
     if (result.error.isEmpty()) {
         if (process.exitStatus() == QProcess::CrashExit)
             result.error = QStringLiteral("%1 crashed").arg(program);

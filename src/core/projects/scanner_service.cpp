@@ -132,7 +132,7 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
     });
 
     // Each folder's size depends on nothing else, so they are measured side by side.
-    const std::vector<std::int64_t> sizes = fs::dirSizes(folders, progress);
+    const std::vector<std::int64_t> sizes = fs::dirSizes(folders, progress, cancelFlag());
     for (std::size_t i = 0; i < folders.size(); ++i)
         items[folderItems[i]].size = sizes[i];
 

@@ -35,8 +35,8 @@ QList<StartupEntry> StartupManagerService::parseRegQuery(const QString &output, 
 QList<StartupEntry> StartupManagerService::_readRegistryKey(const QString &keyPath,
                                                             const QString &source) const {
     // reg gets the key as its own argument; nothing goes through a shell command line.
-    const platform::ProcessResult result =
-        platform::runProcess(QStringLiteral("reg"), {QStringLiteral("query"), keyPath});
+    const platform::ProcessResult result = platform::runProcess(
+        QStringLiteral("reg"), {QStringLiteral("query"), keyPath}, {}, platform::kShortToolTimeoutMs);
     if (!result.ok())
         return {};
     return parseRegQuery(result.out, keyPath, source);

@@ -1,5 +1,8 @@
 #include "store/clean_record.h"
 
+#include "store/data_document.h"
+#include "store/json_parse.h"
+
 #include <QRegularExpression>
 
 namespace quenra {
@@ -55,9 +58,9 @@ CleanRecord CleanRecord::fromJson(const Json &json) {
     r.date = parseIsoDateTime(text("date"));
     if (!r.date.isValid())
         r.date = QDateTime::currentDateTime();
-    const auto size = json.find("spaceFreed");
-    if (size != json.end() && size->is_number())
-        r.spaceFreed = size->is_number_float() ? qint64(size->get<double>()) : size->get<qint64>();
+    // A size out of range reads as 0; loading the file drops such records before they get here.
+    const Json *size = presentMember(json, "spaceFreed");
+    r.spaceFreed = size ? readSize(*size).value_or(0) : 0;
     return r;
 }
 

@@ -19,7 +19,7 @@ struct CleanRecord {
     QString path;
 
     Json toJson() const;
-    // Missing texts read as "", a date that does not parse as now, a missing size as 0.
+    // Missing texts read as "", a date that does not parse as now, a missing or unusable size as 0.
     static CleanRecord fromJson(const Json &json);
 };
 

@@ -2,11 +2,11 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 namespace quenra {
@@ -21,32 +21,13 @@ qint32 stableHash(const QString &text) {
     return qint32(h);
 }
 
-bool knownMembersWellTyped(const Json &doc) {
-    const auto typed = [&doc](const char *key, bool (Json::*check)() const noexcept) {
-        const auto it = doc.find(key);
-        return it == doc.end() || ((*it).*check)();
-    };
-    if (!typed("cleanHistory", &Json::is_array) || !typed("projectCache", &Json::is_array) ||
-        !typed("communityPaths", &Json::is_array) || !typed("settings", &Json::is_object))
-        return false;
-    const auto history = doc.find("cleanHistory");
-    if (history != doc.end() &&
-        !std::all_of(history->begin(), history->end(), [](const Json &r) { return r.is_object(); }))
-        return false;
-    const auto settings = doc.find("settings");
-    if (settings != doc.end()) {
-        const auto total = settings->find("totalLifetimeCleaned");
-        if (total != settings->end() && !total->is_number_integer())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 DatabaseService::DatabaseService(QObject *parent) : QObject(parent) {}
 
-DatabaseService::~DatabaseService() { flush(); }
+DatabaseService::~DatabaseService() {
+    flush();
+}
 
 QString DatabaseService::defaultDataDir() {
     QString base = qEnvironmentVariable("APPDATA");
@@ -61,58 +42,46 @@ QString DatabaseService::defaultDataDir() {
 }
 
 Json DatabaseService::_defaultData() {
-    Json settings = Json::object();
-    settings["totalLifetimeCleaned"] = 0;
-    settings["lastScanDate"] = "";
-    settings["appVersion"] = "2.0.0";
-    Json doc = Json::object();
-    doc["cleanHistory"] = Json::array();
-    doc["projectCache"] = Json::array();
-    doc["communityPaths"] = Json::array();
-    doc["settings"] = std::move(settings);
-    return doc;
-}
-
-QByteArray DatabaseService::serialise(const Json &document) {
-    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    return defaultDocument();
 }
 
 void DatabaseService::setPaths(const QString &dataDir) {
     _dbDir = dataDir;
     _dbPath = QDir::toNativeSeparators(QDir(dataDir).filePath(QStringLiteral("data.json")));
+    m_file = std::make_shared<DataFile>(_dbPath);
 }
 
-bool DatabaseService::readDocument() {
-    _data = _defaultData();
-    QFile file(_dbPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.readAll();
-    file.close();
-    Json parsed = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return false;
-    // Wrong-typed members read as empty; the rest of the document is kept.
-    const bool wellTyped = knownMembersWellTyped(parsed);
-    _data = std::move(parsed);
-    return wellTyped;
+QString DatabaseService::keptAsidePath() const {
+    return m_file ? m_file->keptAsidePath() : QString();
+}
+
+QString DatabaseService::load() {
+    _data = defaultDocument();
+    const DataFile::Contents disk = m_file->read();
+    if (!disk.error.isEmpty())
+        return m_file->unreadableText(disk.error);
+    if (!disk.found)
+        return {};
+    LoadedDocument loaded = loadDocument(disk.bytes);
+    _data = std::move(loaded.document);
+    // A read-only reader copies nothing; a writer keeps what the user had before any save.
+    if (loaded.damaged && m_writer) {
+        const QString error = m_file->keepAside(disk.bytes);
+        if (!error.isEmpty())
+            return m_file->damagedText(error);
+    }
+    return {};
 }
 
 QString DatabaseService::openReadOnly(const QString &dataDir) {
-    setPaths(dataDir);
     m_writer.reset();
-    if (!QFileInfo::exists(_dbPath)) {
-        _data = _defaultData();
-        return {};
-    }
-    readDocument();
-    return {};
+    setPaths(dataDir);
+    return load();
 }
 
 QString DatabaseService::init(const QString &dataDir) {
     setPaths(dataDir);
-    m_writer = std::make_unique<SaveWriter>(_dbPath);
+    m_writer = std::make_unique<SaveWriter>();
 
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(_dbDir.toStdWString()), ec);
@@ -120,24 +89,16 @@ QString DatabaseService::init(const QString &dataDir) {
         return QStringLiteral("Cannot create the data folder %1: %2")
             .arg(_dbDir, ec ? QString::fromLocal8Bit(ec.message().c_str()) : QStringLiteral("not a folder"));
 
-    if (!QFileInfo::exists(_dbPath)) {
-        _data = _defaultData();
-        const QString error = SaveWriter::writeAtomically(_dbPath, serialise(_data));
+    if (!m_file->read().found) {
+        // First start: the default document is written at once, through the lock like any save.
+        Json written;
+        const QString error = m_file->merge({}, &written);
         if (!error.isEmpty())
-            return QStringLiteral("Cannot write the data file %1: %2").arg(_dbPath, error);
+            return error;
+        _data = std::move(written);
         return {};
     }
-
-    if (!readDocument()) {
-        // Keep what the user had: the next save replaces the file.
-        const QString aside = _dbPath + QStringLiteral(".corrupt-") +
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QString target = aside;
-        for (int n = 2; QFile::exists(target); ++n)
-            target = aside + QStringLiteral("-%1").arg(n);
-        if (QFile::copy(_dbPath, target))
-            m_keptAside = target;
-    }
+    m_blocked = load();
     return {};
 }
 
@@ -146,23 +107,53 @@ const Json *DatabaseService::member(const char *key, Json::value_t type) const {
     return it != _data.end() && it->type() == type ? &*it : nullptr;
 }
 
-Json &DatabaseService::memberForWrite(const char *key, Json::value_t type) {
-    Json &value = _data[key];
-    if (value.type() != type)
-        value = type == Json::value_t::array ? Json::array() : Json::object();
-    return value;
-}
-
 QFuture<bool> DatabaseService::_save() {
     if (!m_writer)
         return QtFuture::makeReadyFuture(false);
-    QFuture<bool> future = m_writer->write(serialise(_data));
+    QFuture<bool> future = m_writer->submit([this, file = m_file, changes = m_pending]() -> QString {
+        Json written;
+        const QString error = file->merge(changes, &written);
+        if (error.isEmpty()) {
+            const std::uint64_t newest = changes.empty() ? 0 : changes.back().seq;
+            QMetaObject::invokeMethod(
+                this,
+                [this, written = std::move(written), newest]() mutable { adopt(std::move(written), newest); },
+                Qt::QueuedConnection);
+        }
+        return error;
+    });
     future.then(this, [this](bool ok) {
         if (!ok)
-            emit saveFailed(QStringLiteral("Cannot write the data file %1: %2")
-                                .arg(_dbPath, m_writer->lastError()));
+            reportSaveFailure(m_writer->lastError());
     });
     return future;
+}
+
+void DatabaseService::adopt(Json written, std::uint64_t newest) {
+    std::erase_if(m_pending, [newest](const DocumentChange &c) { return c.seq <= newest; });
+    _data = std::move(written);
+    for (const DocumentChange &c : m_pending)
+        applyChange(_data, c);
+    m_blocked.clear();
+    m_lastReported.clear();
+}
+
+void DatabaseService::reportSaveFailure(const QString &message) {
+    if (message == m_lastReported)
+        return;
+    m_lastReported = message;
+    emit saveFailed(message);
+}
+
+QFuture<bool> DatabaseService::change(DocumentChange::Kind kind, Json value, std::string key) {
+    DocumentChange c;
+    c.seq = m_nextSeq++;
+    c.kind = kind;
+    c.value = std::move(value);
+    c.key = std::move(key);
+    applyChange(_data, c);
+    m_pending.push_back(std::move(c));
+    return _save();
 }
 
 void DatabaseService::flush() {
@@ -171,12 +162,9 @@ void DatabaseService::flush() {
 }
 
 QFuture<bool> DatabaseService::addCleanRecord(const CleanRecord &record) {
-    memberForWrite("cleanHistory", Json::value_t::array).push_back(record.toJson());
-    Json &settings = memberForWrite("settings", Json::value_t::object);
-    Json &total = settings["totalLifetimeCleaned"];
-    const qint64 before = total.is_number_integer() ? total.get<qint64>() : 0;
-    total = before + record.spaceFreed;
-    return _save();
+    CleanRecord stored = record;
+    stored.spaceFreed = std::max<qint64>(0, record.spaceFreed);
+    return change(DocumentChange::Kind::AddRecord, stored.toJson());
 }
 
 QList<CleanRecord> DatabaseService::getCleanHistory() const {
@@ -207,7 +195,7 @@ QList<DaySummary> DatabaseService::getDaySummaries() const {
         }
         DaySummary &day = days[*it];
         ++day.count;
-        day.totalFreed += r.spaceFreed;
+        day.totalFreed = saturatingAdd(day.totalFreed, r.spaceFreed);
         day.records.push_back(r);
     }
     std::stable_sort(days.begin(), days.end(),
@@ -228,7 +216,7 @@ QList<CleanRecord> DatabaseService::getTodayRecords() const {
 qint64 DatabaseService::getTodaySpaceFreed() const {
     qint64 sum = 0;
     for (const CleanRecord &r : getTodayRecords())
-        sum += r.spaceFreed;
+        sum = saturatingAdd(sum, r.spaceFreed);
     return sum;
 }
 
@@ -237,21 +225,11 @@ qint64 DatabaseService::getLifetimeSpaceFreed() const {
     if (!settings)
         return 0;
     const auto it = settings->find("totalLifetimeCleaned");
-    return it != settings->end() && it->is_number_integer() ? it->get<qint64>() : 0;
+    return it != settings->end() ? readSize(*it).value_or(0) : 0;
 }
 
 QFuture<bool> DatabaseService::cacheProject(const CachedProject &project) {
-    Json &cache = memberForWrite("projectCache", Json::value_t::array);
-    const std::string path = toStd(project.path);
-    auto it = std::find_if(cache.begin(), cache.end(), [&path](const Json &e) {
-        const auto p = e.is_object() ? e.find("path") : e.end();
-        return e.is_object() && p != e.end() && p->is_string() && p->get_ref<const std::string &>() == path;
-    });
-    if (it == cache.end())
-        cache.push_back(project.toJson());
-    else
-        *it = project.toJson();
-    return _save();
+    return change(DocumentChange::Kind::CacheProject, project.toJson());
 }
 
 QStringList DatabaseService::getCommunityPaths() const {
@@ -267,8 +245,7 @@ QFuture<bool> DatabaseService::setCommunityPaths(const QStringList &paths) {
     Json list = Json::array();
     for (const QString &p : paths)
         list.push_back(toStd(p));
-    _data["communityPaths"] = std::move(list);
-    return _save();
+    return change(DocumentChange::Kind::SetCommunityPaths, std::move(list));
 }
 
 std::optional<QString> DatabaseService::getSetting(const QString &key) const {
@@ -282,13 +259,19 @@ std::optional<QString> DatabaseService::getSetting(const QString &key) const {
 }
 
 QFuture<bool> DatabaseService::setSetting(const QString &key, const QString &value) {
-    memberForWrite("settings", Json::value_t::object)[toStd(key)] = toStd(value);
-    return _save();
+    return change(DocumentChange::Kind::SetSetting, toStd(value), toStd(key));
 }
 
 QString makeRecordId(const QString &itemName) {
-    return QString::number(QDateTime::currentMSecsSinceEpoch()) + u'_' +
-           QString::number(stableHash(itemName));
+    // Saves merge records by id, so two records of one name made within one millisecond must
+    // still differ: each id takes a later millisecond than the one before it.
+    static std::atomic<qint64> last{0};
+    qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    qint64 before = last.load();
+    while (!last.compare_exchange_weak(before, std::max(ms, before + 1)))
+        ;
+    ms = std::max(ms, before + 1);
+    return QString::number(ms) + u'_' + QString::number(stableHash(itemName));
 }
 
 } // namespace quenra

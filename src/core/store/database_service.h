@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/clean_record.h"
+#include "store/data_file.h"
 #include "store/save_writer.h"
 
 #include <QFuture>
@@ -14,7 +15,8 @@
 namespace quenra {
 
 // All persistent state in one JSON document, data.json, kept in memory on the GUI thread and
-// written back whole after every change. One instance per run, made in main() and handed down.
+// written back whole after every change, merged with what other processes wrote meanwhile. One
+// instance per run, made in main() and handed down.
 class DatabaseService : public QObject {
     Q_OBJECT
 public:
@@ -25,17 +27,23 @@ public:
     static QString defaultDataDir();
 
     // Opens or creates the data file. Returns an error text naming the path and the reason when
-    // the folder cannot be created or the first file cannot be written; empty on success.
+    // the folder cannot be created or the first file cannot be written; empty on success. A file
+    // that cannot be read, or is damaged and cannot be copied aside, does not stop the start:
+    // savingBlocked() then says so, and nothing is written over it.
     QString init(const QString &dataDir = defaultDataDir());
 
     // Reads the data file if there is one, without creating, copying or writing anything;
-    // saves are refused. For readers such as the command-line tool.
+    // saves are refused. For readers such as the command-line tool. Returns the text that
+    // savingBlocked() would give when the file is there but cannot be read.
     QString openReadOnly(const QString &dataDir = defaultDataDir());
 
     QString dbDir() const { return _dbDir; }
     QString dbPath() const { return _dbPath; }
     // Where an unreadable data file was copied before it gets replaced; empty when none was.
-    QString keptAsidePath() const { return m_keptAside; }
+    QString keptAsidePath() const;
+    // Why saves cannot reach the file (path and reason), as told to the user; empty once a
+    // save has succeeded.
+    QString savingBlocked() const { return m_blocked; }
 
     QFuture<bool> addCleanRecord(const CleanRecord &record);
     QList<CleanRecord> getCleanHistory() const;
@@ -52,13 +60,12 @@ public:
     QFuture<bool> setSetting(const QString &key, const QString &value);
 
     static Json _defaultData();
-    // Serialises the document as it is now and hands it to the writer.
+    // Saves every change not yet on disk: under a lock beside the file, merged into what the
+    // file holds now, so that another process's records are kept.
     QFuture<bool> _save();
-    // Blocks until every requested save has been written.
+    // Blocks until every requested save has run.
     void flush();
 
-    // The document exactly as the data file holds it.
-    static QByteArray serialise(const Json &document);
     const Json &document() const { return _data; }
 
 signals:
@@ -67,16 +74,25 @@ signals:
 
 private:
     void setPaths(const QString &dataDir);
-    // Loads the existing file; false when it is unreadable, not an object or wrongly typed.
-    bool readDocument();
+    // Reads the file into the document; the text that blocks saving when it cannot be used.
+    QString load();
     const Json *member(const char *key, Json::value_t type) const;
-    Json &memberForWrite(const char *key, Json::value_t type);
+    // Applies a change in memory at once and saves it.
+    QFuture<bool> change(DocumentChange::Kind kind, Json value, std::string key = {});
+    // Takes the document a save wrote: the changes it held are on disk, the later ones are
+    // applied again on top.
+    void adopt(Json written, std::uint64_t newest);
+    void reportSaveFailure(const QString &message);
 
     QString _dbDir;
     QString _dbPath;
     Json _data = Json::object();
-    QString m_keptAside;
+    std::shared_ptr<DataFile> m_file;
     std::unique_ptr<SaveWriter> m_writer;
+    std::vector<DocumentChange> m_pending; // made here and not yet known to be on disk
+    std::uint64_t m_nextSeq = 1;
+    QString m_blocked;
+    QString m_lastReported; // a failure is told once, not at every save that meets it
 };
 
 } // namespace quenra

@@ -1,9 +1,6 @@
 #include "store/save_writer.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPromise>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -14,19 +11,15 @@
 namespace quenra {
 
 struct SaveWriter::State {
-    QString path;
     std::mutex mutex;
     std::condition_variable idle;
     bool running = false;
-    bool hasPending = false;
-    QByteArray pending;
+    Save pending;
     std::vector<std::shared_ptr<QPromise<bool>>> waiting;
     QString lastError;
 };
 
-SaveWriter::SaveWriter(QString path)
-    : m_state(std::make_shared<State>()), m_pool(std::make_unique<QThreadPool>()) {
-    m_state->path = std::move(path);
+SaveWriter::SaveWriter() : m_state(std::make_shared<State>()), m_pool(std::make_unique<QThreadPool>()) {
     m_pool->setMaxThreadCount(1);
 }
 
@@ -35,28 +28,13 @@ SaveWriter::~SaveWriter() {
     m_pool->waitForDone();
 }
 
-QString SaveWriter::writeAtomically(const QString &path, const QByteArray &document) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(document) != document.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
-
-QFuture<bool> SaveWriter::write(QByteArray document) {
+QFuture<bool> SaveWriter::submit(Save save) {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     QFuture<bool> future = promise->future();
     std::shared_ptr<State> state = m_state;
     std::unique_lock lock(state->mutex);
-    state->pending = std::move(document);
-    state->hasPending = true;
+    state->pending = std::move(save);
     state->waiting.push_back(std::move(promise));
     if (state->running)
         return future;
@@ -65,13 +43,13 @@ QFuture<bool> SaveWriter::write(QByteArray document) {
     // The pool holds a single thread, so two writes of the file can never overlap.
     (void)QtConcurrent::run(m_pool.get(), [state] {
         std::unique_lock lk(state->mutex);
-        while (state->hasPending) {
-            QByteArray doc = std::move(state->pending);
-            state->hasPending = false;
+        while (state->pending) {
+            Save save = std::move(state->pending);
+            state->pending = nullptr;
             auto promises = std::move(state->waiting);
             state->waiting.clear();
             lk.unlock();
-            const QString error = writeAtomically(state->path, doc);
+            const QString error = save();
             lk.lock();
             state->lastError = error;
             for (auto &p : promises) {

@@ -1,31 +1,30 @@
 #pragma once
 
-#include <QByteArray>
 #include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QThreadPool;
 
 namespace quenra {
 
-// Writes whole documents to one file from a background thread, one write at a time and
-// atomically (temporary file, then replace). A document handed in while a write runs waits;
-// a newer one replaces it, so the newest always reaches the disk and no write is wasted on a
-// document that is already out of date. Each request's future reports whether a document at
-// least as new as its own was written.
+// Runs saves on a background thread, one at a time. A save handed in while another runs waits;
+// a newer one replaces it (each save carries everything the ones before it did), so the newest
+// always runs and none is wasted on what is already out of date. Each request's future reports
+// whether a save at least as new as its own succeeded.
 class SaveWriter {
 public:
-    explicit SaveWriter(QString path);
-    ~SaveWriter(); // waits until the newest document is on disk
+    // Runs on the writer's thread; returns the error text, empty on success.
+    using Save = std::function<QString()>;
 
-    QFuture<bool> write(QByteArray document);
+    SaveWriter();
+    ~SaveWriter(); // waits until the newest save has run
+
+    QFuture<bool> submit(Save save);
     void waitForIdle();
     QString lastError() const;
-
-    // Writes document synchronously and atomically; returns an error text, empty on success.
-    static QString writeAtomically(const QString &path, const QByteArray &document);
 
 private:
     struct State;

@@ -1,5 +1,7 @@
 #include "tunnel/tunnel_status.h"
 
+#include "store/json_parse.h"
+
 namespace quenra {
 
 namespace {
@@ -12,10 +14,7 @@ public:
 
     bool failed() const { return m_failed; }
 
-    const Json *present(const char *key) {
-        const auto it = m_json.find(key);
-        return it == m_json.end() || it->is_null() ? nullptr : &*it;
-    }
+    const Json *present(const char *key) { return presentMember(m_json, key); }
 
     std::optional<QString> text(const char *key, bool required) {
         const Json *v = present(key);

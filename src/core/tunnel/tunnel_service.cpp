@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QSysInfo>
 #include <QThreadPool>
-#include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quenra {
@@ -83,15 +82,19 @@ QUrl TunnelService::endpoint(const QString &path, QString *error) const {
 
 QFuture<bool> TunnelService::isCloudflaredInstalled() {
     return QtConcurrent::run([] {
-        return platform::runProcess(QStringLiteral("cloudflared"), {QStringLiteral("--version")}).ok();
+        return platform::runProcess(QStringLiteral("cloudflared"), {QStringLiteral("--version")}, {},
+                                    platform::kShortToolTimeoutMs)
+            .ok();
     });
 }
 
 QFuture<TunnelResult<QString>> TunnelService::installService(const QString &token) {
     // The token is its own argument: no shell ever sees it.
     return QtConcurrent::run([token] {
-        const platform::ProcessResult run = platform::runProcess(
-            QStringLiteral("cloudflared"), {QStringLiteral("service"), QStringLiteral("install"), token});
+        // Installing a service takes seconds; one that hangs for minutes is not coming back.
+        const platform::ProcessResult run =
+            platform::runProcess(QStringLiteral("cloudflared"),
+                                 {QStringLiteral("service"), QStringLiteral("install"), token}, {}, 120000);
         TunnelResult<QString> result;
         if (run.ok()) {
             result.value = run.out;
@@ -110,10 +113,10 @@ QFuture<TunnelResult<TunnelStatus>> TunnelService::getStatus() {
     QUrl url = endpoint(QStringLiteral("/api/tunnel/status"), &error);
     if (!error.isEmpty())
         return failed<TunnelStatus>(error);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("key"), QString::fromLatin1(QUrl::toPercentEncoding(m_accountKey())));
-    query.addQueryItem(QStringLiteral("deviceId"), QString::fromLatin1(QUrl::toPercentEncoding(deviceId())));
-    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    // Written out rather than through QUrlQuery, which drops the "=" of an empty value.
+    url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(m_accountKey())) +
+                     QStringLiteral("&deviceId=") + QString::fromLatin1(QUrl::toPercentEncoding(deviceId())),
+                 QUrl::StrictMode);
     return m_http.send("GET", url, std::nullopt, m_statusTimeoutMs).then(this, [](const net::HttpReply &reply) {
         TunnelResult<TunnelStatus> result;
         if (!reply.error.isEmpty()) {

@@ -211,7 +211,8 @@ void DuplicateFinderScreen::pressRow(const QModelIndex &index, const QPoint &pos
         return;
     }
     const int file = m_model->fileOf(index);
-    m_hub->setDuplicateSelected(group, file, !m_hub->dupGroups[group].files[file].isSelected);
+    if (const DuplicateFile *pressed = m_hub->duplicateFileAt(group, file))
+        m_hub->setDuplicateSelected(group, file, !pressed->isSelected);
 }
 
 void DuplicateFinderScreen::_confirmDelete() {
