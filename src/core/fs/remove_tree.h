@@ -17,6 +17,9 @@ namespace quenra::fs {
 enum class RemoveMode {
     Entry,        // a file, a link, or a folder with everything in it
     ContentsOnly, // everything inside a folder; the folder itself stays
+    // As ContentsOnly, but links and junctions directly inside stay where they are: a cleaner
+    // that empties a configured folder leaves what the user linked into it.
+    ContentsExceptLinks,
 };
 
 struct RemoveFailure {

@@ -78,7 +78,7 @@ public:
         }
     }
 
-    void removeContents(int fd, const NativeString &path) {
+    void removeContents(int fd, const NativeString &path, bool keepLinks = false) {
         const int listFd = ::dup(fd);
         DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
         if (!dir) {
@@ -99,6 +99,8 @@ public:
             }
             const char *name = de->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (keepLinks && isLink(fd, name, de->d_type))
                 continue;
             child = joinNative(path, name);
             // A folder without write permission cannot lose entries; we own it, so open it up.
@@ -127,6 +129,13 @@ private:
         ::close(pathFd);
         errno = saved;
         return fd;
+    }
+
+    static bool isLink(int fd, const char *name, unsigned char type) {
+        if (type != DT_UNKNOWN)
+            return type == DT_LNK;
+        struct stat st;
+        return ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
     }
 
     static bool makeWritable(int fd) {
@@ -168,7 +177,7 @@ RemoveReport removeNative(const NativeString &path, RemoveMode mode, const Remov
     } else {
         const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
-            remover.removeContents(fd, path);
+            remover.removeContents(fd, path, mode == RemoveMode::ContentsExceptLinks);
             ::close(fd);
         } else if (errno == ELOOP || errno == ENOTDIR) {
             remover.report.failures.push_back({path, "not a folder"});

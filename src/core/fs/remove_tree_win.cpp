@@ -269,7 +269,7 @@ public:
             failure(path, err);
     }
 
-    void removeContents(HANDLE folder, const NativeString &path) {
+    void removeContents(HANDLE folder, const NativeString &path, bool keepLinks = false) {
         constexpr std::size_t kBufferBytes = 16 * 1024;
         const auto buffer = std::make_unique<LONGLONG[]>(kBufferBytes / sizeof(LONGLONG));
         FILE_INFO_BY_HANDLE_CLASS infoClass = FileIdBothDirectoryRestartInfo;
@@ -280,7 +280,8 @@ public:
             for (;;) {
                 const auto *info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(bytes);
                 const NativeStringView name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-                if (name != L"." && name != L"..") {
+                const bool keep = keepLinks && (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+                if (name != L"." && name != L".." && !keep) {
                     child = joinNative(path, name);
                     removeEntry(folder, name, child, Examined{info->FileAttributes, info->FileId.QuadPart});
                 }
@@ -421,7 +422,7 @@ RemoveReport removeNative(const NativeString &path, RemoveMode mode, const Remov
             opened = kStatusNotADirectory;
     }
     if (succeeded(opened))
-        remover.removeContents(folder.get(), path);
+        remover.removeContents(folder.get(), path, mode == RemoveMode::ContentsExceptLinks);
     else if (opened == kStatusNotADirectory)
         remover.report.failures.push_back({path, "not a folder"});
     else if (!isGone(opened))
