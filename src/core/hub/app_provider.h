@@ -334,6 +334,9 @@ void AppProvider::startRun(ScanRun<Item> run) {
         if (run.rootError) {
             *run.rootError = fs::rootProblem(run.root);
             if (!run.rootError->isEmpty()) {
+                // The run still starts and ends, as every run does, but finds nothing.
+                *run.state = ScanState::scanning;
+                notify();
                 *run.state = ScanState::done;
                 notify();
                 return;
