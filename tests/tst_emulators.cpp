@@ -186,6 +186,7 @@ private slots:
         QTest::newRow("AVD") << "avd" << true << "Deleted successfully.";
         QTest::newRow("already gone") << "gone" << false << "Path not found.";
         QTest::newRow("protected folder") << "profile" << false << "Error: Refused to delete";
+        QTest::newRow("became a link") << "link" << false << "Not deleted:";
     }
 
     void deleteItem() {
@@ -197,11 +198,15 @@ private slots:
         item.type = "AVD";
         item.path = native(which == "avd"    ? m_avd + "/Pixel_7.avd"
                            : which == "gone" ? m_avd + "/Gone.avd"
+                           : which == "link" ? m_avd + "/Moved.avd"
                                              : m_profile);
+        // A folder swapped for a link to another drive since the scan.
+        if (which == "link")
+            QVERIFY(QFile::link(m_avd + "/Pixel_7.avd", item.path));
         const auto [ok, text] = EmulatorCleanerService().deleteItem(item);
         QCOMPARE(ok, success);
         QVERIFY2(text.startsWith(message), qPrintable(text));
-        QCOMPARE(QFileInfo::exists(item.path), which == "profile");
+        QCOMPARE(QFileInfo::exists(item.path), which == "profile" || which == "link");
         // Only the folder goes: the .ini descriptor beside an AVD stays, and no later scan lists it.
         QVERIFY(QFileInfo::exists(m_avd + "/Pixel_7.ini"));
         if (which == "avd") {

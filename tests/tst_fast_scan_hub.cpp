@@ -74,7 +74,7 @@ class TestFastScanHub : public QObject {
                 db.setSetting(SettingKeys::aiBaseUrl, server->baseUrl().toString());
                 db.setSetting(SettingKeys::backendBaseUrl, server->baseUrl().toString());
                 secrets->writeSecret(SecretNames::aiApiKey, QStringLiteral("sk-test"), hub.get(),
-                                    [](const QString &) {});
+                                     [](const QString &) {});
             }
         }
         QList<HttpRequest> requestsTo(const QByteArray &path) const {
@@ -268,25 +268,32 @@ private slots:
             QCOMPARE(r.type, QStringLiteral("fast_scan"));
             recorded.insert(r.path, r.spaceFreed);
         }
-        QCOMPARE(recorded.size(), 2); // the vanished folder is not cleaned and not recorded
+        // Only freed bytes are recorded: not the folder emptied before, not the vanished one.
+        QCOMPARE(recorded.size(), 1);
         QCOMPARE(recorded.value(s.f.local + "/Pub/Cache"), locked ? 3000 : 12000);
-        QCOMPARE(recorded.value(s.f.roaming + "/npm-cache"), 0);
         QCOMPARE(s.db.getLifetimeSpaceFreed(), locked ? 3000 : 12000);
         for (const FastScanItem &item : s.hub->fastScanItems) {
             QVERIFY(!item.isCleaning);
-            if (item.path == s.f.profile + "/.gradle/caches")
+            const bool held = locked && item.path == s.f.local + "/Pub/Cache";
+            if (item.path == s.f.profile + "/.gradle/caches" || held) {
+                // Not done: the reason is on the finding and it stays chosen for another try.
                 QCOMPARE(item.isCleaned, std::optional<bool>(false));
-            else if (item.isSelected)
-                QCOMPARE(item.isCleaned, std::optional<bool>(true));
-            else
-                QVERIFY(!item.isCleaned.has_value());
-            QVERIFY(item.sizeBytes > 0); // sizes stay as scanned
+                QVERIFY(!item.cleanFailure.isEmpty());
+                QVERIFY(item.isSelected);
+                QCOMPARE(item.sizeBytes, held ? 9000 : 0); // what is left, measured again
+            } else if (item.isCleaned == true) {
+                QVERIFY(!item.isSelected); // done: out of the selection
+                QCOMPARE(item.sizeBytes, 0);
+            } else {
+                QVERIFY(!item.isCleaned.has_value() && !item.isSelected);
+                QVERIFY(item.sizeBytes > 0);
+            }
         }
         QVERIFY(spy.count() >= 6); // cleaning and done for each of three
-        // Cleaned findings are not cleaned again.
+        // Cleaned findings are not cleaned again; what failed frees nothing on a retry.
         s.hub->cleanSelectedFastScan();
         QTest::qWait(200);
-        QCOMPARE(s.db.getCleanHistory().size(), 2);
+        QCOMPARE(s.db.getCleanHistory().size(), 1);
     }
 
     void notConfigured() {

@@ -84,24 +84,31 @@ private slots:
     void badRootIsAUsageError_data() {
         QTest::addColumn<QString>("verb");
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason"); // FILE stands for the file's path; empty: any reason
         QTest::newRow("projects, missing root")
-            << QStringLiteral("projects") << QStringList{QStringLiteral("/no/such/dir")};
+            << QStringLiteral("projects") << QStringList{QStringLiteral("/no/such/dir")}
+            << QStringLiteral("Folder not found: /no/such/dir");
         QTest::newRow("hotspots, missing root")
-            << QStringLiteral("hotspots") << QStringList{QStringLiteral("/no/such/dir")};
-        QTest::newRow("projects, no root") << QStringLiteral("projects") << QStringList{};
-        QTest::newRow("hotspots, a file")
-            << QStringLiteral("hotspots") << QStringList{QStringLiteral("FILE")};
+            << QStringLiteral("hotspots") << QStringList{QStringLiteral("/no/such/dir")}
+            << QStringLiteral("Folder not found: /no/such/dir");
+        QTest::newRow("projects, no root") << QStringLiteral("projects") << QStringList{} << QString();
+        QTest::newRow("hotspots, a file") << QStringLiteral("hotspots") << QStringList{QStringLiteral("FILE")}
+                                          << QStringLiteral("Not a folder: FILE");
     }
     void badRootIsAUsageError() {
         QFETCH(QString, verb);
         QFETCH(QStringList, args);
+        QFETCH(QString, reason);
         QTemporaryDir tmp;
         writeFile(tmp.path() + QStringLiteral("/f"), 3);
         args.replaceInStrings(QStringLiteral("FILE"), tmp.path() + QStringLiteral("/f"));
+        reason.replace(QStringLiteral("FILE"), tmp.path() + QStringLiteral("/f"));
         const CliRun run = runCli(QStringList{verb, QStringLiteral("--json")} + args);
         QCOMPARE(run.status, 2);
         QCOMPARE(run.out, QByteArray());
         QVERIFY2(run.err.startsWith("quenra-cli: ") && run.err.count('\n') == 1, run.err.constData());
+        if (!reason.isEmpty())
+            QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("quenra-cli: ") + reason + u'\n');
     }
 };
 

@@ -227,7 +227,7 @@ private slots:
         makeDir(root.filePath("p"));
         QVERIFY(makeLink(root.filePath("outside"), root.filePath("p/node_modules")));
         const LaravelCleanResult result = LaravelScannerService::cleanAll(root.filePath("p"));
-        QVERIFY(result.success); // always, whatever the single cleans answered
+        QVERIFY(result.success); // one folder failing does not fail the others
         const QStringList lines = result.text.split('\n');
         QCOMPARE(lines.size(), 4);
         QVERIFY2(lines[1].startsWith("node_modules: \u2717 Error: "), qPrintable(lines[1]));
@@ -285,15 +285,18 @@ private slots:
         QCOMPARE(all.spaceFreed, shop.vendorSize + shop.nodeModulesSize + shop.bootstrapCacheSize);
         QCOMPARE(all.path, shop.path);
         QCOMPARE(hub.lifetimeSpaceFreed(), 9 + all.spaceFreed);
-        // Scan-time sizes stay as they were.
-        QCOMPARE(hub.totalLaravelReclaimable(), total);
+        // The sizes are measured again: only what stayed (the link, .gitignore files) counts.
+        LaravelProject now = shop;
+        LaravelScannerService::measure(now);
+        QVERIFY(now.totalReclaimable() < shop.totalReclaimable());
+        QCOMPARE(hub.totalLaravelReclaimable(), total - shop.totalReclaimable() + now.totalReclaimable());
 
         // A folder emptied before frees nothing.
         finished = false;
         hub.cleanLaravelFolder(shop, "node_modules", [&] { finished = true; });
         QTRY_VERIFY(finished);
         QCOMPARE(hub.laravelMessages.value(shop.path + "|node_modules"), QString("Deleted 0 items."));
-        QCOMPARE(t.db.getCleanHistory()[0].spaceFreed, 0);
+        QCOMPARE(t.db.getCleanHistory().size(), 2); // nothing freed, nothing recorded
 
         // A new scan clears projects and every map.
         hub.startLaravelScan(root.filePath("none"));
@@ -302,7 +305,7 @@ private slots:
         QTRY_COMPARE(hub.laravelScanState, ScanState::done);
     }
 
-    void hubRecordsZeroForMissingFolderAndNothingForFailure() {
+    void hubRecordsNothingForMissingFolderOrFailure() {
         QTemporaryDir root;
         writeLaravelProject(root.filePath("blog"), kLaravelComposer);
         HubUnderTest t;
@@ -316,16 +319,15 @@ private slots:
         QTRY_VERIFY(finished);
         QCOMPARE(hub.laravelMessages.value(blog.path + "|node_modules"),
                  QString("Already clean (folder not found)."));
-        QCOMPARE(t.db.getCleanHistory().size(), 1);
-        QCOMPARE(t.db.getCleanHistory()[0].spaceFreed, 0);
-        QCOMPARE(t.db.getCleanHistory()[0].itemName, QString("blog/node_modules"));
+        QCOMPARE(hub.laravelCleaned.value(blog.path + "|node_modules"), true);
+        QCOMPARE(t.db.getCleanHistory().size(), 0); // 0 bytes freed
 
         finished = false;
         hub.cleanLaravelFolder(blog, "cache", [&] { finished = true; });
         QTRY_VERIFY(finished);
         QCOMPARE(hub.laravelCleaned.value(blog.path + "|cache"), false);
         QCOMPARE(hub.laravelMessages.value(blog.path + "|cache"), QString("Unknown folder: cache"));
-        QCOMPARE(t.db.getCleanHistory().size(), 1);
+        QCOMPARE(t.db.getCleanHistory().size(), 0);
     }
 
     void hubStopEndsScan() {

@@ -297,6 +297,33 @@ private slots:
         QVERIFY(QFile::exists(dir.filePath("folder/inside.bin")));
     }
 
+    // A listed file replaced or rewritten since the scan is someone else's now: it stays.
+    void deleteOnlyWhatTheScanSaw_data() {
+        QTest::addColumn<qint64>("sizeNow");
+        QTest::addColumn<int>("ageNowDays");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("unchanged") << qint64(2000) << 3 << true;
+        QTest::newRow("other size") << qint64(34) << 3 << false;
+        QTest::newRow("same size, rewritten") << qint64(2000) << 0 << false;
+    }
+    void deleteOnlyWhatTheScanSaw() {
+        QFETCH(qint64, sizeNow);
+        QFETCH(int, ageNowDays);
+        QFETCH(bool, deleted);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.bin");
+        const QDateTime seen = QDateTime::currentDateTime().addDays(-3);
+        const LargeFileItem item = LargeFileItem::make(path, 2000, seen);
+        test::writeFile(path, QByteArray(sizeNow, 'x'));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(ageNowDays == 3 ? seen : QDateTime::currentDateTime(),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(LargeFileService().deleteIfUnchanged(item), deleted);
+        QCOMPARE(QFile::exists(path), !deleted);
+    }
+
     void openInExplorerShowsTheFolder() {
         QTemporaryDir bin;
         QTemporaryDir dir;

@@ -324,6 +324,9 @@ private slots:
             QCOMPARE(result.message, QString("Deleted %1 items successfully.").arg(count));
         } else {
             QCOMPARE(head, QString("Deleted %1 items.").arg(count));
+            // Beyond five, one last line says how many more stayed.
+            if (failed.size() > 5)
+                QCOMPARE(lines.takeLast(), QString("and %1 more").arg(failed.size() - 5));
             QCOMPARE(lines.size(), std::min<qsizetype>(failed.size(), 5));
             QStringList named;
             for (const QString &line : lines) {
@@ -359,8 +362,10 @@ private slots:
         const QStringList left =
             QDir(tmp.filePath("cache"))
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
-        QCOMPARE(result.message, QString("Deleted 2 items successfully."));
+        // The link stays where it is and is not counted.
+        QCOMPARE(left, QStringList{"link"});
+        QVERIFY(QFileInfo(tmp.filePath("cache/link")).isSymLink());
+        QCOMPARE(result.message, QString("Deleted 1 items successfully."));
     }
 
     void profileFolderIsRefused() {

@@ -1,6 +1,7 @@
 #include "fast_scan_fixture.h"
 #include "hub/app_provider.h"
 #include "kit/badge.h"
+#include "kit/elided_label.h"
 #include "kit/filter_chip.h"
 #include "kit/label.h"
 #include "kit/outline_button.h"
@@ -118,6 +119,49 @@ private slots:
             s.cards().first()->findChild<QWidget *>(QStringLiteral("cleanedMark"))->isVisible(), 20000);
         QVERIFY(!s.cards().first()->findChild<QWidget *>(QStringLiteral("findingSize"))->isVisible());
         QCOMPARE(s.db.getCleanHistory().size(), 1);
+    }
+
+    // What a finding shows after its clean: done and out of the selection, or the reason it is
+    // not, still chosen for another try. Only freed bytes are recorded.
+    void cleanOutcomes_data() {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("all deleted") << false << QString::fromUtf8("1 items found • 0 B total");
+        QTest::newRow("every deletion failed") << true << QString::fromUtf8("1 items found • 2.0 KB total");
+    }
+    void cleanOutcomes() {
+        QFETCH(bool, locked);
+        QFETCH(QString, subtitle);
+        Setup s;
+        const QString file = s.f.local + "/Pub/Cache/a";
+        writeFile(file, 2048);
+        if (locked && !s.f.lock(file))
+            QSKIP(UndeletableFile::whyNot());
+        s.scan();
+        QTRY_COMPARE(s.cards().size(), 1);
+        QWidget *card = s.cards().first();
+        QTest::mouseClick(card->findChild<QCheckBox *>(QStringLiteral("findingCheck")), Qt::LeftButton);
+        QTimer::singleShot(0, [] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        });
+        QTest::mouseClick(s.find(QStringLiteral("cleanSelectedButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.hub->fastScanItems.first().isCleaning, 20000);
+        QTRY_COMPARE(s.subtitle(), subtitle);
+
+        auto *failure = card->findChild<ElidedLabel *>(QStringLiteral("findingFailure"));
+        QCOMPARE(card->findChild<QWidget *>(QStringLiteral("cleanedMark"))->isVisible(), !locked);
+        QCOMPARE(failure->isVisible(), locked);
+        QCOMPARE(card->findChild<QCheckBox *>(QStringLiteral("findingCheck"))->isChecked(), locked);
+        QCOMPARE(s.shown(QStringLiteral("selectedPill")), locked);
+        QCOMPARE(s.shown(QStringLiteral("cleanSelectedButton")), locked);
+        QCOMPARE(s.db.getCleanHistory().size(), locked ? 0 : 1);
+        if (locked) {
+            QVERIFY2(failure->text().startsWith(QDir::toNativeSeparators(file) + QStringLiteral(": ")),
+                     qPrintable(failure->text()));
+            QCOMPARE(s.find<Badge>(QStringLiteral("selectedPill"))->text(),
+                     QString::fromUtf8("1 selected • 2.0 KB"));
+        }
     }
 
     void aiNotConfigured() {

@@ -64,6 +64,19 @@ class TestUiFlutter : public QObject {
 
     QString base() const { return m_tmp->path(); }
 
+    // The project tree plus a project whose clean fails, scanned through the screen's field.
+    void scanTree(ProjectsScreen &screen, const QString &typed) {
+        makeProjectTree(base());
+        writeFile(base() + QStringLiteral("/tree/bad/pubspec.yaml"), kFlutterPubspec);
+        writeFile(base() + QStringLiteral("/tree/bad/build/x"), 2);
+        screen.resize(1100, 700);
+        screen.show();
+        child<PathField>(&screen, "projectPathField")->setText(typed);
+        QTest::mouseClick(child<GradientButton>(&screen, "scanButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->projectScanState == ScanState::done && screen.cards().size() == 5,
+                                 kWait);
+    }
+
 private slots:
     void init() {
         m_tmp = std::make_unique<QTemporaryDir>();
@@ -101,16 +114,10 @@ private slots:
     }
 
     void projectsScreenListsSortsAndCleans() {
-        makeProjectTree(base());
-        writeFile(base() + QStringLiteral("/tree/bad/pubspec.yaml"), kFlutterPubspec);
-        writeFile(base() + QStringLiteral("/tree/bad/build/x"), 2);
         ProjectsScreen screen(m_hub.get(), nullptr);
-        screen.resize(1100, 700);
-        screen.show();
-        child<PathField>(&screen, "projectPathField")->setText(base() + QStringLiteral("/tree  "));
-        QTest::mouseClick(child<GradientButton>(&screen, "scanButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(m_hub->projectScanState == ScanState::done && screen.cards().size() == 5,
-                                 kWait);
+        scanTree(screen, base() + QStringLiteral("/tree  "));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(cardNames(screen.cards()),
                      QStringList({QStringLiteral("app"), QStringLiteral("example"), QStringLiteral("Zeta"),
                                   QStringLiteral("bad"), QStringLiteral("nobuild")}));
@@ -162,6 +169,53 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), app->project().path);
     }
 
+    // After a clean from its card, a project stays where it was (the next Clean button does not
+    // slide under the pointer) until the next sort, and a failed one says why on the card and on
+    // its dot.
+    void cardOutcomes_data() {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("movesOnSort");
+        QTest::newRow("cleaned keeps its place")
+            << "example" << int(ProjectStatus::cleaned) << QString() << true;
+        QTest::newRow("failed says why") << "bad" << int(ProjectStatus::failed) << "broke" << false;
+    }
+    void cardOutcomes() {
+        QFETCH(QString, project);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        QFETCH(bool, movesOnSort);
+        ProjectsScreen screen(m_hub.get(), nullptr);
+        scanTree(screen, base() + QStringLiteral("/tree"));
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList before{"app", "example", "Zeta", "bad", "nobuild"};
+        QTRY_COMPARE(cardNames(screen.cards()), before);
+
+        ProjectCard *card = cardNamed(screen.cards(), project);
+        QTest::mouseClick(child<SmallButton>(card, "cleanButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(int(card->status()), status, kWait);
+        QTest::qWait(20);
+        QCOMPARE(cardNames(screen.cards()), before);
+        auto *failure = child<ElidedLabel>(card, "cleanFailure");
+        QCOMPARE(failure->isVisible(), !reason.isEmpty());
+        QCOMPARE(failure->text(), reason);
+        QCOMPARE(child<QWidget>(card, "statusDot")->toolTip(), reason);
+
+        auto *sort = child<OutlineButton>(&screen, "sortButton");
+        QTest::mouseClick(sort, Qt::LeftButton);
+        QTRY_COMPARE(sort->text(), QStringLiteral("Sort: Name"));
+        QTest::mouseClick(sort, Qt::LeftButton);
+        QTRY_COMPARE(sort->text(), QStringLiteral("Sort: Size"));
+        // A sort lays the list out anew, by the sizes as they are now.
+        QStringList sorted;
+        for (const FlutterProject &p : m_hub->sortedProjects())
+            sorted << p.name;
+        QTRY_COMPARE(cardNames(screen.cards()), sorted);
+        QCOMPARE(sorted != before, movesOnSort);
+    }
+
     void storageScreenShowsBars() {
         makeHotspotTree(base());
         StorageScreen screen(m_hub.get(), nullptr);
@@ -207,7 +261,8 @@ private slots:
         const auto items = [](const QString &prefix, int count) {
             QList<StorageItem> out;
             for (int i = 0; i < count; ++i)
-                out.append({prefix + QString::number(i), "/x/" + prefix + QString::number(i), 1000 - i, true});
+                out.append(
+                    {prefix + QString::number(i), "/x/" + prefix + QString::number(i), 1000 - i, true});
             return out;
         };
         m_hub->storageScanState = ScanState::done;

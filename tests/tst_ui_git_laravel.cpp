@@ -1,10 +1,12 @@
 #include "git_laravel_fixtures.h"
 #include "fake_tool.h"
 #include "test_support.h"
+#include "undeletable_file.h"
 
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "kit/badge.h"
+#include "kit/confirm_dialog.h"
 #include "kit/empty_state.h"
 #include "kit/expandable_card.h"
 #include "kit/label.h"
@@ -175,6 +177,43 @@ private slots:
         QVERIFY(!shown(child(cards[2], "gcButton")));
     }
 
+    // A closed card tells how its last GC went, and shows that it opens.
+    void gitOutcomeOnTheClosedCard_data() {
+        QTest::addColumn<int>("outcome"); // -1 never run, 0 failed, 1 succeeded
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("never run") << -1 << QString();
+        QTest::newRow("failed") << 0 << "GC failed";
+        QTest::newRow("saved") << 1 << "Saved 40.0 MB";
+    }
+    void gitOutcomeOnTheClosedCard() {
+        QFETCH(int, outcome);
+        QFETCH(QString, badge);
+        HubUnderTest t;
+        t.hub.gitScanState = ScanState::done;
+        t.hub.gitRepos = {repo("alpha", 120LL << 20)};
+        if (outcome >= 0) {
+            t.hub.gitRepos[0].gcSucceeded = outcome == 1;
+            t.hub.gitRepos[0].sizeAfter = 80LL << 20;
+            t.hub.gitRepos[0].gcOutput = "fatal: bad object";
+        }
+        ++t.hub.gitListGeneration;
+        GitCleanupScreen screen(&t.hub);
+        screen.resize(900, 600);
+        screen.show();
+        settle(t.hub);
+        auto *card = findAll<ExpandableCard>(&screen, "repoCard").first();
+        QVERIFY(!card->isExpanded());
+        auto *outcomeBadge = child<Badge>(card, "gcOutcome");
+        QCOMPARE(outcomeBadge->isVisible(), !badge.isEmpty());
+        if (!badge.isEmpty())
+            QCOMPARE(outcomeBadge->text(), badge);
+        auto *chevron = child<GlyphLabel>(card, "expandChevron");
+        QVERIFY(chevron->isVisible());
+        QCOMPARE(chevron->glyph(), QString("expand_more"));
+        QTest::mouseClick(child(card->header(), "repoName"), Qt::LeftButton);
+        QCOMPARE(chevron->glyph(), QString("expand_less"));
+    }
+
     void gitSavedNothingKeepsBadgeHidden() {
         HubUnderTest t;
         t.hub.gitScanState = ScanState::done;
@@ -279,7 +318,7 @@ private slots:
         QTRY_VERIFY(t.hub.laravelCleaned.value(key));
         QTRY_VERIFY(shown(child(rows[2], "folderCheck")));
         QVERIFY(!shown(child(rows[2], "folderDelete")));
-        QCOMPARE(text(rows[2], "folderSize"), QString("10 B")); // the scan-time size stays
+        QCOMPARE(text(rows[2], "folderSize"), QString("\u2014")); // measured again: nothing left
         QVERIFY(!QFile::exists(root.filePath("shop/storage/framework/cache/x")));
 
         // Clean All: spinner in the header, then the check and the button again; rows keep theirs.
@@ -289,11 +328,85 @@ private slots:
         t.hub.laravelCleaning.remove(shop.path);
         settle(t.hub);
         QTest::mouseClick(child(card, "cleanAllButton"), Qt::LeftButton);
+        QTRY_VERIFY(child<ConfirmDialog>(&screen, "confirmDialog"));
+        QTest::mouseClick(child(child<ConfirmDialog>(&screen, "confirmDialog"), "confirmButton"),
+                          Qt::LeftButton);
         QTRY_VERIFY(t.hub.laravelCleaned.value(shop.path));
         QTRY_COMPARE(child<GlyphLabel>(card, "projectGlyph")->glyph(), QString("check_circle"));
         QVERIFY(shown(child(card, "cleanAllButton")));
         QVERIFY(shown(child(rows[0], "folderDelete")));
         QVERIFY(!QFile::exists(root.filePath("shop/vendor/a.php")));
+    }
+
+    // A clean's outcome on a Laravel card: Clean All asks once with the four folders and sizes,
+    // then the sizes are measured again and the result lines shown; a clean in which every
+    // entry failed shows the failure, offers the clean again and records nothing.
+    void laravelCleanOutcomes_data() {
+        QTest::addColumn<bool>("lockVendor");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("resultStart");
+        QTest::addColumn<int>("records");
+        QTest::newRow("clean all") << false << "0 B"
+                                   << "vendor: \u2713 Deleted 1 items." << 1;
+        QTest::newRow("every entry failed") << true << "2.0 KB"
+                                            << "vendor: \u2717 Deleted 0 items. 1 skipped." << 1;
+    }
+    void laravelCleanOutcomes() {
+        QFETCH(bool, lockVendor);
+        QFETCH(QString, total);
+        QFETCH(QString, resultStart);
+        QFETCH(int, records);
+        HubUnderTest t;
+        QTemporaryDir root;
+        writeLaravelProject(root.filePath("shop"), kLaravelComposer);
+        writeFile(root.filePath("shop/vendor/a.php"), 2048);
+        writeFile(root.filePath("shop/node_modules/m.js"), 1024);
+        writeFile(root.filePath("shop/bootstrap/cache/y"), 20);
+        std::optional<UndeletableFile> locked;
+        if (lockVendor && !locked.emplace(root.filePath("shop/vendor/a.php")).ok())
+            QSKIP(UndeletableFile::whyNot());
+        LaravelScreen screen(&t.hub);
+        screen.resize(900, 700);
+        screen.show();
+        child<PathField>(&screen, "pathField")->setText(root.path());
+        QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
+        QTRY_VERIFY(shown(child(&screen, "countBadge")));
+        auto *card = findAll<ExpandableCard>(&screen, "laravelCard").first();
+        const QList<QWidget *> rows = rowsOf(card);
+
+        if (lockVendor) {
+            // One folder, from its row: nothing goes.
+            card->setExpanded(true);
+            QTest::mouseClick(child(rows[0], "folderDelete"), Qt::LeftButton);
+            QTRY_VERIFY(t.hub.laravelCleaned.contains(t.hub.laravelProjects[0].path + "|vendor"));
+            QVERIFY(!t.hub.laravelCleaned.value(t.hub.laravelProjects[0].path + "|vendor"));
+            QCOMPARE(t.hub.db->getCleanHistory().size(), 0);
+            // Then Clean All frees the rest, and vendor's failure still shows.
+        }
+        QTest::mouseClick(child(card, "cleanAllButton"), Qt::LeftButton);
+        auto *dialog = child<ConfirmDialog>(&screen, "confirmDialog");
+        QTRY_VERIFY(dialog);
+        const QString message = text(dialog, "confirmMessage");
+        for (const QString &line : {QString("vendor \u2014 2.0 KB"), QString("node_modules \u2014 1.0 KB"),
+                                    QString("storage/framework/cache \u2014 \u2014"),
+                                    QString("bootstrap/cache \u2014 20 B (CAUTION)")})
+            QVERIFY2(message.contains(line), qPrintable(message));
+        QVERIFY(!t.hub.laravelCleaning.values().contains(true)); // nothing runs before the answer
+        QVERIFY(!t.hub.laravelCleaning.contains(t.hub.laravelProjects[0].path));
+        QTest::mouseClick(child(dialog, "confirmButton"), Qt::LeftButton);
+        QTRY_VERIFY(t.hub.laravelCleaned.contains(t.hub.laravelProjects[0].path));
+        QTRY_COMPARE(child<Badge>(&screen, "countBadge")->text(),
+                     QString("1 projects  \u2022  %1 reclaimable").arg(total));
+        QCOMPARE(text(card, "projectTotal"), QString("Total reclaimable: ") + total);
+        QCOMPARE(text(rows[1], "folderSize"), QString("\u2014"));
+        auto *result = child<Label>(card, "cleanResult");
+        QVERIFY(shown(result));
+        QVERIFY2(result->text().startsWith(resultStart), qPrintable(result->text()));
+        QCOMPARE(result->text().count("\u2713"), lockVendor ? 3 : 4);
+        QCOMPARE(child(rows[0], "folderDelete")->isEnabled(), lockVendor);
+        QCOMPARE(t.hub.db->getCleanHistory().size(), records);
+        if (lockVendor)
+            QVERIFY(result->text().contains(QDir::toNativeSeparators(root.filePath("shop/vendor/a.php"))));
     }
 };
 

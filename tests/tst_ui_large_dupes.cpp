@@ -72,7 +72,7 @@ private slots:
 
         // Cancelling the confirmation deletes nothing and keeps the selection.
         QList<qint64> asked;
-        screen.confirmDelete = [&](QWidget *, int count, qint64 bytes) {
+        screen.confirmDelete = [&](QWidget *, int count, qint64 bytes, const QStringList &) {
             asked << count << bytes;
             return false;
         };
@@ -107,6 +107,78 @@ private slots:
         hub.dupGroups = QList<DuplicateGroup>(); // changed without a notification yet
         screen.pressRow(file, {10, 10});
         QCOMPARE(hub.selectedDuplicateCount(), 0);
+    }
+
+    // The selection helpers keep the copy the user expects, and the confirmation counts only
+    // what the deletion will remove, naming groups whose every copy is selected (they stay).
+    void duplicateSelectionAndConfirmation_data() {
+        QTest::addColumn<QString>("action"); // "oldest", "shortestAll" or "everyCopy"
+        QTest::addColumn<QString>("kept");   // the file left unselected; empty: none
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("keptWhole");
+        QTest::newRow("keep oldest in the group") << "oldest"
+                                                  << "a/deep/path/x.bin" << 2 << QStringList{};
+        QTest::newRow("keep shortest path everywhere") << "shortestAll"
+                                                       << "b/x.bin" << 2 << QStringList{};
+        QTest::newRow("every copy selected") << "everyCopy" << QString() << 0 << QStringList{"x.bin"};
+    }
+    void duplicateSelectionAndConfirmation() {
+        QFETCH(QString, action);
+        QFETCH(QString, kept);
+        QFETCH(int, count);
+        QFETCH(QStringList, keptWhole);
+        QTemporaryDir data, dir;
+        DatabaseService db;
+        db.init(data.path());
+        AppProvider hub(&db);
+        const QByteArray content(12000, 'q');
+        const QDateTime now = QDateTime::currentDateTime();
+        const QList<std::pair<const char *, int>> copies{
+            {"b/x.bin", 0}, {"c/mid/x.bin", -10}, {"a/deep/path/x.bin", -20}};
+        for (const auto &[rel, days] : copies) {
+            test::writeFile(dir.filePath(rel), content);
+            QFile file(dir.filePath(rel));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(now.addDays(days), QFileDevice::FileModificationTime));
+        }
+        DuplicateFinderScreen screen(&hub);
+        screen.resize(1100, 700);
+        screen.show();
+        screen.pathField()->setText(dir.path());
+        QTest::mouseClick(screen.findChild<GradientButton *>("scanButton"), Qt::LeftButton);
+        QTRY_COMPARE(hub.dupScanState, ScanState::done);
+        QTRY_COMPARE(screen.model()->rowCount(), 1);
+
+        const QModelIndex group = screen.model()->index(0, 0);
+        screen.pressRow(group, {10, 10});
+        if (action == "oldest") {
+            const QModelIndex actions = screen.model()->index(0, 0, group);
+            const QRect row(QPoint(0, 0), screen.groupView()->visualRect(actions).size());
+            screen.pressRow(actions, DuplicateRowParts::forActions(row).keepOldest.center());
+        } else if (action == "shortestAll") {
+            QTRY_VERIFY(screen.findChild<QWidget *>("keepShortestAll")->isVisible());
+            QTest::mouseClick(screen.findChild<QWidget *>("keepShortestAll"), Qt::LeftButton);
+        } else {
+            for (int file = 0; file < 3; ++file)
+                screen.pressRow(screen.model()->index(file + 1, 0, group), {60, 10});
+        }
+        QStringList unselected;
+        for (const DuplicateFile &file : hub.dupGroups[0].files) {
+            if (!file.isSelected)
+                unselected << QDir(dir.path()).relativeFilePath(file.path);
+        }
+        QCOMPARE(unselected, kept.isEmpty() ? QStringList{} : QStringList{kept});
+
+        QList<qint64> asked;
+        QStringList named;
+        screen.confirmDelete = [&](QWidget *, int n, qint64 bytes, const QStringList &whole) {
+            asked << n << bytes;
+            named = whole;
+            return false;
+        };
+        QTest::mouseClick(screen.findChild<GradientButton *>("deleteSelectedButton"), Qt::LeftButton);
+        QCOMPARE(asked, (QList<qint64>{count, qint64(count) * 12000}));
+        QCOMPARE(named, keptWhole);
     }
 
     void digestAndFolderTexts() {

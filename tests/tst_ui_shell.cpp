@@ -15,6 +15,7 @@
 #include "screens/home_screen.h"
 #include "settings/memory_secret_store.h"
 #include "store/database_service.h"
+#include "system_fixture.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -165,6 +166,24 @@ private slots:
         QTRY_COMPARE(home.selectedIndex(), int(Destination::history));
         QVERIFY(home.sidebarButton(int(Destination::history))->isSelected());
         QCOMPARE(home.currentScreen()->objectName(), QStringLiteral("historyScreen"));
+    }
+
+    // SYSTEM JUNK is the system cleaner's reclaimable total once its targets are measured, and
+    // follows a clean.
+    void dashboardSystemJunkFollowsTheScan() {
+        test::SystemFixture system;
+        test::writeFile(system.temp + QStringLiteral("/a.tmp"), 3 << 20);
+        test::writeFile(system.profile + QStringLiteral("/.dart_tool/b"), 1 << 20);
+        HomeScreen home(m_fx.hub.get());
+        home.resize(1280, 682);
+        home.show();
+        auto *junk = home.currentScreen()->findChild<StatCard *>(QStringLiteral("systemJunkCard"));
+        QCOMPARE(junk->value(), QStringLiteral("0 B"));
+        m_fx.hub->initSystemTargets();
+        QTRY_VERIFY(!m_fx.hub->systemTargets.isEmpty() && !m_fx.hub->systemScanning);
+        QTRY_COMPARE(junk->value(), QStringLiteral("4.0 MB"));
+        m_fx.hub->cleanSystemTarget(QStringLiteral("dart_tool_cache"));
+        QTRY_COMPARE(junk->value(), QStringLiteral("3.0 MB"));
     }
 
     void statGridColumns_data() {

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QTest>
 
 using namespace quenra;
@@ -181,13 +182,14 @@ private slots:
         QTRY_VERIFY(!openDialog(screen.get()));
         QVERIFY(!m_hub->systemTarget("win_temp")->isCleaned.has_value());
 
-        // A partial clean succeeds; the rest stays reclaimable.
+        // A partial clean succeeds in part; the rest stays reclaimable and is offered again.
         QTest::mouseClick(screen->card("win_temp")->findChild<FilledButton *>("cleanButton"), Qt::LeftButton);
         QTest::mouseClick(openDialog(screen.get())->findChild<QAbstractButton *>("confirmButton"),
                           Qt::LeftButton);
         QTRY_COMPARE(m_hub->systemTarget("win_temp")->isCleaned, std::optional<bool>(true));
-        QTRY_COMPARE(screen->card("win_temp")->findChild<Badge *>("sizePill")->text(), QString("Cleaned"));
-        QVERIFY(screen->card("win_temp")->findChild<QWidget *>("doneMark")->isVisible());
+        QTRY_COMPARE(screen->card("win_temp")->findChild<Badge *>("sizePill")->text(),
+                     QString("Partly cleaned \u2014 50 B left"));
+        QVERIFY(!screen->card("win_temp")->findChild<QWidget *>("doneMark")->isVisible());
         QCOMPARE(summary(*screen, "system"), QString("50 B"));
 
         // A failed clean shows its failure text below the description, and may be tried again.
@@ -210,21 +212,108 @@ private slots:
         QVERIFY(npm->findChild<FilledButton *>("cleanButton")->isEnabled());
     }
 
-    void cleanAllConfirmationNamesTheTotal() {
-        writeFile(f().profile + "/.dart_tool/x", 2048);
+    // After a clean the card tells what happened to the target's folders: all of it, part of it
+    // (with what stayed and why, and Clean again), a folder reached through a link emptied where
+    // it lies, and links inside left alone and not counted.
+    void cleanOutcomes_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("pill");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("offeredAgain");
+        QTest::addColumn<QStringList>("kept"); // below the fixture's folder, still there after
+        QTest::newRow("partly cleaned") << "win_prefetch"
+                                        << "Partly cleaned \u2014 50 B left"
+                                        << "Deleted 1 items.\n"
+                                        << true << QStringList{"windows/Prefetch/locked.pf"};
+        QTest::newRow("target folder is a link")
+            << "pip_cache"
+            << "Cleaned"
+            << "Deleted 1 items successfully." << false
+            << QStringList{"drive2/pip", "profile/AppData/Local/pip/Cache"};
+        QTest::newRow("link inside stays") << "gradle_cache"
+                                           << "Cleaned"
+                                           << "Deleted 1 items successfully." << false
+                                           << QStringList{"outside/keep", "profile/.gradle/caches/outside"};
+    }
+    void cleanOutcomes() {
+        QFETCH(QString, target);
+        QFETCH(QString, pill);
+        QFETCH(QString, message);
+        QFETCH(bool, offeredAgain);
+        QFETCH(QStringList, kept);
+        const QString root = f().tmp.path();
+        writeFile(f().windows + "/Prefetch/a.pf", 300);
+        writeFile(f().windows + "/Prefetch/locked.pf", 50);
+        UndeletableFile locked(f().windows + "/Prefetch/locked.pf");
+        if (target == "win_prefetch" && !locked.ok())
+            QSKIP(UndeletableFile::whyNot());
+        writeFile(root + "/drive2/pip/wheel.whl", 400);
+        makeDir(f().local + "/pip");
+        QVERIFY(QFile::link(root + "/drive2/pip", f().local + "/pip/Cache"));
+        writeFile(f().profile + "/.gradle/caches/x", 100);
+        writeFile(root + "/outside/keep", 70);
+        QVERIFY(QFile::link(root + "/outside", f().profile + "/.gradle/caches/outside"));
         auto screen = measuredScreen();
         QVERIFY(screen);
+        SystemTargetCard *card = screen->card(target);
+        QVERIFY(card->findChild<FilledButton *>("cleanButton")->isEnabled());
+
+        QTest::mouseClick(card->findChild<FilledButton *>("cleanButton"), Qt::LeftButton);
+        QTest::mouseClick(openDialog(screen.get())->findChild<QAbstractButton *>("confirmButton"),
+                          Qt::LeftButton);
+        QTRY_VERIFY(m_hub->systemTarget(target)->isCleaned.has_value());
+        QTRY_COMPARE(card->findChild<Badge *>("sizePill")->text(), pill);
+        QVERIFY2(m_hub->systemTarget(target)->resultMessage->startsWith(message),
+                 qPrintable(*m_hub->systemTarget(target)->resultMessage));
+        auto *failure = card->findChild<ElidedLabel *>("targetFailure");
+        QCOMPARE(failure->isVisible(), offeredAgain);
+        QCOMPARE(card->findChild<FilledButton *>("cleanButton")->isVisible(), offeredAgain);
+        QCOMPARE(card->findChild<QWidget *>("doneMark")->isVisible(), !offeredAgain);
+        if (offeredAgain) {
+            QVERIFY(failure->text().contains(QDir::toNativeSeparators(f().windows + "/Prefetch/locked.pf")));
+            QVERIFY(card->findChild<FilledButton *>("cleanButton")->isEnabled());
+            QVERIFY(m_hub->cleanAllCandidates().contains(target));
+        }
+        for (const QString &path : kept)
+            QVERIFY2(QFileInfo(root + "/" + path).exists(), qPrintable(path));
+        QVERIFY(!QFileInfo::exists(root + "/drive2/pip/wheel.whl") || target != "pip_cache");
+        QVERIFY(QFileInfo(f().local + "/pip/Cache").isSymLink());
+    }
+
+    // "Clean All" lists what it would clean, each with size, badge and a check box; RISKY ones
+    // start unticked, the total follows the ticks, and only ticked targets are cleaned.
+    void cleanAllListsAndCleansTheTicked() {
+        writeFile(f().profile + "/.dart_tool/x", 2048);
+        writeFile(f().local + "/JetBrains/IdeaIC/options/settings.xml", 1024);
+        auto screen = measuredScreen();
+        QVERIFY(screen);
+        QCOMPARE(m_hub->totalSystemReclaimable(), qint64(3072));
         QTest::mouseClick(screen->findChild<QAbstractButton *>("cleanAllButton"), Qt::LeftButton);
         ConfirmDialog *dialog = openDialog(screen.get());
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<Label *>("dialogTitle")->text(), QString("Clean Everything?"));
-        QCOMPARE(dialog->findChild<Label *>("confirmMessage")->text(),
-                 QString("This will delete all found junk files (2.0 KB) across all categories. This cannot "
-                         "be undone."));
+        auto *dart = dialog->findChild<QCheckBox *>("pick_dart_tool_cache");
+        auto *idea = dialog->findChild<QCheckBox *>("pick_idea_cache");
+        QVERIFY(dart && idea);
+        QCOMPARE(dialog->findChildren<QCheckBox *>().size(), 2);
+        QVERIFY(dart->isChecked());
+        QVERIFY(!idea->isChecked());
+        const auto text = [&] { return dialog->findChild<Label *>("confirmMessage")->text(); };
+        QVERIFY2(text().contains("(2.0 KB)"), qPrintable(text()));
+        idea->setChecked(true);
+        QVERIFY2(text().contains("(3.0 KB)"), qPrintable(text()));
+        idea->setChecked(false);
+        QStringList badges;
+        for (Badge *badge : dialog->findChildren<Badge *>())
+            badges << badge->text();
+        badges.sort();
+        QCOMPARE(badges, (QStringList{"RISKY", "SAFE"}));
+
         QTest::mouseClick(dialog->findChild<QAbstractButton *>("confirmButton"), Qt::LeftButton);
         QTRY_COMPARE(m_hub->systemTarget("dart_tool_cache")->isCleaned, std::optional<bool>(true));
-        QVERIFY(!m_hub->systemTarget("recycle")->isCleaned.has_value());
         QTRY_COMPARE(summary(*screen, "flutter"), QString("0 B"));
+        QVERIFY(!m_hub->systemTarget("idea_cache")->isCleaned.has_value());
+        QVERIFY(QFileInfo::exists(f().local + "/JetBrains/IdeaIC/options/settings.xml"));
     }
 };
 

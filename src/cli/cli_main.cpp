@@ -1,6 +1,8 @@
 #include "cli_verb.h"
 #include "console_setup.h"
 
+#include "fs/root_check.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -76,10 +78,10 @@ QString takeOption(QStringList &args, const QString &name) {
 QString requireRoot(const QStringList &args) {
     if (args.size() != 1)
         throw CliError{2, QStringLiteral("expected one ROOT folder")};
-    const QFileInfo info(args.first());
-    if (!info.isDir())
-        throw CliError{2, QStringLiteral("not an existing folder: %1").arg(args.first())};
-    return QDir::toNativeSeparators(info.absoluteFilePath());
+    const QString problem = fs::rootProblem(args.first());
+    if (!problem.isEmpty())
+        throw CliError{2, problem};
+    return QDir::toNativeSeparators(QFileInfo(args.first()).absoluteFilePath());
 }
 
 } // namespace quenra::cli

@@ -621,10 +621,9 @@ DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<Duplic
     std::unique_ptr<char[]> bufferA;
     std::unique_ptr<char[]> bufferB;
     for (const DuplicateGroup &group : groups) {
-        const int selected = group.selectedCount();
-        if (selected == 0)
+        if (group.selectedCount() == 0)
             continue;
-        if (selected == group.files.size()) {
+        if (group.keptWhole()) {
             outcome.keptGroups << (group.files.isEmpty() ? QString() : group.files.first().name);
             continue;
         }

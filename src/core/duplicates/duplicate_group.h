@@ -25,6 +25,18 @@ struct DuplicateGroup {
     // What keeping a single copy would free.
     qint64 wastedBytes() const { return sizeBytes * (qint64(files.size()) - 1); }
     int selectedCount() const;
+    // Every copy selected: the deletion leaves the whole group, since one copy must remain.
+    bool keptWhole() const { return !files.isEmpty() && selectedCount() == files.size(); }
 };
+
+// Which copy of a group the selection helpers keep.
+enum class DuplicateKeep {
+    first,        // the first the walk met
+    oldest,       // the earliest modification time; ties go to the shorter path
+    shortestPath, // the fewest characters in its path; ties go to the first met
+};
+
+// The file of group that rule keeps; -1 for an empty group.
+int keptDuplicate(const DuplicateGroup &group, DuplicateKeep rule);
 
 } // namespace quenra

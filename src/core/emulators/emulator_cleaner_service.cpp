@@ -1,6 +1,7 @@
 #include "emulators/emulator_cleaner_service.h"
 
 #include "fs/direct_entries.h"
+#include "fs/file_status.h"
 #include "fs/qt_walk.h"
 #include "fs/safe_delete.h"
 #include "platform/environment.h"
@@ -94,6 +95,12 @@ QList<EmulatorItem> EmulatorCleanerService::scan(QString *listingError) const {
 std::pair<bool, QString> EmulatorCleanerService::deleteItem(const EmulatorItem &item) const {
     if (!isFolder(item.path))
         return {false, QStringLiteral("Path not found.")};
+    // A folder swapped for a link since the scan: removing the link frees none of the bytes
+    // the scan measured, so it is not done and not reported as done.
+    const auto status = fs::statNoFollow(fs::toNative(item.path));
+    if (!status || status->kind != fs::EntryKind::Directory)
+        return {false, QStringLiteral("Not deleted: %1 is no longer a folder.")
+                           .arg(QDir::toNativeSeparators(item.path))};
     const fs::DeleteOutcome outcome = fs::SafeDelete::remove(item.path, fs::RemoveMode::Entry);
     if (!outcome.ok())
         return {false, QStringLiteral("Error: ") + outcome.errorText()};

@@ -18,6 +18,7 @@ struct FastScanItem {
     bool isSelected = false;
     bool isCleaning = false;
     std::optional<bool> isCleaned; // outcome of the last clean; unset reads as false
+    QString cleanFailure;          // what the last clean could not remove; empty when all went
 
     bool cleaned() const { return isCleaned.value_or(false); }
 };

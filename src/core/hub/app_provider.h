@@ -5,6 +5,7 @@
 #include "duplicates/duplicate_finder_service.h"
 #include "emulators/emulator_cleaner_service.h"
 #include "fastscan/fast_scan_service.h"
+#include "fs/root_check.h"
 #include "fs/walk_progress.h"
 #include "git/git_cleanup_service.h"
 #include "hub/scan_run.h"
@@ -37,6 +38,14 @@
 #include <type_traits>
 
 namespace quenra {
+
+// A Laravel clean's answer and its project measured again right after it (off the GUI thread).
+struct LaravelCleanRun {
+    LaravelCleanRun() = default;
+    LaravelCleanRun(LaravelCleanResult cleaned, LaravelProject before);
+    LaravelCleanResult result;
+    LaravelProject project;
+};
 
 // The state hub: every feature's services, scan states, results and progress maps. Lives on
 // the GUI thread; screens read it, call its operations and redraw on changed().
@@ -82,6 +91,9 @@ public:
     RunSlot m_storageRun;
     bool m_cleaningAll = false;
     std::shared_ptr<fs::WalkProgress> m_storageProgress;
+    // Why the last scan or analysis could not start at its root; empty when it could.
+    QString projectRootError;
+    QString storageRootError;
     QTimer m_storageProgressTimer;
     void _pollStorageProgress();
     // ---- end Flutter projects and storage hotspots ----
@@ -98,8 +110,12 @@ public:
     QList<CleanTarget> targetsByCategory(CleanCategory category) const;
     // Empties one target, measures what is left and records what went. Ignored while running.
     QFuture<void> cleanSystemTarget(const QString &targetId);
-    // Cleans every measured, non-empty target not yet cleaned, all at once.
+    // Cleans every target of cleanAllCandidates, all at once.
     QFuture<void> cleanAllSystemTargets();
+    // Measured, non-empty targets not fully cleaned yet, in list order.
+    QStringList cleanAllCandidates() const;
+    // Cleans the given targets, all at once: what the user ticked in the Clean All list.
+    QFuture<void> cleanSystemTargets(const QStringList &targetIds);
     qint64 totalSystemReclaimable() const;
     CleanTarget *systemTarget(const QString &targetId);
     // ---- end System cleaner ----
@@ -112,6 +128,7 @@ public:
     quint64 dupUnreadableFolders = 0; // of the last search
     bool dupDeleting = false;
     QString dupDeleteMessage; // what the last deletion left and why; empty when nothing was left
+    QString dupRootError;     // why the last search could not start at its root
     // Files below minSizeKb KB are left out; 10 KB is 10,240 bytes.
     void startDuplicateScan(const QString &rootPath, int minSizeKb = 10);
     void stopDuplicateScan();
@@ -124,9 +141,16 @@ public:
     // rows of a list that changed since its last redraw).
     const DuplicateFile *duplicateFileAt(int group, int file) const;
     void selectAllExceptFirst(int group);
+    // Selects every file of the group but the one rule keeps; group -1 does so in every group.
+    void selectAllExceptKept(int group, DuplicateKeep rule);
     void deselectAllDuplicates(int group);
     int selectedDuplicateCount() const;
     qint64 selectedDuplicateBytes() const;
+    // What deleteSelectedDuplicates will really remove: files of groups not selected whole.
+    int deletableDuplicateCount() const;
+    qint64 deletableDuplicateBytes() const;
+    // The first file's name of each group selected whole, which the deletion leaves as it is.
+    QStringList duplicateGroupsKeptWhole() const;
     // ---- end Duplicates ----
 
     // ---- Large files ----
@@ -134,6 +158,7 @@ public:
     LargeFileService largeFileService;
     QList<LargeFileItem> largeFiles; // largest first, at most 100
     RunSlot largeFileRun;
+    QString largeFileRootError; // why the last scan could not start at its root
     void startLargeFileScan(const QString &rootPath, int minSizeMb);
     void stopLargeFileScan();
     // done (optional) gets the service's answer on the GUI thread, after the record is stored.
@@ -147,6 +172,7 @@ public:
     ScanState gitScanState = ScanState::idle;
     QList<GitRepo> gitRepos;
     RunSlot gitRun;
+    QString gitRootError;          // why the last scan could not start at its root
     quint64 gitListGeneration = 0; // moves on with every new list; ends a GC-all run
     Cancellable gitGcStop;         // ends git children when the hub goes away; never reset
     qint64 totalGitSize() const;
@@ -204,6 +230,7 @@ public:
     QHash<QString, bool> laravelCleaned;
     QHash<QString, QString> laravelMessages;
     RunSlot laravelRun;
+    QString laravelRootError;          // why the last scan could not start at its root
     quint64 laravelListGeneration = 0; // moves on with every new scan
     qint64 totalLaravelReclaimable() const;
     void startLaravelScan(const QString &rootPath);
@@ -212,7 +239,7 @@ public:
     void cleanLaravelFolder(const LaravelProject &project, const QString &relativePath,
                             std::function<void()> done = {});
     void cleanAllLaravel(const LaravelProject &project, std::function<void()> done = {});
-    void _finishLaravelClean(const QString &key, quint64 generation, const LaravelCleanResult &result,
+    void _finishLaravelClean(const QString &key, quint64 generation, const LaravelCleanRun &run,
                              const QString &itemName, const QString &recordPath,
                              std::function<void()> done);
     // ---- end Laravel ----
@@ -306,9 +333,20 @@ void AppProvider::startRun(ScanRun<Item> run) {
         run.service->reset();
         if (run.clear)
             run.clear();
+        const quint64 id = run.slot->begin();
+        if (run.rootError) {
+            *run.rootError = fs::rootProblem(run.root);
+            if (!run.rootError->isEmpty()) {
+                // The run still starts and ends, as every run does, but finds nothing.
+                *run.state = ScanState::scanning;
+                notify();
+                *run.state = ScanState::done;
+                notify();
+                return;
+            }
+        }
         *run.state = ScanState::scanning;
         notify();
-        const quint64 id = run.slot->begin();
         auto shared = std::make_shared<ScanRun<Item>>(std::move(run));
         m_pool.start([this, shared, id] {
             // A result of a stopped run changes nothing, even one already on its way when the

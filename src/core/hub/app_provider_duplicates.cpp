@@ -24,6 +24,8 @@ void AppProvider::startDuplicateScan(const QString &rootPath, int minSizeKb) {
     };
     run.take = [this](DuplicateGroup &&group) { dupGroups.append(std::move(group)); };
     run.finish = [this, unreadable] { dupUnreadableFolders = unreadable->load(); };
+    run.rootError = &dupRootError;
+    run.root = rootPath;
     startRun(std::move(run));
 }
 
@@ -85,11 +87,20 @@ void AppProvider::setDuplicateSelected(int group, int file, bool selected) {
 }
 
 void AppProvider::selectAllExceptFirst(int group) {
-    if (group < 0 || group >= dupGroups.size())
+    selectAllExceptKept(group, DuplicateKeep::first);
+}
+
+void AppProvider::selectAllExceptKept(int group, DuplicateKeep rule) {
+    if (group < -1 || group >= dupGroups.size())
         return;
-    QList<DuplicateFile> &files = dupGroups[group].files;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        files[i].isSelected = i > 0;
+    const qsizetype from = group < 0 ? 0 : group;
+    const qsizetype to = group < 0 ? dupGroups.size() : group + 1;
+    for (qsizetype g = from; g < to; ++g) {
+        QList<DuplicateFile> &files = dupGroups[g].files;
+        const int kept = keptDuplicate(dupGroups[g], rule);
+        for (qsizetype i = 0; i < files.size(); ++i)
+            files[i].isSelected = i != kept;
+    }
     notify();
 }
 
@@ -106,6 +117,29 @@ int AppProvider::selectedDuplicateCount() const {
     for (const DuplicateGroup &group : dupGroups)
         count += group.selectedCount();
     return count;
+}
+
+int AppProvider::deletableDuplicateCount() const {
+    int count = 0;
+    for (const DuplicateGroup &group : dupGroups)
+        count += group.keptWhole() ? 0 : group.selectedCount();
+    return count;
+}
+
+qint64 AppProvider::deletableDuplicateBytes() const {
+    qint64 bytes = 0;
+    for (const DuplicateGroup &group : dupGroups)
+        bytes += group.keptWhole() ? 0 : group.sizeBytes * group.selectedCount();
+    return bytes;
+}
+
+QStringList AppProvider::duplicateGroupsKeptWhole() const {
+    QStringList names;
+    for (const DuplicateGroup &group : dupGroups) {
+        if (group.keptWhole())
+            names << group.files.first().name;
+    }
+    return names;
 }
 
 qint64 AppProvider::selectedDuplicateBytes() const {

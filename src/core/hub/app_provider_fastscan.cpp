@@ -1,5 +1,6 @@
 #include "hub/app_provider.h"
 
+#include "fs/failure_lines.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_walk.h"
 #include "settings/setting_keys.h"
@@ -94,20 +95,41 @@ void AppProvider::cleanNextFastScan(QStringList paths) {
     item->isCleaning = true;
     const QString name = item->name;
     notify();
-    runBlocking([path] { return FastScanService::cleanPath(path); },
-                [this, path, name, paths](const FolderCleanResult &result) {
-                    for (FastScanItem &done : fastScanItems) {
-                        if (done.path != path || done.name != name || !done.isCleaning)
-                            continue;
-                        done.isCleaning = false;
-                        done.isCleaned = result.success;
-                        break;
-                    }
-                    if (result.success)
-                        _recordClean(name, QStringLiteral("fast_scan"), result.bytesFreed, path);
-                    notify();
-                    cleanNextFastScan(paths);
-                });
+    struct Outcome {
+        FolderCleanResult result;
+        qint64 left = 0;
+    };
+    runBlocking(
+        [path] {
+            Outcome outcome{FastScanService::cleanPath(path), 0};
+            // What could not be deleted is still there: measured, not assumed gone.
+            outcome.left = fs::quickSize(path, nullptr);
+            return outcome;
+        },
+        [this, path, name, paths](const Outcome &outcome) {
+            const FolderCleanResult &result = outcome.result;
+            QString failure =
+                !result.refusal.isEmpty() ? result.refusal : fs::failureLines(result.failures, 3);
+            if (failure.isEmpty() && !result.success)
+                failure = QStringLiteral("Could not read %1").arg(path);
+            for (FastScanItem &done : fastScanItems) {
+                if (done.path != path || done.name != name || !done.isCleaning)
+                    continue;
+                done.isCleaning = false;
+                done.isCleaned = failure.isEmpty();
+                done.cleanFailure = failure;
+                done.sizeBytes = outcome.left;
+                // A finding that is done is no longer part of the selection; one that failed
+                // stays chosen so that it can be tried again.
+                if (failure.isEmpty())
+                    done.isSelected = false;
+                break;
+            }
+            if (result.bytesFreed > 0)
+                _recordClean(name, QStringLiteral("fast_scan"), result.bytesFreed, path);
+            notify();
+            cleanNextFastScan(paths);
+        });
 }
 
 void AppProvider::selectAllSafeFastScan() {

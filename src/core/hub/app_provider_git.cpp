@@ -33,6 +33,8 @@ void AppProvider::startGitScan(const QString &rootPath) {
         [this, rootPath](const Sink<GitRepo> &sink) { gitService.scanGitRepos(rootPath, sink); },
         [this](GitRepo &&repo) { gitRepos.push_back(std::move(repo)); },
         {},
+        &gitRootError,
+        rootPath,
     });
 }
 

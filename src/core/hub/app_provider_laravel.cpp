@@ -1,8 +1,14 @@
 #include "hub/app_provider.h"
 
+#include "fs/failure_lines.h"
 #include "laravel/laravel_clean_item.h"
 
 namespace quenra {
+
+LaravelCleanRun::LaravelCleanRun(LaravelCleanResult cleaned, LaravelProject before)
+    : result(std::move(cleaned)), project(std::move(before)) {
+    LaravelScannerService::measure(project);
+}
 
 qint64 AppProvider::totalLaravelReclaimable() const {
     qint64 total = 0;
@@ -28,6 +34,8 @@ void AppProvider::startLaravelScan(const QString &rootPath) {
         },
         [this](LaravelProject &&project) { laravelProjects.push_back(std::move(project)); },
         {},
+        &laravelRootError,
+        rootPath,
     });
 }
 
@@ -43,14 +51,16 @@ void AppProvider::cleanLaravelFolder(const LaravelProject &project, const QStrin
     const LaravelCleanItem *item = LaravelCleanItem::byRelativePath(relativePath);
     // An unknown folder goes to the service as it is, which answers "Unknown folder: ...".
     const QString folderKey = item ? item->key : relativePath;
-    const QString path = project.path;
     const QString itemName = project.name + u'/' + relativePath;
-    const QString recordPath = path + u'/' + relativePath;
+    const QString recordPath = project.path + u'/' + relativePath;
     const quint64 generation = laravelListGeneration;
-    runBlocking([path, folderKey] { return LaravelScannerService::cleanFolder(path, folderKey); },
-                [this, key, generation, itemName, recordPath, done](const LaravelCleanResult &result) {
-                    _finishLaravelClean(key, generation, result, itemName, recordPath, done);
-                });
+    runBlocking(
+        [project, folderKey] {
+            return LaravelCleanRun{LaravelScannerService::cleanFolder(project.path, folderKey), project};
+        },
+        [this, key, generation, itemName, recordPath, done](LaravelCleanRun run) {
+            _finishLaravelClean(key, generation, run, itemName, recordPath, done);
+        });
 }
 
 void AppProvider::cleanAllLaravel(const LaravelProject &project, std::function<void()> done) {
@@ -59,27 +69,39 @@ void AppProvider::cleanAllLaravel(const LaravelProject &project, std::function<v
     notify();
     const QString itemName = project.name + QStringLiteral(" (all)");
     const quint64 generation = laravelListGeneration;
-    runBlocking([key] { return LaravelScannerService::cleanAll(key); },
-                [this, key, generation, itemName, done](const LaravelCleanResult &result) {
-                    _finishLaravelClean(key, generation, result, itemName, key, done);
-                });
+    runBlocking(
+        [project] {
+            return LaravelCleanRun{LaravelScannerService::cleanAll(project.path), project};
+        },
+        [this, key, generation, itemName, done](LaravelCleanRun run) {
+            _finishLaravelClean(key, generation, run, itemName, key, done);
+        });
 }
 
-void AppProvider::_finishLaravelClean(const QString &key, quint64 generation,
-                                      const LaravelCleanResult &result, const QString &itemName,
-                                      const QString &recordPath, std::function<void()> done) {
+void AppProvider::_finishLaravelClean(const QString &key, quint64 generation, const LaravelCleanRun &run,
+                                      const QString &itemName, const QString &recordPath,
+                                      std::function<void()> done) {
+    const LaravelCleanResult &result = run.result;
     // A scan that started meanwhile cleared the maps; its rows are not this clean's.
     if (generation == laravelListGeneration) {
         laravelCleaning[key] = false;
         laravelCleaned[key] = result.success;
-        laravelMessages[key] = result.text;
+        laravelMessages[key] = result.failures.isEmpty()
+                                   ? result.text
+                                   : result.text + u'\n' + fs::failureLines(result.failures, 3);
+        // The sizes shown are what is there now, not what the scan saw.
+        for (LaravelProject &project : laravelProjects) {
+            if (project.path == run.project.path)
+                project = run.project;
+        }
     }
     const auto finish = [this, done] {
         notify();
         if (done)
             done();
     };
-    if (!result.success) {
+    // Nothing freed, nothing to record.
+    if (!result.success || result.bytesRemoved <= 0) {
         finish();
         return;
     }

@@ -13,6 +13,8 @@ void AppProvider::startLargeFileScan(const QString &rootPath, int minSizeMb) {
     };
     // Each result is a whole snapshot of the list so far.
     run.take = [this](QList<LargeFileItem> &&snapshot) { largeFiles = std::move(snapshot); };
+    run.rootError = &largeFileRootError;
+    run.root = rootPath;
     startRun(std::move(run));
 }
 
@@ -21,7 +23,7 @@ void AppProvider::stopLargeFileScan() {
 }
 
 void AppProvider::deleteLargeFile(const LargeFileItem &item, std::function<void(bool)> done) {
-    runBlocking([this, path = item.path] { return largeFileService.deleteFile(path); },
+    runBlocking([this, item] { return largeFileService.deleteIfUnchanged(item); },
                 [this, item, done = std::move(done)](bool deleted) {
                     if (!deleted) {
                         if (done)

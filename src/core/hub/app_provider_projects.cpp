@@ -66,6 +66,8 @@ void AppProvider::startProjectScan(const QString &root) {
         projectCleanOutput.clear();
     };
     run.produce = [this, root](const Sink<FlutterProject> &sink) { scanner.scanFlutterProjects(root, sink); };
+    run.rootError = &projectRootError;
+    run.root = root;
     run.take = [this](FlutterProject &&project) {
         db->cacheProject(cacheEntry(project, project.buildSize));
         projects.push_back(std::move(project));
@@ -160,12 +162,20 @@ void AppProvider::startStorageScan(const QString &root) {
     // must not end it before it starts.
     scanner.reset();
     storageItems.clear();
-    storageScanState = ScanState::scanning;
     storageEntriesMeasured = 0;
     storageMeasuringPath.clear();
+    const quint64 id = m_storageRun.begin();
+    storageRootError = fs::rootProblem(root);
+    if (!storageRootError.isEmpty()) {
+        m_storageProgressTimer.stop();
+        m_storageProgress.reset();
+        storageScanState = ScanState::done;
+        notify();
+        return;
+    }
+    storageScanState = ScanState::scanning;
     notify();
 
-    const quint64 id = m_storageRun.begin();
     auto progress = std::make_shared<fs::WalkProgress>();
     m_storageProgress = progress;
     connect(&m_storageProgressTimer, &QTimer::timeout, this, &AppProvider::_pollStorageProgress,

@@ -131,6 +131,7 @@ QFuture<void> AppProvider::cleanSystemTarget(const QString &targetId) {
             cleaned->isCleaned = outcome.result.success;
             cleaned->resultMessage = outcome.result.message;
             cleaned->sizeBytes = outcome.left;
+            cleaned->leftSomething = outcome.left > 0;
             if (!outcome.result.success) {
                 notify();
                 done.finish();
@@ -146,14 +147,22 @@ QFuture<void> AppProvider::cleanSystemTarget(const QString &targetId) {
     return done.future();
 }
 
-QFuture<void> AppProvider::cleanAllSystemTargets() {
+QStringList AppProvider::cleanAllCandidates() const {
     QStringList chosen;
-    for (const CleanTarget &target : std::as_const(systemTargets)) {
-        if (target.sizeBytes >= 1 && target.isCleaned != true)
+    for (const CleanTarget &target : systemTargets) {
+        if (target.sizeBytes >= 1 && (target.isCleaned != true || target.partlyCleaned()))
             chosen << target.id;
     }
+    return chosen;
+}
+
+QFuture<void> AppProvider::cleanAllSystemTargets() {
+    return cleanSystemTargets(cleanAllCandidates());
+}
+
+QFuture<void> AppProvider::cleanSystemTargets(const QStringList &targetIds) {
     QList<QFuture<void>> cleans;
-    for (const QString &id : std::as_const(chosen))
+    for (const QString &id : targetIds)
         cleans << cleanSystemTarget(id);
     return whenAllDone(this, cleans);
 }

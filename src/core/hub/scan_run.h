@@ -39,6 +39,10 @@ struct ScanRun {
     std::function<void(const Sink<Item> &)> produce;      // blocking, off the GUI thread
     std::function<void(Item &&)> take;                    // append one result
     std::function<void()> finish;                         // closing work, may be empty
+    // When set, the run first checks root and, if it is no folder, ends at once with the reason
+    // here instead of finding nothing; cleared when the root is fine.
+    QString *rootError = nullptr;
+    QString root;
 };
 
 } // namespace quenra

@@ -28,7 +28,7 @@ constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
 constexpr quint64 kProgressEvery = 4096;
 
 LaravelCleanResult failed(const QString &text) {
-    return {false, QStringLiteral("Error: ") + text, 0};
+    return {false, QStringLiteral("Error: ") + text, 0, {}};
 }
 
 // True when folder is reached from project without passing through a link or junction, so
@@ -77,12 +77,16 @@ std::optional<LaravelProject> LaravelScannerService::_tryParse(const QString &ar
     LaravelProject project;
     project.name = QFileInfo(folder).fileName();
     project.path = folder;
+    measure(project);
+    return project;
+}
+
+void LaravelScannerService::measure(LaravelProject &project) {
     qint64 *sizes[] = {&project.vendorSize, &project.nodeModulesSize, &project.storageCacheSize,
                        &project.bootstrapCacheSize};
     const QList<LaravelCleanItem> &items = LaravelCleanItem::all();
     for (qsizetype i = 0; i < items.size(); ++i)
-        *sizes[i] = _dirSize(platform::joinPath(folder, items.at(i).relativePath));
-    return project;
+        *sizes[i] = _dirSize(platform::joinPath(project.path, items.at(i).relativePath));
 }
 
 qint64 LaravelScannerService::_dirSize(const QString &folder) {
@@ -92,11 +96,11 @@ qint64 LaravelScannerService::_dirSize(const QString &folder) {
 LaravelCleanResult LaravelScannerService::cleanFolder(const QString &projectPath, const QString &key) {
     const LaravelCleanItem *item = LaravelCleanItem::byKey(key);
     if (!item)
-        return {false, QStringLiteral("Unknown folder: ") + key, 0};
+        return {false, QStringLiteral("Unknown folder: ") + key, 0, {}};
     const QString folder = platform::joinPath(projectPath, item->relativePath);
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink())
-        return {true, QStringLiteral("Already clean (folder not found)."), 0};
+        return {true, QStringLiteral("Already clean (folder not found)."), 0, {}};
     if (!info.isDir())
         return failed(folder + QStringLiteral(" is not a folder"));
     // Noted before the guard looks: whatever stands there later must be this very folder.
@@ -121,22 +125,29 @@ LaravelCleanResult LaravelScannerService::cleanFolder(const QString &projectPath
                                                  : outcome.errorText());
 
     LaravelCleanResult result{true, QStringLiteral("Deleted %1 items.").arg(outcome.topRemoved),
-                              outcome.bytesRemoved};
+                              outcome.bytesRemoved, outcome.failures};
     if (outcome.topFailed > 0)
         result.text += QStringLiteral(" %1 skipped.").arg(outcome.topFailed);
+    // Nothing went and something stayed: that is a failure, whatever the count says.
+    result.success = outcome.topRemoved > 0 || outcome.topFailed == 0;
     return result;
 }
 
 LaravelCleanResult LaravelScannerService::cleanAll(const QString &projectPath) {
-    LaravelCleanResult all{true, {}, 0};
+    LaravelCleanResult all{true, {}, 0, {}};
+    bool anyDone = false;
     QStringList lines;
     for (const LaravelCleanItem &item : LaravelCleanItem::all()) {
         const LaravelCleanResult one = cleanFolder(projectPath, item.key);
         all.bytesRemoved += one.bytesRemoved;
+        all.failures << one.failures;
+        anyDone = anyDone || one.success;
         lines << item.relativePath + QStringLiteral(": ") +
                      (one.success ? QStringLiteral("\u2713") : QStringLiteral("\u2717")) + u' ' + one.text;
     }
     all.text = lines.join(u'\n');
+    // Each line carries its own mark; the whole failed only when none of the four went.
+    all.success = anyDone;
     return all;
 }
 

@@ -3,7 +3,9 @@
 #include "fs/cancellable.h"
 #include "laravel/laravel_project.h"
 
+#include <QStringList>
 #include <functional>
+
 #include <optional>
 
 namespace quenra {
@@ -13,6 +15,7 @@ struct LaravelCleanResult {
     bool success = false;
     QString text;
     qint64 bytesRemoved = 0;
+    QStringList failures; // "path: reason" per entry that stayed
 };
 
 // Finds Laravel projects under a root, measures their four regenerable folders and empties
@@ -29,6 +32,8 @@ public:
     // The project an artisan file belongs to, or nothing when it is not a Laravel project.
     static std::optional<LaravelProject> _tryParse(const QString &artisanPath);
     static qint64 _dirSize(const QString &folder);
+    // Measures the project's four folders anew.
+    static void measure(LaravelProject &project);
 
     // Empties the folder known by key inside projectPath, keeping the folder itself and a
     // .gitignore directly in it. Links inside are left alone, never followed.

@@ -1,5 +1,6 @@
 #include "largefiles/large_file_service.h"
 
+#include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/remove_file.h"
 #include "fs/skip_rule.h"
@@ -157,6 +158,14 @@ bool LargeFileService::openInExplorer(const QString &path) {
 
 bool LargeFileService::deleteFile(const QString &path) {
     return fs::removeRegularFile(path);
+}
+
+bool LargeFileService::deleteIfUnchanged(const LargeFileItem &item) {
+    const auto status = fs::statNoFollow(fs::toNative(item.path));
+    if (!status || status->kind != fs::EntryKind::File || status->size != item.sizeBytes ||
+        status->mtimeMs != item.modified.toMSecsSinceEpoch())
+        return false;
+    return deleteFile(item.path);
 }
 
 } // namespace quenra

@@ -35,6 +35,9 @@ public:
 
     // Deletes that one regular file; false on any failure or when the path is no longer one.
     bool deleteFile(const QString &path);
+    // Deletes the file only while it still has the size and time the scan saw: a file put in
+    // its place since is someone else's.
+    bool deleteIfUnchanged(const LargeFileItem &item);
 };
 
 } // namespace quenra

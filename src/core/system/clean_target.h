@@ -25,6 +25,10 @@ struct CleanTarget {
     bool isCleaning = false;
     std::optional<bool> isCleaned;        // unset before any clean
     std::optional<QString> resultMessage; // unset before any clean
+    bool leftSomething = false;           // the last clean left bytes behind, measured right after
+
+    // A clean that went through but could not remove everything: offered again.
+    bool partlyCleaned() const { return isCleaned == true && leftSomething; }
 
     // "—" while unmeasured, else the formatted size.
     QString sizeFormatted() const;

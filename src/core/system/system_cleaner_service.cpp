@@ -1,5 +1,6 @@
 #include "system/system_cleaner_service.h"
 
+#include "fs/failure_lines.h"
 #include "fs/qt_path.h"
 #include "fs/safe_delete.h"
 #include "fs/walker.h"
@@ -62,6 +63,15 @@ CleanTarget target(const char *id, const char *name, CleanCategory category, Saf
 
 QString pathKey(const QString &path) {
     return QDir::cleanPath(QDir(path).absolutePath());
+}
+
+// The folder a configured path names, with the path itself resolved when it is a link.
+QString resolvedFolder(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink() && !info.isJunction())
+        return path;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? path : QDir::toNativeSeparators(target);
 }
 
 // Whether an entry is still there, without following it if it is a link.
@@ -201,16 +211,23 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
     for (const QString &path : target.paths) {
         if (!QFileInfo(path).isDir())
             continue; // nothing there to clean; not worth a line
+        // A configured folder that is itself a link (a cache moved to another drive) is
+        // resolved once, here; links met inside it are never followed.
+        const QString folder = resolvedFolder(path);
 
         // The result counts the folder's own entries (a sub-folder is one item, whatever it
-        // holds), so note them first and see afterwards which ones are gone.
+        // holds), so note them first and see afterwards which ones are gone. Links inside
+        // stay and are not counted.
         QStringList entries;
-        fs::walk(fs::toNative(path), {}, [&](const fs::WalkEntry &e) {
-            entries << fs::fromNative(e.path);
+        fs::walk(fs::toNative(folder), {}, [&](const fs::WalkEntry &e) {
+            if (e.kind != fs::EntryKind::Link)
+                entries << fs::fromNative(e.path);
             return fs::WalkAction::SkipChildren;
         });
 
-        const fs::DeleteOutcome outcome = fs::SafeDelete::remove(path, fs::RemoveMode::ContentsOnly);
+        fs::RemoveOptions options;
+        options.keep = [](fs::NativeStringView, fs::EntryKind kind) { return kind == fs::EntryKind::Link; };
+        const fs::DeleteOutcome outcome = fs::SafeDelete::remove(folder, fs::RemoveMode::ContentsOnly, options);
         if (outcome.refused()) {
             failures << outcome.refusal;
             continue;
@@ -225,7 +242,7 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
     if (failures.isEmpty())
         return {true, QStringLiteral("Deleted %1 items successfully.").arg(count)};
     return {count > 0,
-            QStringLiteral("Deleted %1 items.\n").arg(count) + failures.mid(0, kMaxFailureLines).join(u'\n')};
+            QStringLiteral("Deleted %1 items.\n").arg(count) + fs::failureLines(failures, kMaxFailureLines)};
 }
 
 SystemCleanResult SystemCleanerService::_emptyRecycleBin() const {

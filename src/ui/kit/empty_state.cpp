@@ -23,10 +23,14 @@ EmptyState::EmptyState(const QString &icon, const QString &title, const QString 
                        QWidget *parent)
     : QWidget(parent), m_title(title), m_subtitle(subtitle) {
     setObjectName(QStringLiteral("emptyState"));
-    auto *titleLabel = new Label(title, style.titlePx, style.titleWeight, style.titleColor, this);
+    m_titleColor = style.titleColor;
+    auto *titleLabel = m_titleLabel =
+        new Label(title, style.titlePx, style.titleWeight, style.titleColor, this);
+    titleLabel->setObjectName(QStringLiteral("emptyTitle"));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setWordWrap(true);
-    auto *subtitleLabel = new Label(subtitle, style.subtitlePx, 400, style.subtitleColor, this);
+    auto *subtitleLabel = m_subtitleLabel =
+        new Label(subtitle, style.subtitlePx, 400, style.subtitleColor, this);
     subtitleLabel->setAlignment(Qt::AlignCenter);
     subtitleLabel->setWordWrap(true);
     auto *column = new QVBoxLayout(this);
@@ -38,6 +42,13 @@ EmptyState::EmptyState(const QString &icon, const QString &title, const QString 
     column->addWidget(titleLabel);
     column->addWidget(subtitleLabel);
     column->addStretch(1);
+}
+
+void EmptyState::setProblem(const QString &problem) {
+    const bool shown = !problem.isEmpty();
+    m_titleLabel->setText(shown ? problem : m_title);
+    m_titleLabel->setColor(shown ? Palette::softRed : m_titleColor);
+    m_subtitleLabel->setVisible(!shown && !m_subtitle.isEmpty());
 }
 
 } // namespace quenra::ui

@@ -5,6 +5,8 @@
 
 namespace quenra::ui {
 
+class Label;
+
 // A large dimmed glyph with a title and a hint, centred in the space it is given.
 class EmptyState : public QWidget {
     Q_OBJECT
@@ -26,10 +28,16 @@ public:
 
     QString title() const { return m_title; }
     QString subtitle() const { return m_subtitle; }
+    // Shows why there is nothing (for example a root that is no folder) in place of the usual
+    // texts; an empty problem brings them back.
+    void setProblem(const QString &problem);
 
 private:
     QString m_title;
     QString m_subtitle;
+    Label *m_titleLabel;
+    Label *m_subtitleLabel;
+    QColor m_titleColor;
 };
 
 } // namespace quenra::ui

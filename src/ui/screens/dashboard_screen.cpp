@@ -38,12 +38,6 @@ QWidget *storageHotspotsSection(HomeScreen *home) {
 } // "Top Storage Hotspots"
 // ---- end Flutter projects and storage hotspots ----
 
-// ---- System cleaner ----
-qint64 totalSystemReclaimable(const AppProvider &) {
-    return 0;
-}
-// ---- end System cleaner ----
-
 double ratioFor(int columns) {
     return columns == 4 ? 1.9 : columns == 2 ? 1.8 : 2.8;
 }
@@ -166,7 +160,7 @@ void DashboardScreen::refresh() {
     m_lifetime->setSubtitle(QString::number(hub.daySummaries().size()) + QStringLiteral(" active days"));
     m_reclaimable->setValue(formatBytes(totalReclaimable(hub)));
     m_reclaimable->setSubtitle(QString::number(projectCount(hub)) + QStringLiteral(" Flutter projects"));
-    m_junk->setValue(formatBytes(totalSystemReclaimable(hub)));
+    m_junk->setValue(formatBytes(hub.totalSystemReclaimable()));
 
     while (QLayoutItem *item = m_sections->takeAt(0)) {
         delete item->widget();

@@ -11,6 +11,7 @@
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
 #include "kit/linear_progress.h"
+#include "kit/outline_button.h"
 #include "kit/path_field.h"
 #include "kit/scan_controls.h"
 #include "kit/screen_header.h"
@@ -65,12 +66,19 @@ EmptyState *emptyText(const QString &text, QWidget *parent) {
 DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     : QWidget(parent), m_hub(hub) {
     setObjectName(QStringLiteral("duplicateFinderScreen"));
-    confirmDelete = [](QWidget *parent, int count, qint64 bytes) {
+    confirmDelete = [](QWidget *parent, int count, qint64 bytes, const QStringList &keptWhole) {
+        // The guard keeps every group whose copies are all selected: say so before, not after.
+        QString kept;
+        if (!keptWhole.isEmpty())
+            kept = QStringLiteral("\n\nEvery copy is selected in %1 group(s), which will be kept as they "
+                                  "are: %2")
+                       .arg(keptWhole.size())
+                       .arg(keptWhole.join(QStringLiteral(", ")));
         return ConfirmDialog::ask(
             parent, QStringLiteral("Confirm Deletion"),
-            QStringLiteral("Permanently delete %1 files (%2)?\n\nThis cannot be undone.")
+            QStringLiteral("Permanently delete %1 files (%2)?%3\n\nThis cannot be undone.")
                 .arg(count)
-                .arg(formatBytes(bytes)),
+                .arg(formatBytes(bytes), kept),
             QStringLiteral("Delete"), Palette::red);
     };
 
@@ -108,6 +116,23 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
                    QStringLiteral("CAUTION: Review each group carefully. Files with the same hash may "
                                   "serve different purposes in different locations."),
                    Palette::orange, this);
+    // Selection helpers for every group at once.
+    m_keepAll = new QWidget(this);
+    auto *keepRow = new QHBoxLayout(m_keepAll);
+    keepRow->setContentsMargins(0, 0, 0, 0);
+    keepRow->setSpacing(10);
+    keepRow->addWidget(new Label(QStringLiteral("In every group:"), 12, 500, Palette::textSmall, m_keepAll));
+    const auto keepButton = [this, keepRow](const QString &label, const QString &name, DuplicateKeep rule) {
+        auto *button = new OutlineButton(
+            label, QStringLiteral("done_all"), Palette::orange,
+            [this, rule] { m_hub->selectAllExceptKept(-1, rule); }, m_keepAll);
+        button->setObjectName(name);
+        keepRow->addWidget(button);
+    };
+    keepButton(QStringLiteral("Keep Oldest"), QStringLiteral("keepOldestAll"), DuplicateKeep::oldest);
+    keepButton(QStringLiteral("Keep Shortest Path"), QStringLiteral("keepShortestAll"),
+               DuplicateKeep::shortestPath);
+    keepRow->addStretch(1);
     m_message = new Label(QString(), 12, 500, Palette::orange, this);
     m_message->setObjectName(QStringLiteral("deleteMessage"));
     m_message->setWordWrap(true);
@@ -132,7 +157,8 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(m_view);
-    m_stack->addWidget(emptyText(QStringLiteral("No duplicates found — your files are clean!"), this));
+    m_emptyDone = emptyText(QStringLiteral("No duplicates found — your files are clean!"), this);
+    m_stack->addWidget(m_emptyDone);
     m_stack->addWidget(emptyText(QStringLiteral("Enter a folder path and click Scan."), this));
 
     auto *column = new QVBoxLayout(this);
@@ -142,6 +168,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     column->addWidget(m_controls);
     column->addWidget(m_progress);
     column->addWidget(notice);
+    column->addWidget(m_keepAll);
     column->addWidget(m_message);
     column->addWidget(m_stack, 1);
 
@@ -176,6 +203,7 @@ void DuplicateFinderScreen::refresh() {
     m_delete->setEnabled(!m_hub->dupDeleting);
     m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
+    m_keepAll->setVisible(!scanning && !groups.isEmpty());
     m_message->setText(m_hub->dupDeleteMessage);
     m_message->setVisible(!m_hub->dupDeleteMessage.isEmpty());
 
@@ -192,6 +220,7 @@ void DuplicateFinderScreen::refresh() {
             m_view->setExpanded(index, open.contains(groups[row].hash));
     }
     m_view->verticalScrollBar()->setValue(scroll);
+    m_emptyDone->setProblem(m_hub->dupRootError);
     m_stack->setCurrentIndex(!groups.isEmpty() ? 0 : done ? 1 : 2);
 }
 
@@ -206,6 +235,10 @@ void DuplicateFinderScreen::pressRow(const QModelIndex &index, const QPoint &pos
             DuplicateRowParts::forActions(QRect(QPoint(0, 0), m_view->visualRect(index).size()));
         if (parts.selectAllExceptFirst.contains(pos))
             m_hub->selectAllExceptFirst(group);
+        else if (parts.keepOldest.contains(pos))
+            m_hub->selectAllExceptKept(group, DuplicateKeep::oldest);
+        else if (parts.keepShortestPath.contains(pos))
+            m_hub->selectAllExceptKept(group, DuplicateKeep::shortestPath);
         else if (parts.deselectAll.contains(pos))
             m_hub->deselectAllDuplicates(group);
         return;
@@ -216,10 +249,11 @@ void DuplicateFinderScreen::pressRow(const QModelIndex &index, const QPoint &pos
 }
 
 void DuplicateFinderScreen::_confirmDelete() {
-    const int count = m_hub->selectedDuplicateCount();
-    if (count == 0 || m_hub->dupDeleting)
+    if (m_hub->selectedDuplicateCount() == 0 || m_hub->dupDeleting)
         return;
-    if (confirmDelete(this, count, m_hub->selectedDuplicateBytes()))
+    const int count = m_hub->deletableDuplicateCount();
+    if (confirmDelete(this, count, m_hub->deletableDuplicateBytes(), m_hub->duplicateGroupsKeptWhole()) &&
+        count > 0)
         m_hub->deleteSelectedDuplicates();
 }
 

@@ -38,7 +38,9 @@ public:
     int minSizeKb() const { return _minSizeKb; }
 
     // Asks before deleting count files of bytes; true when confirmed. Replaceable for tests.
-    std::function<bool(QWidget *, int count, qint64 bytes)> confirmDelete;
+    // count and bytes are what will go; keptWhole names the groups left whole because every
+    // copy was selected.
+    std::function<bool(QWidget *, int count, qint64 bytes, const QStringList &keptWhole)> confirmDelete;
     // Acts as a press at pos inside the row of index.
     void pressRow(const QModelIndex &index, const QPoint &pos);
 
@@ -55,8 +57,10 @@ private:
     ScanControls *m_controls;
     GradientButton *m_delete;
     LinearProgress *m_progress;
+    QWidget *m_keepAll;
     Label *m_message;
     QStackedWidget *m_stack;
+    EmptyState *m_emptyDone = nullptr;
     QTreeView *m_view;
     DuplicateGroupModel *m_model;
 };

@@ -97,7 +97,9 @@ DuplicateRowParts DuplicateRowParts::forActions(const QRect &row) {
     DuplicateRowParts parts;
     const int y = row.top() + (row.height() - 26) / 2;
     parts.selectAllExceptFirst = QRect(row.left() + 56, y, 170, 26);
-    parts.deselectAll = QRect(parts.selectAllExceptFirst.right() + 10, y, 100, 26);
+    parts.keepOldest = QRect(parts.selectAllExceptFirst.right() + 10, y, 100, 26);
+    parts.keepShortestPath = QRect(parts.keepOldest.right() + 10, y, 140, 26);
+    parts.deselectAll = QRect(parts.keepShortestPath.right() + 10, y, 100, 26);
     return parts;
 }
 
@@ -181,6 +183,8 @@ void DuplicateGroupDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     if (model->isActions(index)) {
         const DuplicateRowParts parts = DuplicateRowParts::forActions(row);
         miniButton(p, parts.selectAllExceptFirst, QStringLiteral("Select All Except First"), Palette::orange);
+        miniButton(p, parts.keepOldest, QStringLiteral("Keep Oldest"), Palette::orange);
+        miniButton(p, parts.keepShortestPath, QStringLiteral("Keep Shortest Path"), Palette::orange);
         miniButton(p, parts.deselectAll, QStringLiteral("Deselect All"), Palette::textSmall);
         p->setPen(QPen(Palette::border, 1));
         p->drawLine(panel.left() + 14, row.bottom(), panel.right() - 14, row.bottom());

@@ -35,7 +35,7 @@ private:
 
 // The places of the parts of a row that react to a press.
 struct DuplicateRowParts {
-    QRect selectAllExceptFirst, deselectAll;
+    QRect selectAllExceptFirst, keepOldest, keepShortestPath, deselectAll;
     static DuplicateRowParts forActions(const QRect &row);
 };
 

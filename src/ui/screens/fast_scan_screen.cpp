@@ -150,6 +150,9 @@ public:
         column->addLayout(title);
         desc = new ElidedLabel(QString(), 11, 400, Palette::whiteAlpha(0.45), 1, this);
         column->addWidget(desc);
+        failure = new ElidedLabel(QString(), 11, 400, kRisky, 4, this);
+        failure->setObjectName(QStringLiteral("findingFailure"));
+        column->addWidget(failure);
         row->addLayout(column, 1);
         info = new QToolButton(this);
         info->setObjectName(QStringLiteral("detailsButton"));
@@ -183,12 +186,17 @@ public:
         size->setVisible(!item.isCleaning && !item.cleaned());
         size->setText(formatBytes(item.sizeBytes));
         desc->setText(item.desc);
+        const bool failed = !item.isCleaning && !item.cleanFailure.isEmpty();
+        failure->setVisible(failed);
+        failure->setText(item.cleanFailure);
         const QColor outline = item.isCleaning   ? kCaution
+                               : failed          ? kRisky
                                : item.cleaned()  ? Palette::green
                                : item.isSelected ? Palette::primary
                                                  : Palette::border;
-        setBorder(item.isCleaning || item.cleaned() || item.isSelected ? Palette::withOpacity(outline, 0.6)
-                                                                       : outline);
+        setBorder(item.isCleaning || failed || item.cleaned() || item.isSelected
+                      ? Palette::withOpacity(outline, 0.6)
+                      : outline);
         setFill(item.isSelected ? Palette::withOpacity(Palette::primary, 0.06) : Palette::surface);
     }
 
@@ -202,6 +210,7 @@ public:
     GlyphLabel *done;
     Label *size;
     ElidedLabel *desc;
+    ElidedLabel *failure;
     QToolButton *info;
 };
 

@@ -3,6 +3,7 @@
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/badge.h"
 #include "kit/card.h"
 #include "kit/card_list.h"
 #include "kit/elided_label.h"
@@ -76,8 +77,6 @@ public:
         const bool succeeded = repo.succeeded();
         const qint64 after = repo.sizeAfter.value_or(0);
         m_tileGlyph->setGlyph(succeeded ? QStringLiteral("check_circle") : kMerge);
-        m_tileGlyph->setColor(succeeded ? Palette::green : kAccent);
-        m_tile->setFill(Palette::withOpacity(succeeded ? Palette::green : kAccent, 0.15));
         m_name->setText(repo.name);
         m_pathLabel->setText(repo.path);
         m_spinner->setVisible(repo.isRunning);
@@ -86,6 +85,23 @@ public:
         m_arrow->setVisible(succeeded);
         m_sizeAfter->setVisible(succeeded);
         m_sizeAfter->setText(formatBytes(after));
+        // The outcome shows on the closed card too: a failed run must not look like one never run.
+        const bool failed = !repo.isRunning && repo.gcSucceeded == false;
+        m_outcome->setVisible(!repo.isRunning && repo.gcSucceeded.has_value());
+        if (failed) {
+            m_outcome->setText(QStringLiteral("GC failed"));
+            m_outcome->setColors(Palette::softRed, Palette::withOpacity(Palette::softRed, 0.15));
+        } else if (succeeded) {
+            const qint64 saved = repo.saved();
+            m_outcome->setText(saved >= 1 ? QStringLiteral("Saved %1").arg(formatBytes(saved))
+                                          : QStringLiteral("Nothing to save"));
+            m_outcome->setColors(Palette::green, Palette::withOpacity(Palette::green, 0.15));
+        }
+        m_tileGlyph->setColor(failed ? Palette::softRed : succeeded ? Palette::green : kAccent);
+        m_tile->setFill(Palette::withOpacity(failed      ? Palette::softRed
+                                             : succeeded ? Palette::green
+                                                         : kAccent,
+                                             0.15));
 
         m_before.value->setText(formatBytes(repo.sizeBytes));
         m_before.value->setColor(kAccent);
@@ -135,9 +151,12 @@ private:
         sizes->addWidget(m_arrow);
         sizes->addWidget(m_sizeAfter);
 
+        m_outcome = Badge::tinted(QString(), Palette::green, 10, 700, 0.15, top);
+        m_outcome->setObjectName(QStringLiteral("gcOutcome"));
         auto *firstLine = new QHBoxLayout;
         firstLine->setSpacing(8);
         firstLine->addWidget(m_name, 1);
+        firstLine->addWidget(m_outcome);
         firstLine->addWidget(m_spinner);
         firstLine->addWidget(m_sizes);
         m_pathLabel = new ElidedLabel(QString(), 11, 400, Palette::textSmall, 1, top);
@@ -151,6 +170,13 @@ private:
         row->setSpacing(12);
         row->addWidget(m_tile);
         row->addLayout(text, 1);
+        // The cue that the card opens.
+        m_chevron = new GlyphLabel(QStringLiteral("expand_more"), 20, Palette::textSmall, top);
+        m_chevron->setObjectName(QStringLiteral("expandChevron"));
+        row->addWidget(m_chevron, 0, Qt::AlignVCenter);
+        connect(this, &ExpandableCard::expandedChanged, m_chevron, [this](bool open) {
+            m_chevron->setGlyph(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+        });
     }
 
     void buildBody() {
@@ -212,6 +238,8 @@ private:
     Label *m_sizeBefore = nullptr;
     GlyphLabel *m_arrow = nullptr;
     Label *m_sizeAfter = nullptr;
+    Badge *m_outcome = nullptr;
+    GlyphLabel *m_chevron = nullptr;
     StatItem m_before{}, m_after{}, m_saved{};
     OutlineButton *m_gc = nullptr;
     QPlainTextEdit *m_output = nullptr;
@@ -390,6 +418,8 @@ void GitCleanupScreen::syncCards() {
             m_stack->setCurrentIndex(0);
         }
     }
+    if (auto *empty = qobject_cast<EmptyState *>(m_empty))
+        empty->setProblem(emptyKind == 1 ? m_hub->gitRootError : QString());
 }
 
 } // namespace quenra::ui

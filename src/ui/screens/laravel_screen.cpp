@@ -6,6 +6,7 @@
 #include "kit/badge.h"
 #include "kit/card.h"
 #include "kit/card_list.h"
+#include "kit/confirm_dialog.h"
 #include "kit/elided_label.h"
 #include "kit/expandable_card.h"
 #include "kit/gradient_button.h"
@@ -148,9 +149,14 @@ public:
         text->addWidget(m_total);
         m_spinner = new Spinner(18, kAccent, top);
         m_spinner->setObjectName(QStringLiteral("projectSpinner"));
+        m_result = new Label(QString(), 11, 500, Palette::textSmall, top);
+        m_result->setObjectName(QStringLiteral("cleanResult"));
+        m_result->setWordWrap(true);
+        m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->addWidget(m_result);
         m_cleanAll = new GradientButton(
-            QStringLiteral("Clean All"), QStringLiteral("cleaning_services"),
-            [this] { m_hub->cleanAllLaravel(m_project); }, top);
+            QStringLiteral("Clean All"), QStringLiteral("cleaning_services"), [this] { confirmCleanAll(); },
+            top);
         m_cleanAll->setFill(kAccent);
         m_cleanAll->setObjectName(QStringLiteral("cleanAllButton"));
         auto *row = new QHBoxLayout(top);
@@ -183,15 +189,58 @@ public:
         m_cleanAll->setVisible(!state.running);
         for (FolderRow *row : m_rows)
             row->showProject(project);
+
+        // The last outcomes, readable without opening the card: the whole-project lines, then
+        // each folder cleaned on its own.
+        QStringList lines;
+        bool failed = m_hub->laravelCleaned.contains(project.path) && !state.cleaned;
+        if (m_hub->laravelMessages.contains(project.path))
+            lines << m_hub->laravelMessages.value(project.path);
+        for (const LaravelCleanItem &item : LaravelCleanItem::all()) {
+            const QString key = project.path + u'|' + item.relativePath;
+            if (!m_hub->laravelMessages.contains(key) || m_hub->laravelCleaning.value(key))
+                continue;
+            const bool ok = m_hub->laravelCleaned.value(key);
+            failed = failed || !ok;
+            lines << item.relativePath + QStringLiteral(": ") +
+                         (ok ? QStringLiteral("\u2713 ") : QStringLiteral("\u2717 ")) +
+                         m_hub->laravelMessages.value(key);
+        }
+        m_result->setVisible(!lines.isEmpty());
+        m_result->setText(lines.join(u'\n'));
+        m_result->setColor(failed ? Palette::softRed : Palette::green);
     }
 
 private:
+    // One question before the four folders go, naming each with its size.
+    void confirmCleanAll() {
+        QStringList lines;
+        for (const LaravelCleanItem &item : LaravelCleanItem::all()) {
+            const qint64 size = m_project.sizeFor(item.relativePath);
+            lines << QStringLiteral("%1 \u2014 %2%3")
+                         .arg(item.relativePath, size >= 1 ? formatBytes(size) : QStringLiteral("\u2014"),
+                              item.isSafe ? QString() : QStringLiteral(" (CAUTION)"));
+        }
+        const QString title = QStringLiteral("Clean All in \"%1\"?").arg(m_project.name);
+        auto *dialog = new ConfirmDialog(
+            title,
+            QStringLiteral("This will empty these folders of %1 (%2):\n\n%3\n\nThis cannot be undone.")
+                .arg(m_project.name, formatBytes(m_project.totalReclaimable()), lines.join(u'\n')),
+            QStringLiteral("Clean All"), kAccent, this);
+        dialog->setHeading(title, QStringLiteral("warning"), kAccent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        const LaravelProject project = m_project;
+        connect(dialog, &QDialog::accepted, this, [hub = m_hub, project] { hub->cleanAllLaravel(project); });
+        dialog->open();
+    }
+
     AppProvider *m_hub;
     LaravelProject m_project;
     GlyphLabel *m_glyph;
     Label *m_name;
     ElidedLabel *m_path;
     Label *m_total;
+    Label *m_result;
     Spinner *m_spinner;
     GradientButton *m_cleanAll;
     std::vector<FolderRow *> m_rows;
@@ -276,8 +325,11 @@ void LaravelScreen::redraw() {
     m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
     syncCards();
-    m_empty->setText(done ? QStringLiteral("No Laravel projects found.")
-                          : QStringLiteral("Scan to find Laravel projects."));
+    const QString &problem = m_hub->laravelRootError;
+    m_empty->setText(!done                ? QStringLiteral("Scan to find Laravel projects.")
+                     : !problem.isEmpty() ? problem
+                                          : QStringLiteral("No Laravel projects found."));
+    m_empty->setColor(done && !problem.isEmpty() ? Palette::softRed : Palette::textSmall);
     m_stack->setCurrentIndex(projects.isEmpty() ? 1 : 0);
 }
 

@@ -225,6 +225,7 @@ void LargeFileScreen::refresh() {
     const QList<LargeFileItem> shown = shownItems();
     m_headings->setVisible(!shown.isEmpty());
     m_model->setItems(shown, files.isEmpty() ? 0 : files.first().sizeBytes);
+    m_emptyDone->setProblem(m_hub->largeFileRootError);
     m_stack->setCurrentIndex(!shown.isEmpty() ? 0 : done ? 1 : 2);
 }
 

@@ -84,10 +84,13 @@ ProjectCard::ProjectCard(AppProvider *hub, const FlutterProject &project, QWidge
     m_path = new ElidedLabel(project.path, 11, 400, Palette::textSmall, 1, this);
     m_path->setObjectName(QStringLiteral("projectPath"));
     copyOnClick(m_path, project.path);
+    m_failure = new ElidedLabel(QString(), 11, 400, Palette::junk, 2, this);
+    m_failure->setObjectName(QStringLiteral("cleanFailure"));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(m_name);
     names->addWidget(m_path);
+    names->addWidget(m_failure);
 
     m_pill = new Badge(QString(), Palette::reclaimable, Qt::transparent, 12, 700, this);
     m_pill->setObjectName(QStringLiteral("sizePill"));
@@ -166,6 +169,11 @@ void ProjectCard::refresh() {
     else if (hasOutput && !cleaned)
         dot = Palette::reclaimable;
     static_cast<StatusDot *>(m_dot)->setColor(dot);
+    // Why the last clean failed, on the card and under the pointer on the dot.
+    const QString reason = failed ? m_hub->projectCleanOutput.value(m_project.path) : QString();
+    m_failure->setVisible(failed);
+    m_failure->setText(reason);
+    m_dot->setToolTip(reason);
 
     m_name->setText(m_project.name);
     m_path->setText(m_project.path);

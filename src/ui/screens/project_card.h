@@ -43,6 +43,7 @@ private:
     QWidget *m_dot;
     Label *m_name;
     ElidedLabel *m_path;
+    ElidedLabel *m_failure;
     Badge *m_pill;
     QStackedWidget *m_action;
     SmallButton *m_clean;

@@ -123,13 +123,31 @@ void ProjectsScreen::refresh() {
     m_status->setVisible(state != ScanState::idle);
     m_status->set(scanning, int(m_hub->projects.size()), formatBytes(m_hub->totalReclaimable()));
 
+    m_none->setProblem(m_hub->projectRootError);
     if (any || scanning)
         m_body->setCurrentIndex(0);
     else
         m_body->setCurrentWidget(state == ScanState::idle ? static_cast<QWidget *>(m_ready) : m_none);
 
-    // Cards are kept per path and updated in place; only the order is laid out again.
-    const QList<FlutterProject> sorted = m_hub->sortedProjects();
+    // Cards are kept per path and updated in place; only the order is laid out again. A clean
+    // changes a size but not the order: the card stays under the pointer until the next scan
+    // or sort.
+    QList<FlutterProject> sorted = m_hub->sortedProjects();
+    QStringList paths;
+    for (const FlutterProject &project : std::as_const(sorted))
+        paths << project.path;
+    const bool sameList =
+        !scanning && m_hub->sortBySize == m_orderBySize &&
+        QSet<QString>(paths.cbegin(), paths.cend()) == QSet<QString>(m_order.cbegin(), m_order.cend());
+    if (sameList) {
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [this](const FlutterProject &a, const FlutterProject &b) {
+                             return m_order.indexOf(a.path) < m_order.indexOf(b.path);
+                         });
+    } else {
+        m_order = paths;
+        m_orderBySize = m_hub->sortBySize;
+    }
     QSet<QString> present;
     QList<ProjectCard *> order;
     for (const FlutterProject &project : sorted) {

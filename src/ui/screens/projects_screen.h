@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QStringList>
 #include <QWidget>
 
 class QStackedWidget;
@@ -45,6 +46,9 @@ private:
     EmptyState *m_ready;
     EmptyState *m_none;
     QHash<QString, ProjectCard *> m_cards;
+    // The order last laid out by a sort, kept while only sizes change.
+    QStringList m_order;
+    bool m_orderBySize = true;
 };
 
 } // namespace quenra::ui

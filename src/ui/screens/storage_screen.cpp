@@ -83,8 +83,8 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     scroll->setWidget(m_list);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #storageList { background: transparent; }"));
 
-    auto *empty = new EmptyState(QStringLiteral("storage"), QStringLiteral("No data yet"),
-                                 QStringLiteral("Select a directory and press Analyze"));
+    auto *empty = m_empty = new EmptyState(QStringLiteral("storage"), QStringLiteral("No data yet"),
+                                           QStringLiteral("Select a directory and press Analyze"));
     empty->setObjectName(QStringLiteral("storageEmpty"));
 
     m_body = new QStackedWidget(this);
@@ -133,6 +133,7 @@ void StorageScreen::refresh() {
     else
         m_progress->setText(QString());
 
+    m_empty->setProblem(m_hub->storageRootError);
     if (scanning)
         m_body->setCurrentIndex(progressPage);
     else

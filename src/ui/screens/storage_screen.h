@@ -14,6 +14,7 @@ class AppProvider;
 namespace quenra::ui {
 
 class ElidedLabel;
+class EmptyState;
 class GradientButton;
 class HomeScreen;
 class Label;
@@ -38,6 +39,7 @@ private:
     PathField *m_path;
     GradientButton *m_analyze;
     Label *m_info;
+    EmptyState *m_empty = nullptr;
     QStackedWidget *m_body;
     ElidedLabel *m_progress;
     QWidget *m_list;

@@ -3,6 +3,7 @@
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/badge.h"
 #include "kit/card.h"
 #include "kit/confirm_dialog.h"
 #include "kit/hub_redraw.h"
@@ -14,6 +15,7 @@
 #include "screens/system_target_card.h"
 #include "theme.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -41,6 +43,69 @@ Card *summaryBox(CleanCategory category, Label **value, QWidget *parent) {
     column->addWidget(*value);
     return box;
 }
+
+// "Clean All" shows every target it would clean, each with its size, its safety badge and a
+// check box; RISKY ones start unticked and the total follows the ticks.
+class CleanAllDialog : public ConfirmDialog {
+public:
+    CleanAllDialog(const QList<CleanTarget> &targets, QWidget *parent)
+        : ConfirmDialog(QStringLiteral("Clean Everything?"), QString(), QStringLiteral("Clean All"),
+                        Palette::junk, parent) {
+        setObjectName(QStringLiteral("cleanAllDialog"));
+        setHeading(QStringLiteral("Clean Everything?"), QStringLiteral("warning"), Palette::junk);
+        m_message = findChild<Label *>(QStringLiteral("confirmMessage"));
+        auto *list = new QVBoxLayout;
+        list->setSpacing(6);
+        for (const CleanTarget &target : targets) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(8);
+            auto *pick = new QCheckBox(target.name, this);
+            pick->setObjectName(QStringLiteral("pick_") + target.id);
+            pick->setChecked(target.safety != SafetyLevel::risky);
+            connect(pick, &QCheckBox::toggled, this, [this] { showTotal(); });
+            row->addWidget(pick, 1);
+            row->addWidget(safetyBadge(target.safety, target.safetyNote, this));
+            auto *size = new Label(formatBytes(target.sizeBytes), 12, 600, Palette::textMedium, this);
+            size->setMinimumWidth(64);
+            size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            row->addWidget(size);
+            list->addLayout(row);
+            m_picks.push_back({pick, target.id, target.sizeBytes});
+        }
+        body()->insertLayout(0, list);
+        showTotal();
+    }
+
+    QStringList ticked() const {
+        QStringList ids;
+        for (const Pick &pick : m_picks) {
+            if (pick.box->isChecked())
+                ids << pick.id;
+        }
+        return ids;
+    }
+
+private:
+    struct Pick {
+        QCheckBox *box;
+        QString id;
+        qint64 size;
+    };
+
+    void showTotal() {
+        qint64 total = 0;
+        for (const Pick &pick : m_picks) {
+            if (pick.box->isChecked())
+                total += pick.size;
+        }
+        m_message->setText(QStringLiteral("This will delete the junk files of the ticked targets (%1). This "
+                                          "cannot be undone.")
+                               .arg(formatBytes(total)));
+    }
+
+    Label *m_message;
+    std::vector<Pick> m_picks;
+};
 
 } // namespace
 
@@ -183,15 +248,15 @@ void SystemCleanScreen::confirmClean(const QString &targetId) {
 }
 
 void SystemCleanScreen::confirmCleanAll() {
-    const QString title = QStringLiteral("Clean Everything?");
-    auto *dialog = new ConfirmDialog(title,
-                                     QStringLiteral("This will delete all found junk files (%1) across all "
-                                                    "categories. This cannot be undone.")
-                                         .arg(formatBytes(m_hub->totalSystemReclaimable())),
-                                     QStringLiteral("Clean All"), Palette::junk, this);
-    dialog->setHeading(title, QStringLiteral("warning"), Palette::junk);
+    QList<CleanTarget> targets;
+    for (const QString &id : m_hub->cleanAllCandidates()) {
+        if (const CleanTarget *target = m_hub->systemTarget(id))
+            targets << *target;
+    }
+    auto *dialog = new CleanAllDialog(targets, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this] { m_hub->cleanAllSystemTargets(); });
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { m_hub->cleanSystemTargets(dialog->ticked()); });
     dialog->open();
 }
 

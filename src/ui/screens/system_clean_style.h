@@ -2,6 +2,7 @@
 
 // How the System Clean screen presents categories and safety levels.
 
+#include "kit/badge.h"
 #include "system/clean_category.h"
 #include "system/safety_level.h"
 #include "theme.h"
@@ -50,6 +51,15 @@ inline SafetyStyle safetyStyle(SafetyLevel level) {
     if (position == 1)
         return {QStringLiteral("CAUTION"), Palette::reclaimable, QStringLiteral("info")};
     return {QStringLiteral("SAFE"), Palette::completed, QStringLiteral("check_circle")};
+}
+
+// A target's safety badge, its note under the pointer.
+inline Badge *safetyBadge(SafetyLevel level, const QString &note, QWidget *parent) {
+    const SafetyStyle safety = safetyStyle(level);
+    auto *badge = Badge::tinted(safety.text, safety.color, 9, 700, 0.15, parent);
+    badge->setIcon(safety.icon);
+    badge->setToolTip(note);
+    return badge;
 }
 
 } // namespace quenra::ui

@@ -19,6 +19,8 @@ namespace quenra::ui {
 namespace {
 
 constexpr int kLookMs = 300;
+// The count line and the first failures; the cleaner already cut the list with "and N more".
+constexpr int kFailureLines = 4;
 
 enum SizePage { sizeScanning, sizeShown };
 enum ActionPage { actionCleaning, actionDone, actionButton };
@@ -58,16 +60,13 @@ SystemTargetCard::SystemTargetCard(const CleanTarget &target, QWidget *parent)
         admin->setToolTip(QStringLiteral("May require administrator rights"));
         nameRow->addWidget(admin);
     }
-    const SafetyStyle safety = safetyStyle(target.safety);
-    auto *badge = Badge::tinted(safety.text, safety.color, 9, 700, 0.15, this);
+    Badge *badge = safetyBadge(target.safety, target.safetyNote, this);
     badge->setObjectName(QStringLiteral("safetyBadge"));
-    badge->setIcon(safety.icon);
-    badge->setToolTip(target.safetyNote);
     nameRow->addWidget(badge);
     nameRow->addStretch(1);
     auto *description = new ElidedLabel(target.description, 12, 400, Palette::textSmall, 1, this);
     description->setObjectName(QStringLiteral("targetDescription"));
-    m_failure = new ElidedLabel(QString(), 11, 400, Palette::red, 2, this);
+    m_failure = new ElidedLabel(QString(), 11, 400, Palette::red, kFailureLines, this);
     m_failure->setObjectName(QStringLiteral("targetFailure"));
     m_failure->hide();
     auto *texts = new QVBoxLayout;
@@ -132,15 +131,23 @@ SystemTargetCard::SystemTargetCard(const CleanTarget &target, QWidget *parent)
 }
 
 void SystemTargetCard::apply(const CleanTarget &target) {
+    const bool partly = target.partlyCleaned();
+    const bool cleaned = target.isCleaned == true && !partly;
     const bool failed = target.isCleaned == false && target.resultMessage.has_value();
-    m_failure->setVisible(failed);
-    if (failed)
+    // What stayed behind is named, whether nothing or only part of it went.
+    const bool showFailure = failed || (partly && target.resultMessage.has_value());
+    m_failure->setVisible(showFailure);
+    if (showFailure)
         m_failure->setText(*target.resultMessage);
+    m_failure->setColor(partly ? Palette::reclaimable : Palette::red);
 
     m_sizeStack->setCurrentIndex(target.isScanning ? sizeScanning : sizeShown);
-    if (target.isCleaned == true) {
+    if (cleaned) {
         m_sizePill->setText(QStringLiteral("Cleaned"));
         m_sizePill->setColors(Palette::completed, Palette::withOpacity(Palette::completed, 0.12));
+    } else if (partly) {
+        m_sizePill->setText(QStringLiteral("Partly cleaned \u2014 %1 left").arg(target.sizeFormatted()));
+        m_sizePill->setColors(Palette::reclaimable, Palette::withOpacity(Palette::reclaimable, 0.12));
     } else {
         const QColor color = target.sizeBytes > 0 ? m_color : Palette::textSmall;
         m_sizePill->setText(target.sizeFormatted());
@@ -149,7 +156,7 @@ void SystemTargetCard::apply(const CleanTarget &target) {
 
     if (target.isCleaning)
         m_actionStack->setCurrentIndex(actionCleaning);
-    else if (target.isCleaned == true)
+    else if (cleaned)
         m_actionStack->setCurrentIndex(actionDone);
     else
         m_actionStack->setCurrentIndex(actionButton);
@@ -158,7 +165,8 @@ void SystemTargetCard::apply(const CleanTarget &target) {
                         (target.sizeBytes > 0 || target.id == QLatin1String("recycle")));
     m_clean->setFill(target.sizeBytes > 0 ? m_color : Palette::border);
 
-    const QColor outline = target.isCleaned == true    ? Palette::completed
+    const QColor outline = cleaned                     ? Palette::completed
+                           : partly                    ? Palette::reclaimable
                            : target.isCleaned == false ? Palette::red
                                                        : Palette::border;
     animateLook(outline, target.isCleaning ? 1.0 : 0.0);
