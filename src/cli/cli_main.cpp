@@ -1,5 +1,7 @@
 #include "cli_verb.h"
 
+#include "fs/path_text.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -72,10 +74,10 @@ QString takeOption(QStringList &args, const QString &name) {
 QString requireRoot(const QStringList &args) {
     if (args.size() != 1)
         throw CliError{2, QStringLiteral("expected one ROOT folder")};
-    const QFileInfo info(args.first());
-    if (!info.isDir())
+    const fs::TypedRoot root = fs::typedRoot(args.first(), true);
+    if (root.path.isEmpty() || !QFileInfo(root.path).isDir())
         throw CliError{2, QStringLiteral("not an existing folder: %1").arg(args.first())};
-    return QDir::toNativeSeparators(info.absoluteFilePath());
+    return root.path;
 }
 
 } // namespace quenra::cli

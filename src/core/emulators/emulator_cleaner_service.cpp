@@ -1,6 +1,7 @@
 #include "emulators/emulator_cleaner_service.h"
 
 #include "fs/direct_entries.h"
+#include "fs/protected_locations.h"
 #include "fs/qt_walk.h"
 #include "fs/safe_delete.h"
 #include "platform/environment.h"
@@ -94,7 +95,10 @@ QList<EmulatorItem> EmulatorCleanerService::scan(QString *listingError) const {
 std::pair<bool, QString> EmulatorCleanerService::deleteItem(const EmulatorItem &item) const {
     if (!isFolder(item.path))
         return {false, QStringLiteral("Path not found.")};
-    const fs::DeleteOutcome outcome = fs::SafeDelete::remove(item.path, fs::RemoveMode::Entry);
+    // Its folders come from environment variables (ANDROID_AVD_HOME, ANDROID_HOME): the whole
+    // protected list applies.
+    const fs::DeleteOutcome outcome = fs::SafeDelete::remove(
+        item.path, fs::ProtectedLocations(fs::ProtectScope::Findings), fs::RemoveMode::Entry);
     if (!outcome.ok())
         return {false, QStringLiteral("Error: ") + outcome.errorText()};
     return {true, QStringLiteral("Deleted successfully.")};

@@ -18,17 +18,26 @@ QString DeleteOutcome::errorText() const {
 }
 
 QString SafeDelete::refusalFor(const QString &path) {
+    return refusalFor(path, ProtectedLocations(ProtectScope::EveryDeletion));
+}
+
+QString SafeDelete::refusalFor(const QString &path, const ProtectedLocations &guard) {
     if (path.trimmed().isEmpty())
         return QStringLiteral("Refused to delete an empty path");
-    const QString reason = ProtectedLocations::check(path, ProtectScope::EveryDeletion);
+    const QString reason = guard.reasonFor(path);
     if (reason.isEmpty())
         return {};
     return QStringLiteral("Refused to delete %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 DeleteOutcome SafeDelete::remove(const QString &path, RemoveMode mode, const RemoveHooks *hooks) {
+    return remove(path, ProtectedLocations(ProtectScope::EveryDeletion), mode, hooks);
+}
+
+DeleteOutcome SafeDelete::remove(const QString &path, const ProtectedLocations &guard, RemoveMode mode,
+                                 const RemoveHooks *hooks) {
     DeleteOutcome outcome;
-    outcome.refusal = refusalFor(path);
+    outcome.refusal = refusalFor(path, guard);
     if (outcome.refused())
         return outcome;
     const RemoveReport report =

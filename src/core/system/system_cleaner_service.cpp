@@ -1,5 +1,6 @@
 #include "system/system_cleaner_service.h"
 
+#include "fs/protected_locations.h"
 #include "fs/qt_path.h"
 #include "fs/safe_delete.h"
 #include "fs/walker.h"
@@ -196,6 +197,9 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
     if (target.id == QLatin1String("recycle"))
         return _emptyRecycleBin();
 
+    // The targets come from environment variables: one pointing at Documents or .ssh must not
+    // get them emptied, so the whole protected list applies.
+    const fs::ProtectedLocations guard(fs::ProtectScope::Findings);
     qint64 count = 0;
     QStringList failures;
     for (const QString &path : target.paths) {
@@ -210,7 +214,7 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
             return fs::WalkAction::SkipChildren;
         });
 
-        const fs::DeleteOutcome outcome = fs::SafeDelete::remove(path, fs::RemoveMode::ContentsOnly);
+        const fs::DeleteOutcome outcome = fs::SafeDelete::remove(path, guard, fs::RemoveMode::ContentsOnly);
         if (outcome.refused()) {
             failures << outcome.refusal;
             continue;
