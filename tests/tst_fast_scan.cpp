@@ -100,8 +100,9 @@ private slots:
     void findings() {
         ProfileFixture f;
         populate(f);
-        const QList<Found> found = scan({QStringLiteral("%LOCALAPPDATA%/Pub/Cache"), f.profile + "/shared/stuff",
-                                         QStringLiteral("%TEMP%/t.tmp"), QString()});
+        const QList<Found> found =
+            scan({QStringLiteral("%LOCALAPPDATA%/Pub/Cache"), f.profile + "/shared/stuff",
+                  QStringLiteral("%TEMP%/t.tmp"), QString()});
         const QList<Found> expected{
             {"Cache", f.local + "/Pub/Cache", 5000}, // the shared twin of the catalogue row
             {"Flutter Pub Cache", f.local + "/Pub/Cache", 5000},
@@ -282,7 +283,7 @@ private slots:
         QTest::newRow("outside") << "/opt/cache"
                                  << "/opt/cache" << true;
         QTest::newRow("a sibling whose name extends the profile's") << "$P-old/cache"
-                                                                     << "$P-old/cache" << true;
+                                                                    << "$P-old/cache" << true;
         // Uploads must not carry the user's name where USERPROFILE is not set.
         QTest::newRow("home stands in for the profile") << "$H/.ollama/models"
                                                         << "%USERPROFILE%/.ollama/models" << false;
@@ -294,8 +295,10 @@ private slots:
         ProfileFixture f;
         EnvGuard profile("USERPROFILE", f.profile.toUtf8(), !profileSet);
         const auto spell = [&f](QString text) {
-            return text.replace("$L", f.local).replace("$R", f.roaming).replace("$P", f.profile).replace(
-                "$H", QDir::homePath());
+            return text.replace("$L", f.local)
+                .replace("$R", f.roaming)
+                .replace("$P", f.profile)
+                .replace("$H", QDir::homePath());
         };
         path = spell(path);
         smart = spell(smart);

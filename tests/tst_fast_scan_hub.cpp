@@ -182,7 +182,8 @@ private slots:
             perRequest << int(
                 userPrompt(r).split(u'\n').filter(QRegularExpression(QStringLiteral("^- "))).size());
         QCOMPARE(perRequest, (QList<int>{30, 30, 15}));
-        QVERIFY(userPrompt(chats.first()).contains(QStringLiteral("- %USERPROFILE%/caches/c74 (c74, 0.0 MB)")));
+        QVERIFY(
+            userPrompt(chats.first()).contains(QStringLiteral("- %USERPROFILE%/caches/c74 (c74, 0.0 MB)")));
         QCOMPARE(s.hub->aiMessage, QStringLiteral("AI analyzed 75 items and assigned safety levels."));
         // Nothing above 1 MiB: nothing shared.
         QVERIFY(s.requestsTo("/api/paths").isEmpty());
@@ -190,7 +191,8 @@ private slots:
         // The AI may not vouch for shared places: "safe" leaves them at "caution"; the capitalised
         // text, no safer than "caution", is kept as it came.
         for (const FastScanItem &item : s.hub->fastScanItems) {
-            QCOMPARE(item.safety, item.path == capitalised ? QStringLiteral("Safe") : QStringLiteral("caution"));
+            QCOMPARE(item.safety,
+                     item.path == capitalised ? QStringLiteral("Safe") : QStringLiteral("caution"));
             QCOMPARE(item.info.value_or(QString()), QString::fromUtf8("آمن للحذف"));
         }
         s.hub->selectAllSafeFastScan();
@@ -284,10 +286,11 @@ private slots:
         writeFile(s.f.root + "/Users/other/c", 100);
         s.db.setCommunityPaths({QStringLiteral("relative_dir"), QStringLiteral("%USERPROFILE%/../other"),
                                 QStringLiteral("/etc"), QStringLiteral("%USERPROFILE%/.cache/tool")});
-        s.server->setHandler(backendAndAi(QStringLiteral(
-            "More:\n```json\n[{\"path\": \".\", \"name\": \"Here\"}, {\"path\": \"%USERPROFILE%.\", \"name\": "
-            "\"Dot\"}, {\"path\": \"%userprofile%/.cache/EXTRA/../extra\", \"name\": \"Up\"},"
-            " {\"path\": \"%USERPROFILE%/.cache/extra\", \"name\": \"Extra\"}]\n```")));
+        s.server->setHandler(backendAndAi(
+            QStringLiteral("More:\n```json\n[{\"path\": \".\", \"name\": \"Here\"}, {\"path\": "
+                           "\"%USERPROFILE%.\", \"name\": "
+                           "\"Dot\"}, {\"path\": \"%userprofile%/.cache/EXTRA/../extra\", \"name\": \"Up\"},"
+                           " {\"path\": \"%USERPROFILE%/.cache/extra\", \"name\": \"Extra\"}]\n```")));
         s.scan();
         QCOMPARE(names(s.hub->fastScanItems), QStringList{"tool"});
         QCOMPARE(s.hub->fastScanIgnored, 3);

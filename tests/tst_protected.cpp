@@ -60,12 +60,16 @@ private slots:
         QTest::addColumn<bool>("allowRelative");
         QTest::addColumn<QString>("path"); // "$CWD" stands for the working folder
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty stays empty") << "  " << false << "" << "";
-        QTest::newRow("full path, cleaned") << " /data/a/../b/ " << false << "/data/b" << "";
+        QTest::newRow("empty stays empty") << "  " << false << ""
+                                           << "";
+        QTest::newRow("full path, cleaned") << " /data/a/../b/ " << false << "/data/b"
+                                            << "";
         QTest::newRow("relative refused") << "projects" << false << ""
                                           << "Not a full folder path: projects";
-        QTest::newRow("dot refused") << "." << false << "" << "Not a full folder path: .";
-        QTest::newRow("relative on the command line") << "projects/x" << true << "$CWD/projects/x" << "";
+        QTest::newRow("dot refused") << "." << false << ""
+                                     << "Not a full folder path: .";
+        QTest::newRow("relative on the command line") << "projects/x" << true << "$CWD/projects/x"
+                                                      << "";
     }
     void typedRoots() {
         QFETCH(QString, typed);
@@ -81,7 +85,7 @@ private slots:
     // protected on other systems.
     void listDoesNotDependOnTheWorkingFolder_data() {
         QTest::addColumn<QStringList>("settings"); // NAME=value, or NAME alone to unset it
-        QTest::newRow("Windows defaults") << QStringList{"SystemRoot",   "windir",           "ProgramFiles",
+        QTest::newRow("Windows defaults") << QStringList{"SystemRoot",        "windir",       "ProgramFiles",
                                                          "ProgramFiles(x86)", "ProgramW6432", "ProgramData"};
         // (A relative APPDATA is left out: the data store then really lives below the working
         // folder, and that folder must stay protected.)
@@ -145,13 +149,15 @@ private slots:
         const fs::ProtectedLocations everyDeletion(fs::ProtectScope::EveryDeletion);
         // Read once: a later change of the environment does not change this operation's list.
         qputenv("USERPROFILE", (f.root + "/Other").toUtf8());
-        const fs::DeleteOutcome refused = fs::SafeDelete::remove(f.profile + "/Documents/keep.txt", everything);
+        const fs::DeleteOutcome refused =
+            fs::SafeDelete::remove(f.profile + "/Documents/keep.txt", everything);
         QVERIFY(refused.refused());
         QVERIFY2(refused.refusal.contains("Documents"), qPrintable(refused.refusal));
         QVERIFY(QFile::exists(f.profile + "/Documents/keep.txt"));
         QVERIFY(fs::SafeDelete::remove(f.profile, everyDeletion).refused());
         // A file the user chose by hand in Documents may go.
-        const fs::DeleteOutcome chosen = fs::SafeDelete::remove(f.profile + "/Documents/chosen.txt", everyDeletion);
+        const fs::DeleteOutcome chosen =
+            fs::SafeDelete::remove(f.profile + "/Documents/chosen.txt", everyDeletion);
         QVERIFY2(chosen.ok(), qPrintable(chosen.errorText()));
         QVERIFY(!QFile::exists(f.profile + "/Documents/chosen.txt"));
     }

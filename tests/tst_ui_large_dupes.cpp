@@ -26,11 +26,15 @@ private slots:
     // A typed root is brought to one form before the scan; a relative one is refused with a
     // notice, since the app has no working folder the user could mean.
     void typedRootIsNormalisedOrRefused_data() {
-        QTest::addColumn<QString>("typed"); // $D: an existing folder
-        QTest::addColumn<QString>("field"); // the field afterwards
+        QTest::addColumn<QString>("typed");  // $D: an existing folder
+        QTest::addColumn<QString>("field");  // the field afterwards
         QTest::addColumn<QString>("notice"); // empty: the scan starts
-        QTest::newRow("relative") << "some/folder" << "some/folder" << "Not a full folder path: some/folder";
-        QTest::newRow("full, with a detour") << " $D/sub/../ " << "$D" << "";
+        QTest::newRow("relative") << "some/folder"
+                                  << "some/folder"
+                                  << "Not a full folder path: some/folder";
+        QTest::newRow("full, with a detour") << " $D/sub/../ "
+                                             << "$D"
+                                             << "";
     }
     void typedRootIsNormalisedOrRefused() {
         QFETCH(QString, typed);

@@ -25,9 +25,7 @@ struct FastScanItem {
     // catalogue, or "caution" for shared and suggested locations): an outside service may warn
     // of a place, never vouch for one. A text outside the three known ones ranks as "caution".
     void takeAiSafety(const QString &rated) {
-        const auto rank = [](const QString &text) {
-            return text == u"safe" ? 0 : text == u"risky" ? 2 : 1;
-        };
+        const auto rank = [](const QString &text) { return text == u"safe" ? 0 : text == u"risky" ? 2 : 1; };
         if (rank(rated) >= rank(safety))
             safety = rated;
     }

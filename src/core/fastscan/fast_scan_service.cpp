@@ -1,5 +1,6 @@
 #include "fastscan/fast_scan_service.h"
 
+#include "fastscan/suggested_location_filter.h"
 #include "fs/file_status.h"
 #include "fs/path_forms.h"
 #include "fs/protected_locations.h"
@@ -7,7 +8,6 @@
 #include "fs/qt_walk.h"
 #include "fs/safe_delete.h"
 #include "fs/walker.h"
-#include "fastscan/suggested_location_filter.h"
 #include "platform/environment.h"
 #include "platform/user_folders.h"
 

@@ -16,8 +16,8 @@ NativeString finalPath(const NativeString &path, bool followLast) {
         struct stat st;
         if (!name.empty() && name != "." && name != ".." && ::lstat(path.c_str(), &st) == 0) {
             const NativeString parent = slash == std::string::npos ? std::string(".")
-                                        : slash == 0                ? std::string("/")
-                                                                    : path.substr(0, slash);
+                                        : slash == 0               ? std::string("/")
+                                                                   : path.substr(0, slash);
             const NativeString resolved = finalPath(parent, true);
             return resolved.empty() ? NativeString() : joinNative(resolved, name);
         }

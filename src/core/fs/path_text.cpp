@@ -87,8 +87,8 @@ QString outsidePathFault(const QString &path) {
         const QString &name = names.at(i);
         if (name == u"." || name == u"..")
             return QStringLiteral("it holds a \".\" or \"..\" component");
-        const bool drive = i == 0 && !isSeparator(path.at(0)) && name.size() == 2 && isDriveLetter(name.at(0)) &&
-                           name.at(1) == u':';
+        const bool drive = i == 0 && !isSeparator(path.at(0)) && name.size() == 2 &&
+                           isDriveLetter(name.at(0)) && name.at(1) == u':';
         if (drive)
             continue;
         if (name.endsWith(u'.') || name.endsWith(u' '))

@@ -1,9 +1,12 @@
 #include "platform/user_folders.h"
 
 #ifdef _WIN32
-#include <initguid.h>
-#include <knownfolders.h>
+// windows.h first: the others build on its types.
 #include <windows.h>
+
+#include <initguid.h>
+
+#include <knownfolders.h>
 #include <sddl.h>
 #include <shlobj.h>
 #endif
@@ -48,7 +51,8 @@ QList<KnownFolder> knownFolders() {
         wchar_t *path = nullptr;
         // KF_FLAG_DONT_VERIFY: a folder on a disconnected drive is still protected by its place.
         if (SUCCEEDED(::SHGetKnownFolderPath(*id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path && *path)
-            out.push_back({QString::fromLatin1(name), QDir::toNativeSeparators(QString::fromWCharArray(path))});
+            out.push_back(
+                {QString::fromLatin1(name), QDir::toNativeSeparators(QString::fromWCharArray(path))});
         ::CoTaskMemFree(path);
     }
     return out;
@@ -72,9 +76,13 @@ QStringList userRecycleBins() {
 
 #else
 
-QList<KnownFolder> knownFolders() { return {}; }
+QList<KnownFolder> knownFolders() {
+    return {};
+}
 
-QStringList userRecycleBins() { return {}; }
+QStringList userRecycleBins() {
+    return {};
+}
 
 #endif
 

@@ -449,11 +449,10 @@ void FastScanScreen::confirmClean() {
                 folders << QDir::toNativeSeparators(item.path);
         }
     }
-    QString message =
-        QStringLiteral("Clean %1 selected items (%2)?\n\nThis will delete cache and temporary "
-                       "files. Most are safe to remove.")
-            .arg(count)
-            .arg(formatBytes(bytes));
+    QString message = QStringLiteral("Clean %1 selected items (%2)?\n\nThis will delete cache and temporary "
+                                     "files. Most are safe to remove.")
+                          .arg(count)
+                          .arg(formatBytes(bytes));
     if (!folders.isEmpty())
         message += QStringLiteral("\n\nFolders to empty:\n") + folders.join(u'\n');
     if (ConfirmDialog::ask(this, QStringLiteral("Confirm Clean"), message, QStringLiteral("Clean"), kRisky))

@@ -285,7 +285,8 @@ QWidget *GitCleanupScreen::buildControls() {
                            QStringLiteral("Select folder"), this);
     m_path->setObjectName(QStringLiteral("pathField"));
     auto *controls = new ScanControls(
-        m_path, kAccent, Palette::red, [this] {
+        m_path, kAccent, Palette::red,
+        [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startGitScan(*root);
         },

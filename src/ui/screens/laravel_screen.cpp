@@ -246,7 +246,8 @@ QWidget *LaravelScreen::buildControls() {
     m_path->setBrowseVisible(false);
     m_path->setObjectName(QStringLiteral("pathField"));
     m_controls = new ScanControls(
-        m_path, kAccent, kStopGrey, [this] {
+        m_path, kAccent, kStopGrey,
+        [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startLaravelScan(*root);
         },

@@ -46,7 +46,8 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
         [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startProjectScan(*root);
-        }, this);
+        },
+        this);
     m_scan->setObjectName(QStringLiteral("scanButton"));
     m_stop = new GradientButton(
         QStringLiteral("Scanning..."), QStringLiteral("stop"), [this] { m_hub->stopProjectScan(); }, this);
