@@ -68,7 +68,7 @@ class TestFastScan : public QObject {
         makeDir(f.roaming + "/Code/Cache");
         writeFile(f.profile + "/.dart_tool/x", 40);
         writeFile(f.windows + "/Prefetch/A.pf", 60);
-        writeFile(f.root + "/shared/stuff/s", 900);
+        writeFile(f.profile + "/shared/stuff/s", 900);
     }
 
 private slots:
@@ -100,8 +100,9 @@ private slots:
     void findings() {
         ProfileFixture f;
         populate(f);
-        const QList<Found> found = scan({QStringLiteral("%LOCALAPPDATA%/Pub/Cache"), f.root + "/shared/stuff",
-                                         QStringLiteral("%TEMP%/t.tmp"), QString()});
+        const QList<Found> found =
+            scan({QStringLiteral("%LOCALAPPDATA%/Pub/Cache"), f.profile + "/shared/stuff",
+                  QStringLiteral("%TEMP%/t.tmp"), QString()});
         const QList<Found> expected{
             {"Cache", f.local + "/Pub/Cache", 5000}, // the shared twin of the catalogue row
             {"Flutter Pub Cache", f.local + "/Pub/Cache", 5000},
@@ -110,7 +111,7 @@ private slots:
             {"Android Studio Cache (AndroidStudio2024.1)", f.local + "/Google/AndroidStudio2024.1", 2500},
             {"Android Studio Cache (AndroidStudio2023.3)", f.local + "/Google/AndroidStudio2023.3", 2000},
             {"npm Cache", f.roaming + "/npm-cache", 1200},
-            {"stuff", f.root + "/shared/stuff", 900},
+            {"stuff", f.profile + "/shared/stuff", 900},
             {"Windows Temp", f.temp, 700},
             {"Gradle Wrapper", f.profile + "/.gradle/wrapper/dists", 300},
             {"Prefetch Cache", f.windows + "/Prefetch", 60},
@@ -270,25 +271,86 @@ private slots:
     }
 
     void smartPaths_data() {
-        QTest::addColumn<QString>("path"); // $L, $R, $P stand for the fixture folders
+        QTest::addColumn<QString>("path"); // $L, $R, $P, $H stand for the fixture folders and home
         QTest::addColumn<QString>("smart");
+        QTest::addColumn<bool>("profileSet");
         QTest::newRow("local, never the profile") << "$L/Pub/Cache"
-                                                  << "%LOCALAPPDATA%/Pub/Cache";
+                                                  << "%LOCALAPPDATA%/Pub/Cache" << true;
         QTest::newRow("roaming") << "$R/npm-cache"
-                                 << "%APPDATA%/npm-cache";
+                                 << "%APPDATA%/npm-cache" << true;
         QTest::newRow("profile") << "$P/.gradle/caches"
-                                 << "%USERPROFILE%/.gradle/caches";
+                                 << "%USERPROFILE%/.gradle/caches" << true;
         QTest::newRow("outside") << "/opt/cache"
-                                 << "/opt/cache";
+                                 << "/opt/cache" << true;
+        QTest::newRow("a sibling whose name extends the profile's") << "$P-old/cache"
+                                                                    << "$P-old/cache" << true;
+        // Uploads must not carry the user's name where USERPROFILE is not set.
+        QTest::newRow("home stands in for the profile") << "$H/.ollama/models"
+                                                        << "%USERPROFILE%/.ollama/models" << false;
     }
     void smartPaths() {
         QFETCH(QString, path);
         QFETCH(QString, smart);
+        QFETCH(bool, profileSet);
         ProfileFixture f;
-        path.replace("$L", f.local).replace("$R", f.roaming).replace("$P", f.profile);
+        EnvGuard profile("USERPROFILE", f.profile.toUtf8(), !profileSet);
+        const auto spell = [&f](QString text) {
+            return text.replace("$L", f.local)
+                .replace("$R", f.roaming)
+                .replace("$P", f.profile)
+                .replace("$H", QDir::homePath());
+        };
+        path = spell(path);
+        smart = spell(smart);
         QCOMPARE(FastScanService::toSmartPath(path), smart);
         QCOMPARE(FastScanService::_expandPath(smart), path);
-        QCOMPARE(FastScanService::_expandPath(QStringLiteral("%TEMP%/x")), QStringLiteral("%TEMP%/x"));
+        // The placeholders the AI is asked to use are all expanded, in any letter case.
+        QCOMPARE(FastScanService::_expandPath(QStringLiteral("%TEMP%/x")), f.temp + "/x");
+        QCOMPARE(FastScanService::_expandPath(QStringLiteral("%LocalAppData%/x")), f.local + "/x");
+    }
+
+    // A hostile back-end shares relative places, other users' folders and system places; only
+    // places inside the profile, TEMP or LOCALAPPDATA that are not protected are looked at.
+    void sharedLocationsOutsideTheProfileAreIgnored_data() {
+        QTest::addColumn<QString>("shared"); // $R: the fixture root
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("ignored");
+        QTest::newRow("inside the profile") << "%USERPROFILE%/.cache/tool" << true << 0;
+        QTest::newRow("inside TEMP") << "%TEMP%/cache" << true << 0;
+        QTest::newRow("full path inside local") << "$R/Users/dev/AppData/Local/tool" << true << 0;
+        QTest::newRow("empty names nothing") << "" << false << 0;
+        QTest::newRow("relative") << "relative_dir" << false << 1;
+        QTest::newRow("working folder") << "." << false << 1;
+        QTest::newRow("its parent") << ".." << false << 1;
+        QTest::newRow("home shorthand") << "~/work" << false << 1;
+        QTest::newRow("another user's folder") << "%USERPROFILE%/../other_user" << false << 1;
+        QTest::newRow("another user's folder, spelled out") << "$R/Users/other_user" << false << 1;
+        QTest::newRow("outside every user folder") << "$R/shared" << false << 1;
+        QTest::newRow("system place") << "/etc" << false << 1;
+        QTest::newRow("protected inside the profile") << "%USERPROFILE%/Documents" << false << 1;
+        QTest::newRow("profile with a trailing dot") << "%USERPROFILE%." << false << 1;
+    }
+    void sharedLocationsOutsideTheProfileAreIgnored() {
+        QFETCH(QString, shared);
+        QFETCH(bool, found);
+        QFETCH(int, ignored);
+        ProfileFixture f;
+        for (const char *file : {"/Users/dev/.cache/tool/a", "/Users/dev/AppData/Local/Temp/cache/a",
+                                 "/Users/dev/AppData/Local/tool/a", "/Users/dev/Documents/a",
+                                 "/Users/other_user/a", "/shared/a", "/cwd/relative_dir/a", "/cwd/~/work/a"})
+            writeFile(f.root + QString::fromUtf8(file), 100);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(f.root + "/cwd"));
+        FastScanService service;
+        QList<FastScanItem> items;
+        const int refused = service.fastScan({shared.replace("$R", f.root)}, [&items](FastScanItem item) {
+            if (item.category == u"community")
+                items << item;
+            return true;
+        });
+        QDir::setCurrent(before);
+        QCOMPARE(items.size(), found ? 1 : 0);
+        QCOMPARE(refused, ignored);
     }
 
     void cliFastScan() {
@@ -296,7 +358,7 @@ private slots:
         populate(f);
         DatabaseService db;
         QCOMPARE(db.init(f.roaming + "/DalmoraCleaner"), QString());
-        db.setCommunityPaths({f.root + "/shared/stuff", QStringLiteral("%USERPROFILE%/Documents")});
+        db.setCommunityPaths({f.profile + "/shared/stuff", QStringLiteral("%USERPROFILE%/Documents")});
         db.flush();
         writeFile(f.profile + "/Documents/mine.txt", 99999);
 

@@ -25,8 +25,9 @@ QString userPrompt(const HttpRequest &request) {
     return toQString(Json::parse(request.body.toStdString())["messages"][1]["content"]);
 }
 
-// Rates every listed folder "safe" with an Arabic note, except those the test names.
-HttpResponse rateAll(const HttpRequest &r, const QHash<QString, QString> &overrides = {}) {
+// Rates every listed folder (by default "safe") with an Arabic note, except those the test names.
+HttpResponse rateAll(const HttpRequest &r, const QHash<QString, QString> &overrides = {},
+                     const QString &rating = QStringLiteral("safe")) {
     Json out = Json::array();
     for (const QString &line : userPrompt(r).split(u'\n')) {
         if (!line.startsWith(QStringLiteral("- ")))
@@ -34,7 +35,7 @@ HttpResponse rateAll(const HttpRequest &r, const QHash<QString, QString> &overri
         const QString path = line.mid(2, line.lastIndexOf(QStringLiteral(" (")) - 2);
         Json e = Json::object();
         e["path"] = toStd(path);
-        e["safety"] = toStd(overrides.value(path, QStringLiteral("safe")));
+        e["safety"] = toStd(overrides.value(path, rating));
         e["info"] = toStd(QString::fromUtf8("آمن للحذف"));
         out.push_back(e);
     }
@@ -132,7 +133,7 @@ private slots:
         });
         QStringList shared;
         for (int i = 0; i < 400; ++i) {
-            const QString dir = s.f.root + QStringLiteral("/many/d%1").arg(i);
+            const QString dir = s.f.profile + QStringLiteral("/many/d%1").arg(i);
             writeFile(dir + "/f", 10 + (i * 37) % 500);
             shared << dir;
         }
@@ -161,16 +162,16 @@ private slots:
         Setup s;
         QStringList shared;
         for (int i = 0; i < 75; ++i) {
-            const QString dir = s.f.root + QStringLiteral("/caches/c%1").arg(i, 2, 10, QLatin1Char('0'));
+            const QString dir = s.f.profile + QStringLiteral("/caches/c%1").arg(i, 2, 10, QLatin1Char('0'));
             writeFile(dir + "/blob", 1000 + i);
             shared << dir;
         }
         s.db.setCommunityPaths(shared);
-        const QString capitalised = s.f.root + "/caches/c07";
+        const QString capitalised = s.f.profile + "/caches/c07";
         s.server->setHandler([&](const HttpRequest &r) {
             if (r.target == "/api/paths")
                 return HttpResponse{201, {}};
-            return rateAll(r, {{capitalised, QStringLiteral("Safe")}});
+            return rateAll(r, {{QStringLiteral("%USERPROFILE%/caches/c07"), QStringLiteral("Safe")}});
         });
         s.scan();
         QCOMPARE(s.hub->fastScanItems.size(), 75);
@@ -181,21 +182,22 @@ private slots:
             perRequest << int(
                 userPrompt(r).split(u'\n').filter(QRegularExpression(QStringLiteral("^- "))).size());
         QCOMPARE(perRequest, (QList<int>{30, 30, 15}));
-        QVERIFY(userPrompt(chats.first())
-                    .contains(QStringLiteral("- %1 (c74, 0.0 MB)").arg(s.f.root + "/caches/c74")));
+        QVERIFY(
+            userPrompt(chats.first()).contains(QStringLiteral("- %USERPROFILE%/caches/c74 (c74, 0.0 MB)")));
         QCOMPARE(s.hub->aiMessage, QStringLiteral("AI analyzed 75 items and assigned safety levels."));
         // Nothing above 1 MiB: nothing shared.
         QVERIFY(s.requestsTo("/api/paths").isEmpty());
 
-        int safe = 0;
+        // The AI may not vouch for shared places: "safe" leaves them at "caution"; the capitalised
+        // text, no safer than "caution", is kept as it came.
         for (const FastScanItem &item : s.hub->fastScanItems) {
-            safe += item.safety == u"safe";
+            QCOMPARE(item.safety,
+                     item.path == capitalised ? QStringLiteral("Safe") : QStringLiteral("caution"));
             QCOMPARE(item.info.value_or(QString()), QString::fromUtf8("آمن للحذف"));
         }
-        QCOMPARE(safe, 74);
         s.hub->selectAllSafeFastScan();
         for (const FastScanItem &item : s.hub->fastScanItems)
-            QCOMPARE(item.isSelected, item.path != capitalised);
+            QVERIFY(!item.isSelected);
         s.hub->deselectAllFastScan();
         for (const FastScanItem &item : s.hub->fastScanItems)
             QVERIFY(!item.isSelected);
@@ -237,6 +239,68 @@ private slots:
         QVERIFY(QFile::exists(s.f.profile + "/Documents/thesis.docx"));
         QVERIFY(QFile::exists(s.f.profile + "/.ssh/id_ed25519"));
         QVERIFY(QFile::exists(s.db.dbPath()));
+    }
+
+    // The AI may make a finding riskier, never safer than the catalogue (or, for a shared
+    // place, "caution") rates it.
+    void aiMayWarnButNeverVouch_data() {
+        QTest::addColumn<QString>("rating");
+        QTest::addColumn<QStringList>("expected"); // pub cache (safe), wrapper (caution), firefox
+                                                   // (risky), shared (caution)
+        QTest::newRow("safe") << "safe" << QStringList{"safe", "caution", "risky", "caution"};
+        QTest::newRow("caution") << "caution" << QStringList{"caution", "caution", "risky", "caution"};
+        QTest::newRow("risky") << "risky" << QStringList{"risky", "risky", "risky", "risky"};
+        QTest::newRow("unknown text") << "Safe" << QStringList{"Safe", "Safe", "risky", "Safe"};
+    }
+    void aiMayWarnButNeverVouch() {
+        QFETCH(QString, rating);
+        QFETCH(QStringList, expected);
+        Setup s;
+        writeFile(s.f.local + "/Pub/Cache/a", 4000);
+        writeFile(s.f.profile + "/.gradle/wrapper/dists/b", 3000);
+        writeFile(s.f.local + "/Mozilla/Firefox/Profiles/c", 2000);
+        writeFile(s.f.profile + "/.cache/tool/d", 1000);
+        s.db.setCommunityPaths({QStringLiteral("%USERPROFILE%/.cache/tool")});
+        s.server->setHandler([&rating](const HttpRequest &r) {
+            return r.target == "/api/paths" ? HttpResponse{201, {}} : rateAll(r, {}, rating);
+        });
+        s.scan();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.hub->aiMessage.isEmpty(), 20000);
+        QStringList safety;
+        for (const FastScanItem &item : s.hub->fastScanItems)
+            safety << item.safety;
+        QCOMPARE(names(s.hub->fastScanItems),
+                 (QStringList{"Flutter Pub Cache", "Gradle Wrapper", "Firefox Cache", "tool"}));
+        QCOMPARE(safety, expected);
+        s.hub->selectAllSafeFastScan();
+        QCOMPARE(s.hub->fastScanItems.first().isSelected, rating == u"safe");
+        for (qsizetype i = 1; i < s.hub->fastScanItems.size(); ++i)
+            QVERIFY(!s.hub->fastScanItems.at(i).isSelected);
+    }
+
+    // What a hostile back-end or AI names outside the user's own folders is dropped and counted.
+    void hostileLocationsAreIgnoredAndCounted() {
+        Setup s;
+        writeFile(s.f.profile + "/.cache/tool/a", 100);
+        writeFile(s.f.profile + "/.cache/extra/b", 100);
+        writeFile(s.f.root + "/Users/other/c", 100);
+        s.db.setCommunityPaths({QStringLiteral("relative_dir"), QStringLiteral("%USERPROFILE%/../other"),
+                                QStringLiteral("/etc"), QStringLiteral("%USERPROFILE%/.cache/tool")});
+        s.server->setHandler(backendAndAi(
+            QStringLiteral("More:\n```json\n[{\"path\": \".\", \"name\": \"Here\"}, {\"path\": "
+                           "\"%USERPROFILE%.\", \"name\": "
+                           "\"Dot\"}, {\"path\": \"%userprofile%/.cache/EXTRA/../extra\", \"name\": \"Up\"},"
+                           " {\"path\": \"%USERPROFILE%/.cache/extra\", \"name\": \"Extra\"}]\n```")));
+        s.scan();
+        QCOMPARE(names(s.hub->fastScanItems), QStringList{"tool"});
+        QCOMPARE(s.hub->fastScanIgnored, 3);
+        s.hub->getAiSuggestions();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.hub->aiBusy, 20000);
+        QCOMPARE(names(s.hub->fastScanItems), (QStringList{"tool", "Extra (AI)"}));
+        QCOMPARE(s.hub->fastScanIgnored, 6);
+        QVERIFY(QFile::exists(s.f.root + "/Users/other/c"));
+        s.hub->startFastScan(); // a new scan counts afresh
+        QTRY_COMPARE_WITH_TIMEOUT(s.hub->fastScanIgnored, 3, 20000);
     }
 
     void cleanRecordsOnlyWhatWasFreed() {

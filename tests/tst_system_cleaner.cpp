@@ -380,6 +380,33 @@ private slots:
         QVERIFY(QFileInfo::exists(f.profile + "/Documents/thesis.docx"));
     }
 
+    // A target variable pointing at a personal or protected folder gets nothing emptied: the
+    // system cleaner is judged by the same list as outside input.
+    void targetsInProtectedPlacesAreRefused_data() {
+        QTest::addColumn<QString>("folder"); // TEMP, under the fixture profile
+        QTest::newRow("Documents") << "Documents";
+        QTest::newRow("inside Desktop") << "Desktop/projects";
+        QTest::newRow(".ssh") << ".ssh";
+        QTest::newRow("this program's data") << "AppData/Roaming/DalmoraCleaner";
+        QTest::newRow("local application data itself") << "AppData/Local";
+    }
+    void targetsInProtectedPlacesAreRefused() {
+        QFETCH(QString, folder);
+        SystemFixture f;
+        const QString target = f.profile + u'/' + folder;
+        writeFile(target + "/keep.txt", 10);
+        writeFile(target + "/sub/keep2.txt", 10);
+        EnvGuard temp("TEMP", QFile::encodeName(native(target)));
+        const QList<CleanTarget> targets = SystemCleanerService::buildTargets();
+        const CleanTarget *winTemp = find(targets, "win_temp");
+        QVERIFY(winTemp && winTemp->paths.first() == native(target));
+        const SystemCleanResult result = SystemCleanerService().cleanTarget(*winTemp);
+        QVERIFY2(!result.success, qPrintable(result.message));
+        QVERIFY2(result.message.contains("Refused to delete " + native(target)), qPrintable(result.message));
+        QVERIFY(QFileInfo::exists(target + "/keep.txt"));
+        QVERIFY(QFileInfo::exists(target + "/sub/keep2.txt"));
+    }
+
     void recycleBinRunsPowershell_data() {
         QTest::addColumn<bool>("present");
         QTest::addColumn<int>("status");

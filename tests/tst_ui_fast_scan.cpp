@@ -112,9 +112,11 @@ private slots:
             QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("confirmButton")), Qt::LeftButton);
         });
         QTest::mouseClick(s.find(QStringLiteral("cleanSelectedButton")), Qt::LeftButton);
+        // The folders that will be emptied are named, not only counted.
         QCOMPARE(message,
                  QStringLiteral("Clean 1 selected items (2.0 KB)?\n\nThis will delete cache and temporary "
-                                "files. Most are safe to remove."));
+                                "files. Most are safe to remove.\n\nFolders to empty:\n") +
+                     QDir::toNativeSeparators(s.f.local + "/Pub/Cache"));
         QTRY_VERIFY_WITH_TIMEOUT(
             s.cards().first()->findChild<QWidget *>(QStringLiteral("cleanedMark"))->isVisible(), 20000);
         QVERIFY(!s.cards().first()->findChild<QWidget *>(QStringLiteral("findingSize"))->isVisible());
@@ -162,6 +164,27 @@ private slots:
             QCOMPARE(s.find<Badge>(QStringLiteral("selectedPill"))->text(),
                      QString::fromUtf8("1 selected • 2.0 KB"));
         }
+    }
+
+    void ignoredLocationsAreNoted_data() {
+        QTest::addColumn<QStringList>("shared");
+        QTest::addColumn<QString>("note"); // empty: not shown
+        QTest::newRow("none") << QStringList{"%USERPROFILE%/.cache/tool"} << "";
+        QTest::newRow("one") << QStringList{"relative_dir", "%USERPROFILE%/.cache/tool"}
+                             << "1 suggested location was ignored";
+        QTest::newRow("three") << QStringList{"/etc", ".", "%USERPROFILE%/../x"}
+                               << "3 suggested locations were ignored";
+    }
+    void ignoredLocationsAreNoted() {
+        QFETCH(QStringList, shared);
+        QFETCH(QString, note);
+        Setup s;
+        writeFile(s.f.profile + "/.cache/tool/a", 100);
+        s.db.setCommunityPaths(shared);
+        s.scan();
+        QTRY_COMPARE(s.shown(QStringLiteral("ignoredNote")), !note.isEmpty());
+        if (!note.isEmpty())
+            QCOMPARE(s.find<Label>(QStringLiteral("ignoredNote"))->text(), note);
     }
 
     void aiNotConfigured() {

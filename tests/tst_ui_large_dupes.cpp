@@ -5,6 +5,7 @@
 #include "kit/label.h"
 #include "kit/path_field.h"
 #include "kit/screen_header.h"
+#include "kit/toast.h"
 #include "screens/duplicate_finder_screen.h"
 #include "screens/duplicate_group_list.h"
 #include "screens/large_file_list.h"
@@ -39,6 +40,42 @@ struct DupesScreen {
 class TestUiLargeDupes : public QObject {
     Q_OBJECT
 private slots:
+    // A typed root is brought to one form before the scan; a relative one is refused with a
+    // notice, since the app has no working folder the user could mean.
+    void typedRootIsNormalisedOrRefused_data() {
+        QTest::addColumn<QString>("typed");  // $D: an existing folder
+        QTest::addColumn<QString>("field");  // the field afterwards
+        QTest::addColumn<QString>("notice"); // empty: the scan starts
+        QTest::newRow("relative") << "some/folder"
+                                  << "some/folder"
+                                  << "Not a full folder path: some/folder";
+        QTest::newRow("full, with a detour") << " $D/sub/../ "
+                                             << "$D"
+                                             << "";
+    }
+    void typedRootIsNormalisedOrRefused() {
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        QFETCH(QString, notice);
+        QTemporaryDir data, dir;
+        test::makeDir(dir.filePath("sub"));
+        DatabaseService db;
+        db.init(data.path());
+        AppProvider hub(&db);
+        LargeFileScreen screen(&hub);
+        screen.resize(1100, 700);
+        screen.show();
+        screen.pathField()->setText(typed.replace("$D", dir.path()));
+        QTest::mouseClick(screen.findChild<GradientButton *>("scanButton"), Qt::LeftButton);
+        QCOMPARE(screen.pathField()->text(), QDir::toNativeSeparators(field.replace("$D", dir.path())));
+        auto *toast = screen.findChild<Toast *>();
+        QCOMPARE(toast ? toast->text() : QString(), notice);
+        if (notice.isEmpty())
+            QTRY_COMPARE(hub.largeFileScanState, ScanState::done);
+        else
+            QCOMPARE(hub.largeFileScanState, ScanState::idle);
+    }
+
     void duplicatesBeforeAndAfterASearch() {
         DupesScreen fx;
         QTemporaryDir &dir = fx.dir;

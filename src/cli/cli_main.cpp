@@ -3,6 +3,8 @@
 
 #include "fs/root_check.h"
 
+#include "fs/path_text.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -78,10 +80,13 @@ QString takeOption(QStringList &args, const QString &name) {
 QString requireRoot(const QStringList &args) {
     if (args.size() != 1)
         throw CliError{2, QStringLiteral("expected one ROOT folder")};
-    const QString problem = fs::rootProblem(args.first());
+    const fs::TypedRoot root = fs::typedRoot(args.first(), true);
+    if (root.path.isEmpty())
+        throw CliError{2, root.error.isEmpty() ? QStringLiteral("expected one ROOT folder") : root.error};
+    const QString problem = fs::rootProblem(root.path);
     if (!problem.isEmpty())
         throw CliError{2, problem};
-    return QDir::toNativeSeparators(QFileInfo(args.first()).absoluteFilePath());
+    return root.path;
 }
 
 } // namespace quenra::cli

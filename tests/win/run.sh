@@ -21,14 +21,14 @@ fi
 
 sources=(
   "$src/fs/walker_win.cpp" "$src/fs/remove_tree_win.cpp" "$src/fs/walker.cpp" "$src/fs/skip_rule.cpp"
-  "$src/fs/file_status_win.cpp" "$src/duplicates/content_reader.cpp" "$src/duplicates/content_reader_win.cpp"
+  "$src/fs/file_status_win.cpp" "$src/fs/content_reader.cpp" "$src/fs/content_reader_win.cpp"
   "$here/win_backends_test.cpp"
 )
 exe="$out/win_backends_test.exe"
 mkdir -p "$out"
 stale=0
 [ -f "$exe" ] || stale=1
-for f in "${sources[@]}" "$src"/fs/*.h "$src"/duplicates/content_reader.h; do
+for f in "${sources[@]}" "$src"/fs/*.h; do
   [ "$f" -nt "$exe" ] && stale=1
 done
 if [ "$stale" = 1 ]; then

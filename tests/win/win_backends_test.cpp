@@ -1,7 +1,7 @@
 // Checks the Windows walker and deletion backends on real fixture trees. Plain C++ so that it
 // can be cross-compiled with mingw-w64 and run under wine as well as on Windows.
 
-#include "duplicates/content_reader.h"
+#include "fs/content_reader.h"
 #include "fs/file_status.h"
 #include "fs/long_path_win.h"
 #include "fs/remove_tree.h"

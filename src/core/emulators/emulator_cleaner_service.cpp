@@ -2,6 +2,7 @@
 
 #include "fs/direct_entries.h"
 #include "fs/file_status.h"
+#include "fs/protected_locations.h"
 #include "fs/qt_walk.h"
 #include "fs/safe_delete.h"
 #include "platform/environment.h"
@@ -101,7 +102,10 @@ std::pair<bool, QString> EmulatorCleanerService::deleteItem(const EmulatorItem &
     if (!status || status->kind != fs::EntryKind::Directory)
         return {false, QStringLiteral("Not deleted: %1 is no longer a folder.")
                            .arg(QDir::toNativeSeparators(item.path))};
-    const fs::DeleteOutcome outcome = fs::SafeDelete::remove(item.path, fs::RemoveMode::Entry);
+    // Its folders come from environment variables (ANDROID_AVD_HOME, ANDROID_HOME): the whole
+    // protected list applies.
+    const fs::DeleteOutcome outcome = fs::SafeDelete::remove(
+        item.path, fs::ProtectedLocations(fs::ProtectScope::Findings), fs::RemoveMode::Entry);
     if (!outcome.ok())
         return {false, QStringLiteral("Error: ") + outcome.errorText()};
     return {true, QStringLiteral("Deleted successfully.")};

@@ -21,6 +21,15 @@ struct FastScanItem {
     QString cleanFailure;          // what the last clean could not remove; empty when all went
 
     bool cleaned() const { return isCleaned.value_or(false); }
+
+    // Takes an AI rating unless it would make the finding safer than it is rated now (by the
+    // catalogue, or "caution" for shared and suggested locations): an outside service may warn
+    // of a place, never vouch for one. A text outside the three known ones ranks as "caution".
+    void takeAiSafety(const QString &rated) {
+        const auto rank = [](const QString &text) { return text == u"safe" ? 0 : text == u"risky" ? 2 : 1; };
+        if (rank(rated) >= rank(safety))
+            safety = rated;
+    }
 };
 
 // One row of the fast-scan catalogue.

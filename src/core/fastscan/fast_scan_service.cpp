@@ -1,10 +1,15 @@
 #include "fastscan/fast_scan_service.h"
 
+#include "fastscan/suggested_location_filter.h"
+#include "fs/file_status.h"
+#include "fs/path_forms.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_path.h"
 #include "fs/qt_walk.h"
 #include "fs/safe_delete.h"
 #include "fs/walker.h"
+#include "platform/environment.h"
+#include "platform/user_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +17,22 @@
 namespace quenra {
 
 namespace {
+
+struct SmartBase {
+    const char *placeholder;
+    QString value;
+};
+
+// The folders a location may be written relative to, most specific first. TEMP is expanded but
+// not produced: it lies inside the local folder, which names it as well.
+QList<SmartBase> smartBases(bool withTemp) {
+    QList<SmartBase> bases{{"%LOCALAPPDATA%", qEnvironmentVariable("LOCALAPPDATA")},
+                           {"%APPDATA%", qEnvironmentVariable("APPDATA")},
+                           {"%USERPROFILE%", platform::userProfile()}};
+    if (withTemp)
+        bases.push_back({"%TEMP%", platform::tempDir()});
+    return bases;
+}
 
 QString profileBase() {
     const QString value = qEnvironmentVariable("USERPROFILE");
@@ -53,6 +74,26 @@ bool listDirect(const QString &folder, QList<DirectEntry> &out) {
     return result.listingErrors == 0;
 }
 
+// The whole C:\$Recycle.Bin holds every account's deleted files, and an elevated clean would
+// empty them all: on Windows the row is the user's own folder in it, and each further fixed
+// drive adds a row "Recycle Bin (D:)" for the user's folder there. The fixed location names
+// nothing on other systems.
+QList<CatalogueEntry> recycleBins(const QString &name, const QString &category, const QString &safety,
+                                  const QString &desc) {
+#ifdef _WIN32
+    QList<CatalogueEntry> rows{{name, QString(), category, safety, desc}};
+    for (const QString &bin : platform::userRecycleBins()) {
+        if (rows.first().path.isEmpty() && bin.startsWith(QLatin1String("C:"), Qt::CaseInsensitive))
+            rows.first().path = bin;
+        else
+            rows.push_back({name + QStringLiteral(" (") + bin.left(2) + u')', bin, category, safety, desc});
+    }
+    return rows;
+#else
+    return {{name, QStringLiteral("C:\\$Recycle.Bin"), category, safety, desc}};
+#endif
+}
+
 } // namespace
 
 QList<CatalogueEntry> FastScanService::getCommonPaths() {
@@ -70,7 +111,7 @@ QList<CatalogueEntry> FastScanService::getCommonPaths() {
     const QString caution = QStringLiteral("caution");
     const QString risky = QStringLiteral("risky");
     const auto u = [](const char *text) { return QString::fromUtf8(text); };
-    return {
+    QList<CatalogueEntry> rows{
         {u("Flutter Pub Cache"), at(local, "\\Pub\\Cache"), flutter, safe,
          u("Dart package cache — re-downloads on pub get")},
         {u("Flutter SDK Cache"), at(profile, "\\flutter\\bin\\cache"), flutter, safe,
@@ -125,14 +166,13 @@ QList<CatalogueEntry> FastScanService::getCommonPaths() {
          u(".NET NuGet package cache — re-downloads needed")},
         {u("Docker Data"), at(local, "\\Docker"), cache, risky,
          u("Docker Desktop data — deletes containers & images")},
-        // A fixed Windows location; it names nothing on other systems.
-        {u("Recycle Bin"), u("C:\\$Recycle.Bin"), cache, safe,
-         u("Windows Recycle Bin — already deleted files")},
     };
+    rows << recycleBins(u("Recycle Bin"), cache, safe, u("Windows Recycle Bin — already deleted files"));
+    return rows;
 }
 
-void FastScanService::fastScan(const QStringList &communityPaths,
-                               const std::function<bool(FastScanItem)> &sink) const {
+int FastScanService::fastScan(const QStringList &communityPaths,
+                              const std::function<bool(FastScanItem)> &sink) const {
     const fs::ProtectedLocations guard;
     const auto emitIfSized = [&](FastScanItem item) {
         if (guard.isProtected(item.path))
@@ -172,7 +212,7 @@ void FastScanService::fastScan(const QStringList &communityPaths,
                     break;
             }
             if (!keepGoing)
-                return;
+                return 0;
             continue;
         }
         if (entry.path.isEmpty() || !QFileInfo(entry.path).isDir())
@@ -180,13 +220,14 @@ void FastScanService::fastScan(const QStringList &communityPaths,
         item.name = entry.name;
         item.path = entry.path;
         if (!emitIfSized(std::move(item)))
-            return;
+            return 0;
     }
 
+    SuggestedLocationFilter filter(guard);
     for (const QString &shared : communityPaths) {
         if (isCancelled())
             continue;
-        const QString path = _expandPath(shared);
+        const QString path = filter.take(shared);
         if (path.isEmpty() || !QFileInfo(path).isDir())
             continue;
         FastScanItem item;
@@ -196,25 +237,32 @@ void FastScanService::fastScan(const QStringList &communityPaths,
         item.desc = QStringLiteral("Community-discovered path");
         item.safety = QStringLiteral("caution");
         if (!emitIfSized(std::move(item)))
-            return;
+            break;
     }
+    return filter.ignored();
 }
 
 QString FastScanService::_expandPath(const QString &path) {
     QString out = path;
-    out.replace(QStringLiteral("%USERPROFILE%"), qEnvironmentVariable("USERPROFILE"));
-    out.replace(QStringLiteral("%APPDATA%"), qEnvironmentVariable("APPDATA"));
-    out.replace(QStringLiteral("%LOCALAPPDATA%"), qEnvironmentVariable("LOCALAPPDATA"));
+    for (const SmartBase &base : smartBases(true))
+        out.replace(QLatin1String(base.placeholder), base.value, Qt::CaseInsensitive);
     return out;
 }
 
 QString FastScanService::toSmartPath(const QString &path) {
-    const std::pair<const char *, const char *> bases[] = {
-        {"LOCALAPPDATA", "%LOCALAPPDATA%"}, {"APPDATA", "%APPDATA%"}, {"USERPROFILE", "%USERPROFILE%"}};
-    for (const auto &[var, placeholder] : bases) {
-        const QString value = qEnvironmentVariable(var);
-        if (!value.isEmpty() && path.startsWith(value))
-            return QString::fromLatin1(placeholder) + path.mid(value.size());
+    const QString longPath = fs::fromNative(fs::longNames(fs::toNative(path)));
+    for (const SmartBase &base : smartBases(false)) {
+        if (base.value.isEmpty())
+            continue;
+        QString value = fs::fromNative(fs::longNames(fs::toNative(base.value)));
+        while (value.size() > 1 && (value.endsWith(u'/') || value.endsWith(u'\\')))
+            value.chop(1);
+        // A whole folder name: "/home/anna" is not the start of "/home/annabel".
+        const bool leads = longPath.startsWith(value, fs::kPathCase) &&
+                           (longPath.size() == value.size() || longPath.at(value.size()) == u'/' ||
+                            longPath.at(value.size()) == u'\\');
+        if (leads)
+            return QString::fromLatin1(base.placeholder) + longPath.mid(value.size());
     }
     return path;
 }
@@ -225,19 +273,21 @@ qint64 FastScanService::_quickSize(const QString &path) const {
 
 FolderCleanResult FastScanService::cleanPath(const QString &path) {
     FolderCleanResult result;
-    result.refusal = fs::ProtectedLocations::check(path);
+    const fs::ProtectedLocations guard;
+    result.refusal = guard.reasonFor(path);
     if (!result.refusal.isEmpty() || !QFileInfo(path).isDir())
         return result;
-    // A folder moved elsewhere behind a link is emptied where it lies; the guard above has
-    // judged both the link and where it leads.
-    const QString target = QFileInfo(path).canonicalFilePath();
+    // A folder moved elsewhere behind a link or junction is emptied where it lies; the guard
+    // above has judged both the link and where it leads.
+    const QString target =
+        fs::isLinkLike(fs::toNative(path)) ? fs::fromNative(fs::finalPath(fs::toNative(path))) : QString();
     // One pass on the folder opened once: a link put in its place mid-way leads nowhere.
     fs::RemoveOptions options;
     options.keep = [](fs::NativeStringView, fs::EntryKind kind) {
         return kind != fs::EntryKind::File && kind != fs::EntryKind::Directory; // links and junctions stay
     };
     const fs::DeleteOutcome outcome =
-        fs::SafeDelete::remove(target.isEmpty() ? path : target, fs::RemoveMode::ContentsOnly, options);
+        fs::SafeDelete::remove(target.isEmpty() ? path : target, guard, fs::RemoveMode::ContentsOnly, options);
     result.bytesFreed = outcome.bytesRemoved;
     if (outcome.refused())
         result.failures << outcome.refusal;

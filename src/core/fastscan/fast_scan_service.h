@@ -22,19 +22,23 @@ struct FolderCleanResult {
 // other users shared. Blocking operations; the hub runs them off the GUI thread.
 class FastScanService : public Cancellable {
 public:
-    // The 31 catalogue rows, built afresh from the environment.
+    // The 31 catalogue rows, built afresh from the environment (on Windows one more "Recycle
+    // Bin (D:)" row per further fixed drive).
     static QList<CatalogueEntry> getCommonPaths();
 
     // Calls sink once per finding, in scan order: catalogue rows, then the shared locations.
     // Stops early when cancelled or when sink returns false. Locations that are protected
-    // (or lead into a protected place) are never reported.
-    void fastScan(const QStringList &communityPaths, const std::function<bool(FastScanItem)> &sink) const;
+    // (or lead into a protected place) are never reported; shared locations that the
+    // SuggestedLocationFilter refuses are not even looked at. Returns how many it refused.
+    int fastScan(const QStringList &communityPaths, const std::function<bool(FastScanItem)> &sink) const;
 
-    // Replaces %USERPROFILE%, %APPDATA% and %LOCALAPPDATA% by their values; other
-    // placeholders stay.
+    // Replaces %USERPROFILE%, %APPDATA%, %LOCALAPPDATA% and %TEMP% (in any letter case) by
+    // their values; other placeholders stay. Off Windows the home folder stands in for an unset
+    // USERPROFILE, and the system's temporary folder for an unset TEMP.
     static QString _expandPath(const QString &path);
-    // A leading LOCALAPPDATA, APPDATA or USERPROFILE value (tested in that order) becomes its
-    // placeholder, so a location can be shared between machines.
+    // A leading LOCALAPPDATA, APPDATA or USERPROFILE value (tested in that order, as whole
+    // folder names, short names resolved) becomes its placeholder, so a location can be shared
+    // between machines without the user's name. The same stand-ins as _expandPath.
     static QString toSmartPath(const QString &path);
 
     // Bytes of the files below path; stops when cancelled, at the first unreadable folder, or

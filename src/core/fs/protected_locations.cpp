@@ -1,6 +1,10 @@
 #include "fs/protected_locations.h"
 
+#include "fs/path_forms.h"
+#include "fs/path_text.h"
+#include "fs/qt_path.h"
 #include "platform/environment.h"
+#include "platform/user_folders.h"
 #include "store/database_service.h"
 
 #include <QDir>
@@ -9,13 +13,6 @@
 namespace quenra::fs {
 
 namespace {
-
-constexpr Qt::CaseSensitivity kPathCase =
-#ifdef _WIN32
-    Qt::CaseInsensitive;
-#else
-    Qt::CaseSensitive;
-#endif
 
 bool isRoot(const QString &p) {
     return p == u"/" || (p.size() == 3 && p.at(1) == u':');
@@ -41,15 +38,39 @@ QString parentOf(const QString &p) {
     return parent;
 }
 
-// The forms a location is compared in: as written, and where it leads when it exists.
-QStringList formsOf(const QString &path) {
-    QStringList forms{ProtectedLocations::normalised(path)};
-    const QString canonical = QFileInfo(forms.first()).canonicalFilePath();
-    if (!canonical.isEmpty()) {
-        const QString n = ProtectedLocations::normalised(canonical);
-        if (n.compare(forms.first(), kPathCase) != 0)
-            forms << n;
+// Where a normalised path leads, as the file system names it (see finalPath); for a path that
+// does not exist (yet), its nearest existing folder resolved with the rest appended. Empty when
+// not even a root can be resolved.
+QString resolvedForm(const QString &path, bool followLast) {
+    QString head = path;
+    QString tail; // the names below head, '/'-separated
+    for (bool last = true; !head.isEmpty(); last = false) {
+        const NativeString real = finalPath(toNative(head), last ? followLast : true);
+        if (!real.empty())
+            return ProtectedLocations::normalised(tail.isEmpty() ? fromNative(real)
+                                                                 : withSlash(fromNative(real)) + tail);
+        const QString parent = parentOf(head);
+        if (parent.isEmpty())
+            break;
+        const QString name = head.mid(parent.size() + (parent.endsWith(u'/') ? 0 : 1));
+        tail = tail.isEmpty() ? name : name + u'/' + tail;
+        head = parent;
     }
+    return {};
+}
+
+// The forms a path is compared in: as written, where it leads, and, for a candidate, the final
+// link or junction itself with its folders resolved. Resolving is what catches a junction, a
+// short (8.3) name, a trailing dot or another spelling of a protected folder on Windows.
+QStringList formsOf(const QString &path, bool withUnfollowed) {
+    QStringList forms{ProtectedLocations::normalised(path)};
+    const auto addForm = [&forms](const QString &form) {
+        if (!form.isEmpty() && !forms.contains(form, kPathCase))
+            forms << form;
+    };
+    addForm(resolvedForm(forms.first(), true));
+    if (withUnfollowed)
+        addForm(resolvedForm(forms.first(), false));
     return forms;
 }
 
@@ -66,10 +87,22 @@ QString matchOne(const QString &candidate, const QString &location, ProtectDepth
     return {};
 }
 
+// A location that is not a full path (an unset or relative variable, or a Windows default read
+// elsewhere) would be taken relative to the working folder and protect it: it is left out.
 void add(QList<ProtectedLocation> &out, const QString &path, ProtectDepth depth, const QString &label,
          bool everyDeletion = false) {
-    if (!path.trimmed().isEmpty())
+    if (isFullPath(path))
         out.push_back({path, depth, label, everyDeletion});
+}
+
+// The variable's value; its Windows default only on Windows, where that default is a real place.
+QString windowsFolder(const char *var, const char *windowsDefault) {
+#ifdef _WIN32
+    return platform::envOr(var, QString::fromUtf8(windowsDefault));
+#else
+    Q_UNUSED(windowsDefault);
+    return qEnvironmentVariable(var);
+#endif
 }
 
 QList<ProtectedLocation> build(bool everyDeletionOnly) {
@@ -88,33 +121,37 @@ QList<ProtectedLocation> build(bool everyDeletionOnly) {
     if (everyDeletionOnly)
         return out;
 
-    const QString systemRoot = platform::systemRoot();
+    const QString systemRoot = windowsFolder("SystemRoot", "C:\\Windows");
     add(out, systemRoot, ProtectDepth::Exact, QStringLiteral("the system folder"));
     add(out, platform::localAppData(), ProtectDepth::Exact,
         QStringLiteral("the local application-data folder"));
     add(out, platform::roamingAppData(), ProtectDepth::Exact,
         QStringLiteral("the roaming application-data folder"));
     const QString usersLabel = QStringLiteral("the folder of all user profiles");
-    add(out, parentOf(ProtectedLocations::normalised(profile)), ProtectDepth::Exact, usersLabel);
+    if (isFullPath(profile))
+        add(out, parentOf(ProtectedLocations::normalised(profile)), ProtectDepth::Exact, usersLabel);
 #ifdef _WIN32
     add(out, QStringLiteral("C:\\Users"), ProtectDepth::Exact, usersLabel);
 #endif
 
     const QString programs = QStringLiteral("a program-files folder");
-    add(out, platform::envOr("ProgramFiles", QStringLiteral("C:\\Program Files")), ProtectDepth::Children,
-        programs);
-    add(out, platform::envOr("ProgramFiles(x86)", QStringLiteral("C:\\Program Files (x86)")),
-        ProtectDepth::Children, programs);
+    add(out, windowsFolder("ProgramFiles", "C:\\Program Files"), ProtectDepth::Children, programs);
+    add(out, windowsFolder("ProgramFiles(x86)", "C:\\Program Files (x86)"), ProtectDepth::Children, programs);
     add(out, qEnvironmentVariable("ProgramW6432"), ProtectDepth::Children, programs);
-    add(out, platform::envOr("ProgramData", QStringLiteral("C:\\ProgramData")), ProtectDepth::Children,
+    add(out, windowsFolder("ProgramData", "C:\\ProgramData"), ProtectDepth::Children,
         QStringLiteral("the ProgramData folder"));
-    add(out, platform::joinPath(systemRoot, QStringLiteral("System32")), ProtectDepth::Children,
-        QStringLiteral("the System32 folder"));
+    if (!systemRoot.isEmpty())
+        add(out, platform::joinPath(systemRoot, QStringLiteral("System32")), ProtectDepth::Children,
+            QStringLiteral("the System32 folder"));
 
     for (const char *name : {"Documents", "Desktop", "Pictures", "Music", "Videos", "Downloads"})
         add(out, platform::joinPath(profile, QString::fromLatin1(name)), ProtectDepth::Subtree,
             QStringLiteral("the user's %1 folder").arg(QString::fromLatin1(name)));
     const QString synced = QStringLiteral("a synced folder");
+    // Wherever the user moved them (Documents on D:\Docs): the shell knows.
+    for (const platform::KnownFolder &known : platform::knownFolders())
+        add(out, known.path, ProtectDepth::Subtree,
+            known.name == u"OneDrive" ? synced : QStringLiteral("the user's %1 folder").arg(known.name));
     for (const char *var : {"OneDrive", "OneDriveCommercial", "OneDriveConsumer"})
         add(out, qEnvironmentVariable(var), ProtectDepth::Subtree, synced);
     // Sync clients name their folders "OneDrive", "OneDrive - Company", "Dropbox", ...
@@ -122,13 +159,15 @@ QList<ProtectedLocation> build(bool everyDeletionOnly) {
                                 QStringLiteral("Google Drive*"), QStringLiteral("iCloudDrive*"),
                                 QStringLiteral("Box"),           QStringLiteral("Nextcloud*")};
     const QFileInfoList syncedDirs =
-        QDir(profile).entryInfoList(syncNames, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        isFullPath(profile)
+            ? QDir(profile).entryInfoList(syncNames, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)
+            : QFileInfoList();
     for (const QFileInfo &dir : syncedDirs)
         add(out, dir.absoluteFilePath(), ProtectDepth::Subtree, synced);
     for (const char *name : {".ssh", ".gnupg", ".aws"})
         add(out, platform::joinPath(profile, QString::fromLatin1(name)), ProtectDepth::Subtree,
             QStringLiteral("the user's %1 folder").arg(QString::fromLatin1(name)));
-    add(out, DatabaseService::defaultDataDir(), ProtectDepth::Subtree,
+    add(out, QFileInfo(DatabaseService::defaultDataDir()).absoluteFilePath(), ProtectDepth::Subtree,
         QStringLiteral("this program's data folder"));
     return out;
 }
@@ -147,7 +186,10 @@ QString ProtectedLocations::normalised(const QString &path) {
 ProtectedLocations::ProtectedLocations(ProtectScope scope)
     : m_locations(build(scope == ProtectScope::EveryDeletion)) {
     for (int i = 0; i < m_locations.size(); ++i) {
-        for (const QString &form : formsOf(m_locations.at(i).path))
+        const QString path = normalised(m_locations.at(i).path);
+        // A drive root is itself; resolving one could wait on a disconnected network drive.
+        const QStringList forms = isRoot(path) ? QStringList{path} : formsOf(path, false);
+        for (const QString &form : forms)
             m_forms.push_back({form, i});
     }
 }
@@ -155,7 +197,7 @@ ProtectedLocations::ProtectedLocations(ProtectScope scope)
 QString ProtectedLocations::reasonFor(const QString &path) const {
     if (path.trimmed().isEmpty())
         return QStringLiteral("it is an empty path");
-    for (const QString &candidate : formsOf(path)) {
+    for (const QString &candidate : formsOf(path, true)) {
         for (const Form &form : m_forms) {
             const ProtectedLocation &loc = m_locations.at(form.index);
             const QString reason = matchOne(candidate, form.path, loc.depth, loc.label);

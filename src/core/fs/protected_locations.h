@@ -1,8 +1,11 @@
 #pragma once
 
 // The one list of places a clean must never aim at, each with how far its protection reaches.
-// Paths are compared after being made absolute and clean (case-insensitively on Windows), and a
-// path that is a link or junction is judged by where it leads as well.
+// Paths are compared as written (made absolute and clean, case-insensitively on Windows) and as
+// the file system resolves them: links, junctions, short (8.3) names and other spellings of a
+// folder lead to the same resolved form. A path that is a link or junction is judged both as
+// itself and by where it leads. Locations that are not full paths are left out, so the list
+// never depends on the working folder.
 
 #include <QList>
 #include <QString>
@@ -18,8 +21,10 @@ enum class ProtectDepth {
 enum class ProtectScope {
     // Refused for every deletion, whoever asks: drive roots, the profile, the system folder.
     EveryDeletion,
-    // Refused for findings that outside input (shared locations, AI answers) can produce and
-    // mark safe; the whole list applies.
+    // The whole list: refused for every place a cleaner picks by itself from the environment
+    // (catalogue rows, system targets, emulator folders) or takes from outside (shared
+    // locations, AI answers). Only what the user chose by hand (a large file, a duplicate, a
+    // project's folder) is judged by the every-deletion part alone.
     Findings,
 };
 
@@ -32,7 +37,8 @@ struct ProtectedLocation {
 
 class ProtectedLocations {
 public:
-    // Reads the environment once; reuse one instance for a batch of checks.
+    // Reads the environment and resolves every location once: build one per operation and
+    // reuse it for all its checks.
     explicit ProtectedLocations(ProtectScope scope = ProtectScope::Findings);
 
     const QList<ProtectedLocation> &list() const { return m_locations; }

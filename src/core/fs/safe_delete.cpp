@@ -20,9 +20,13 @@ QString DeleteOutcome::errorText() const {
 }
 
 QString SafeDelete::refusalFor(const QString &path) {
+    return refusalFor(path, ProtectedLocations(ProtectScope::EveryDeletion));
+}
+
+QString SafeDelete::refusalFor(const QString &path, const ProtectedLocations &guard) {
     if (path.trimmed().isEmpty())
         return QStringLiteral("Refused to delete an empty path");
-    const QString reason = ProtectedLocations::check(path, ProtectScope::EveryDeletion);
+    const QString reason = guard.reasonFor(path);
     if (reason.isEmpty())
         return {};
     return QStringLiteral("Refused to delete %1: %2").arg(QDir::toNativeSeparators(path), reason);
@@ -37,8 +41,13 @@ void SafeDelete::setTestHooks(const RemoveHooks *hooks) {
 }
 
 DeleteOutcome SafeDelete::remove(const QString &path, RemoveMode mode, const RemoveOptions &options) {
+    return remove(path, ProtectedLocations(ProtectScope::EveryDeletion), mode, options);
+}
+
+DeleteOutcome SafeDelete::remove(const QString &path, const ProtectedLocations &guard, RemoveMode mode,
+                                 const RemoveOptions &options) {
     DeleteOutcome outcome;
-    outcome.refusal = refusalFor(path);
+    outcome.refusal = refusalFor(path, guard);
     if (outcome.refused())
         return outcome;
     RemoveOptions withHooks = options;

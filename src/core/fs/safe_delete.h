@@ -7,6 +7,8 @@
 
 namespace quenra::fs {
 
+class ProtectedLocations;
+
 struct DeleteOutcome {
     QString refusal;        // set when nothing was touched because the path is protected
     qint64 entriesRemoved = 0;
@@ -28,8 +30,13 @@ struct DeleteOutcome {
 // backend. Blocking; call it off the GUI thread.
 class SafeDelete {
 public:
+    // Judged by the every-deletion part of ProtectedLocations, read afresh for this call.
     static DeleteOutcome remove(const QString &path, RemoveMode mode = RemoveMode::Entry,
                                 const RemoveOptions &options = {});
+    // Judged by guard: a cleaner builds one for its whole operation, with the scope its
+    // targets call for.
+    static DeleteOutcome remove(const QString &path, const ProtectedLocations &guard,
+                                RemoveMode mode = RemoveMode::Entry, const RemoveOptions &options = {});
 
     // Hooks that every removal without hooks of its own uses; tests drive races through the
     // cleaners with them. Null to stop.
@@ -39,6 +46,8 @@ public:
     // ancestors, the system folder: the every-deletion part of ProtectedLocations), or an
     // empty text when it may be.
     static QString refusalFor(const QString &path);
+    // The same, judged by guard.
+    static QString refusalFor(const QString &path, const ProtectedLocations &guard);
 };
 
 } // namespace quenra::fs

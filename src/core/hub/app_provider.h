@@ -260,6 +260,8 @@ public:
     ScanState fastScanState = ScanState::idle;
     QList<FastScanItem> fastScanItems;
     std::optional<QString> fastScanFilter;
+    // Shared and AI-suggested locations left out as unsafe since the last scan began.
+    int fastScanIgnored = 0;
     QString aiMessage;
     bool aiBusy = false;
 

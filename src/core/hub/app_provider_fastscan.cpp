@@ -1,7 +1,9 @@
 #include "hub/app_provider.h"
 
+#include "fastscan/suggested_location_filter.h"
 #include "fs/failure_lines.h"
 #include "fs/protected_locations.h"
+#include "fs/qt_path.h"
 #include "fs/qt_walk.h"
 #include "settings/setting_keys.h"
 
@@ -9,6 +11,8 @@
 #include <QPromise>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace quenra {
 
@@ -26,7 +30,7 @@ void sortLargestFirst(QList<FastScanItem> &items) {
 
 FastScanItem *AppProvider::fastScanItem(const QString &path) {
     for (FastScanItem &item : fastScanItems) {
-        if (item.path == path)
+        if (item.path.compare(path, fs::kPathCase) == 0)
             return &item;
     }
     return nullptr;
@@ -40,12 +44,15 @@ void AppProvider::startFastScan() {
     run.clear = [this] {
         fastScanItems.clear();
         fastScanFilter.reset();
+        fastScanIgnored = 0;
     };
-    run.produce = [this, shared = db->getCommunityPaths()](const Sink<FastScanItem> &sink) {
-        fastScanService.fastScan(shared, sink);
+    auto ignored = std::make_shared<std::atomic<int>>(0);
+    run.produce = [this, shared = db->getCommunityPaths(), ignored](const Sink<FastScanItem> &sink) {
+        ignored->store(fastScanService.fastScan(shared, sink));
     };
     run.take = [this](FastScanItem &&item) { fastScanItems.push_back(std::move(item)); };
-    run.finish = [this] {
+    run.finish = [this, ignored] {
+        fastScanIgnored += ignored->load();
         sortLargestFirst(fastScanItems);
         // After the run has reported done: share the larger findings, then rate them all.
         QMetaObject::invokeMethod(
@@ -190,7 +197,7 @@ void AppProvider::_autoAnalyzeSafety() {
                 const auto it = ratings.constFind(FastScanService::toSmartPath(item.path));
                 if (it == ratings.constEnd())
                     continue;
-                item.safety = it->safety;
+                item.takeAiSafety(it->safety);
                 item.info = it->info;
             }
             aiMessage =
@@ -231,12 +238,12 @@ void AppProvider::getAiSuggestions() {
             runBlocking(
                 [suggestions = result.suggestions, known] {
                     const fs::ProtectedLocations guard;
+                    SuggestedLocationFilter filter(guard);
                     QStringList seen = known;
                     QList<FastScanItem> found;
                     for (const AiPathSuggestion &s : suggestions) {
-                        const QString path = FastScanService::_expandPath(s.path);
-                        if (path.isEmpty() || !QFileInfo(path).isDir() || seen.contains(path) ||
-                            guard.isProtected(path))
+                        const QString path = filter.take(s.path);
+                        if (path.isEmpty() || !QFileInfo(path).isDir() || seen.contains(path, fs::kPathCase))
                             continue;
                         FastScanItem item;
                         item.name = s.name + QStringLiteral(" (AI)");
@@ -250,13 +257,14 @@ void AppProvider::getAiSuggestions() {
                         seen << path;
                         found.push_back(std::move(item));
                     }
-                    return found;
+                    return std::make_pair(found, filter.ignored());
                 },
-                [this](const QList<FastScanItem> &found) {
-                    for (const FastScanItem &item : found) {
+                [this](const std::pair<QList<FastScanItem>, int> &outcome) {
+                    for (const FastScanItem &item : outcome.first) {
                         if (!fastScanItem(item.path))
                             fastScanItems.push_back(item);
                     }
+                    fastScanIgnored += outcome.second;
                     sortLargestFirst(fastScanItems);
                     aiBusy = false;
                     notify();

@@ -1,6 +1,8 @@
 #include "laravel/laravel_scanner_service.h"
 
 #include "fs/file_status.h"
+#include "fs/protected_locations.h"
+#include "fs/qt_path.h"
 #include "fs/qt_walk.h"
 #include "fs/safe_delete.h"
 #include "fs/skip_rule.h"
@@ -18,11 +20,9 @@ namespace {
 #ifdef _WIN32
 const fs::NativeString kArtisan = L"artisan";
 const fs::NativeString kGitignore = L".gitignore";
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
 #else
 const fs::NativeString kArtisan = "artisan";
 const fs::NativeString kGitignore = ".gitignore";
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
 #endif
 
 constexpr quint64 kProgressEvery = 4096;
@@ -31,14 +31,17 @@ LaravelCleanResult failed(const QString &text) {
     return {false, QStringLiteral("Error: ") + text, 0, {}};
 }
 
-// True when folder is reached from project without passing through a link or junction, so
-// that emptying it cannot touch anything outside the project.
-bool staysInside(const QString &project, const QString &relativePath, const QString &folder) {
-    const QString projectReal = QFileInfo(project).canonicalFilePath();
-    const QString folderReal = QFileInfo(folder).canonicalFilePath();
-    if (projectReal.isEmpty() || folderReal.isEmpty())
-        return false;
-    return QDir::cleanPath(QDir(projectReal).filePath(relativePath)).compare(folderReal, kPathCase) == 0;
+// True when the folder is reached from project without passing through a link (on Windows any
+// reparse point: a junction lists its target's entries as if they were the project's), so that
+// emptying it cannot touch anything outside the project.
+bool staysInside(const QString &project, const QString &relativePath) {
+    QString step = project;
+    for (const QString &name : relativePath.split(u'/', Qt::SkipEmptyParts)) {
+        step = platform::joinPath(step, name);
+        if (fs::isLinkLike(fs::toNative(step)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -105,8 +108,7 @@ LaravelCleanResult LaravelScannerService::cleanFolder(const QString &projectPath
         return failed(folder + QStringLiteral(" is not a folder"));
     // Noted before the guard looks: whatever stands there later must be this very folder.
     const auto seen = fs::statNoFollow(fs::toNative(folder));
-    if (!seen || seen->kind != fs::EntryKind::Directory ||
-        !staysInside(projectPath, item->relativePath, folder))
+    if (!seen || seen->kind != fs::EntryKind::Directory || !staysInside(projectPath, item->relativePath))
         return failed(folder + QStringLiteral(" leads outside the project through a link"));
 
     // One pass on the folder opened once: a link put in its place mid-way leads nowhere.

@@ -1,6 +1,7 @@
 #include "system/system_cleaner_service.h"
 
 #include "fs/failure_lines.h"
+#include "fs/protected_locations.h"
 #include "fs/qt_path.h"
 #include "fs/safe_delete.h"
 #include "fs/walker.h"
@@ -206,6 +207,9 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
     if (target.id == QLatin1String("recycle"))
         return _emptyRecycleBin();
 
+    // The targets come from environment variables: one pointing at Documents or .ssh must not
+    // get them emptied, so the whole protected list applies.
+    const fs::ProtectedLocations guard(fs::ProtectScope::Findings);
     qint64 count = 0;
     QStringList failures;
     for (const QString &path : target.paths) {
@@ -227,7 +231,8 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
 
         fs::RemoveOptions options;
         options.keep = [](fs::NativeStringView, fs::EntryKind kind) { return kind == fs::EntryKind::Link; };
-        const fs::DeleteOutcome outcome = fs::SafeDelete::remove(folder, fs::RemoveMode::ContentsOnly, options);
+        const fs::DeleteOutcome outcome =
+            fs::SafeDelete::remove(folder, guard, fs::RemoveMode::ContentsOnly, options);
         if (outcome.refused()) {
             failures << outcome.refusal;
             continue;

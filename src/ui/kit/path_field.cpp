@@ -1,7 +1,9 @@
 #include "kit/path_field.h"
 
+#include "fs/path_text.h"
 #include "glyph.h"
 #include "kit/text_button.h"
+#include "kit/toast.h"
 #include "theme.h"
 
 #include <QFileDialog>
@@ -49,6 +51,17 @@ QString PathField::text() const {
 
 void PathField::setText(const QString &text) {
     m_edit->setText(text);
+}
+
+std::optional<QString> PathField::takeRoot() {
+    const fs::TypedRoot root = fs::typedRoot(m_edit->text(), false);
+    if (!root.error.isEmpty()) {
+        Toast::show(this, root.error, Palette::red);
+        return std::nullopt;
+    }
+    if (!root.path.isEmpty() && root.path != m_edit->text())
+        m_edit->setText(root.path);
+    return root.path;
 }
 
 void PathField::setBrowseVisible(bool visible) { m_browse->setVisible(visible); }

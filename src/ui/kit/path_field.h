@@ -3,6 +3,7 @@
 #include "kit/card.h"
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
@@ -24,6 +25,10 @@ public:
 
     QString text() const;
     void setText(const QString &text);
+    // The typed root in the one form every scan starts from ("C:" becomes "C:\"), shown back in
+    // the field; nothing, with a notice that says why, when the text is not a full path. An
+    // empty field gives an empty root.
+    std::optional<QString> takeRoot();
     QLineEdit *lineEdit() const { return m_edit; }
     // Replaces the platform dialog; tests use it to play the user's choice.
     void setFolderPicker(FolderPicker picker) { m_picker = std::move(picker); }

@@ -105,7 +105,10 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_delete->setFill(Palette::closeHover);
     m_controls = new ScanControls(
         m_path, accent(), Palette::red,
-        [this] { m_hub->startDuplicateScan(m_path->text().trimmed(), _minSizeKb); },
+        [this] {
+            if (const auto root = m_path->takeRoot())
+                m_hub->startDuplicateScan(*root, _minSizeKb);
+        },
         [this] { m_hub->stopDuplicateScan(); }, this);
     m_controls->addChooser(m_size);
     m_controls->addAction(m_delete);

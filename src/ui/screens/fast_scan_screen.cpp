@@ -1,5 +1,6 @@
 #include "screens/fast_scan_screen.h"
 
+#include "fastscan/suggested_location_filter.h"
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
@@ -18,6 +19,7 @@
 #include "theme.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
@@ -315,6 +317,11 @@ FastScanScreen::FastScanScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     m_progress->setFixedHeight(3);
     page->addWidget(m_progress);
 
+    // Shared and suggested locations that were left out as unsafe.
+    m_ignored = new Label(QString(), 12, 400, Palette::textSmall, this);
+    m_ignored->setObjectName(QStringLiteral("ignoredNote"));
+    page->addWidget(m_ignored);
+
     // The AI's status text.
     QVBoxLayout *aiColumn = nullptr;
     m_aiBox = aiPanel(this, &aiColumn);
@@ -405,6 +412,8 @@ void FastScanScreen::redraw() {
     m_aiSuggest->setEnabled(!m_hub->aiBusy);
     m_community->setVisible(!scanning);
     m_progress->setVisible(scanning);
+    m_ignored->setText(SuggestedLocationFilter::ignoredText(m_hub->fastScanIgnored));
+    m_ignored->setVisible(m_hub->fastScanIgnored > 0);
     m_aiBox->setVisible(!m_hub->aiMessage.isEmpty());
     m_aiText->setText(m_hub->aiMessage);
 
@@ -440,17 +449,21 @@ void FastScanScreen::redraw() {
 void FastScanScreen::confirmClean() {
     int count = 0;
     qint64 bytes = 0;
+    QStringList folders; // what the clean will empty: selected and not cleaned yet
     for (const FastScanItem &item : m_hub->fastScanItems) {
         if (item.isSelected) {
             ++count;
             bytes += item.sizeBytes;
+            if (!item.cleaned() && !item.isCleaning)
+                folders << QDir::toNativeSeparators(item.path);
         }
     }
-    const QString message =
-        QStringLiteral("Clean %1 selected items (%2)?\n\nThis will delete cache and temporary "
-                       "files. Most are safe to remove.")
-            .arg(count)
-            .arg(formatBytes(bytes));
+    QString message = QStringLiteral("Clean %1 selected items (%2)?\n\nThis will delete cache and temporary "
+                                     "files. Most are safe to remove.")
+                          .arg(count)
+                          .arg(formatBytes(bytes));
+    if (!folders.isEmpty())
+        message += QStringLiteral("\n\nFolders to empty:\n") + folders.join(u'\n');
     if (ConfirmDialog::ask(this, QStringLiteral("Confirm Clean"), message, QStringLiteral("Clean"), kRisky))
         m_hub->cleanSelectedFastScan();
 }

@@ -51,6 +51,7 @@ private:
     OutlineButton *m_aiSuggest;
     OutlineButton *m_community;
     QProgressBar *m_progress;
+    Label *m_ignored;
     Card *m_aiBox;
     Label *m_aiText;
     QWidget *m_chipRow;

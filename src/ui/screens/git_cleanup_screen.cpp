@@ -313,7 +313,11 @@ QWidget *GitCleanupScreen::buildControls() {
                            QStringLiteral("Select folder"), this);
     m_path->setObjectName(QStringLiteral("pathField"));
     auto *controls = new ScanControls(
-        m_path, kAccent, Palette::red, [this] { m_hub->startGitScan(m_path->text().trimmed()); },
+        m_path, kAccent, Palette::red,
+        [this] {
+            if (const auto root = m_path->takeRoot())
+                m_hub->startGitScan(*root);
+        },
         [this] { m_hub->stopGitScan(); }, this);
     m_controls = controls;
 

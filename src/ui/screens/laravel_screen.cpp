@@ -295,7 +295,11 @@ QWidget *LaravelScreen::buildControls() {
     m_path->setBrowseVisible(false);
     m_path->setObjectName(QStringLiteral("pathField"));
     m_controls = new ScanControls(
-        m_path, kAccent, kStopGrey, [this] { m_hub->startLaravelScan(m_path->text().trimmed()); },
+        m_path, kAccent, kStopGrey,
+        [this] {
+            if (const auto root = m_path->takeRoot())
+                m_hub->startLaravelScan(*root);
+        },
         [this] { m_hub->stopLaravelScan(); }, this);
     return m_controls;
 }

@@ -111,7 +111,10 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     connect(m_size, &DropdownBox::valueChosen, this, [this](int value) { _minSizeMb = value; });
     m_controls = new ScanControls(
         m_path, accent(), Palette::red,
-        [this] { m_hub->startLargeFileScan(m_path->text().trimmed(), _minSizeMb); },
+        [this] {
+            if (const auto root = m_path->takeRoot())
+                m_hub->startLargeFileScan(*root, _minSizeMb);
+        },
         [this] { m_hub->stopLargeFileScan(); }, this);
     m_controls->addChooser(m_size);
 

@@ -43,7 +43,11 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
 
     m_scan = new GradientButton(
         QStringLiteral("Scan"), QStringLiteral("search"),
-        [this] { m_hub->startProjectScan(m_path->text().trimmed()); }, this);
+        [this] {
+            if (const auto root = m_path->takeRoot())
+                m_hub->startProjectScan(*root);
+        },
+        this);
     m_scan->setObjectName(QStringLiteral("scanButton"));
     m_stop = new GradientButton(
         QStringLiteral("Scanning..."), QStringLiteral("stop"), [this] { m_hub->stopProjectScan(); }, this);

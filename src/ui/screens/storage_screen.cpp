@@ -120,7 +120,10 @@ void StorageScreen::refresh() {
     if (scanning)
         m_analyze->setOnTap({});
     else
-        m_analyze->setOnTap([this] { m_hub->startStorageScan(m_path->text().trimmed()); });
+        m_analyze->setOnTap([this] {
+            if (const auto root = m_path->takeRoot())
+                m_hub->startStorageScan(*root);
+        });
 
     m_info->setVisible(!items.isEmpty());
     m_info->setText(QString::number(items.size()) +

@@ -1,0 +1,167 @@
+#include "fast_scan_fixture.h"
+#include "fs/path_text.h"
+#include "fs/protected_locations.h"
+#include "fs/safe_delete.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace quenra;
+using namespace quenra::test;
+
+class TestProtected : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Texts from outside that would reach something other than they say on Windows are refused
+    // on every system alike.
+    void outsidePathFaults_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("faulty");
+        QTest::newRow("placeholder and names") << "%USERPROFILE%\\.cache\\pip" << false;
+        QTest::newRow("forward separators") << "%LOCALAPPDATA%/Pub/Cache" << false;
+        QTest::newRow("drive path") << "C:\\Users\\dev\\AppData\\Local\\Temp" << false;
+        QTest::newRow("tilde before a letter") << "%USERPROFILE%/.cache/v1~beta" << false;
+        QTest::newRow("a name that only starts like a device") << "%USERPROFILE%/Console/cache" << false;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("blank") << "   " << true;
+        QTest::newRow("trailing dot on the variable") << "%USERPROFILE%." << true;
+        QTest::newRow("trailing dot inside") << "C:\\Users\\John Smith.\\Documents" << true;
+        QTest::newRow("trailing blank") << "%USERPROFILE%/cache /x" << true;
+        QTest::newRow("short name") << "C:\\Users\\JOHNSM~1\\AppData" << true;
+        QTest::newRow("short name, other digit") << "%LOCALAPPDATA%/PROGRA~2" << true;
+        QTest::newRow("literal form") << "\\\\?\\C:\\Users\\dev\\cache" << true;
+        QTest::newRow("device form") << "\\\\.\\PhysicalDrive0" << true;
+        QTest::newRow("literal form, forward") << "//?/C:/Users/dev/cache" << true;
+        QTest::newRow("device NUL") << "%USERPROFILE%\\nul" << true;
+        QTest::newRow("device with extension") << "%USERPROFILE%/COM1.txt" << true;
+        QTest::newRow("device, blank before the dot") << "%USERPROFILE%/con .log" << true;
+        QTest::newRow("device LPT superscript") << QString::fromUtf8("%USERPROFILE%/LPT¹") << true;
+        QTest::newRow("console input") << "%USERPROFILE%/CONIN$" << true;
+        QTest::newRow("dot-dot") << "%USERPROFILE%/../other_user" << true;
+        QTest::newRow("dot") << "%USERPROFILE%/./cache" << true;
+        QTest::newRow("bare dot") << "." << true;
+        QTest::newRow("stream") << "%USERPROFILE%/file.txt:hidden" << true;
+        QTest::newRow("pipe character") << "%USERPROFILE%/a|b" << true;
+        QTest::newRow("control character") << QStringLiteral("%USERPROFILE%/a\tb") << true;
+    }
+    void outsidePathFaults() {
+        QFETCH(QString, path);
+        QFETCH(bool, faulty);
+        QCOMPARE(!fs::outsidePathFault(path).isEmpty(), faulty);
+    }
+
+    void typedRoots_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("allowRelative");
+        QTest::addColumn<QString>("path"); // "$CWD" stands for the working folder
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty stays empty") << "  " << false << ""
+                                           << "";
+        QTest::newRow("full path, cleaned") << " /data/a/../b/ " << false << "/data/b"
+                                            << "";
+        QTest::newRow("relative refused") << "projects" << false << ""
+                                          << "Not a full folder path: projects";
+        QTest::newRow("dot refused") << "." << false << ""
+                                     << "Not a full folder path: .";
+        QTest::newRow("relative on the command line") << "projects/x" << true << "$CWD/projects/x"
+                                                      << "";
+    }
+    void typedRoots() {
+        QFETCH(QString, typed);
+        QFETCH(bool, allowRelative);
+        QFETCH(QString, path);
+        QFETCH(QString, error);
+        const fs::TypedRoot root = fs::typedRoot(typed, allowRelative);
+        QCOMPARE(root.path, QDir::toNativeSeparators(path.replace("$CWD", QDir::currentPath())));
+        QCOMPARE(root.error, error);
+    }
+
+    // Windows defaults and relative variables once made the working folder and its parents
+    // protected on other systems.
+    void listDoesNotDependOnTheWorkingFolder_data() {
+        QTest::addColumn<QStringList>("settings"); // NAME=value, or NAME alone to unset it
+        QTest::newRow("Windows defaults") << QStringList{"SystemRoot",        "windir",       "ProgramFiles",
+                                                         "ProgramFiles(x86)", "ProgramW6432", "ProgramData"};
+        // (A relative APPDATA is left out: the data store then really lives below the working
+        // folder, and that folder must stay protected.)
+        QTest::newRow("relative variables")
+            << QStringList{"SystemRoot=Windows", "ProgramFiles=Program Files", "ProgramData=Data",
+                           "LOCALAPPDATA=AppData/Local", "USERPROFILE=dev"};
+    }
+    void listDoesNotDependOnTheWorkingFolder() {
+        QFETCH(QStringList, settings);
+        ProfileFixture f;
+        std::vector<std::unique_ptr<EnvGuard>> env;
+        for (const QString &setting : settings) {
+            const QString name = setting.section(u'=', 0, 0);
+            env.push_back(std::make_unique<EnvGuard>(qPrintable(name), setting.section(u'=', 1).toUtf8(),
+                                                     !setting.contains(u'=')));
+        }
+        const QString work = f.root + "/work/deep";
+        writeFile(work + "/file", 10);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        const QString findings = fs::ProtectedLocations::check(work);
+        const QString parent = fs::ProtectedLocations::check(f.root + "/work");
+        const QString refusal = fs::SafeDelete::refusalFor(work);
+        QDir::setCurrent(before);
+        QCOMPARE(findings, QString());
+        QCOMPARE(parent, QString());
+        QCOMPARE(refusal, QString());
+        const fs::ProtectedLocations all;
+        for (const fs::ProtectedLocation &location : all.list())
+            QVERIFY2(QDir::isAbsolutePath(location.path), qPrintable(location.path));
+    }
+
+    // A path is judged by where it leads, also when its last part does not exist yet.
+    void judgedWhereItLeads_data() {
+        QTest::addColumn<QString>("relative"); // under the fixture profile
+        QTest::addColumn<bool>("isProtected");
+        QTest::newRow("link to Documents") << "AppData/Local/Docs" << true;
+        QTest::newRow("inside it") << "AppData/Local/Docs/Projects" << true;
+        QTest::newRow("not yet made inside it") << "AppData/Local/Docs/new/deeper" << true;
+        QTest::newRow("through a linked parent") << "AppData/Local/Up/Documents" << true;
+        QTest::newRow("a plain cache beside them") << "AppData/Local/Pub/Cache" << false;
+    }
+    void judgedWhereItLeads() {
+        QFETCH(QString, relative);
+        QFETCH(bool, isProtected);
+        ProfileFixture f;
+        writeFile(f.profile + "/Documents/Projects/a.txt", 10);
+        writeFile(f.local + "/Pub/Cache/x", 10);
+        QVERIFY(makeLink(f.profile + "/Documents", f.local + "/Docs"));
+        QVERIFY(makeLink(f.profile, f.local + "/Up"));
+        const fs::ProtectedLocations guard;
+        QCOMPARE(guard.isProtected(f.profile + u'/' + relative), isProtected);
+    }
+
+    // A cleaner builds one list for its whole operation and every deletion is judged by it.
+    void deletionsAreJudgedByTheGivenList() {
+        ProfileFixture f;
+        writeFile(f.profile + "/Documents/keep.txt", 10);
+        writeFile(f.profile + "/Documents/chosen.txt", 10);
+        const fs::ProtectedLocations everything(fs::ProtectScope::Findings);
+        const fs::ProtectedLocations everyDeletion(fs::ProtectScope::EveryDeletion);
+        // Read once: a later change of the environment does not change this operation's list.
+        qputenv("USERPROFILE", (f.root + "/Other").toUtf8());
+        const fs::DeleteOutcome refused =
+            fs::SafeDelete::remove(f.profile + "/Documents/keep.txt", everything);
+        QVERIFY(refused.refused());
+        QVERIFY2(refused.refusal.contains("Documents"), qPrintable(refused.refusal));
+        QVERIFY(QFile::exists(f.profile + "/Documents/keep.txt"));
+        QVERIFY(fs::SafeDelete::remove(f.profile, everyDeletion).refused());
+        // A file the user chose by hand in Documents may go.
+        const fs::DeleteOutcome chosen =
+            fs::SafeDelete::remove(f.profile + "/Documents/chosen.txt", everyDeletion);
+        QVERIFY2(chosen.ok(), qPrintable(chosen.errorText()));
+        QVERIFY(!QFile::exists(f.profile + "/Documents/chosen.txt"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProtected)
+#include "tst_protected.moc"
