@@ -105,11 +105,15 @@ private slots:
         QTest::addColumn<BlockReader::Mode>("mode");
         QTest::addColumn<QString>("swap");
         QTest::addColumn<qint64>("expectedGot");
+#ifndef Q_OS_WIN // no FIFOs in a Windows file system
         QTest::newRow("one by one: FIFO") << BlockReader::Mode::Plain << "fifo" << qint64(-1);
+#endif
         QTest::newRow("one by one: link to a file") << BlockReader::Mode::Plain << "link" << qint64(-1);
         QTest::newRow("one by one: other size") << BlockReader::Mode::Plain << "grown" << qint64(-1);
         // The ring cannot look at what it opened; an empty read drops the file all the same.
+#ifndef Q_OS_WIN // no FIFOs in a Windows file system
         QTest::newRow("batches: FIFO") << BlockReader::Mode::Best << "fifo" << qint64(0);
+#endif
         QTest::newRow("batches: link to a file") << BlockReader::Mode::Best << "link" << qint64(-1);
     }
     void swappedFileIsNotRead() {
@@ -123,7 +127,9 @@ private slots:
         QTemporaryDir tmp;
         const QString path = tmp.filePath("candidate");
         if (swap == "fifo") {
+#ifndef Q_OS_WIN
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
         } else if (swap == "link") {
             test::writeFile(tmp.filePath("elsewhere"), test::noise(kListed, 5));
             QVERIFY(QFile::link(tmp.filePath("elsewhere"), path));
@@ -137,10 +143,12 @@ private slots:
         QFuture<void> done = QtConcurrent::run([&] { reader.read(std::span(&read, 1)); });
         const bool finished = QTest::qWaitFor([&] { return done.isFinished(); }, 20000);
         if (!finished) {
+#ifndef Q_OS_WIN
             // Free the stuck read before failing: a writer that comes and goes ends it.
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0)
                 ::close(fd);
+#endif
             done.waitForFinished();
         }
         QVERIFY2(finished, "the read waited on a FIFO");

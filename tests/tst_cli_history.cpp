@@ -44,7 +44,9 @@ private slots:
     void unreadableDataFileFails_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("write-only") << "write-only";
+#ifndef _WIN32 // no FIFOs in a Windows file system
         QTest::newRow("FIFO") << "fifo";
+#endif
     }
     void unreadableDataFileFails() {
         QFETCH(QString, kind);
@@ -53,7 +55,9 @@ private slots:
         const QString path = dir + "/data.json";
         QVERIFY(QDir().mkpath(dir));
         if (kind == "fifo") {
+#ifndef _WIN32
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
         } else {
             writeFile(path, QByteArray("{}"));
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));

@@ -16,7 +16,9 @@
 #include <fcntl.h>
 #include <limits>
 #include <set>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,9 +90,11 @@ bool initWithoutHanging(DatabaseService &db, const QString &dir) {
     QFuture<QString> done = QtConcurrent::run([&db, dir] { return db.init(dir); });
     const bool finished = QTest::qWaitFor([&done] { return done.isFinished(); }, 20000);
     if (!finished) {
+#ifndef _WIN32
         const int fd = ::open(QFile::encodeName(dir + "/data.json").constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0)
             ::close(fd);
+#endif
         done.waitForFinished();
     }
     return finished;
@@ -212,8 +216,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("write-only") << "write-only"
                                     << "Permission denied";
+#ifndef _WIN32 // no FIFOs in a Windows file system
         QTest::newRow("FIFO") << "fifo"
                               << "not a regular file";
+#endif
         QTest::newRow("folder") << "folder"
                                 << "not a regular file";
     }
@@ -227,7 +233,9 @@ private slots:
             writeFile(path, content);
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         } else if (kind == "fifo") {
+#ifndef _WIN32
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
         } else {
             QVERIFY(QDir().mkdir(path));
         }
@@ -288,6 +296,7 @@ private slots:
         QTRY_COMPARE(db.savingBlocked(), QString());
     }
 
+#ifndef _WIN32 // file size limits are POSIX
     // A failed write says why, as the system words it.
     void saveFailureNamesTheReason() {
         QTemporaryDir tmp;
@@ -314,6 +323,7 @@ private slots:
                  qPrintable(message));
         QCOMPARE(readAll(tmp.filePath("data.json")), kDefaultDocument);
     }
+#endif
 
     // Sizes are non-negative 64-bit values: anything else in the file is damage, and sums stop
     // at the largest value instead of wrapping.
