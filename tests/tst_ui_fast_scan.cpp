@@ -151,9 +151,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s.hub->fastScanItems.first().isCleaning, 20000);
         QTRY_COMPARE(s.subtitle(), subtitle);
 
+        // The page redraws after the hub's change arrives, and a failed clean leaves the subtitle
+        // as it was: wait for the card itself.
         auto *failure = card->findChild<ElidedLabel *>(QStringLiteral("findingFailure"));
-        QCOMPARE(card->findChild<QWidget *>(QStringLiteral("cleanedMark"))->isVisible(), !locked);
-        QCOMPARE(failure->isVisible(), locked);
+        QTRY_COMPARE(card->findChild<QWidget *>(QStringLiteral("cleanedMark"))->isVisible(), !locked);
+        QTRY_COMPARE(failure->isVisible(), locked);
         QCOMPARE(card->findChild<QCheckBox *>(QStringLiteral("findingCheck"))->isChecked(), locked);
         QCOMPARE(s.shown(QStringLiteral("selectedPill")), locked);
         QCOMPARE(s.shown(QStringLiteral("cleanSelectedButton")), locked);
