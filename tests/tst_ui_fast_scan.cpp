@@ -12,7 +12,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
 using namespace quenra;
 using namespace quenra::test;
@@ -199,7 +198,7 @@ private slots:
         QCOMPARE(s.find<Label>(QStringLiteral("aiMessage"))->text(),
                  QStringLiteral("AI is not configured. Add an endpoint and key in Settings."));
 
-        QTest::mouseClick(s.cards().first()->findChild<QToolButton *>(QStringLiteral("detailsButton")),
+        QTest::mouseClick(s.cards().first()->findChild<QAbstractButton *>(QStringLiteral("detailsButton")),
                           Qt::LeftButton);
         QWidget *dialog = nullptr;
         QTRY_VERIFY((dialog = s.screen->findChild<QWidget *>(QStringLiteral("fastScanDetails"))) != nullptr);

@@ -1,5 +1,5 @@
-#include "git_laravel_fixtures.h"
 #include "fake_tool.h"
+#include "git_laravel_fixtures.h"
 #include "test_support.h"
 #include "undeletable_file.h"
 
@@ -7,6 +7,7 @@
 #include "glyph.h"
 #include "kit/badge.h"
 #include "kit/confirm_dialog.h"
+#include "kit/elided_label.h"
 #include "kit/empty_state.h"
 #include "kit/expandable_card.h"
 #include "kit/label.h"
@@ -286,7 +287,7 @@ private slots:
                  QString("1 projects  \u2022  2.0 KB reclaimable"));
 
         auto *card = findAll<ExpandableCard>(&screen, "laravelCard").first();
-        QCOMPARE(text(card, "projectName"), QString("shop"));
+        QCOMPARE(child<ElidedLabel>(card, "projectName")->text(), QString("shop"));
         QCOMPARE(text(card, "projectTotal"), QString("Total reclaimable: 2.0 KB"));
         const QList<QWidget *> rows = rowsOf(card);
         QCOMPARE(rows.size(), 4);

@@ -12,13 +12,20 @@ Label::Label(const QString &text, int pixelSize, int weight, const QColor &color
 }
 
 void Label::setColor(const QColor &color) {
+    m_color = color;
+    // Drawn readable on the cards it sits on, however faint the colour asked for.
+    const QColor shown = Palette::legible(color);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
+    pal.setColor(QPalette::WindowText, shown);
+    pal.setColor(QPalette::Text, shown);
     setPalette(pal);
 }
 
 QColor Label::color() const {
+    return m_color;
+}
+
+QColor Label::shownColor() const {
     return palette().color(QPalette::WindowText);
 }
 

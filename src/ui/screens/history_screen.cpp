@@ -11,6 +11,7 @@
 #include "kit/empty_state.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
+#include "kit/plural.h"
 #include "kit/section_title.h"
 #include "screens/history_day_delegate.h"
 #include "screens/history_day_model.h"
@@ -137,6 +138,7 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_todayRow->setContentsMargins(0, 0, 0, 0);
     m_todayRow->setSpacing(10);
     QScrollArea *strip = makeClearScrollArea(stripHost, m_todaySection);
+    strip->setObjectName(QStringLiteral("todayScroll"));
     strip->setFixedHeight(120 + 12); // room for the sideways scroll bar below the cards
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *todayColumn = new QVBoxLayout(m_todaySection);
@@ -198,12 +200,14 @@ void HistoryScreen::refresh() {
     const QList<CleanRecord> today = m_hub->todayRecords();
     const qint64 lifetime = m_hub->lifetimeSpaceFreed();
 
-    m_subtitle->setText(QString::number(days.size()) + QStringLiteral(" days • ") + formatBytes(lifetime) +
-                        QStringLiteral(" total freed"));
+    m_subtitle->setText(countOf(days.size(), QStringLiteral("day"), QStringLiteral("days")) +
+                        QStringLiteral(" • ") + formatBytes(lifetime) + QStringLiteral(" total freed"));
     m_todayValue->setText(formatBytes(m_hub->todaySpaceFreed()));
-    m_todayCaption->setText(QString::number(today.size()) + QStringLiteral(" items cleaned"));
+    m_todayCaption->setText(countOf(today.size(), QStringLiteral("item"), QStringLiteral("items")) +
+                            QStringLiteral(" cleaned"));
     m_lifetimeValue->setText(formatBytes(lifetime));
-    m_lifetimeCaption->setText(QString::number(days.size()) + QStringLiteral(" active days"));
+    m_lifetimeCaption->setText(
+        countOf(days.size(), QStringLiteral("active day"), QStringLiteral("active days")));
     if (days.isEmpty()) {
         m_bestValue->setText(QStringLiteral("—"));
         m_bestCaption->setText(QStringLiteral("No history yet"));

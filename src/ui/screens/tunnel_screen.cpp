@@ -391,6 +391,7 @@ QWidget *TunnelScreen::_buildHeader() {
 QWidget *TunnelScreen::_buildError() {
     auto *close = new IconButton(QStringLiteral("close"), kFailed, 18);
     close->setObjectName(QStringLiteral("errorClose"));
+    close->setToolTip(QStringLiteral("Dismiss"));
     connect(close, &QAbstractButton::clicked, this, [this] {
         m_state.error.reset();
         changed();
