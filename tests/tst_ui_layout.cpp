@@ -4,6 +4,7 @@
 
 #include "hub_fixture.h"
 #include "kit/badge.h"
+#include "kit/card.h"
 #include "kit/elided_label.h"
 #include "kit/keyboard_focus.h"
 #include "kit/label.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -218,6 +220,23 @@ QList<QWidget *> tabTargets(QWidget *window) {
     return out;
 }
 
+// With QUENRA_LAYOUT_SHOTS set to a folder and a real display (Xvfb), each window looked at is
+// also saved from the display by imagemagick's import, for a person to look at.
+void shootForReview(QWidget *window, const QString &name) {
+    const QString folder = qEnvironmentVariable("QUENRA_LAYOUT_SHOTS");
+    if (folder.isEmpty())
+        return;
+    window->move(0, 0);
+    window->raise();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(300);
+    const QString file = folder + u'/' + QString(name).replace(u' ', u'-') + QStringLiteral(".png");
+    QCOMPARE(QProcess::execute(QStringLiteral("import"),
+                               {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                                QStringLiteral("960x640+0+0"), file}),
+             0);
+}
+
 } // namespace
 
 // The main window at a size with the home screen in it, active so that it takes focus.
@@ -256,21 +275,44 @@ private slots:
     void everyDestinationFits_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("destination");
+        QTest::addColumn<bool>("scanning");
         for (const QSize size : {QSize(960, 640), QSize(1024, 700), QSize(1280, 720), QSize(1920, 1080)})
             for (int i = 0; i < destinationCount; ++i)
                 QTest::addRow("%dx%d %s", size.width(), size.height(),
                               qPrintable(destinationInfo(Destination(i)).label))
-                    << size << i;
+                    << size << i << false;
+        // Scans under way with results already found.
+        for (int i = 0; i < destinationCount; ++i)
+            QTest::addRow("scanning %s", qPrintable(destinationInfo(Destination(i)).label))
+                << QSize(960, 640) << i << true;
     }
     void everyDestinationFits() {
         QFETCH(QSize, size);
         QFETCH(int, destination);
+        QFETCH(bool, scanning);
+        AppProvider &hub = *m_fx.hub;
+        if (scanning)
+            hub.projectScanState = hub.storageScanState = hub.dupScanState = hub.largeFileScanState =
+                hub.gitScanState = hub.laravelScanState = hub.fastScanState = ScanState::scanning;
         ShownWindow shown(m_fx.hub.get(), size);
         shown.select(destination);
         // A minimum size above the window's would make the window itself grow past the screen.
         QCOMPARE(shown.window.size(), size);
         const QStringList faults = layoutFaults(&shown.window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        if (size == QSize(960, 640))
+            shootForReview(&shown.window, (scanning ? QStringLiteral("scanning-") : QString()) +
+                                              destinationInfo(Destination(destination)).label);
+
+        QWidget *screen = shown.home->currentScreen();
+        if (destination == int(Destination::history)) {
+            // The day list keeps at least half of the screen, however many cleans today has.
+            const QWidget *days = screen->findChild<QWidget *>(QStringLiteral("dayList"));
+            QVERIFY2(days->height() >= screen->height() / 2, qPrintable(QString::number(days->height())));
+        }
+        if (destination == int(Destination::largeFiles)) // the filters stay while results come in
+            QVERIFY(screen->findChild<QWidget *>(QStringLiteral("chipScroll"))->isVisible());
     }
 
     // Premium's tunnel manager is a second page of one destination.
@@ -281,6 +323,57 @@ private slots:
         QTest::qWait(30);
         const QStringList faults = layoutFaults(&shown.window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        shootForReview(&shown.window, QStringLiteral("Premium-tunnel"));
+    }
+
+    // Every label as drawn, on the card or page under it, reaches 4.5:1 (WCAG 2.1 AA).
+    void labelsAreReadable_data() { tabReachesEveryControl_data(); }
+    void labelsAreReadable() {
+        QFETCH(int, destination);
+        ShownWindow shown(m_fx.hub.get(), QSize(1280, 720));
+        shown.select(destination);
+        QStringList faint;
+        for (const Label *label : shown.window.findChildren<Label *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            QColor under = Palette::background;
+            for (const QWidget *p = label->parentWidget(); p; p = p->parentWidget()) {
+                if (const auto *card = qobject_cast<const Card *>(p)) {
+                    under = card->fill();
+                    break;
+                }
+            }
+            const double ratio = Palette::contrastRatio(label->shownColor(), under);
+            if (ratio < 4.5)
+                faint << QStringLiteral("%1 (%2:1)").arg(describe(label)).arg(ratio, 0, 'f', 2);
+        }
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u'\n')));
+    }
+
+    // The colours the kit picks for filled buttons, tinted texts, outlines and the focus ring.
+    void themePairs_data() {
+        QTest::addColumn<QColor>("colour");
+        for (const QColor c :
+             {Palette::primary, Palette::positive, Palette::reclaimable, Palette::junk, Palette::red,
+              Palette::orange, Palette::green, Palette::blue, Palette::lightBlue, Palette::premium,
+              Palette::textSmall, Palette::whiteAlpha(0.25), Palette::accentLight})
+            QTest::addRow("%s", qPrintable(c.name(QColor::HexArgb))) << c;
+    }
+    void themePairs() {
+        QFETCH(QColor, colour);
+        // Text on a button filled with the colour.
+        QVERIFY(Palette::contrastRatio(Palette::textOn(colour), colour) >= 4.5);
+        // The colour as text on the cards, on the page, and on its own tint (badges, outline buttons).
+        QVERIFY(Palette::contrastRatio(Palette::legible(colour), Palette::surface) >= 4.5);
+        QVERIFY(Palette::contrastRatio(Palette::legible(colour, Palette::background), Palette::background) >=
+                4.5);
+        const QColor tint = Palette::withOpacity(colour, 0.15);
+        QVERIFY(Palette::contrastRatio(Palette::legible(colour, tint), tint) >= 4.5);
+        // Outlines of controls and the focus ring stand out from the cards and the page.
+        for (const QColor &under : {Palette::surface, Palette::background}) {
+            QVERIFY(Palette::contrastRatio(Palette::controlOutline, under) >= 3);
+            QVERIFY(Palette::contrastRatio(Palette::focusRing, under) >= 3);
+        }
     }
 
     void tabReachesEveryControl_data() {

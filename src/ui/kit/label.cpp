@@ -13,8 +13,9 @@ Label::Label(const QString &text, int pixelSize, int weight, const QColor &color
 
 void Label::setColor(const QColor &color) {
     m_color = color;
-    // Drawn readable on the cards it sits on, however faint the colour asked for.
-    const QColor shown = Palette::legible(color);
+    // Drawn readable on the cards it sits on, however faint the colour asked for; the margin
+    // above 4.5:1 covers the light tints some cards have.
+    const QColor shown = Palette::legible(color, Palette::surface, 5.0);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, shown);
     pal.setColor(QPalette::Text, shown);

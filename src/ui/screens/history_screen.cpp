@@ -182,17 +182,40 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_dayStack->addWidget(m_dayView);
     m_dayStack->addWidget(empty);
 
+    // The totals and today's strip scroll on their own when the window is low, so that the day
+    // list always keeps at least half of the screen.
+    auto *summary = new QWidget;
+    auto *summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(0, 0, 0, 0);
+    summaryColumn->setSpacing(18);
+    summaryColumn->addLayout(header);
+    summaryColumn->addLayout(cards);
+    summaryColumn->addWidget(m_todaySection);
+    m_summary = makeClearScrollArea(summary, this);
+    m_summary->setObjectName(QStringLiteral("historySummary"));
+    m_summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
     column->setSpacing(18);
-    column->addLayout(header);
-    column->addLayout(cards);
-    column->addWidget(m_todaySection);
+    column->addWidget(m_summary);
     column->addWidget(new SectionTitle(QStringLiteral("History by Day"), 14, 14, this));
     column->addWidget(m_dayStack, 1);
 
     new HubRedraw(hub, this, [this] { refresh(); });
     refresh();
+}
+
+void HistoryScreen::capSummary() {
+    // Half the screen, less the page's top margin and the day list's heading with its gaps.
+    const int heading = Metrics::pagePadding + 2 * 18 + 24;
+    m_summary->setMaximumHeight(std::min(m_summary->widget()->sizeHint().height(), height() / 2 - heading));
+}
+
+void HistoryScreen::resizeEvent(QResizeEvent *event) {
+    capSummary();
+    QWidget::resizeEvent(event);
 }
 
 void HistoryScreen::refresh() {
@@ -240,6 +263,7 @@ void HistoryScreen::refresh() {
             m_dayView->setExpanded(m_days->index(row, 0), true);
     m_dayView->verticalScrollBar()->setValue(scroll);
     m_dayStack->setCurrentIndex(days.isEmpty() ? 1 : 0);
+    capSummary();
 }
 
 } // namespace quenra::ui
