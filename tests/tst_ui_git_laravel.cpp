@@ -284,7 +284,7 @@ private slots:
         QTRY_COMPARE(findAll(&screen, "laravelCard").size(), 1);
         QTRY_VERIFY(shown(child(&screen, "countBadge")));
         QCOMPARE(child<Badge>(&screen, "countBadge")->text(),
-                 QString("1 projects  \u2022  2.0 KB reclaimable"));
+                 QString("1 project  \u2022  2.0 KB reclaimable"));
 
         auto *card = findAll<ExpandableCard>(&screen, "laravelCard").first();
         QCOMPARE(child<ElidedLabel>(card, "projectName")->text(), QString("shop"));
@@ -397,7 +397,7 @@ private slots:
         QTest::mouseClick(child(dialog, "confirmButton"), Qt::LeftButton);
         QTRY_VERIFY(t.hub.laravelCleaned.contains(t.hub.laravelProjects[0].path));
         QTRY_COMPARE(child<Badge>(&screen, "countBadge")->text(),
-                     QString("1 projects  \u2022  %1 reclaimable").arg(total));
+                     QString("1 project  \u2022  %1 reclaimable").arg(total));
         QCOMPARE(text(card, "projectTotal"), QString("Total reclaimable: ") + total);
         QCOMPARE(text(rows[1], "folderSize"), QString("\u2014"));
         auto *result = child<Label>(card, "cleanResult");
