@@ -1,5 +1,5 @@
-#include "git_laravel_fixtures.h"
 #include "fake_tool.h"
+#include "git_laravel_fixtures.h"
 #include "test_support.h"
 #include "undeletable_file.h"
 
@@ -7,6 +7,7 @@
 #include "glyph.h"
 #include "kit/badge.h"
 #include "kit/confirm_dialog.h"
+#include "kit/elided_label.h"
 #include "kit/empty_state.h"
 #include "kit/expandable_card.h"
 #include "kit/label.h"
@@ -283,10 +284,10 @@ private slots:
         QTRY_COMPARE(findAll(&screen, "laravelCard").size(), 1);
         QTRY_VERIFY(shown(child(&screen, "countBadge")));
         QCOMPARE(child<Badge>(&screen, "countBadge")->text(),
-                 QString("1 projects  \u2022  2.0 KB reclaimable"));
+                 QString("1 project  \u2022  2.0 KB reclaimable"));
 
         auto *card = findAll<ExpandableCard>(&screen, "laravelCard").first();
-        QCOMPARE(text(card, "projectName"), QString("shop"));
+        QCOMPARE(child<ElidedLabel>(card, "projectName")->text(), QString("shop"));
         QCOMPARE(text(card, "projectTotal"), QString("Total reclaimable: 2.0 KB"));
         const QList<QWidget *> rows = rowsOf(card);
         QCOMPARE(rows.size(), 4);
@@ -396,7 +397,7 @@ private slots:
         QTest::mouseClick(child(dialog, "confirmButton"), Qt::LeftButton);
         QTRY_VERIFY(t.hub.laravelCleaned.contains(t.hub.laravelProjects[0].path));
         QTRY_COMPARE(child<Badge>(&screen, "countBadge")->text(),
-                     QString("1 projects  \u2022  %1 reclaimable").arg(total));
+                     QString("1 project  \u2022  %1 reclaimable").arg(total));
         QCOMPARE(text(card, "projectTotal"), QString("Total reclaimable: ") + total);
         QCOMPARE(text(rows[1], "folderSize"), QString("\u2014"));
         auto *result = child<Label>(card, "cleanResult");

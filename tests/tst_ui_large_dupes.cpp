@@ -92,7 +92,7 @@ private slots:
         screen.pathField()->setText(dir.path());
         QTest::mouseClick(screen.findChild<GradientButton *>("scanButton"), Qt::LeftButton);
         QTRY_COMPARE(hub.dupScanState, ScanState::done);
-        QTRY_COMPARE(status->text(), QStringLiteral("1 duplicate groups • 23.4 KB wasted"));
+        QTRY_COMPARE(status->text(), QStringLiteral("1 duplicate group • 23.4 KB wasted"));
 
         // "Select All Except First" through the painted action row.
         const QModelIndex group = screen.model()->index(0, 0);

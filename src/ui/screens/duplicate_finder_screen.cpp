@@ -13,6 +13,7 @@
 #include "kit/linear_progress.h"
 #include "kit/outline_button.h"
 #include "kit/path_field.h"
+#include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/screen_header.h"
 #include "screens/duplicate_group_list.h"
@@ -70,16 +71,15 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
         // The guard keeps every group whose copies are all selected: say so before, not after.
         QString kept;
         if (!keptWhole.isEmpty())
-            kept = QStringLiteral("\n\nEvery copy is selected in %1 group(s), which will be kept as they "
-                                  "are: %2")
-                       .arg(keptWhole.size())
-                       .arg(keptWhole.join(QStringLiteral(", ")));
-        return ConfirmDialog::ask(
-            parent, QStringLiteral("Confirm Deletion"),
-            QStringLiteral("Permanently delete %1 files (%2)?%3\n\nThis cannot be undone.")
-                .arg(count)
-                .arg(formatBytes(bytes), kept),
-            QStringLiteral("Delete"), Palette::red);
+            kept = QStringLiteral("\n\nEvery copy is selected in %1, which will be kept as %2: %3")
+                       .arg(countOf(keptWhole.size(), QStringLiteral("group"), QStringLiteral("groups")),
+                            keptWhole.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"),
+                            keptWhole.join(QStringLiteral(", ")));
+        return ConfirmDialog::ask(parent, QStringLiteral("Confirm Deletion"),
+                                  QStringLiteral("Permanently delete %1 (%2)?%3\n\nThis cannot be undone.")
+                                      .arg(countOf(count, QStringLiteral("file"), QStringLiteral("files")),
+                                           formatBytes(bytes), kept),
+                                  QStringLiteral("Delete"), Palette::red);
     };
 
     m_header = new ScreenHeader(QStringLiteral("file_copy"), QStringLiteral("Duplicate File Finder"),
@@ -185,13 +185,17 @@ void DuplicateFinderScreen::refresh() {
     const QList<DuplicateGroup> &groups = m_hub->dupGroups;
     QString status;
     if (scanning) {
-        status = QStringLiteral("Scanning — %1 groups found so far…").arg(groups.size());
+        status = QStringLiteral("Scanning — %1 found so far…")
+                     .arg(countOf(groups.size(), QStringLiteral("group"), QStringLiteral("groups")));
     } else if (done) {
-        status = QStringLiteral("%1 duplicate groups • %2 wasted")
-                     .arg(groups.size())
-                     .arg(formatBytes(m_hub->totalDupWasted()));
+        status = QStringLiteral("%1 • %2 wasted")
+                     .arg(countOf(groups.size(), QStringLiteral("duplicate group"),
+                                  QStringLiteral("duplicate groups")),
+                          formatBytes(m_hub->totalDupWasted()));
         if (m_hub->dupUnreadableFolders > 0)
-            status += QStringLiteral(" • %1 folders could not be read").arg(m_hub->dupUnreadableFolders);
+            status += QStringLiteral(" • %1 could not be read")
+                          .arg(countOf(qint64(m_hub->dupUnreadableFolders), QStringLiteral("folder"),
+                                       QStringLiteral("folders")));
     } else {
         status = QStringLiteral("Find and remove identical files by hash");
     }
@@ -199,9 +203,9 @@ void DuplicateFinderScreen::refresh() {
 
     const int selected = m_hub->selectedDuplicateCount();
     m_chip->setVisible(selected > 0);
-    m_chip->setText(QStringLiteral("%1 files (%2) selected")
-                        .arg(selected)
-                        .arg(formatBytes(m_hub->selectedDuplicateBytes())));
+    m_chip->setText(QStringLiteral("%1 (%2) selected")
+                        .arg(countOf(selected, QStringLiteral("file"), QStringLiteral("files")),
+                             formatBytes(m_hub->selectedDuplicateBytes())));
     m_delete->setVisible(selected > 0);
     m_delete->setEnabled(!m_hub->dupDeleting);
     m_controls->setScanning(scanning);

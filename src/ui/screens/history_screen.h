@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QScrollArea;
 class QStackedWidget;
 class QTreeView;
 
@@ -26,7 +27,11 @@ public:
     HistoryDayModel *dayModel() const { return m_days; }
     QTreeView *dayView() const { return m_dayView; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void capSummary();
     void refresh();
 
     AppProvider *m_hub;
@@ -37,6 +42,7 @@ private:
     QWidget *m_todaySection;
     QHBoxLayout *m_todayRow;
     QStackedWidget *m_dayStack;
+    QScrollArea *m_summary;
     QTreeView *m_dayView;
     HistoryDayModel *m_days;
 };

@@ -15,6 +15,7 @@
 #include "kit/label.h"
 #include "kit/linear_progress.h"
 #include "kit/path_field.h"
+#include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/spinner.h"
 #include "laravel/laravel_clean_item.h"
@@ -137,9 +138,10 @@ public:
         QWidget *top = header();
         m_glyph = new GlyphLabel(kPhp, 24, kAccent, top);
         m_glyph->setObjectName(QStringLiteral("projectGlyph"));
-        m_name = new Label(QString(), 14, 600, Palette::textMedium, top);
+        m_name = new ElidedLabel(QString(), 14, 600, Palette::textMedium, 1, top);
         m_name->setObjectName(QStringLiteral("projectName"));
         m_path = new ElidedLabel(QString(), 11, 400, Palette::textSmall, 1, top);
+        m_path->setElideMode(Qt::ElideMiddle);
         m_total = new Label(QString(), 12, 600, kAccent, top);
         m_total->setObjectName(QStringLiteral("projectTotal"));
         auto *text = new QVBoxLayout;
@@ -237,7 +239,7 @@ private:
     AppProvider *m_hub;
     LaravelProject m_project;
     GlyphLabel *m_glyph;
-    Label *m_name;
+    ElidedLabel *m_name;
     ElidedLabel *m_path;
     Label *m_total;
     Label *m_result;
@@ -323,9 +325,10 @@ void LaravelScreen::redraw() {
     const QList<LaravelProject> &projects = m_hub->laravelProjects;
 
     m_countBadge->setVisible(done && !projects.isEmpty());
-    m_countBadge->setText(QStringLiteral("%1 projects  \u2022  %2 reclaimable")
-                              .arg(projects.size())
-                              .arg(formatBytes(m_hub->totalLaravelReclaimable())));
+    m_countBadge->setText(
+        QStringLiteral("%1  \u2022  %2 reclaimable")
+            .arg(countOf(projects.size(), QStringLiteral("project"), QStringLiteral("projects")),
+                 formatBytes(m_hub->totalLaravelReclaimable())));
     m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
     syncCards();

@@ -12,6 +12,7 @@
 #include "kit/label.h"
 #include "kit/linear_progress.h"
 #include "kit/path_field.h"
+#include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/screen_header.h"
 #include "screens/large_file_list.h"
@@ -142,6 +143,9 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setUniformItemSizes(true);
+    // Rows are exactly as wide as the list, whether or not its scroll bar shows.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
@@ -211,11 +215,13 @@ void LargeFileScreen::refresh() {
     const bool done = m_hub->largeFileScanState == ScanState::done;
     const QList<LargeFileItem> &files = m_hub->largeFiles;
     if (scanning)
-        m_header->setSubtitle(QStringLiteral("Scanning — %1 large files found so far…").arg(files.size()));
+        m_header->setSubtitle(
+            QStringLiteral("Scanning — %1 found so far…")
+                .arg(countOf(files.size(), QStringLiteral("large file"), QStringLiteral("large files"))));
     else if (done)
-        m_header->setSubtitle(QStringLiteral("%1 files • %2 total")
-                                  .arg(files.size())
-                                  .arg(formatBytes(m_hub->totalLargeFilesSize())));
+        m_header->setSubtitle(QStringLiteral("%1 • %2 total")
+                                  .arg(countOf(files.size(), QStringLiteral("file"), QStringLiteral("files")),
+                                       formatBytes(m_hub->totalLargeFilesSize())));
     else
         m_header->setSubtitle(QStringLiteral("Find the biggest files on your machine"));
     m_controls->setScanning(scanning);

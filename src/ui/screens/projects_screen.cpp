@@ -49,6 +49,7 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
         },
         this);
     m_scan->setObjectName(QStringLiteral("scanButton"));
+    m_path->setSubmitButton(m_scan);
     m_stop = new GradientButton(
         QStringLiteral("Scanning..."), QStringLiteral("stop"), [this] { m_hub->stopProjectScan(); }, this);
     m_stop->setObjectName(QStringLiteral("stopButton"));

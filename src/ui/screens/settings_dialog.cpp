@@ -55,8 +55,10 @@ SettingsDialog::SettingsDialog(AppProvider *hub, QWidget *parent) : DarkDialog(p
 
     connect(addAction(QStringLiteral("Cancel"), Palette::textSmall, QStringLiteral("cancelButton")),
             &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(addAction(QStringLiteral("Save"), Palette::primary, QStringLiteral("saveButton")),
-            &QAbstractButton::clicked, this, &SettingsDialog::save);
+    TextButton *saveButton =
+        addAction(QStringLiteral("Save"), Palette::primary, QStringLiteral("saveButton"));
+    connect(saveButton, &QAbstractButton::clicked, this, &SettingsDialog::save);
+    setDefaultAction(saveButton); // nothing here is destroyed, so Enter in a field saves
 
     // Keys arrive from the store later; their fields wait disabled until then.
     for (auto it = m_secrets.cbegin(); it != m_secrets.cend(); ++it) {
