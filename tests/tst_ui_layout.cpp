@@ -49,17 +49,25 @@ void fillLongData(test::HubFixture &fx) {
                                        now};
         hub.storageItems << StorageItem{kLongName + QString::number(i), longPath(i),
                                         (20 - i) * 1'000'000'000LL, i % 2 == 0};
-        hub.gitRepos << GitRepo{kLongName + QString::number(i), longPath(i), (i + 1) * 900'000'000LL};
+        GitRepo repo;
+        repo.name = kLongName + QString::number(i);
+        repo.path = longPath(i);
+        repo.sizeBytes = (i + 1) * 900'000'000LL;
+        hub.gitRepos << repo;
         LaravelProject laravel;
         laravel.name = kLongName + QString::number(i);
         laravel.path = longPath(i);
         laravel.vendorSize = 812'000'000;
         laravel.nodeModulesSize = 1'500'000'000;
         hub.laravelProjects << laravel;
-        hub.emulatorItems << EmulatorItem{kLongName + QStringLiteral(".avd"), longPath(i), 9'000'000'000,
-                                          i % 3 == 0   ? QStringLiteral("AVD")
-                                          : i % 3 == 1 ? QStringLiteral("System Image")
-                                                       : QStringLiteral("Cache")};
+        EmulatorItem emulator;
+        emulator.name = kLongName + QStringLiteral(".avd");
+        emulator.path = longPath(i);
+        emulator.sizeBytes = 9'000'000'000;
+        emulator.type = i % 3 == 0   ? QStringLiteral("AVD")
+                        : i % 3 == 1 ? QStringLiteral("System Image")
+                                     : QStringLiteral("Cache");
+        hub.emulatorItems << emulator;
         hub.startupEntries << StartupEntry{
             kLongName, longPath(i) + QStringLiteral(".exe --minimized --tray"),
             QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
