@@ -13,6 +13,7 @@
 #include "test_support.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -312,7 +313,15 @@ private slots:
         QCOMPARE(screen.findChild<QAbstractButton *>("chipAll")->text(), QStringLiteral("All (3)"));
         QCOMPARE(screen.findChild<QAbstractButton *>("chip.zip")->text(), QStringLiteral(".zip (2)"));
         QVERIFY(!screen.findChild<QAbstractButton *>("chip.iso"));
-        QTest::mouseClick(screen.findChild<QAbstractButton *>("chip.zip"), Qt::LeftButton);
+        // A chip outlives its own click, which redraws the screen, and keeps working.
+        QPointer<QAbstractButton> zip = screen.findChild<QAbstractButton *>("chip.zip");
+        QTest::mouseClick(zip, Qt::LeftButton);
+        QTRY_COMPARE(screen.model()->rowCount(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(zip);
+        QTest::mouseClick(screen.findChild<QAbstractButton *>("chipAll"), Qt::LeftButton);
+        QTRY_COMPARE(screen.model()->rowCount(), 3);
+        QTest::mouseClick(zip, Qt::LeftButton);
         QTRY_COMPARE(screen.model()->rowCount(), 2);
     }
 };

@@ -1,6 +1,9 @@
 #include "kit/card_list.h"
 
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenra::ui {
 
@@ -14,6 +17,8 @@ CardList::CardList(QWidget *parent) : QScrollArea(parent), m_content(new QWidget
     m_column->setSpacing(10);
     m_column->addStretch(1);
     setWidget(m_content);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CardList::growIfNearEnd);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CardList::growIfNearEnd);
 }
 
 void CardList::sync(qsizetype count, bool reset, const std::function<QWidget *(QWidget *)> &make) {
@@ -22,8 +27,30 @@ void CardList::sync(qsizetype count, bool reset, const std::function<QWidget *(Q
             delete card;
         m_cards.clear();
     }
+    m_wanted = count;
+    m_make = make;
+    makeUpTo(std::min(count, std::max(this->count(), kBatch)));
+    // Items that arrive while the end is in view get their cards at once.
+    if (nearEnd())
+        makeUpTo(std::min(count, this->count() + kBatch));
+}
+
+bool CardList::nearEnd() const {
+    const QScrollBar *bar = verticalScrollBar();
+    // Within a page of the end, or the cards so far do not even fill the view.
+    return count() < m_wanted && bar->value() >= bar->maximum() - bar->pageStep();
+}
+
+void CardList::growIfNearEnd() {
+    if (!nearEnd())
+        return;
+    makeUpTo(std::min(m_wanted, count() + kBatch));
+    emit grew();
+}
+
+void CardList::makeUpTo(qsizetype count) {
     while (this->count() < count) {
-        QWidget *card = make(m_content);
+        QWidget *card = m_make(m_content);
         m_column->insertWidget(m_column->count() - 1, card);
         m_cards.push_back(card);
     }
