@@ -329,8 +329,12 @@ int main(int argc, char **argv) {
         watch.tick();
         std::printf("history: shown in %lld ms, GUI thread held up at most %lld ms\n", (long long)shown,
                     (long long)watch.longest());
-        if (auto *list = screen.findChild<QAbstractScrollArea *>())
+        if (auto *list = screen.findChild<QTreeView *>())
             printFrames("history", list);
+        // Other features' scans notify many times a second while the screen stays open.
+        const qint64 notified = timed([&] { hub.notify(); });
+        std::printf("history: redraw after a notification that changed no record %lld ms\n",
+                    (long long)notified);
     }
     std::fflush(stdout);
     return 0;

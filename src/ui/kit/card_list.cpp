@@ -35,10 +35,12 @@ void CardList::sync(qsizetype count, bool reset, const std::function<QWidget *(Q
         makeUpTo(std::min(count, this->count() + kBatch));
 }
 
+bool CardList::scrolledNearEnd(const QScrollBar *bar) {
+    return bar->value() >= bar->maximum() - bar->pageStep();
+}
+
 bool CardList::nearEnd() const {
-    const QScrollBar *bar = verticalScrollBar();
-    // Within a page of the end, or the cards so far do not even fill the view.
-    return count() < m_wanted && bar->value() >= bar->maximum() - bar->pageStep();
+    return count() < m_wanted && scrolledNearEnd(verticalScrollBar());
 }
 
 void CardList::growIfNearEnd() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class QScrollBar;
 class QVBoxLayout;
 
 namespace quenra::ui {
@@ -24,6 +25,8 @@ public:
     // at least one batch of them, more once the user has scrolled that far.
     void sync(qsizetype count, bool reset, const std::function<QWidget *(QWidget *parent)> &make);
     qsizetype count() const { return qsizetype(m_cards.size()); }
+    // Within a page of the end of what bar scrolls, or all of it in view: time for more cards.
+    static bool scrolledNearEnd(const QScrollBar *bar);
     QWidget *cardAt(qsizetype index) const { return m_cards.at(std::size_t(index)); }
 
 signals:
