@@ -87,9 +87,11 @@ private slots:
         };
         QSignalSpy grew(&list, &CardList::grew);
         list.sync(100, false, make);
-        QVERIFY(list.count() >= CardList::kBatch && list.count() < 100);
-        for (int turn = 0; turn < 10 && list.count() < 100; ++turn) {
-            QCoreApplication::processEvents(); // lays the column out: the scroll range follows
+        QVERIFY(list.count() > 0 && list.count() <= CardList::kBatch);
+        QTRY_VERIFY(list.count() >= CardList::kBatch);
+        QVERIFY(list.count() < 100);
+        for (int turn = 0; turn < 50 && list.count() < 100; ++turn) {
+            QTest::qWait(5); // lays the column out and makes the cards due: the scroll range follows
             list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
         }
         QCOMPARE(list.count(), 100);
@@ -98,7 +100,7 @@ private slots:
         QCOMPARE(list.cardAt(99)->objectName(), QStringLiteral("card99"));
         // More items in the list while its end is in view: they get cards at the next sync.
         list.sync(103, false, make);
-        QCOMPARE(list.count(), 103);
+        QTRY_COMPARE(list.count(), 103);
         list.sync(3, true, make);
         QCOMPARE(list.count(), 3);
         QCOMPARE(made, 106);

@@ -96,15 +96,19 @@ void show(QWidget *screen) {
 }
 
 // Shows the screen, starts its scan and waits until state reads done.
-void measure(const char *name, QWidget *screen, const std::function<void()> &start, const ScanState &state) {
+void measure(const char *name, AppProvider *hub, QWidget *screen, const std::function<void()> &start,
+             const ScanState &state) {
     show(screen);
     StallWatch watch;
     start();
-    // The state may still read done from an earlier run until the new one has begun.
-    while (state != ScanState::scanning)
+    // The state may still read done from an earlier run until the new one has begun (a run at
+    // a root that is no folder begins and ends in one go: it notifies scanning, then done).
+    bool begun = false;
+    const QMetaObject::Connection watching =
+        QObject::connect(hub, &AppProvider::changed, [&] { begun = begun || state == ScanState::scanning; });
+    while (!begun || state != ScanState::done)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    while (state != ScanState::done)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QObject::disconnect(watching);
     // The last redraws after the result arrived count too.
     drain();
     watch.tick();
@@ -166,18 +170,27 @@ qint64 peakResidentMb() {
 void measureDuplicatesAtScale(AppProvider &hub, const QString &root) {
     auto screen = std::make_unique<DuplicateFinderScreen>(&hub);
     DuplicateGroupModel *model = screen->model();
+    // When the first group reached the hub on the GUI thread, and when its row was made.
     QElapsedTimer sinceStart;
-    qint64 firstShown = -1;
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] {
+    qint64 firstTaken = -1, firstShown = -1;
+    const QMetaObject::Connection taken = QObject::connect(&hub, &AppProvider::changed, [&] {
+        if (firstTaken < 0 && !hub.dupGroups.isEmpty())
+            firstTaken = sinceStart.elapsed();
+    });
+    const QMetaObject::Connection shown = QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] {
         if (firstShown < 0)
             firstShown = sinceStart.elapsed();
     });
     sinceStart.start();
     measure(
-        "duplicates, many groups", screen.get(), [&] { hub.startDuplicateScan(root); }, hub.dupScanState);
-    std::printf("duplicates, many groups: %d groups, first group on screen after %lld ms, peak resident "
-                "%lld MB\n",
-                model->rowCount(), (long long)firstShown, (long long)peakResidentMb());
+        "duplicates, many groups", &hub, screen.get(), [&] { hub.startDuplicateScan(root); },
+        hub.dupScanState);
+    QObject::disconnect(taken);
+    QObject::disconnect(shown);
+    std::printf("duplicates, many groups: %d groups, first group on screen %lld ms after it reached the GUI "
+                "thread (%lld ms after the start), peak resident %lld MB\n",
+                model->rowCount(), (long long)(firstShown - firstTaken), (long long)firstShown,
+                (long long)peakResidentMb());
 
     QTreeView *view = screen->groupView();
     printFrames("duplicates, many groups", view);
@@ -265,12 +278,12 @@ int main(int argc, char **argv) {
     if (wants("storage", root)) {
         StorageScreen screen(&hub, nullptr);
         measure(
-            "storage hotspots", &screen, [&] { hub.startStorageScan(root); }, hub.storageScanState);
+            "storage hotspots", &hub, &screen, [&] { hub.startStorageScan(root); }, hub.storageScanState);
     }
     if (wants("large", root)) {
         LargeFileScreen screen(&hub);
         measure(
-            "large files (0 MB and up)", &screen, [&] { hub.startLargeFileScan(root, 0); },
+            "large files (0 MB and up)", &hub, &screen, [&] { hub.startLargeFileScan(root, 0); },
             hub.largeFileScanState);
         qint64 slowest = 0;
         QString slowestChip;
@@ -291,32 +304,33 @@ int main(int argc, char **argv) {
     if (wants("projects", root)) {
         ProjectsScreen screen(&hub, nullptr);
         measure(
-            "Flutter projects", &screen, [&] { hub.startProjectScan(root); }, hub.projectScanState);
+            "Flutter projects", &hub, &screen, [&] { hub.startProjectScan(root); }, hub.projectScanState);
     }
     if (wants("dupes", dupesRoot)) {
         DuplicateFinderScreen screen(&hub);
         measure(
-            "duplicates", &screen, [&] { hub.startDuplicateScan(dupesRoot); }, hub.dupScanState);
+            "duplicates", &hub, &screen, [&] { hub.startDuplicateScan(dupesRoot); }, hub.dupScanState);
     }
     if (wants("groups", groupsRoot))
         measureDuplicatesAtScale(hub, groupsRoot);
     if (wants("repos", reposRoot)) {
         GitCleanupScreen screen(&hub);
         measure(
-            "Git repositories", &screen, [&] { hub.startGitScan(reposRoot); }, hub.gitScanState);
+            "Git repositories", &hub, &screen, [&] { hub.startGitScan(reposRoot); }, hub.gitScanState);
         std::printf("Git repositories: %lld found\n", (long long)hub.gitRepos.size());
     }
     if (wants("flutter", projectsRoot)) {
         ProjectsScreen screen(&hub, nullptr);
         measure(
-            "Flutter projects, many", &screen, [&] { hub.startProjectScan(projectsRoot); },
+            "Flutter projects, many", &hub, &screen, [&] { hub.startProjectScan(projectsRoot); },
             hub.projectScanState);
         std::printf("Flutter projects, many: %lld found\n", (long long)hub.projects.size());
     }
     if (wants("laravel", projectsRoot)) {
         LaravelScreen screen(&hub);
         measure(
-            "Laravel projects", &screen, [&] { hub.startLaravelScan(projectsRoot); }, hub.laravelScanState);
+            "Laravel projects", &hub, &screen, [&] { hub.startLaravelScan(projectsRoot); },
+            hub.laravelScanState);
         std::printf("Laravel projects: %lld found\n", (long long)hub.laravelProjects.size());
     }
     if (wants("history", historyData)) {

@@ -1,6 +1,7 @@
 #include "kit/card_list.h"
 
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,13 +27,16 @@ void CardList::sync(qsizetype count, bool reset, const std::function<QWidget *(Q
         for (QWidget *card : m_cards)
             delete card;
         m_cards.clear();
+        m_target = 0;
     }
     m_wanted = count;
     m_make = make;
-    makeUpTo(std::min(count, std::max(this->count(), kBatch)));
-    // Items that arrive while the end is in view get their cards at once.
-    if (nearEnd())
-        makeUpTo(std::min(count, this->count() + kBatch));
+    qsizetype target = kBatch;
+    // Items that arrive while the end is in view get their cards at once; the first batch is
+    // laid out before it is asked whether it fills the view.
+    if (this->count() >= kBatch && nearEnd())
+        target = this->count() + kBatch;
+    makeUpTo(target);
 }
 
 bool CardList::scrolledNearEnd(const QScrollBar *bar) {
@@ -44,17 +48,27 @@ bool CardList::nearEnd() const {
 }
 
 void CardList::growIfNearEnd() {
-    if (!nearEnd())
+    if (m_continuing || !nearEnd())
         return;
     makeUpTo(std::min(m_wanted, count() + kBatch));
     emit grew();
 }
 
 void CardList::makeUpTo(qsizetype count) {
-    while (this->count() < count) {
+    m_target = std::min(std::max(m_target, count), m_wanted);
+    // A few cards per turn of the event loop: making one costs its whole widget tree.
+    for (qsizetype made = 0; this->count() < m_target && made < kStep; ++made) {
         QWidget *card = m_make(m_content);
         m_column->insertWidget(m_column->count() - 1, card);
         m_cards.push_back(card);
+    }
+    if (this->count() < m_target && !m_continuing) {
+        m_continuing = true;
+        QTimer::singleShot(0, this, [this] {
+            m_continuing = false;
+            makeUpTo(m_target);
+            emit grew();
+        });
     }
 }
 

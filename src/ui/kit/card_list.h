@@ -17,7 +17,8 @@ namespace quenra::ui {
 class CardList : public QScrollArea {
     Q_OBJECT
 public:
-    static constexpr qsizetype kBatch = 40;
+    static constexpr qsizetype kBatch = 20;
+    static constexpr qsizetype kStep = 5; // cards made in one turn of the event loop
 
     explicit CardList(QWidget *parent = nullptr);
 
@@ -30,7 +31,8 @@ public:
     QWidget *cardAt(qsizetype index) const { return m_cards.at(std::size_t(index)); }
 
 signals:
-    // More cards were made because the column was scrolled near its end; they need filling.
+    // More cards were made after the last sync (the column was scrolled near its end, or a batch
+    // was being made a few cards per turn); they need filling.
     void grew();
 
 private:
@@ -42,6 +44,8 @@ private:
     QVBoxLayout *m_column;
     std::vector<QWidget *> m_cards;
     qsizetype m_wanted = 0; // items in the list
+    qsizetype m_target = 0; // cards to be made, a few per turn
+    bool m_continuing = false;
     std::function<QWidget *(QWidget *parent)> m_make;
 };
 
