@@ -6,6 +6,7 @@
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "kit/badge.h"
+#include "kit/card_list.h"
 #include "kit/confirm_dialog.h"
 #include "kit/elided_label.h"
 #include "kit/empty_state.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,6 +73,40 @@ class TestUiGitLaravel : public QObject {
     Q_OBJECT
 
 private slots:
+    // A long list makes its cards a batch at a time as the user scrolls towards the end, and
+    // every item gets its card by the time the end is reached; a reset starts over.
+    void cardListGrowsAsItIsScrolled() {
+        CardList list;
+        list.resize(400, 300);
+        list.show();
+        int made = 0;
+        const auto make = [&made](QWidget *parent) {
+            auto *card = new QWidget(parent);
+            card->setFixedHeight(60);
+            card->setObjectName(QStringLiteral("card%1").arg(made++));
+            return card;
+        };
+        QSignalSpy grew(&list, &CardList::grew);
+        list.sync(100, false, make);
+        QVERIFY(list.count() > 0 && list.count() <= CardList::kBatch);
+        QTRY_VERIFY(list.count() >= CardList::kBatch);
+        QVERIFY(list.count() < 100);
+        for (int turn = 0; turn < 50 && list.count() < 100; ++turn) {
+            QTest::qWait(5); // lays the column out and makes the cards due: the scroll range follows
+            list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        }
+        QCOMPARE(list.count(), 100);
+        QCOMPARE(made, 100);
+        QVERIFY(grew.size() >= 1);
+        QCOMPARE(list.cardAt(99)->objectName(), QStringLiteral("card99"));
+        // More items in the list while its end is in view: they get cards at the next sync.
+        list.sync(103, false, make);
+        QTRY_COMPARE(list.count(), 103);
+        list.sync(3, true, make);
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(made, 106);
+    }
+
     void initTestCase() { AppTheme::initResources(); }
 
     void gitBeforeAnyScan() {

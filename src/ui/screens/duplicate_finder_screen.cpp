@@ -140,7 +140,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_message->setObjectName(QStringLiteral("deleteMessage"));
     m_message->setWordWrap(true);
 
-    m_model = new DuplicateGroupModel(this);
+    m_model = new DuplicateGroupModel(&hub->dupGroups, this);
     auto *view = new PressTreeView(this);
     view->onPress = [this](const QModelIndex &index, const QPoint &pos) { pressRow(index, pos); };
     m_view = view;
@@ -152,7 +152,9 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_view->setIndentation(0);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setFocusPolicy(Qt::NoFocus);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // By rows: a tree scrolled by pixels with rows of unlike heights measures every row above
+    // the one it paints, which tens of thousands of groups make far too slow.
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
     m_view->viewport()->setAutoFillBackground(false);
@@ -214,19 +216,26 @@ void DuplicateFinderScreen::refresh() {
     m_message->setText(m_hub->dupDeleteMessage);
     m_message->setVisible(!m_hub->dupDeleteMessage.isEmpty());
 
-    // Open cards stay open while groups keep their digests; the list keeps its place.
-    QSet<QString> open;
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        if (m_view->isExpanded(m_model->index(row, 0)))
-            open.insert(m_model->groups()[row].hash);
-    const int scroll = m_view->verticalScrollBar()->value();
-    m_model->setGroups(groups);
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QModelIndex index = m_model->index(row, 0);
-        if (open.contains(groups[row].hash) != m_view->isExpanded(index))
-            m_view->setExpanded(index, open.contains(groups[row].hash));
+    if (m_model->generation() != m_hub->dupListGeneration) {
+        // The list started over: open cards stay open while their groups are still there, and
+        // the list keeps its place.
+        const int scroll = m_view->verticalScrollBar()->value();
+        m_model->sync(m_hub->dupListGeneration);
+        QSet<QString> stillOpen;
+        for (int row = 0; row < m_model->rowCount() && !m_open.isEmpty(); ++row) {
+            const QString &hash = groups[row].hash;
+            if (m_open.contains(hash)) {
+                stillOpen.insert(hash);
+                m_view->setExpanded(m_model->index(row, 0), true);
+            }
+        }
+        m_open = stillOpen;
+        m_view->verticalScrollBar()->setValue(scroll);
+    } else {
+        m_model->sync(m_hub->dupListGeneration);
     }
-    m_view->verticalScrollBar()->setValue(scroll);
+    // Selections are painted from the hub's records: the rows in sight are all that change.
+    m_view->viewport()->update();
     m_emptyDone->setProblem(m_hub->dupRootError);
     m_stack->setCurrentIndex(!groups.isEmpty() ? 0 : done ? 1 : 2);
 }
@@ -234,7 +243,12 @@ void DuplicateFinderScreen::refresh() {
 void DuplicateFinderScreen::pressRow(const QModelIndex &index, const QPoint &pos) {
     const int group = m_model->groupOf(index);
     if (m_model->isGroup(index)) {
-        m_view->setExpanded(index, !m_view->isExpanded(index));
+        const bool open = !m_view->isExpanded(index);
+        m_view->setExpanded(index, open);
+        if (const DuplicateGroup *pressed = m_model->group(group); pressed && open)
+            m_open.insert(pressed->hash);
+        else if (pressed)
+            m_open.remove(pressed->hash);
         return;
     }
     if (m_model->isActions(index)) {

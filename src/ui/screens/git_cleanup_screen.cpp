@@ -264,6 +264,7 @@ GitCleanupScreen::GitCleanupScreen(AppProvider *hub, QWidget *parent) : QWidget(
 
     m_stack = new QStackedWidget(this);
     m_list = new CardList(m_stack);
+    connect(m_list, &CardList::grew, this, [this] { redraw(); });
     m_list->setObjectName(QStringLiteral("repoList"));
     m_stack->addWidget(m_list);
     column->addWidget(m_stack, 1);
@@ -405,7 +406,7 @@ void GitCleanupScreen::syncCards() {
     const bool reset = m_cardsGeneration != m_hub->gitListGeneration;
     m_cardsGeneration = m_hub->gitListGeneration;
     m_list->sync(repos.size(), reset, [this](QWidget *parent) { return new RepoCard(m_hub, this, parent); });
-    for (qsizetype i = 0; i < repos.size(); ++i)
+    for (qsizetype i = 0; i < m_list->count(); ++i)
         static_cast<RepoCard *>(m_list->cardAt(i))->showRepo(repos.at(i), _aggressive);
 
     const int emptyKind = repos.isEmpty() ? (m_hub->gitScanState == ScanState::done ? 1 : 0) : -1;

@@ -219,6 +219,13 @@ void HistoryScreen::resizeEvent(QResizeEvent *event) {
 }
 
 void HistoryScreen::refresh() {
+    // The hub notifies for every scan result of every feature; the history changes far less.
+    const std::uint64_t revision = m_hub->db->revision();
+    const QDate day = QDate::currentDate();
+    if (revision == m_shownRevision && day == m_shownDay)
+        return;
+    m_shownRevision = revision;
+    m_shownDay = day;
     const QList<DaySummary> days = m_hub->daySummaries();
     const QList<CleanRecord> today = m_hub->todayRecords();
     const qint64 lifetime = m_hub->lifetimeSpaceFreed();

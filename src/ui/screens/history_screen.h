@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDate>
 #include <QWidget>
+
+#include <cstdint>
 
 class QHBoxLayout;
 class QScrollArea;
@@ -45,6 +48,9 @@ private:
     QScrollArea *m_summary;
     QTreeView *m_dayView;
     HistoryDayModel *m_days;
+    // What the screen last showed: the store's revision on that day.
+    std::uint64_t m_shownRevision = 0;
+    QDate m_shownDay;
 };
 
 } // namespace quenra::ui

@@ -265,6 +265,7 @@ LaravelScreen::LaravelScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
 
     m_stack = new QStackedWidget(this);
     m_list = new CardList(m_stack);
+    connect(m_list, &CardList::grew, this, [this] { redraw(); });
     m_list->setObjectName(QStringLiteral("projectList"));
     m_stack->addWidget(m_list);
     m_empty = new Label(QString(), 14, 400, Palette::textSmall, m_stack);
@@ -346,7 +347,7 @@ void LaravelScreen::syncCards() {
     const bool reset = m_cardsGeneration != m_hub->laravelListGeneration;
     m_cardsGeneration = m_hub->laravelListGeneration;
     m_list->sync(projects.size(), reset, [this](QWidget *parent) { return new LaravelCard(m_hub, parent); });
-    for (qsizetype i = 0; i < projects.size(); ++i)
+    for (qsizetype i = 0; i < m_list->count(); ++i)
         static_cast<LaravelCard *>(m_list->cardAt(i))->showProject(projects.at(i));
 }
 

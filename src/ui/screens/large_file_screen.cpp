@@ -126,6 +126,7 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_chipRow = new QHBoxLayout(m_chips);
     m_chipRow->setContentsMargins(0, 0, 0, 0);
     m_chipRow->setSpacing(8);
+    m_chipRow->addStretch(1);
     QScrollArea *chipScroll = m_chipScroll = makeClearScrollArea(m_chips, this);
     chipScroll->setObjectName(QStringLiteral("chipScroll"));
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -183,31 +184,41 @@ QList<LargeFileItem> LargeFileScreen::shownItems() const {
     return shown;
 }
 
-void LargeFileScreen::rebuildChips() {
-    while (QLayoutItem *item = m_chipRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+void LargeFileScreen::syncChips() {
+    // Chips stay in place and change their counts: a chip must outlive its own click (the click
+    // redraws the screen), and a scan that notifies per snapshot must not remake the row.
     const QList<LargeFileItem> &files = m_hub->largeFiles;
-    const auto addChip = [this](const QString &ext, qsizetype count) {
-        auto *chip = new CheckChip(QStringLiteral("%1 (%2)").arg(ext).arg(count), accent(), m_chips);
-        chip->setObjectName(QStringLiteral("chip") + ext);
+    QHash<QString, qsizetype> counts;
+    for (const LargeFileItem &item : files)
+        ++counts[item.extension.toLower()];
+    int at = 0;
+    const auto place = [this, &at](const QString &ext, qsizetype count) {
+        const QString text = QStringLiteral("%1 (%2)").arg(ext).arg(count);
+        CheckChip *&chip = m_chipFor[ext];
+        if (!chip) {
+            chip = new CheckChip(text, accent(), m_chips);
+            chip->setObjectName(QStringLiteral("chip") + ext);
+            connect(chip, &QAbstractButton::clicked, this, [this, ext] {
+                _selectedExt = ext;
+                refresh();
+            });
+            m_chipRow->insertWidget(at, chip);
+        } else if (chip->text() != text) {
+            chip->setText(text);
+        }
         chip->setSelected(ext == _selectedExt);
-        connect(chip, &QAbstractButton::clicked, this, [this, ext] {
-            _selectedExt = ext;
-            refresh();
-        });
-        m_chipRow->addWidget(chip);
+        ++at;
     };
-    addChip(QStringLiteral("All"), files.size());
+    place(QStringLiteral("All"), files.size());
     for (const QString &ext : chipExtensions()) {
-        const auto count = std::count_if(files.begin(), files.end(), [&](const LargeFileItem &item) {
-            return item.extension.toLower() == ext;
-        });
-        if (count > 0)
-            addChip(ext, count);
+        if (const qsizetype count = counts.value(ext); count > 0) {
+            place(ext, count);
+        } else if (CheckChip *gone = m_chipFor.take(ext)) {
+            m_chipRow->removeWidget(gone);
+            gone->hide();
+            gone->deleteLater();
+        }
     }
-    m_chipRow->addStretch(1);
 }
 
 void LargeFileScreen::refresh() {
@@ -229,7 +240,7 @@ void LargeFileScreen::refresh() {
 
     m_chipScroll->setVisible(!files.isEmpty());
     if (!files.isEmpty())
-        rebuildChips();
+        syncChips();
 
     const QList<LargeFileItem> shown = shownItems();
     m_headings->setVisible(!shown.isEmpty());
