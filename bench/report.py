@@ -35,6 +35,7 @@ MEMORY_LIMIT_MB = 100
 FAST_SCAN_LIMIT_S = 1.0
 MD5_GOAL_GBS = 0.6
 GUI_LIMIT_MS = 50
+CLOSE_LIMIT_MS = 200
 FRAME_LIMIT_MS = 16
 FIRST_GROUP_LIMIT_MS = 1000
 STOP_LIMIT_MS = 200
@@ -236,6 +237,14 @@ def main():
         rows.append([f"GUI thread while the app scans: {name}, {tree}",
                      f"held up {longest} ms at most ({total} ms in all)", "—", "", "",
                      f"never > {GUI_LIMIT_MS} ms", yes_no(int(longest) <= GUI_LIMIT_MS)])
+
+    for name, during, tries, ms in found_in(folder, "close.txt",
+                                            r"^close, (.+): closed during the scan (\d+) of (\d+) times, slowest close (\d+) ms$"):
+        tree = (f"a profile of {meta['profile_files']:,} files" if name in ("fast scan", "system targets")
+                else f"{meta['walk_files']:,} files")
+        rows.append([f"closing the app during a scan: {name}, {tree}",
+                     f"{ms} ms at most ({during} of {tries} closes while it ran)", "—", "", "",
+                     f"≤ {CLOSE_LIMIT_MS} ms", yes_no(int(ms) <= CLOSE_LIMIT_MS)])
 
     for name, ms, chip in found_in(folder, "gui-latency.txt", r"^(large files): slowest filter chip (\d+) ms \((.+)\)$"):
         rows.append([f"large files, {meta['walk_files']:,} files: a filter chip", f"{ms} ms ({chip})", "—", "", "",

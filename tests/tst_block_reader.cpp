@@ -77,7 +77,7 @@ private slots:
             std::vector<BlockRead> batch(BlockReader::kBatch);
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 const Case &c = cases[i % cases.size()];
-                batch[i] = {&paths[i % cases.size()], c.offset, c.length, room[i].data()};
+                batch[i] = {paths[i % cases.size()].c_str(), c.offset, c.length, room[i].data()};
             }
             reader.read(batch);
             for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -139,7 +139,7 @@ private slots:
         const fs::NativeString native = fs::toNative(path);
         QByteArray room(kListed + 1, '\0');
         // As the search asks for a block that ends the file: one byte more.
-        BlockRead read{&native, 0, swap == "grown" ? kListed / 2 : kListed + 1, room.data(), kListed};
+        BlockRead read{native.c_str(), 0, swap == "grown" ? kListed / 2 : kListed + 1, room.data(), kListed};
         QFuture<void> done = QtConcurrent::run([&] { reader.read(std::span(&read, 1)); });
         const bool finished = QTest::qWaitFor([&] { return done.isFinished(); }, 20000);
         if (!finished) {
@@ -171,7 +171,7 @@ private slots:
             char room[BlockReader::kBatch][16];
             std::vector<BlockRead> batch(BlockReader::kBatch);
             for (std::size_t i = 0; i < batch.size(); ++i)
-                batch[i] = {&path, 0, 16, room[i]};
+                batch[i] = {path.c_str(), 0, 16, room[i]};
             reader.read(batch); // sets up what the reader needs
             const qsizetype before = openCount();
             for (int round = 0; round < 20; ++round)

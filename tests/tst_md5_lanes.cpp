@@ -269,7 +269,7 @@ void TestMd5Lanes::filesInLanes() {
     std::vector<Md5FileJob> jobs(cases.size());
     std::vector<QByteArray> seen(cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        jobs[i].path = &paths[i];
+        jobs[i].path = paths[i].c_str();
         jobs[i].expectedSize = cases[i].expectedSize;
         jobs[i].alsoSee = [&seen, i](const char *data, std::size_t length) {
             seen[i].append(data, qsizetype(length));
@@ -307,7 +307,7 @@ void TestMd5Lanes::filesFromSeveralThreads() {
     std::vector<Md5FileJob> jobs(paths.size());
     std::vector<std::atomic<int>> seenBy(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        jobs[i].path = &paths[i];
+        jobs[i].path = paths[i].c_str();
         jobs[i].expectedSize = contents[i].size();
         jobs[i].alsoSee = [&seenBy, i](const char *, std::size_t) { seenBy[i].fetch_add(1); };
     }
@@ -331,7 +331,7 @@ void TestMd5Lanes::longerFileIsNotReadToTheEnd() {
     test::writeFile(dir.filePath("grown"), noise(size, 3));
     const fs::NativeString path = fs::toNative(dir.filePath("grown"));
     Md5FileJob job;
-    job.path = &path;
+    job.path = path.c_str();
     job.expectedSize = 100;
     qint64 seen = 0;
     job.alsoSee = [&](const char *, std::size_t length) { seen += qint64(length); };
@@ -354,7 +354,7 @@ void TestMd5Lanes::cancelStopsTakingJobs() {
     std::atomic<bool> cancel{false};
     std::vector<Md5FileJob> jobs(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        jobs[i].path = &paths[i];
+        jobs[i].path = paths[i].c_str();
         jobs[i].expectedSize = 256 * 1024;
         jobs[i].alsoSee = [&cancel](const char *, std::size_t) { cancel = true; };
     }

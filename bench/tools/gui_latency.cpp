@@ -5,9 +5,12 @@
 //
 //   quenra-gui-latency [--only WORK,...] ROOT [DUPES_ROOT]
 //                      [--groups ROOT] [--repos ROOT] [--projects ROOT] [--history DATA_DIR]
+//                      [--profile ROOT]
 //
-// WORK: storage large projects dupes groups repos flutter laravel history. A work whose tree is
-// not given is left out.
+// WORK: storage large projects dupes groups repos flutter laravel history close. A work whose
+// tree is not given is left out. "close" closes each scan's screen and its hub at a few moments
+// of a scan of ROOT and times how long closing takes (what the app waits for before it exits);
+// the fast scan and the system targets look in the profile tree (--profile), else in ROOT.
 
 #include "hub/app_provider.h"
 #include "kit/check_chip.h"
@@ -15,12 +18,14 @@
 #include "kit/outline_button.h"
 #include "screens/duplicate_finder_screen.h"
 #include "screens/duplicate_group_list.h"
+#include "screens/fast_scan_screen.h"
 #include "screens/git_cleanup_screen.h"
 #include "screens/history_screen.h"
 #include "screens/laravel_screen.h"
 #include "screens/large_file_screen.h"
 #include "screens/projects_screen.h"
 #include "screens/storage_screen.h"
+#include "screens/system_clean_screen.h"
 #include "store/database_service.h"
 #include "theme.h"
 
@@ -229,13 +234,107 @@ void measureDuplicatesAtScale(AppProvider &hub, const QString &root) {
     std::fflush(stdout);
 }
 
+// Closing while a scan runs: the window goes, then the hub, which stops its services and waits
+// for every worker, as the app does on exit. Each scan is closed at several moments of its run
+// (some scans change phase: walk, then sizing, then hashing); a close after the scan had already
+// ended does not count.
+struct CloseCase {
+    const char *name;
+    std::function<QWidget *(AppProvider *)> screen;
+    std::function<void(AppProvider &)> start;
+    std::function<bool(const AppProvider &)> running;
+};
+
+void measureClosing(const CloseCase &c) {
+    qint64 longest = -1;
+    int during = 0, tries = 0;
+    for (int delay : {100, 400, 1500, 4000}) {
+        ++tries;
+        QTemporaryDir data;
+        auto db = std::make_unique<DatabaseService>();
+        if (!db->init(data.path()).isEmpty())
+            return;
+        auto hub = std::make_unique<AppProvider>(db.get());
+        std::unique_ptr<QWidget> screen(c.screen(hub.get()));
+        screen->resize(1200, 800);
+        screen->show();
+        drain();
+        c.start(*hub);
+        settle(delay);
+        const bool stillRunning = c.running(*hub);
+        QElapsedTimer closing;
+        closing.start();
+        screen->close();
+        screen.reset();
+        hub.reset();
+        db.reset();
+        const qint64 ms = closing.elapsed();
+        if (stillRunning) {
+            ++during;
+            longest = std::max(longest, ms);
+        }
+    }
+    if (during == 0)
+        std::printf("close, %s: the scan had ended before every close (tree too small)\n", c.name);
+    else
+        std::printf("close, %s: closed during the scan %d of %d times, slowest close %lld ms\n", c.name,
+                    during, tries, (long long)longest);
+    std::fflush(stdout);
+}
+
+void measureClosingEveryScan(const QString &root, const QString &profileTree) {
+    // The fast scan and the system targets read where the profile's variables point: the
+    // profile tree's user as bench/run lays it out, else the big tree itself.
+    const QString user = profileTree.isEmpty() ? root : profileTree + QStringLiteral("/Users/bench");
+    const QString local = profileTree.isEmpty() ? root : user + QStringLiteral("/AppData/Local");
+    const std::pair<const char *, QString> variables[] = {
+        {"USERPROFILE", user},
+        {"HOME", user},
+        {"LOCALAPPDATA", local},
+        {"APPDATA", profileTree.isEmpty() ? root : user + QStringLiteral("/AppData/Roaming")},
+        {"TEMP", profileTree.isEmpty() ? root : local + QStringLiteral("/Temp")},
+        {"SystemRoot", profileTree.isEmpty() ? root : profileTree + QStringLiteral("/Windows")},
+    };
+    for (const auto &[name, value] : variables)
+        qputenv(name, value.toLocal8Bit());
+    const auto scanning = [](const ScanState &state) { return state == ScanState::scanning; };
+    const CloseCase cases[] = {
+        {"storage", [](AppProvider *h) -> QWidget * { return new StorageScreen(h, nullptr); },
+         [&](AppProvider &h) { h.startStorageScan(root); },
+         [&](const AppProvider &h) { return scanning(h.storageScanState); }},
+        {"large files", [](AppProvider *h) -> QWidget * { return new LargeFileScreen(h); },
+         [&](AppProvider &h) { h.startLargeFileScan(root, 0); },
+         [&](const AppProvider &h) { return scanning(h.largeFileScanState); }},
+        {"Flutter projects", [](AppProvider *h) -> QWidget * { return new ProjectsScreen(h, nullptr); },
+         [&](AppProvider &h) { h.startProjectScan(root); },
+         [&](const AppProvider &h) { return scanning(h.projectScanState); }},
+        {"duplicates", [](AppProvider *h) -> QWidget * { return new DuplicateFinderScreen(h); },
+         [&](AppProvider &h) { h.startDuplicateScan(root, 0); },
+         [&](const AppProvider &h) { return scanning(h.dupScanState); }},
+        {"Git", [](AppProvider *h) -> QWidget * { return new GitCleanupScreen(h); },
+         [&](AppProvider &h) { h.startGitScan(root); },
+         [&](const AppProvider &h) { return scanning(h.gitScanState); }},
+        {"Laravel", [](AppProvider *h) -> QWidget * { return new LaravelScreen(h); },
+         [&](AppProvider &h) { h.startLaravelScan(root); },
+         [&](const AppProvider &h) { return scanning(h.laravelScanState); }},
+        {"fast scan", [](AppProvider *h) -> QWidget * { return new FastScanScreen(h); },
+         [](AppProvider &h) { h.startFastScan(); },
+         [&](const AppProvider &h) { return scanning(h.fastScanState); }},
+        {"system targets", [](AppProvider *h) -> QWidget * { return new SystemCleanScreen(h); },
+         [](AppProvider &h) { h.initSystemTargets(); },
+         [](const AppProvider &h) { return h.systemScanning; }},
+    };
+    for (const CloseCase &c : cases)
+        measureClosing(c);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QStringList only;
-    QString groupsRoot, reposRoot, projectsRoot, historyData;
+    QString groupsRoot, reposRoot, projectsRoot, historyData, profileTree;
     QStringList roots;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -250,13 +349,15 @@ int main(int argc, char **argv) {
             projectsRoot = args[++i];
         else if (a == QLatin1String("--history") && hasValue)
             historyData = args[++i];
+        else if (a == QLatin1String("--profile") && hasValue)
+            profileTree = args[++i];
         else
             roots << a;
     }
     if (roots.isEmpty() && groupsRoot.isEmpty() && reposRoot.isEmpty() && projectsRoot.isEmpty() &&
         historyData.isEmpty()) {
         std::fprintf(stderr, "usage: quenra-gui-latency [--only WORK,...] ROOT [DUPES_ROOT] [--groups ROOT] "
-                             "[--repos ROOT] [--projects ROOT] [--history DATA_DIR]\n");
+                             "[--repos ROOT] [--projects ROOT] [--history DATA_DIR] [--profile ROOT]\n");
         return 2;
     }
     const QString root = roots.value(0);
@@ -350,6 +451,8 @@ int main(int argc, char **argv) {
         std::printf("history: redraw after a notification that changed no record %lld ms\n",
                     (long long)notified);
     }
+    if (wants("close", root))
+        measureClosingEveryScan(root, profileTree);
     std::fflush(stdout);
     return 0;
 }

@@ -86,7 +86,7 @@ void files(const QString &root) {
             continue;
         std::vector<Md5FileJob> jobs(paths.size());
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            jobs[i].path = &paths[i];
+            jobs[i].path = paths[i].c_str();
             jobs[i].expectedSize = sizes[i];
         }
         std::size_t next = 0;

@@ -13,7 +13,7 @@ namespace {
 
 void readPlainly(BlockRead &r) {
     ContentReader reader;
-    r.got = reader.open(*r.path, false, r.fileSize) ? reader.readAt(r.offset, r.into, r.length) : -1;
+    r.got = reader.open(r.path, false, r.fileSize) ? reader.readAt(r.offset, r.into, r.length) : -1;
 }
 
 } // namespace
@@ -57,7 +57,7 @@ struct BlockReader::Ring {
             // Hard links: the close runs even when the open or the read fails, so no slot
             // stays taken. A failed open leaves the read nothing to read.
             io_uring_sqe *open = io_uring_get_sqe(&ring);
-            io_uring_prep_openat_direct(open, AT_FDCWD, r.path->c_str(), openFlags, 0, slot);
+            io_uring_prep_openat_direct(open, AT_FDCWD, r.path, openFlags, 0, slot);
             open->flags |= IOSQE_IO_HARDLINK;
             open->user_data = i << 2 | Open;
             io_uring_sqe *read = io_uring_get_sqe(&ring);

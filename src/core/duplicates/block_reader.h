@@ -15,7 +15,7 @@
 namespace quenra {
 
 struct BlockRead {
-    const fs::NativeString *path = nullptr;
+    const fs::NativeChar *path = nullptr; // ends in a NUL
     std::int64_t offset = 0;
     std::int64_t length = 0;    // bytes asked for
     char *into = nullptr;       // room for length bytes

@@ -4,6 +4,7 @@
 #include "duplicates/hash_cache.h"
 #include "duplicates/md5.h"
 #include "duplicates/md5_files.h"
+#include "duplicates/path_pool.h"
 #include "fs/content_reader.h"
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
@@ -36,17 +37,14 @@ constexpr qint64 kBlock = DuplicateFinderService::kBlock;
 constexpr std::size_t kChunkFiles = 2048;
 
 struct Candidate {
-    fs::NativeString path;
+    const fs::NativeChar *path; // in the search's PathPool
+    qint64 size;
+    std::size_t bucket; // files of one size share it, numbered as their size was first met
     qint64 mtimeMs;
     // Which file on disk, as the walk saw it; fileIndex 0 when the listing does not say.
     std::uint64_t volume;
     std::uint64_t fileIndex;
     std::int64_t changeNs;
-};
-
-struct SizeBucket {
-    qint64 size;
-    std::vector<Candidate> files;
 };
 
 // One file of a size shared with others, while its size is being narrowed down.
@@ -115,7 +113,7 @@ Hash128 toHash(XXH128_hash_t h) {
 // Reads a whole file front to back in large blocks, handing each to consume. False when it
 // cannot be read, the search is stopped, or its length is not expectedSize (when >= 0).
 template <typename Consume>
-bool readWhole(const fs::NativeString &path, qint64 expectedSize, char *buffer,
+bool readWhole(const fs::NativeChar *path, qint64 expectedSize, char *buffer,
                const std::atomic<bool> *cancel, Consume &&consume) {
     ContentReader reader;
     if (!reader.open(path, ContentReader::worthSequentialHint(expectedSize), expectedSize))
@@ -153,7 +151,7 @@ struct Slot {
     std::unique_ptr<char[]> blocks{new char[BlockReader::kBatch * (kBlock + 1)]};
 };
 
-std::optional<std::array<std::uint8_t, 16>> md5Of(const fs::NativeString &path, qint64 expectedSize,
+std::optional<std::array<std::uint8_t, 16>> md5Of(const fs::NativeChar *path, qint64 expectedSize,
                                                   char *buffer, const std::atomic<bool> *cancel) {
     Md5 md5;
     if (!readWhole(path, expectedSize, buffer, cancel,
@@ -260,7 +258,7 @@ QString DuplicateFinderService::cacheFile() const {
 
 std::optional<QString> DuplicateFinderService::_quickHash(const QString &path) {
     std::unique_ptr<char[]> buffer(new char[kReadChunk]);
-    const auto digest = md5Of(fs::toNative(path), -1, buffer.get(), nullptr);
+    const auto digest = md5Of(fs::toNative(path).c_str(), -1, buffer.get(), nullptr);
     if (!digest)
         return std::nullopt;
     return hexOf(*digest);
@@ -273,7 +271,11 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
     if (rootPath.isEmpty() || !QFileInfo(rootPath).isDir())
         return report;
 
-    std::vector<SizeBucket> buckets;
+    // Every file of a size met more than once, in one list grouped by size: one allocation for
+    // all of them (and one pool for their paths), so that a stopped search lets go at once.
+    PathPool paths;
+    std::vector<Candidate> files;
+    std::vector<std::size_t> bucketFiles; // how many files each size has
     std::unordered_map<qint64, std::size_t> bucketOf;
     fs::WalkOptions options;
     options.cancel = cancelFlag();
@@ -286,10 +288,11 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
         }
         if (e.kind != fs::EntryKind::File || e.size < 0 || e.size < minSizeBytes)
             return fs::WalkAction::Continue;
-        const auto [it, added] = bucketOf.try_emplace(e.size, buckets.size());
+        const auto [it, added] = bucketOf.try_emplace(e.size, bucketFiles.size());
         if (added)
-            buckets.push_back({e.size, {}});
-        buckets[it->second].files.push_back({e.path, e.mtimeMs, e.volume, e.fileIndex, e.changeNs});
+            bucketFiles.push_back(0);
+        ++bucketFiles[it->second];
+        files.push_back({paths.add(e.path), e.size, it->second, e.mtimeMs, e.volume, e.fileIndex, e.changeNs});
         return fs::WalkAction::Continue;
     });
     report.unreadableFolders = walked.listingErrors;
@@ -297,9 +300,11 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
         return report;
     bucketOf.clear();
     // Files of a size met once are never read.
-    std::erase_if(buckets, [](const SizeBucket &b) { return b.files.size() < 2; });
-    if (buckets.empty())
+    std::erase_if(files, [&](const Candidate &c) { return bucketFiles[c.bucket] < 2; });
+    if (files.empty())
         return report;
+    std::stable_sort(files.begin(), files.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.bucket < b.bucket; });
 
     std::atomic<quint64> bytesRead{0};
     const QString cachePath = cacheFile();
@@ -332,13 +337,14 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
     const std::atomic<bool> *cancel = cancelFlag();
 
     std::size_t chunkBegin = 0;
-    while (chunkBegin < buckets.size()) {
+    while (chunkBegin < files.size()) {
         if (isCancelled())
             break;
+        // Whole sizes only, at least kChunkFiles files unless the list ends first.
         std::size_t chunkEnd = chunkBegin;
-        std::size_t files = 0;
-        while (chunkEnd < buckets.size() && (files < kChunkFiles || chunkEnd == chunkBegin))
-            files += buckets[chunkEnd++].files.size();
+        while (chunkEnd < files.size() &&
+               (chunkEnd - chunkBegin < kChunkFiles || files[chunkEnd].bucket == files[chunkEnd - 1].bucket))
+            ++chunkEnd;
 
         // Who each path is: every further path to a file already in its size (a hard link)
         // frees nothing when deleted, so only the first path to each file on disk takes part.
@@ -346,12 +352,11 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
         // is left out.
         std::vector<const Candidate *> candidates;
         std::vector<qint64> candidateSize;
-        candidates.reserve(files);
-        for (std::size_t b = chunkBegin; b < chunkEnd; ++b)
-            for (const Candidate &c : buckets[b].files) {
-                candidates.push_back(&c);
-                candidateSize.push_back(buckets[b].size);
-            }
+        candidates.reserve(chunkEnd - chunkBegin);
+        for (std::size_t f = chunkBegin; f < chunkEnd; ++f) {
+            candidates.push_back(&files[f]);
+            candidateSize.push_back(files[f].size);
+        }
         std::vector<std::optional<fs::FileStatus>> statuses(candidates.size());
         std::vector<std::size_t> unknown;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -369,7 +374,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
             status.fileIndex = c.fileIndex;
         }
         platform::parallelFor(unknown.size(), slotCount, cancel, [&](std::size_t u, std::size_t) {
-            statuses[unknown[u]] = fs::statNoFollow(candidates[unknown[u]]->path);
+            statuses[unknown[u]] = fs::statNoFollow(fs::NativeString(candidates[unknown[u]]->path));
         });
         if (isCancelled())
             break;
@@ -432,7 +437,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                         const Work &w = works[todo[begin + k]];
                         const qint64 offset = step == Step::First ? 0 : w.size - kBlock;
                         const qint64 length = std::min(w.size, kBlock);
-                        reads[k] = {&w.candidate->path, offset,
+                        reads[k] = {w.candidate->path, offset,
                                     offset + length == w.size ? length + 1 : length,
                                     mine.blocks.get() + k * (kBlock + 1), w.size};
                     }
@@ -470,7 +475,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                     const Work &w = works[withMd5[j]];
                     XXH3_state_t *state = states.emplace_back(XXH3_createState(), &XXH3_freeState).get();
                     XXH3_128bits_reset(state);
-                    jobs[j].path = &w.candidate->path;
+                    jobs[j].path = w.candidate->path;
                     jobs[j].expectedSize = w.size;
                     jobs[j].alsoSee = [state](const char *data, std::size_t n) {
                         XXH3_128bits_update(state, data, n);
@@ -555,7 +560,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
             std::vector<Md5FileJob> jobs(todo.size());
             for (std::size_t t = 0; t < todo.size(); ++t) {
                 const Work &w = works[found[todo[t]].members.front()];
-                jobs[t].path = &w.candidate->path;
+                jobs[t].path = w.candidate->path;
                 jobs[t].expectedSize = w.size;
             }
             md5InLanes(jobs, slotCount, cancel);
@@ -603,11 +608,9 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                 return report;
             }
         }
-        for (std::size_t b = chunkBegin; b < chunkEnd; ++b)
-            std::vector<Candidate>().swap(buckets[b].files);
         chunkBegin = chunkEnd;
     }
-    complete = chunkBegin == buckets.size();
+    complete = chunkBegin == files.size();
     keepCache();
     return report;
 }

@@ -107,7 +107,7 @@ void md5Files(const std::function<Md5FileJob *()> &next, const std::atomic<bool>
                     lane.reader.emplace();
                     // Any size is opened: a file that changed length is told by its reads.
                     if (!lane.job->path ||
-                        !lane.reader->open(*lane.job->path,
+                        !lane.reader->open(lane.job->path,
                                            ContentReader::worthSequentialHint(lane.job->expectedSize))) {
                         lane.drop();
                         continue;

@@ -15,7 +15,7 @@
 namespace quenra {
 
 struct Md5FileJob {
-    const fs::NativeString *path = nullptr;
+    const fs::NativeChar *path = nullptr; // ends in a NUL
     // The content must be exactly this many bytes, else no digest; a negative size takes any.
     std::int64_t expectedSize = -1;
     // May be empty: is handed each piece read, in order.

@@ -22,7 +22,10 @@ public:
     // expectedSize bytes (any size when negative). A link is not followed and the open never
     // waits: a candidate swapped for a link or a FIFO since the walk is refused, not entered.
     // sequential hints that the whole file follows, front to back.
-    bool open(const fs::NativeString &path, bool sequential = false, std::int64_t expectedSize = -1);
+    bool open(const fs::NativeChar *path, bool sequential = false, std::int64_t expectedSize = -1);
+    bool open(const fs::NativeString &path, bool sequential = false, std::int64_t expectedSize = -1) {
+        return open(path.c_str(), sequential, expectedSize);
+    }
     // Whether a whole file of this many bytes (negative: not known) is worth the hint: a short
     // one is read in a few calls, and on Linux the hint is a call of its own.
     static bool worthSequentialHint(std::int64_t length) { return length < 0 || length >= 1024 * 1024; }

@@ -17,10 +17,10 @@ ContentReader::~ContentReader() {
         ::close(m_fd);
 }
 
-bool ContentReader::open(const fs::NativeString &path, bool sequential, std::int64_t expectedSize) {
+bool ContentReader::open(const fs::NativeChar *path, bool sequential, std::int64_t expectedSize) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         m_missing = errno == ENOENT;

@@ -23,11 +23,11 @@ ContentReader::~ContentReader() {
         ::CloseHandle(static_cast<HANDLE>(m_handle));
 }
 
-bool ContentReader::open(const fs::NativeString &path, bool sequential, std::int64_t expectedSize) {
+bool ContentReader::open(const fs::NativeChar *path, bool sequential, std::int64_t expectedSize) {
     // Others may go on reading, writing or even deleting the file while it is compared. A
     // reparse point is opened itself, not followed, and then refused as not a plain file. The
     // path is the one listed, used as given.
-    HANDLE h = ::CreateFileW(fs::verbatimLongPathForm(path).c_str(), GENERIC_READ,
+    HANDLE h = ::CreateFileW(fs::verbatimLongPathForm(fs::NativeString(path)).c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_OPEN_REPARSE_POINT |
                                  (sequential ? FILE_FLAG_SEQUENTIAL_SCAN : FILE_FLAG_RANDOM_ACCESS),
