@@ -25,6 +25,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quenra::ui {
 
 namespace {
@@ -226,13 +228,17 @@ void HistoryScreen::refresh() {
         return;
     m_shownRevision = revision;
     m_shownDay = day;
+    // One reading of the history: today's records and total are those of today's day.
     const QList<DaySummary> days = m_hub->daySummaries();
-    const QList<CleanRecord> today = m_hub->todayRecords();
+    const auto todays = std::find_if(days.begin(), days.end(),
+                                     [&day](const DaySummary &d) { return d.date.date() == day; });
+    const QList<CleanRecord> today = todays != days.end() ? todays->records : QList<CleanRecord>();
+    const qint64 todayFreed = todays != days.end() ? todays->totalFreed : 0;
     const qint64 lifetime = m_hub->lifetimeSpaceFreed();
 
     m_subtitle->setText(countOf(days.size(), QStringLiteral("day"), QStringLiteral("days")) +
                         QStringLiteral(" • ") + formatBytes(lifetime) + QStringLiteral(" total freed"));
-    m_todayValue->setText(formatBytes(m_hub->todaySpaceFreed()));
+    m_todayValue->setText(formatBytes(todayFreed));
     m_todayCaption->setText(countOf(today.size(), QStringLiteral("item"), QStringLiteral("items")) +
                             QStringLiteral(" cleaned"));
     m_lifetimeValue->setText(formatBytes(lifetime));
