@@ -43,6 +43,10 @@ ConsoleSetup::~ConsoleSetup() {
         ::SetConsoleOutputCP(m_oldCodePage);
 }
 
+bool ConsoleSetup::stdinIsTerminal() {
+    return _isatty(_fileno(stdin)) != 0;
+}
+
 #else
 
 ConsoleSetup::ConsoleSetup() {
@@ -51,6 +55,10 @@ ConsoleSetup::ConsoleSetup() {
 }
 
 ConsoleSetup::~ConsoleSetup() = default;
+
+bool ConsoleSetup::stdinIsTerminal() {
+    return isatty(fileno(stdin)) != 0;
+}
 
 #endif
 

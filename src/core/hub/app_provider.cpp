@@ -1,11 +1,13 @@
 #include "hub/app_provider.h"
 
+#include "projects/project_activity.h"
+#include "settings/setting_keys.h"
+
 #include <QDir>
 
 namespace quenra {
 
-AppProvider::AppProvider(DatabaseService *database, QObject *parent)
-    : QObject(parent), db(database) {
+AppProvider::AppProvider(DatabaseService *database, QObject *parent) : QObject(parent), db(database) {
     m_pool.setMaxThreadCount(32);
     addStoppable(&scanner);
     addStoppable(&cleaner);
@@ -27,6 +29,16 @@ AppProvider::~AppProvider() {
     m_pool.waitForDone();
 }
 
+int AppProvider::activeProjectDays() const {
+    bool ok = false;
+    const int days = db->getSetting(SettingKeys::activeProjectDays).value_or(QString()).toInt(&ok);
+    return ok && days >= 0 ? days : ProjectActivity::kDefaultDays;
+}
+
+bool AppProvider::movesToRecycleBin() const {
+    return db->getSetting(SettingKeys::moveToRecycleBin).value_or(QString()) != u"false";
+}
+
 QString AppProvider::defaultScanPath() {
     const QString profile = qEnvironmentVariable("USERPROFILE");
     if (!profile.isEmpty())
@@ -38,8 +50,8 @@ QString AppProvider::defaultScanPath() {
 #endif
 }
 
-QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type,
-                                        qint64 spaceFreed, const QString &path) {
+QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
+                                        const QString &path) {
     CleanRecord record;
     record.id = makeRecordId(itemName);
     record.date = QDateTime::currentDateTime();

@@ -9,15 +9,15 @@
 #include "fs/walk_progress.h"
 #include "git/git_cleanup_service.h"
 #include "hub/scan_run.h"
-#include "net/json_http.h"
-#include "settings/secret_store.h"
 #include "hub/scan_state.h"
 #include "laravel/laravel_scanner_service.h"
 #include "largefiles/large_file_service.h"
 #include "monitor/system_monitor_service.h"
+#include "net/json_http.h"
 #include "projects/cleaner_service.h"
 #include "projects/scanner_service.h"
 #include "settings/keychain_secret_store.h"
+#include "settings/secret_store.h"
 #include "startup/startup_manager_service.h"
 #include "storage/storage_item.h"
 #include "store/database_service.h"
@@ -65,7 +65,7 @@ public:
     CleanerService cleaner;
     ScanState projectScanState = ScanState::idle;
     ScanState storageScanState = ScanState::idle;
-    QList<FlutterProject> projects; // in the order found
+    QList<FlutterProject> projects;  // in the order found
     QList<StorageItem> storageItems; // at most 60, largest first
     QHash<QString, bool> cleaningProjects;
     QHash<QString, bool> cleanedProjects;
@@ -80,8 +80,14 @@ public:
     // Finishes after the clean, its record and its cache entry; refused (ready at once)
     // while the same project is being cleaned.
     QFuture<void> cleanProject(const FlutterProject &project);
-    // Cleans, one after another, the projects that had build output when it was called.
-    QFuture<void> cleanAll();
+    // Cleans, one after another, the projects that had build output when it was called,
+    // passing by those in active use when skipActive is set.
+    QFuture<void> cleanAll(bool skipActive = true);
+    // What cleanAll would clean now; skipped, when given, gets how many active ones it passes by.
+    QList<FlutterProject> cleanAllProjects(bool skipActive, int *skipped = nullptr) const;
+    // Projects with build output that are in active use.
+    QStringList activeProjectPaths() const;
+    int lastCleanAllSkipped = 0; // active projects the last Clean All passed by
     void toggleSort();
     QList<FlutterProject> sortedProjects() const;
     qint64 totalReclaimable() const;
@@ -215,6 +221,7 @@ public:
     QList<EmulatorItem> emulatorItems;
     bool emulatorScanning = false;
     QString emulatorScanError; // set when the AVD or system-images folder could not be listed
+    QHash<QString, QString> emulatorDeleteErrors; // by path: why its last delete failed
     RunSlot emulatorScanRun;
     void scanEmulators();
     void deleteEmulatorItem(const EmulatorItem &item);
@@ -229,6 +236,7 @@ public:
     QHash<QString, bool> laravelCleaning;
     QHash<QString, bool> laravelCleaned;
     QHash<QString, QString> laravelMessages;
+    QHash<QString, QStringList> laravelFailures; // "path: reason" per entry the last clean left
     RunSlot laravelRun;
     QString laravelRootError;          // why the last scan could not start at its root
     quint64 laravelListGeneration = 0; // moves on with every new scan
@@ -239,12 +247,17 @@ public:
     void cleanLaravelFolder(const LaravelProject &project, const QString &relativePath,
                             std::function<void()> done = {});
     void cleanAllLaravel(const LaravelProject &project, std::function<void()> done = {});
+    // Projects with something to clean that are in active use.
+    QStringList activeLaravelPaths() const;
     void _finishLaravelClean(const QString &key, quint64 generation, const LaravelCleanRun &run,
-                             const QString &itemName, const QString &recordPath,
-                             std::function<void()> done);
+                             const QString &itemName, const QString &recordPath, std::function<void()> done);
     // ---- end Laravel ----
 
     // ---- Settings ----
+    // Days a project's sources count as recently changed ("active"); 7 unless set.
+    int activeProjectDays() const;
+    // Whether Large Files and Duplicates deletions go to the Recycle Bin; on unless set off.
+    bool movesToRecycleBin() const;
     // Where the AI key and the account key live: the system's credential store. Tests put a
     // MemorySecretStore here.
     std::shared_ptr<SecretStore> secrets = std::make_shared<KeychainSecretStore>();
@@ -296,14 +309,12 @@ public:
 
     // Runs a scan: cancel the previous run, wait 50 ms, reset, clear, scanning, take results
     // one by one, closing work, done. Results of a superseded run are dropped.
-    template <class Item>
-    void startRun(ScanRun<Item> run);
+    template <class Item> void startRun(ScanRun<Item> run);
     // Stops a feature's scan: cancel, done, notify. The running start still finishes.
     void stopRun(Cancellable &service, ScanState &state);
 
     // Runs blocking work off the GUI thread and hands its result to done on the GUI thread.
-    template <class Work, class Done>
-    void runBlocking(Work work, Done done);
+    template <class Work, class Done> void runBlocking(Work work, Done done);
 
     QThreadPool *workerPool() { return &m_pool; }
 
@@ -328,8 +339,7 @@ private:
     QThreadPool m_pool;
 };
 
-template <class Item>
-void AppProvider::startRun(ScanRun<Item> run) {
+template <class Item> void AppProvider::startRun(ScanRun<Item> run) {
     run.service->cancel();
     QTimer::singleShot(50, this, [this, run = std::move(run)]() mutable {
         run.service->reset();
@@ -390,8 +400,7 @@ void AppProvider::startRun(ScanRun<Item> run) {
     });
 }
 
-template <class Work, class Done>
-void AppProvider::runBlocking(Work work, Done done) {
+template <class Work, class Done> void AppProvider::runBlocking(Work work, Done done) {
     // Always hand the result over through the event loop: a continuation attached with a
     // context to an already finished future would otherwise run inside this call, before
     // the caller has finished setting its state.
