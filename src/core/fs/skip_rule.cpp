@@ -29,25 +29,20 @@ const SkipRule &SkipRule::generatedProjectFolders() {
 }
 
 const SkipRule &SkipRule::flutterProjects() {
-    static const SkipRule rule{Q_NATIVE("build"),
-                               Q_NATIVE(".dart_tool"),
-                               Q_NATIVE(".gradle"),
-                               Q_NATIVE(".git"),
-                               Q_NATIVE("node_modules"),
-                               Q_NATIVE(".pub-cache"),
-                               Q_NATIVE("Windows"),
-                               Q_NATIVE("Program Files"),
-                               Q_NATIVE("Program Files (x86)"),
-                               Q_NATIVE("$Recycle.Bin"),
+    static const SkipRule rule{Q_NATIVE("build"),        Q_NATIVE(".dart_tool"),
+                               Q_NATIVE(".gradle"),      Q_NATIVE(".git"),
+                               Q_NATIVE("node_modules"), Q_NATIVE(".pub-cache"),
+                               Q_NATIVE("Windows"),      Q_NATIVE("Program Files"),
+                               Q_NATIVE("Program Files (x86)"), Q_NATIVE("$Recycle.Bin"),
                                Q_NATIVE("System Volume Information")};
     return rule;
 }
 
 const SkipRule &SkipRule::gitRepos() {
-    static const SkipRule rule{Q_NATIVE("node_modules"),  Q_NATIVE("build"),
-                               Q_NATIVE(".dart_tool"),    Q_NATIVE("Windows"),
+    static const SkipRule rule{Q_NATIVE("node_modules"), Q_NATIVE("build"),
+                               Q_NATIVE(".dart_tool"),   Q_NATIVE("Windows"),
                                Q_NATIVE("Program Files"), Q_NATIVE("Program Files (x86)"),
-                               Q_NATIVE("$Recycle.Bin"),  Q_NATIVE("System Volume Information"),
+                               Q_NATIVE("$Recycle.Bin"), Q_NATIVE("System Volume Information"),
                                Q_NATIVE(".git")};
     return rule;
 }

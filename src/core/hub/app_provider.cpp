@@ -7,7 +7,8 @@
 
 namespace quenra {
 
-AppProvider::AppProvider(DatabaseService *database, QObject *parent) : QObject(parent), db(database) {
+AppProvider::AppProvider(DatabaseService *database, QObject *parent)
+    : QObject(parent), db(database) {
     m_pool.setMaxThreadCount(32);
     addStoppable(&scanner);
     addStoppable(&cleaner);
@@ -50,8 +51,8 @@ QString AppProvider::defaultScanPath() {
 #endif
 }
 
-QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
-                                        const QString &path) {
+QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type,
+                                        qint64 spaceFreed, const QString &path) {
     CleanRecord record;
     record.id = makeRecordId(itemName);
     record.date = QDateTime::currentDateTime();

@@ -9,15 +9,15 @@
 #include "fs/walk_progress.h"
 #include "git/git_cleanup_service.h"
 #include "hub/scan_run.h"
+#include "net/json_http.h"
+#include "settings/secret_store.h"
 #include "hub/scan_state.h"
 #include "laravel/laravel_scanner_service.h"
 #include "largefiles/large_file_service.h"
 #include "monitor/system_monitor_service.h"
-#include "net/json_http.h"
 #include "projects/cleaner_service.h"
 #include "projects/scanner_service.h"
 #include "settings/keychain_secret_store.h"
-#include "settings/secret_store.h"
 #include "startup/startup_manager_service.h"
 #include "storage/storage_item.h"
 #include "store/database_service.h"
@@ -65,7 +65,7 @@ public:
     CleanerService cleaner;
     ScanState projectScanState = ScanState::idle;
     ScanState storageScanState = ScanState::idle;
-    QList<FlutterProject> projects;  // in the order found
+    QList<FlutterProject> projects; // in the order found
     QList<StorageItem> storageItems; // at most 60, largest first
     QHash<QString, bool> cleaningProjects;
     QHash<QString, bool> cleanedProjects;
@@ -250,7 +250,8 @@ public:
     // Projects with something to clean that are in active use.
     QStringList activeLaravelPaths() const;
     void _finishLaravelClean(const QString &key, quint64 generation, const LaravelCleanRun &run,
-                             const QString &itemName, const QString &recordPath, std::function<void()> done);
+                             const QString &itemName, const QString &recordPath,
+                             std::function<void()> done);
     // ---- end Laravel ----
 
     // ---- Settings ----
@@ -309,12 +310,14 @@ public:
 
     // Runs a scan: cancel the previous run, wait 50 ms, reset, clear, scanning, take results
     // one by one, closing work, done. Results of a superseded run are dropped.
-    template <class Item> void startRun(ScanRun<Item> run);
+    template <class Item>
+    void startRun(ScanRun<Item> run);
     // Stops a feature's scan: cancel, done, notify. The running start still finishes.
     void stopRun(Cancellable &service, ScanState &state);
 
     // Runs blocking work off the GUI thread and hands its result to done on the GUI thread.
-    template <class Work, class Done> void runBlocking(Work work, Done done);
+    template <class Work, class Done>
+    void runBlocking(Work work, Done done);
 
     QThreadPool *workerPool() { return &m_pool; }
 
@@ -339,7 +342,8 @@ private:
     QThreadPool m_pool;
 };
 
-template <class Item> void AppProvider::startRun(ScanRun<Item> run) {
+template <class Item>
+void AppProvider::startRun(ScanRun<Item> run) {
     run.service->cancel();
     QTimer::singleShot(50, this, [this, run = std::move(run)]() mutable {
         run.service->reset();
@@ -400,7 +404,8 @@ template <class Item> void AppProvider::startRun(ScanRun<Item> run) {
     });
 }
 
-template <class Work, class Done> void AppProvider::runBlocking(Work work, Done done) {
+template <class Work, class Done>
+void AppProvider::runBlocking(Work work, Done done) {
     // Always hand the result over through the event loop: a continuation attached with a
     // context to an already finished future would otherwise run inside this call, before
     // the caller has finished setting its state.
