@@ -1,5 +1,6 @@
 #include "hub/app_provider.h"
 
+#include "fs/recycle_bin.h"
 #include "projects/project_activity.h"
 #include "settings/setting_keys.h"
 
@@ -61,6 +62,40 @@ QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &
     record.spaceFreed = spaceFreed;
     record.path = path;
     return db->addCleanRecord(record);
+}
+
+bool AppProvider::canRestore(const CleanRecord &record) {
+    if (record.inBin.isEmpty() || record.restored.isValid())
+        return false;
+    return std::any_of(record.inBin.cbegin(), record.inBin.cend(),
+                       [](const auto &moved) { return fs::RecycleBin::holds(moved.second); });
+}
+
+void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function<void(QString)> done) {
+    runBlocking(
+        [inBin = record.inBin] {
+            QStringList problems;
+            bool any = false;
+            for (const auto &[original, kept] : inBin) {
+                const QString problem = fs::RecycleBin::restore(kept, original);
+                any = any || problem.isEmpty();
+                if (!problem.isEmpty())
+                    problems << problem;
+            }
+            return std::make_pair(any, problems.join(u'\n'));
+        },
+        [this, id = record.id, done = std::move(done)](const std::pair<bool, QString> &result) {
+            const auto finish = [this, done, problems = result.second] {
+                notify();
+                if (done)
+                    done(problems);
+            };
+            if (!result.first) {
+                finish();
+                return;
+            }
+            db->markRestored(id, QDateTime::currentDateTime()).then(this, [finish](bool) { finish(); });
+        });
 }
 
 void AppProvider::stopRun(Cancellable &service, ScanState &state) {

@@ -140,7 +140,10 @@ public:
     void stopDuplicateScan();
     // Deletes the selected files off the GUI thread, keeping at least one copy of each group;
     // done (optional) runs on the GUI thread once the record is stored and observers notified.
-    void deleteSelectedDuplicates(std::function<void()> done = {});
+    // The files go to the Recycle Bin when the setting says so, unless permanently is set;
+    // those the bin would not take stay selected and are named in dupBinRefused.
+    void deleteSelectedDuplicates(std::function<void()> done = {}, bool permanently = false);
+    QStringList dupBinRefused;
     qint64 totalDupWasted() const;
     void setDuplicateSelected(int group, int file, bool selected);
     // The file at those places, or null when the list no longer has it (a view may still show
@@ -168,7 +171,12 @@ public:
     void startLargeFileScan(const QString &rootPath, int minSizeMb);
     void stopLargeFileScan();
     // done (optional) gets the service's answer on the GUI thread, after the record is stored.
-    void deleteLargeFile(const LargeFileItem &item, std::function<void(bool)> done = {});
+    // The file goes to the Recycle Bin when the setting says so, unless permanently is set.
+    void deleteLargeFile(const LargeFileItem &item, std::function<void(bool)> done = {},
+                         bool permanently = false);
+    // Why the bin would not take the file of the last deleteLargeFile; empty otherwise. The
+    // screen then asks whether to delete it permanently.
+    QString largeFileBinRefusal;
     void openFileInExplorer(const QString &path);
     qint64 totalLargeFilesSize() const;
     // ---- end Large files ----
@@ -302,9 +310,20 @@ public:
     // USERPROFILE, else "C:\Users" on Windows and the home folder elsewhere.
     static QString defaultScanPath();
 
+    // Whether a record's items went to the Recycle Bin, are not yet restored, and the bin
+    // still holds at least one of them.
+    static bool canRestore(const CleanRecord &record);
+    // Moves the record's items back from the Recycle Bin and marks it restored; done gets the
+    // problems met (empty when all went back), on the GUI thread after the mark is stored.
+    void restoreFromRecycleBin(const CleanRecord &record, std::function<void(QString)> done = {});
+
     // The one way to write a clean record. Does not notify; the caller does.
     QFuture<bool> _recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
                                const QString &path);
+    // The same for items moved to the Recycle Bin: original -> place in the bin, their bytes.
+    QFuture<bool> _recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
+                               const QString &path, const QList<QPair<QString, QString>> &inBin,
+                               qint64 bytesInBin);
 
     void notify() { emit changed(); }
 
