@@ -54,7 +54,15 @@ QString AppProvider::defaultScanPath() {
 
 QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type,
                                         qint64 spaceFreed, const QString &path) {
+    return _recordClean(itemName, type, spaceFreed, path, {}, 0);
+}
+
+QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
+                                        const QString &path, const QList<QPair<QString, QString>> &inBin,
+                                        qint64 bytesInBin) {
     CleanRecord record;
+    record.inBin = inBin;
+    record.bytesInBin = bytesInBin;
     record.id = makeRecordId(itemName);
     record.date = QDateTime::currentDateTime();
     record.itemName = itemName;
