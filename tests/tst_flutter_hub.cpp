@@ -241,8 +241,9 @@ private slots:
         scan(tree);
         QCOMPARE(hub().projects.size(), 4);
 
-        QFuture<void> all = hub().cleanAll();
-        QVERIFY(hub().cleanAll().isFinished()); // a second press does not start another run
+        // The fixture projects were made just now, so all are active: clean them all the same.
+        QFuture<void> all = hub().cleanAll(false);
+        QVERIFY(hub().cleanAll(false).isFinished()); // a second press does not start another run
         QTRY_VERIFY_WITH_TIMEOUT(all.isFinished(), kWait);
 
         // Each run ends before the next starts, in the order found.

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QStackedWidget;
 class QTreeView;
 
@@ -35,6 +36,9 @@ private:
     Label *m_lifetimeValue, *m_lifetimeCaption;
     Label *m_bestValue, *m_bestCaption;
     QWidget *m_todaySection;
+    QWidget *m_binSection; // records whose items the Recycle Bin still holds
+    QVBoxLayout *m_binRows;
+    Label *m_binProblem; // what the last Restore could not do
     QHBoxLayout *m_todayRow;
     QStackedWidget *m_dayStack;
     QTreeView *m_dayView;
