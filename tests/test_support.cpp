@@ -1,6 +1,8 @@
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -22,6 +24,16 @@ void writeFile(const QString &path, const QByteArray &content) {
 }
 
 void makeDir(const QString &path) { QDir().mkpath(path); }
+
+void age(const QString &folder, int days) {
+    const QDateTime then = QDateTime::currentDateTime().addDays(-days);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::Append))
+            file.setFileTime(then, QFileDevice::FileModificationTime);
+    }
+}
 
 bool makeLink(const QString &target, const QString &link) { return QFile::link(target, link); }
 

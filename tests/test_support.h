@@ -30,6 +30,8 @@ T awaitFuture(QFuture<T> future, int limitMs = 30000) {
 void writeFile(const QString &path, qint64 size);
 void writeFile(const QString &path, const QByteArray &content);
 void makeDir(const QString &path);
+// Dates every file below folder that many days back.
+void age(const QString &folder, int days);
 bool makeLink(const QString &target, const QString &link);
 QByteArray readAll(const QString &path);
 // size bytes of seeded noise: the same seed gives the same bytes.

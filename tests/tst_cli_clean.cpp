@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,17 +29,6 @@ CliRun runCli(const QStringList &args, const QString &dataDir) {
     p.closeWriteChannel();
     p.waitForFinished(-1);
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
-
-// Every file below folder last modified that many days ago.
-void age(const QString &folder, int days) {
-    const QDateTime then = QDateTime::currentDateTime().addDays(-days);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::Append))
-            file.setFileTime(then, QFileDevice::FileModificationTime);
-    }
 }
 
 QStringList texts(const Doc &array, const char *key) {

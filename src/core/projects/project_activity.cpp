@@ -8,6 +8,8 @@ namespace quenra {
 
 bool ProjectActivity::changedSince(const QString &folder, const QDateTime &since,
                                    const std::atomic<bool> *cancel) {
+    if (!since.isValid())
+        return false;
     const std::int64_t sinceMs = since.toMSecsSinceEpoch();
     bool changed = false;
     fs::WalkOptions options;
@@ -25,7 +27,11 @@ bool ProjectActivity::changedSince(const QString &folder, const QDateTime &since
 }
 
 QDateTime ProjectActivity::windowStart(int days) {
-    return QDateTime::currentDateTime().addDays(-std::max(0, days));
+    // A window of no days must hold nothing; "now" as its start would still take in files
+    // written within the same millisecond, as file times are coarse.
+    if (days <= 0)
+        return {};
+    return QDateTime::currentDateTime().addDays(-days);
 }
 
 } // namespace quenra

@@ -14,11 +14,12 @@ public:
     static constexpr int kDefaultDays = 7;
 
     // True as soon as a regular file below folder, outside build, .dart_tool, vendor,
-    // node_modules and storage, was modified at or after since. Links are not followed.
+    // node_modules and storage, was modified at or after since. Links are not followed. An
+    // invalid since is an empty window: nothing is active.
     static bool changedSince(const QString &folder, const QDateTime &since,
                              const std::atomic<bool> *cancel = nullptr);
 
-    // The start of the window of days ending now; days below 0 count as 0.
+    // The start of the window of days ending now; invalid (an empty window) for 0 days or fewer.
     static QDateTime windowStart(int days);
 };
 
