@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -13,6 +14,25 @@
 #endif
 
 namespace quenra::test {
+
+namespace {
+
+// Large Files and Duplicates deletions go to the desktop trash by default. Every test process
+// gets a trash of its own, below a temporary folder on the fixtures' volume, so that no run
+// ever moves a fixture into the trash of whoever runs the tests; the programs a test starts
+// inherit it. Tests that look into the trash set their own.
+void keepTrashInside() {
+#ifndef _WIN32
+    static QTemporaryDir data(QDir::tempPath() + QStringLiteral("/quenra-test-data-XXXXXX"));
+    if (data.isValid())
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    else
+        qFatal("no temporary folder for the test trash");
+#endif
+}
+Q_CONSTRUCTOR_FUNCTION(keepTrashInside)
+
+} // namespace
 
 void writeFile(const QString &path, qint64 size) { writeFile(path, QByteArray(size, 'x')); }
 
