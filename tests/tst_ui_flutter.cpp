@@ -10,6 +10,7 @@
 #include "kit/outline_button.h"
 #include "kit/path_field.h"
 #include "kit/small_button.h"
+#include "kit/toast.h"
 #include "screens/largest_projects_section.h"
 #include "screens/project_card.h"
 #include "screens/projects_screen.h"
@@ -65,10 +66,14 @@ class TestUiFlutter : public QObject {
     QString base() const { return m_tmp->path(); }
 
     // The project tree plus a project whose clean fails, scanned through the screen's field.
-    void scanTree(ProjectsScreen &screen, const QString &typed) {
+    // Nothing in it was edited lately, but the file editedToday (below the tree) when given.
+    void scanTree(ProjectsScreen &screen, const QString &typed, const QString &editedToday = {}) {
         makeProjectTree(base());
         writeFile(base() + QStringLiteral("/tree/bad/pubspec.yaml"), kFlutterPubspec);
         writeFile(base() + QStringLiteral("/tree/bad/build/x"), 2);
+        age(base() + QStringLiteral("/tree"), 30);
+        if (!editedToday.isEmpty())
+            writeFile(base() + QStringLiteral("/tree/") + editedToday, 10);
         screen.resize(1100, 700);
         screen.show();
         child<PathField>(&screen, "projectPathField")->setText(typed);
@@ -167,6 +172,27 @@ private slots:
         ElidedLabel *path = child<ElidedLabel>(app, "projectPath");
         QTest::mouseClick(path, Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), app->project().path);
+    }
+
+    void activeProjectIsMarkedAndPassedByCleanAll() {
+        ProjectsScreen screen(m_hub.get(), nullptr);
+        scanTree(screen, base() + QStringLiteral("/tree"), QStringLiteral("Deep/a/b/Zeta/lib/main.dart"));
+        if (QTest::currentTestFailed())
+            return;
+        QStringList marked;
+        for (ProjectCard *card : screen.cards())
+            if (child<QWidget>(card, "activeBadge")->isVisible())
+                marked << card->project().name;
+        QCOMPARE(marked, QStringList{QStringLiteral("Zeta")});
+
+        QTest::mouseClick(child<OutlineButton>(&screen, "cleanAllButton"), Qt::LeftButton);
+        auto *toast = screen.findChild<Toast *>();
+        QCOMPARE(toast ? toast->text() : QString(), QStringLiteral("1 active project skipped"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_hub->cleanedProjects.size() == 3 && m_hub->cleaningProjects.key(true).isEmpty(), kWait);
+        ProjectCard *zeta = cardNamed(screen.cards(), QStringLiteral("Zeta"));
+        QCOMPARE(zeta->status(), ProjectStatus::hasBuildOutput);
+        QVERIFY(child<SmallButton>(zeta, "cleanButton")->isEnabled()); // its own Clean still cleans it
     }
 
     // After a clean from its card, a project stays where it was (the next Clean button does not

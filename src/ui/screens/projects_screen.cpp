@@ -8,6 +8,7 @@
 #include "kit/outline_button.h"
 #include "kit/page_header.h"
 #include "kit/path_field.h"
+#include "kit/toast.h"
 #include "screens/home_screen.h"
 #include "screens/project_card.h"
 #include "screens/status_bar.h"
@@ -54,7 +55,7 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_cleanAll = new OutlineButton(
         QStringLiteral("Clean All"), QStringLiteral("cleaning_services"), Palette::reclaimable,
-        [this] { m_hub->cleanAll(); }, this);
+        [this] { cleanAll(); }, this);
     m_cleanAll->setObjectName(QStringLiteral("cleanAllButton"));
     m_sort = new OutlineButton(
         QStringLiteral("Sort: Size"), QStringLiteral("sort"), kSortColor, [this] { m_hub->toggleSort(); },
@@ -103,6 +104,16 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
 
     new HubRedraw(hub, this, [this] { refresh(); });
     refresh();
+}
+
+void ProjectsScreen::cleanAll() {
+    m_hub->cleanAll();
+    const int skipped = m_hub->lastCleanAllSkipped;
+    if (skipped > 0)
+        Toast::show(this,
+                    QString::number(skipped) + (skipped == 1 ? QStringLiteral(" active project skipped")
+                                                             : QStringLiteral(" active projects skipped")),
+                    Palette::primary);
 }
 
 QList<ProjectCard *> ProjectsScreen::cards() const {
