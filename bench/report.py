@@ -35,6 +35,8 @@ MEMORY_LIMIT_MB = 100
 FAST_SCAN_LIMIT_S = 1.0
 MD5_GOAL_GBS = 0.6
 GUI_LIMIT_MS = 50
+TREEMAP_LAYOUT_MS = 20
+TREEMAP_PAINT_MS = 16
 GB = 1e9
 
 
@@ -156,6 +158,12 @@ def main():
         rows.append([f"GUI thread while the app scans: {name}, {tree}",
                      f"held up {longest} ms at most ({total} ms in all)", "—", "", "",
                      f"never > {GUI_LIMIT_MS} ms", yes_no(int(longest) <= GUI_LIMIT_MS)])
+
+    # The Storage treemap: its layout and a full paint, each of 10,000 rectangles.
+    for what, count, ms in found_in(folder, "treemap.txt", r"^treemap (layout|paint): (\d+) rectangles, ([\d.]+) ms median$"):
+        limit = TREEMAP_LAYOUT_MS if what == "layout" else TREEMAP_PAINT_MS
+        rows.append([f"treemap {what}, {int(count):,} rectangles", f"{float(ms):.2f} ms", "—", "", "",
+                     f"< {limit} ms", yes_no(float(ms) < limit)])
 
     for verb in ("hotspots", "large"):
         peak = peak_rss_mb(os.path.join(folder, f"memory-{verb}.txt"))

@@ -288,7 +288,7 @@ private slots:
             QList<StorageItem> out;
             for (int i = 0; i < count; ++i)
                 out.append(
-                    {prefix + QString::number(i), "/x/" + prefix + QString::number(i), 1000 - i, true});
+                    {prefix + QString::number(i), "/x/" + prefix + QString::number(i), 1000 - i, true, {}});
             return out;
         };
         m_hub->storageScanState = ScanState::done;
