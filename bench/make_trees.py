@@ -4,6 +4,10 @@
     make_trees.py walk    ROOT [--files N] [--dirs N]     sparse tree for hotspots, large, projects
     make_trees.py dupes   ROOT [--mb N] [--groups N]      real content in same-size groups
     make_trees.py pair    ROOT [--mb N]                   two identical sparse files (hash throughput)
+    make_trees.py groups  ROOT [--groups N]               many small duplicate groups (sparse, one size each)
+    make_trees.py repos   ROOT [--repos N]                many git repositories
+    make_trees.py apps    ROOT [--projects N]             N Flutter and N Laravel projects
+    make_trees.py history ROOT [--records N] [--days N]   a data folder whose history holds N cleans
     make_trees.py profile ROOT [--files N]                a user profile with the usual caches
 
 The same arguments and seed always give the same names, sizes and bytes. A finished tree is
@@ -396,6 +400,120 @@ def make_dupes(root, total_mb, groups, seed):
                          f"{kinds.count('identical')} identical), {len(uniques)} of unique size")
 
 
+# ---- many small duplicate groups --------------------------------------------------------------
+
+def make_groups(root, groups, seed):
+    """Thousands of small groups, as node_modules trees and photo libraries hold: every group has
+    a size of its own, so its sparse copies are identical and no two groups are."""
+    params = {"kind": "groups", "groups": groups, "seed": seed, "layout": LAYOUT_VERSION}
+    if not begin(root, params):
+        return
+    rng = random.Random(seed)
+    top = Folder(os.path.abspath(root), 0)
+    folders = []
+    for t in [top.sub(rng) for _ in range(max(2, groups // 2000))]:
+        folders.extend(nested(rng, t, max(3, groups // 100), 4))
+    used = set()
+    nfiles = 0
+    for _ in range(groups):
+        size = log_uniform(rng, MIN_DUPE_SIZE, 256 * KB)
+        while size in used:
+            size += 1
+        used.add(size)
+        for _ in range(rng.choices([2, 3, 4, 5, 6], [70, 20, 6, 3, 1])[0]):
+            rng.choice(folders).add_sparse(rng, size)
+            nfiles += 1
+    finish(root, params, f"{nfiles} files in {groups} groups of identical sparse files")
+
+
+# ---- many repositories and projects ---------------------------------------------------------
+
+COMPOSER = """{{
+    "name": "bench/{name}",
+    "type": "project",
+    "require": {{
+        "php": "^8.2",
+        "laravel/framework": "^11.0"
+    }}
+}}
+"""
+
+
+def spread(rng, top, count):
+    """Folders to hold count projects: a few levels of workspaces, as a code folder has."""
+    return nested(rng, top, max(3, count // 8), 3)
+
+
+def make_repos(root, repos, seed):
+    params = {"kind": "repos", "repos": repos, "seed": seed, "layout": LAYOUT_VERSION}
+    if not begin(root, params):
+        return
+    rng = random.Random(seed)
+    top = Folder(os.path.abspath(root), 0)
+    places = spread(rng, top, repos)
+    nfiles = 0
+    for i in range(repos):
+        repo = rng.choice(places).sub(rng, f"repo_{i}_{word(rng, rng.randint(3, 12))}")
+        nfiles += git_folder(rng, repo)
+        for _ in range(rng.randint(1, 10)):
+            repo.add_sparse(rng, log_uniform(rng, 100, 60 * KB))
+            nfiles += 1
+    finish(root, params, f"{repos} git repositories, {nfiles} files")
+
+
+def make_apps(root, projects, seed):
+    params = {"kind": "apps", "projects": projects, "seed": seed, "layout": LAYOUT_VERSION}
+    if not begin(root, params):
+        return
+    rng = random.Random(seed)
+    top = Folder(os.path.abspath(root), 0)
+    places = spread(rng, top, 2 * projects)
+    for i in range(projects):
+        flutter_project(rng, rng.choice(places), i)
+        site = rng.choice(places).sub(rng, f"site_{i}_{word(rng, rng.randint(3, 12))}")
+        text_file(os.path.join(site.path, "artisan"), "#!/usr/bin/env php\n")
+        text_file(os.path.join(site.path, "composer.json"), COMPOSER.format(name=f"site_{i}"))
+        site.taken.update({"artisan", "composer.json"})
+        fill(rng, site.sub(rng, "vendor"), rng.randint(2, 8), 2, (2, 10), lambda r: log_uniform(r, 100, 200 * KB))
+        cache = site.sub(rng, "storage").sub(rng, "framework").sub(rng, "cache")
+        for _ in range(rng.randint(1, 10)):
+            cache.add_sparse(rng, log_uniform(rng, 100, 100 * KB))
+        bootstrap = site.sub(rng, "bootstrap").sub(rng, "cache")
+        bootstrap.add_sparse(rng, log_uniform(rng, 1 * KB, 40 * KB), "packages.php")
+    finish(root, params, f"{projects} Flutter and {projects} Laravel projects")
+
+
+# ---- a long clean history ----------------------------------------------------------------------
+
+HISTORY_TYPES = ["flutter", "fast_scan", "system", "large_file", "duplicates", "git", "laravel", "emulator"]
+
+
+def make_history(root, records, days, seed):
+    """ROOT/data.json with records spread over the days before the day it is made (and today)."""
+    import datetime
+    params = {"kind": "history", "records": records, "days": days, "seed": seed, "layout": LAYOUT_VERSION}
+    if not begin(root, params):
+        return
+    rng = random.Random(seed)
+    now = datetime.datetime.now().replace(microsecond=0)
+    history = []
+    total = 0
+    for i in range(records):
+        when = now - datetime.timedelta(seconds=rng.randrange(days * 86400))
+        freed = log_uniform(rng, 1 * KB, 8 * 1024 * MB)
+        total += freed
+        kind = rng.choice(HISTORY_TYPES)
+        history.append({"id": f"bench-{i}", "date": when.strftime("%Y-%m-%dT%H:%M:%S.000"),
+                        "itemName": f"{kind} {word(rng, rng.randint(4, 30))}", "type": kind,
+                        "spaceFreed": freed, "path": ""})
+    history.sort(key=lambda r: r["date"], reverse=True)
+    doc = {"cleanHistory": history, "projectCache": [], "communityPaths": [],
+           "settings": {"totalLifetimeCleaned": total, "lastScanDate": "", "appVersion": "2.0.0"}}
+    with open(os.path.join(root, "data.json"), "w", encoding="utf-8") as f:
+        json.dump(doc, f, ensure_ascii=False)
+    finish(root, params, f"{records} clean records over {days} days")
+
+
 # ---- two identical files ---------------------------------------------------------------------
 
 def make_pair(root, mb):
@@ -482,29 +600,36 @@ def make_profile(root, files, seed):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="kind", required=True)
-    walk = sub.add_parser("walk", help="sparse tree for hotspots, large and projects")
-    walk.add_argument("root")
-    walk.add_argument("--files", type=int, default=200_000)
-    walk.add_argument("--dirs", type=int, help="folders (default: files / 20)")
-    walk.add_argument("--seed", type=int, default=11)
-    dupes = sub.add_parser("dupes", help="real content in same-size groups")
-    dupes.add_argument("root")
-    dupes.add_argument("--mb", type=int, default=600)
-    dupes.add_argument("--groups", type=int, default=1500)
-    dupes.add_argument("--seed", type=int, default=11)
-    pair = sub.add_parser("pair", help="two identical sparse files")
-    pair.add_argument("root")
-    pair.add_argument("--mb", type=int, default=1024)
-    profile = sub.add_parser("profile", help="a user profile with the usual caches")
-    profile.add_argument("root")
-    profile.add_argument("--files", type=int, default=30_000)
-    profile.add_argument("--seed", type=int, default=11)
+    # kind -> help, then the whole-number options with their defaults (None: no default)
+    kinds = {
+        "walk": ("sparse tree for hotspots, large and projects", {"files": 200_000, "dirs": None, "seed": 11}),
+        "dupes": ("real content in same-size groups", {"mb": 600, "groups": 1500, "seed": 11}),
+        "pair": ("two identical sparse files", {"mb": 1024}),
+        "groups": ("many small duplicate groups", {"groups": 50_000, "seed": 11}),
+        "repos": ("many git repositories", {"repos": 2000, "seed": 11}),
+        "apps": ("many Flutter and Laravel projects", {"projects": 500, "seed": 11}),
+        "history": ("a data folder with a long clean history", {"records": 10_000, "days": 3 * 365, "seed": 11}),
+        "profile": ("a user profile with the usual caches", {"files": 30_000, "seed": 11}),
+    }
+    for kind, (text, options) in kinds.items():
+        p = sub.add_parser(kind, help=text)
+        p.add_argument("root")
+        for option, default in options.items():
+            p.add_argument("--" + option, type=int, default=default)
     a = parser.parse_args()
 
     if a.kind == "walk":
         make_walk(a.root, a.files, a.dirs or max(10, a.files // 20), a.seed)
     elif a.kind == "dupes":
         make_dupes(a.root, a.mb, a.groups, a.seed)
+    elif a.kind == "groups":
+        make_groups(a.root, a.groups, a.seed)
+    elif a.kind == "repos":
+        make_repos(a.root, a.repos, a.seed)
+    elif a.kind == "apps":
+        make_apps(a.root, a.projects, a.seed)
+    elif a.kind == "history":
+        make_history(a.root, a.records, a.days, a.seed)
     elif a.kind == "pair":
         make_pair(a.root, a.mb)
     else:

@@ -37,6 +37,11 @@ MD5_GOAL_GBS = 0.6
 GUI_LIMIT_MS = 50
 TREEMAP_LAYOUT_MS = 20
 TREEMAP_PAINT_MS = 16
+FRAME_LIMIT_MS = 16
+FIRST_GROUP_LIMIT_MS = 1000
+STOP_LIMIT_MS = 200
+SCALE_TIME_RATIO = 1.3
+SCALE_MEMORY_RATIO = 2.0
 GB = 1e9
 
 
@@ -72,6 +77,81 @@ def peak_rss_mb(path):
     if not found or (failed and failed.group(1) != "0"):
         return None
     return int(found.group(1)) / 1024
+
+
+def elapsed_s(path):
+    """The wall-clock time of a /usr/bin/time -v report, in seconds."""
+    found = found_in(os.path.dirname(path), os.path.basename(path),
+                     r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): ([\d:.]+)")
+    if not found:
+        return None
+    total = 0.0
+    for part in found[0].split(":"):
+        total = total * 60 + float(part)
+    return total
+
+
+def scale_rows(folder, meta):
+    """Long lists in the app: the duplicates screen on many groups beside quenra-cli, then the
+    other lists that grow with the user's data."""
+    rows = []
+    gui = "scale-gui.txt"
+    groups = f"{meta.get('scale_groups', 0):,} groups"
+    cli_s = elapsed_s(os.path.join(folder, "scale-cli.txt"))
+    cli_mb = peak_rss_mb(os.path.join(folder, "scale-cli.txt"))
+
+    def limit_row(work, shown, limit, value, unit="ms"):
+        rows.append([work, shown, "—", "", "", f"≤ {limit:,} {unit}" if unit else limit,
+                     yes_no(value is not None and value <= limit)])
+
+    for total, longest in found_in(folder, gui, r"^duplicates, many groups: (\d+) ms in all, GUI thread held up at most (\d+) ms"):
+        app_s = int(total) / 1000
+        if cli_s:
+            rows.append([f"duplicates screen, {groups}: the search", seconds(app_s), "quenra-cli dupes (no cache)",
+                         seconds(cli_s), f"{app_s / cli_s:.2f}×", f"≤ {SCALE_TIME_RATIO}×",
+                         yes_no(app_s / cli_s <= SCALE_TIME_RATIO)])
+        rows.append([f"duplicates screen, {groups}: GUI thread during the search", f"held up {longest} ms at most",
+                     "—", "", "", f"never > {GUI_LIMIT_MS} ms", yes_no(int(longest) <= GUI_LIMIT_MS)])
+    for after, _, mb in found_in(folder, gui, r"^duplicates, many groups: \d+ groups, first group on screen (-?\d+) ms "
+                                              r"after it reached the GUI thread \((-?\d+) ms after the start\), peak resident (\d+) MB"):
+        limit_row(f"duplicates screen, {groups}: first group on screen once it reached the GUI thread",
+                  f"{after} ms", FIRST_GROUP_LIMIT_MS, int(after))
+        if cli_mb:
+            rows.append([f"duplicates screen, {groups}: memory", f"{mb} MB peak (the whole app)",
+                         "quenra-cli dupes", f"{cli_mb:.0f} MB peak", f"{int(mb) / cli_mb:.2f}×",
+                         f"≤ {SCALE_MEMORY_RATIO}×", yes_no(int(mb) / cli_mb <= SCALE_MEMORY_RATIO)])
+    for what, slowest, median in found_in(folder, gui, r"^(duplicates, many groups(?:, with a selection)?|history): "
+                                                       r"scrolling page by page, slowest frame (\d+) ms, median (\d+) ms"):
+        label = what.replace("duplicates, many groups", f"duplicates screen, {groups}")
+        if what == "history":
+            label = f"history, {meta.get('scale_records', 0):,} records over 3 years"
+        limit_row(f"{label}: scrolling, each frame", f"{slowest} ms slowest, {median} ms median",
+                  FRAME_LIMIT_MS, int(slowest))
+    for opened, ticked, kept, files in found_in(folder, gui, r"^duplicates, many groups: open a group (\d+) ms, tick a file "
+                                                            r"(\d+) ms, keep one copy in every group (\d+) ms \((\d+) files"):
+        limit_row(f"duplicates screen, {groups}: open a group", f"{opened} ms", GUI_LIMIT_MS, int(opened))
+        limit_row(f"duplicates screen, {groups}: tick a file (selection summary)", f"{ticked} ms", GUI_LIMIT_MS,
+                  int(ticked))
+        limit_row(f"duplicates screen, {groups}: keep one copy in every group ({int(files):,} files selected)",
+                  f"{kept} ms", GUI_LIMIT_MS, int(kept))
+    for after, stopped, longest in found_in(folder, gui, r"^duplicates, many groups: Stop after (\d+) groups ended the "
+                                                         r"search in (\d+) ms, GUI thread held up at most (\d+) ms"):
+        limit_row(f"duplicates screen, {groups}: Stop (after {int(after):,} groups)", f"{stopped} ms",
+                  STOP_LIMIT_MS, int(stopped))
+    sizes = {"Git repositories": f"{meta.get('scale_repos', 0):,} repositories",
+             "Flutter projects, many": f"{meta.get('scale_projects', 0):,} projects",
+             "Laravel projects": f"{meta.get('scale_projects', 0):,} projects"}
+    for name, total, longest in found_in(folder, gui, r"^(Git repositories|Flutter projects, many|Laravel projects): "
+                                                      r"(\d+) ms in all, GUI thread held up at most (\d+) ms"):
+        rows.append([f"GUI thread while the app scans: {name.replace(', many', '')}, {sizes[name]}",
+                     f"held up {longest} ms at most ({total} ms in all)", "—", "", "",
+                     f"never > {GUI_LIMIT_MS} ms", yes_no(int(longest) <= GUI_LIMIT_MS)])
+    records = f"{meta.get('scale_records', 0):,} records over 3 years"
+    for shown, longest in found_in(folder, gui, r"^history: shown in (\d+) ms, GUI thread held up at most (\d+) ms"):
+        limit_row(f"history, {records}: first shown", f"{shown} ms", GUI_LIMIT_MS, int(longest))
+    for ms in found_in(folder, gui, r"^history: redraw after a notification that changed no record (\d+) ms"):
+        limit_row(f"history, {records}: redraw while another feature scans", f"{ms} ms", GUI_LIMIT_MS, int(ms))
+    return rows
 
 
 def found_in(folder, name, pattern):
@@ -158,6 +238,12 @@ def main():
         rows.append([f"GUI thread while the app scans: {name}, {tree}",
                      f"held up {longest} ms at most ({total} ms in all)", "—", "", "",
                      f"never > {GUI_LIMIT_MS} ms", yes_no(int(longest) <= GUI_LIMIT_MS)])
+
+    for name, ms, chip in found_in(folder, "gui-latency.txt", r"^(large files): slowest filter chip (\d+) ms \((.+)\)$"):
+        rows.append([f"large files, {meta['walk_files']:,} files: a filter chip", f"{ms} ms ({chip})", "—", "", "",
+                     f"≤ {GUI_LIMIT_MS} ms", yes_no(int(ms) <= GUI_LIMIT_MS)])
+
+    rows += scale_rows(folder, meta)
 
     # The Storage treemap: its layout and a full paint, each of 10,000 rectangles.
     for what, count, ms in found_in(folder, "treemap.txt", r"^treemap (layout|paint): (\d+) rectangles, ([\d.]+) ms median$"):

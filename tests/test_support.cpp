@@ -8,7 +8,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -34,7 +36,9 @@ Q_CONSTRUCTOR_FUNCTION(keepTrashInside)
 
 } // namespace
 
-void writeFile(const QString &path, qint64 size) { writeFile(path, QByteArray(size, 'x')); }
+void writeFile(const QString &path, qint64 size) {
+    writeFile(path, QByteArray(size, 'x'));
+}
 
 void writeFile(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -43,7 +47,9 @@ void writeFile(const QString &path, const QByteArray &content) {
         f.write(content);
 }
 
-void makeDir(const QString &path) { QDir().mkpath(path); }
+void makeDir(const QString &path) {
+    QDir().mkpath(path);
+}
 
 void age(const QString &folder, int days) {
     const QDateTime then = QDateTime::currentDateTime().addDays(-days);
@@ -55,7 +61,49 @@ void age(const QString &folder, int days) {
     }
 }
 
-bool makeLink(const QString &target, const QString &link) { return QFile::link(target, link); }
+#ifdef _WIN32
+// QFile::link makes a .lnk shortcut on Windows, which is an ordinary file: make a real symbolic
+// link instead (without privileges where developer mode allows it). False where the system
+// refuses; callers skip what needs one.
+bool makeLink(const QString &target, const QString &link) {
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (QFileInfo(target).isDir())
+        flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+    const std::wstring from = QDir::toNativeSeparators(link).toStdWString();
+    const std::wstring to = QDir::toNativeSeparators(target).toStdWString();
+    // Older systems reject the unprivileged flag itself; wine says yes and makes nothing.
+    if (!CreateSymbolicLinkW(from.c_str(), to.c_str(), flags) &&
+        !CreateSymbolicLinkW(from.c_str(), to.c_str(),
+                             flags & ~DWORD(SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)))
+        return false;
+    const DWORD attributes = GetFileAttributesW(from.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+const char *whyNoLinks() {
+    static const char *why = [] {
+        QTemporaryDir tmp;
+        if (!tmp.isValid())
+            return "no temporary folder to try a link in";
+        if (makeLink(tmp.path(), tmp.filePath("probe")))
+            return static_cast<const char *>(nullptr);
+        // Refused outright: neither developer mode nor the privilege to make links.
+        if (GetLastError() == ERROR_PRIVILEGE_NOT_HELD)
+            return "making symbolic links needs developer mode or administrator rights";
+        return "wine: CreateSymbolicLinkW reports success and makes no link";
+    }();
+    return why;
+}
+#else
+bool makeLink(const QString &target, const QString &link) {
+    return QFile::link(target, link);
+}
+
+const char *whyNoLinks() {
+    return nullptr;
+}
+#endif
 
 QByteArray noise(qint64 size, quint32 seed) {
     QByteArray bytes(size, Qt::Uninitialized);

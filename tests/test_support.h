@@ -14,8 +14,7 @@ namespace quenra::test {
 
 // Runs the event loop until future is finished (or the limit passes) and returns its result;
 // a future that never finishes gives a default value, which the caller's checks then catch.
-template <class T>
-T awaitFuture(QFuture<T> future, int limitMs = 30000) {
+template <class T> T awaitFuture(QFuture<T> future, int limitMs = 30000) {
     QDeadlineTimer deadline(limitMs);
     while (!future.isFinished() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -33,6 +32,11 @@ void makeDir(const QString &path);
 // Dates every file below folder that many days back.
 void age(const QString &folder, int days);
 bool makeLink(const QString &target, const QString &link);
+// Why this system makes no symbolic links for the tests, or nullptr where it does.
+const char *whyNoLinks();
+inline bool canMakeLinks() {
+    return !whyNoLinks();
+}
 QByteArray readAll(const QString &path);
 // size bytes of seeded noise: the same seed gives the same bytes.
 QByteArray noise(qint64 size, quint32 seed);
@@ -83,3 +87,20 @@ private:
 };
 
 } // namespace quenra::test
+
+// Makes a symbolic link the test needs, or skips the test where the system makes none.
+#define QUENRA_LINK_OR_SKIP(target, link)                                                                    \
+    do {                                                                                                     \
+        if (const char *why = quenra::test::whyNoLinks())                                                    \
+            QSKIP(why);                                                                                      \
+        QVERIFY(quenra::test::makeLink(target, link));                                                       \
+    } while (false)
+
+// The tests lock a folder against listing with permission bits; on Windows that takes an access
+// list, which wine does not enforce.
+#ifdef _WIN32
+#define QUENRA_SKIP_WITHOUT_PERMISSIONS()                                                                    \
+    QSKIP("wine: access lists that would lock a folder are not enforced")
+#else
+#define QUENRA_SKIP_WITHOUT_PERMISSIONS() static_cast<void>(0)
+#endif

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,10 @@
 #include <set>
 #ifndef _WIN32
 #include <sys/resource.h>
+#ifdef __linux__
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#endif
 #endif
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,6 +327,64 @@ private slots:
                                         .arg(QDir::toNativeSeparators(tmp.filePath("data.json")))),
                  qPrintable(message));
         QCOMPARE(readAll(tmp.filePath("data.json")), kDefaultDocument);
+    }
+#endif
+
+#ifdef __linux__
+    // A full disk, as users meet it: the system's own words reach the user, and the file on disk
+    // is neither replaced nor emptied.
+    void fullDiskIsNamedAndNothingIsLost_data() {
+        QTest::addColumn<bool>("damaged"); // a damaged file that would have to be copied aside first
+        QTest::newRow("saving a record") << false;
+        QTest::newRow("damaged file") << true;
+    }
+    void fullDiskIsNamedAndNothingIsLost() {
+        QFETCH(bool, damaged);
+        QTemporaryDir tmp;
+        const QString disk = tmp.filePath("disk");
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=64k") != 0)
+            QSKIP("mounting a small file system needs root");
+        const auto unmount =
+            qScopeGuard([&disk] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        const QString path = QDir::toNativeSeparators(disk + "/data.json");
+        QByteArray content = kDefaultDocument;
+        if (damaged) {
+            content = "{\"cleanHistory\": [" + QByteArray(25 * 1024, ' ');
+            writeFile(path, content);
+        }
+        DatabaseService db;
+        QSignalSpy failed(&db, &DatabaseService::saveFailed);
+        if (!damaged)
+            QCOMPARE(db.init(disk), QString());
+        // What is left of the disk is taken by another file: not even a small save fits.
+        struct statvfs room {};
+        QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &room), 0);
+        writeFile(disk + "/filler", qint64(room.f_bavail) * qint64(room.f_frsize));
+        QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &room), 0);
+        QCOMPARE(room.f_bavail, 0ul);
+
+        if (damaged) {
+            QCOMPARE(db.init(disk), QString());
+            QCOMPARE(
+                db.savingBlocked(),
+                QStringLiteral("The data file %1 is damaged and could not be copied aside: No space left on "
+                               "device. Nothing is saved until space is freed or the file is moved away.")
+                    .arg(path));
+        }
+        QFuture<bool> saved =
+            db.addCleanRecord(record(QString(3000, u'x'), 10, QDateTime::currentDateTime()));
+        saved.waitForFinished();
+        QVERIFY(!saved.result());
+        if (!damaged) {
+            QTRY_COMPARE(failed.size(), 1);
+            const QString message = failed.first().first().toString();
+            QVERIFY2(message.startsWith(
+                         QStringLiteral("Cannot write the data file %1: No space left on device").arg(path)),
+                     qPrintable(message));
+        }
+        QCOMPARE(readAll(path), content);
     }
 #endif
 

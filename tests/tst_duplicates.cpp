@@ -498,6 +498,58 @@ private slots:
         QCOMPARE(hub.dupScanState, ScanState::done);
     }
 
+    // The selection summary and the sums are kept as selections change, group by group; they
+    // must always equal a count over every file, and a group with every copy selected adds
+    // nothing deletable.
+    void selectionTotalsFollowEachChange_data() {
+        QTest::addColumn<QString>("actions"); // space-separated: tick:G:F, untick:G:F, except:G, none:G
+        QTest::addColumn<QList<qint64>>("expected"); // selected files, bytes; deletable files, bytes
+        using L = QList<qint64>;
+        QTest::newRow("one file") << "tick:0:1" << L{1, 100, 1, 100};
+        QTest::newRow("ticked twice, then unticked") << "tick:0:1 tick:0:1 untick:0:1" << L{0, 0, 0, 0};
+        QTest::newRow("all but the first, everywhere") << "except:-1" << L{3, 1200, 3, 1200};
+        QTest::newRow("every copy of a pair") << "tick:1:0 tick:1:1" << L{2, 2000, 0, 0};
+        QTest::newRow("pair whole, then one copy freed")
+            << "tick:1:0 tick:1:1 untick:1:0" << L{1, 1000, 1, 1000};
+        QTest::newRow("everywhere, then one group cleared") << "except:-1 none:0" << L{1, 1000, 1, 1000};
+        QTest::newRow("a group that is not there") << "tick:5:0 except:7 none:9" << L{0, 0, 0, 0};
+    }
+    void selectionTotalsFollowEachChange() {
+        QFETCH(QString, actions);
+        QFETCH(QList<qint64>, expected);
+        QTemporaryDir data;
+        DatabaseService db;
+        QVERIFY(db.init(data.path()).isEmpty());
+        AppProvider hub(&db);
+        const auto group = [](const QString &hash, qint64 size, int files) {
+            DuplicateGroup g;
+            g.hash = hash;
+            g.sizeBytes = size;
+            for (int i = 0; i < files; ++i)
+                g.files << DuplicateFile::make(QStringLiteral("/%1/%2").arg(hash).arg(i), 0);
+            return g;
+        };
+        hub.dupGroups = {group("a", 100, 3), group("b", 1000, 2)};
+        QCOMPARE(hub.totalDupWasted(), 2 * 100 + 1000);
+        for (const QString &action : actions.split(u' ')) {
+            const QStringList p = action.split(u':');
+            if (p[0] == "tick" || p[0] == "untick")
+                hub.setDuplicateSelected(p[1].toInt(), p[2].toInt(), p[0] == "tick");
+            else if (p[0] == "except")
+                hub.selectAllExceptFirst(p[1].toInt());
+            else
+                hub.deselectAllDuplicates(p[1].toInt());
+        }
+        const QList<qint64> kept{hub.selectedDuplicateCount(), hub.selectedDuplicateBytes(),
+                                 hub.deletableDuplicateCount(), hub.deletableDuplicateBytes()};
+        QCOMPARE(kept, expected);
+        DuplicateTotals counted;
+        counted.recount(hub.dupGroups);
+        QCOMPARE(counted.selectedFiles(), expected[0]);
+        QCOMPARE(counted.deletableBytes(), expected[3]);
+        QCOMPARE(hub.totalDupWasted(), 2 * 100 + 1000);
+    }
+
     // Same-size files that differ in one byte, placed either side of the block edges: the
     // copies of each content form a group with the MD5 of that content, a third variant
     // stays alone, and the groups come in the order of their first file.

@@ -63,7 +63,7 @@ class TestEmulators : public QObject {
         writeFile(m_avd + "/Pixel_7.ini", 100);
         makeDir(m_avd + "/Empty.avd/snapshots");
         writeFile(m_root + "/elsewhere/big.img", 9999);
-        QVERIFY(makeLink(m_root + "/elsewhere", m_avd + "/Linked.avd"));
+        QUENRA_LINK_OR_SKIP(m_root + "/elsewhere", m_avd + "/Linked.avd");
         writeFile(m_sdk + "/system-images/android-33/google_apis/x86_64/system.img", 5000);
         writeFile(m_sdk + "/system-images/android-34/default/x86_64/system.img", 2000);
         writeFile(m_sdk + "/system-images/readme.txt", 10);

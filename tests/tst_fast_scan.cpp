@@ -148,7 +148,7 @@ private slots:
         for (const char *file : {"/Documents/Projects/report.docx", "/.ssh/keys/id_ed25519",
                                  "/OneDrive - Work/x/notes.txt", "/AppData/Roaming/DalmoraCleaner/data.json"})
             writeFile(f.profile + QString::fromUtf8(file), 64);
-        QVERIFY(makeLink(f.profile + "/Documents", f.local + "/LinkedCache"));
+        QUENRA_LINK_OR_SKIP(f.profile + "/Documents", f.local + "/LinkedCache");
         QCOMPARE(dump(scan({shared})), QString());
 
         const QString path = FastScanService::_expandPath(shared);
@@ -206,7 +206,7 @@ private slots:
         ProfileFixture f;
         writeFile(f.root + "/D/cache/blob", 800);
         writeFile(f.root + "/D/cache/sub/blob2", 200);
-        QVERIFY(makeLink(f.root + "/D/cache", f.local + "/MovedCache"));
+        QUENRA_LINK_OR_SKIP(f.root + "/D/cache", f.local + "/MovedCache");
         const QList<Found> found = scan({QStringLiteral("%LOCALAPPDATA%/MovedCache")});
         QCOMPARE(dump(found), dump({{"MovedCache", f.local + "/MovedCache", 1000}}));
         const FolderCleanResult result = FastScanService::cleanPath(f.local + "/MovedCache");
@@ -234,7 +234,7 @@ private slots:
         writeFile(dir + "/sub/b", 200);
         writeFile(dir + "/sub/deeper/c", 300);
         writeFile(f.root + "/outside/keep", 500);
-        QVERIFY(makeLink(f.root + "/outside/keep", dir + "/link"));
+        QUENRA_LINK_OR_SKIP(f.root + "/outside/keep", dir + "/link");
         FolderCleanResult result = FastScanService::cleanPath(dir);
         QVERIFY(result.success);
         QCOMPARE(result.bytesFreed, 600);

@@ -215,7 +215,7 @@ private slots:
         writeFile(s.f.profile + "/Documents/thesis.docx", 5000);
         writeFile(s.f.profile + "/.ssh/id_ed25519", 400);
         writeFile(s.f.local + "/Pub/Cache/a", 100);
-        QVERIFY(makeLink(s.f.profile + "/Documents", s.f.local + "/DocsCache"));
+        QUENRA_LINK_OR_SKIP(s.f.profile + "/Documents", s.f.local + "/DocsCache");
         s.db.setCommunityPaths({QStringLiteral("%USERPROFILE%"), QStringLiteral("%USERPROFILE%/Documents"),
                                 QStringLiteral("%USERPROFILE%/.."), QStringLiteral("/"),
                                 QStringLiteral("%APPDATA%/DalmoraCleaner"),

@@ -183,9 +183,9 @@ private slots:
         makeDir(root + QStringLiteral("/empty2"));
         writeFile(tmp.path() + QStringLiteral("/target.bin"), 4321);
         writeFile(tmp.path() + QStringLiteral("/folder/inner.bin"), 999);
-        QVERIFY(makeLink(tmp.path() + QStringLiteral("/target.bin"), root + QStringLiteral("/file-link")));
-        QVERIFY(makeLink(tmp.path() + QStringLiteral("/folder"), root + QStringLiteral("/folder-link")));
-        QVERIFY(makeLink(tmp.path() + QStringLiteral("/gone"), root + QStringLiteral("/dangling")));
+        QUENRA_LINK_OR_SKIP(tmp.path() + QStringLiteral("/target.bin"), root + QStringLiteral("/file-link"));
+        QUENRA_LINK_OR_SKIP(tmp.path() + QStringLiteral("/folder"), root + QStringLiteral("/folder-link"));
+        QUENRA_LINK_OR_SKIP(tmp.path() + QStringLiteral("/gone"), root + QStringLiteral("/dangling"));
 
         QHash<QString, std::pair<qint64, bool>> got;
         for (const StorageItem &item : ScannerService().getStorageHotspots(root))

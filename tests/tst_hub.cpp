@@ -141,6 +141,32 @@ private slots:
         QVERIFY(f.results.size() <= 3);
     }
 
+    // Results waiting to be handed over when Stop comes are dropped: the list stays as the
+    // user saw it when pressing Stop.
+    void stopDropsResultsNotYetTaken() {
+        AppProvider hub(&m_db);
+        Feature f;
+        QSemaphore produced;
+        QSemaphore gate;
+        hub.startRun(makeRun(f, [&](const Sink<int> &sink) {
+            sink(1);
+            gate.acquire();
+            for (int i = 2; i <= 50; ++i)
+                sink(i);
+            produced.release();
+            gate.acquire();
+        }));
+        QTRY_COMPARE(f.results, QList<int>{1});
+        gate.release();
+        // The GUI thread takes nothing while it waits here: 2 to 50 are still on their way.
+        QVERIFY(produced.tryAcquire(1, 5000));
+        hub.stopRun(f.service, f.state);
+        gate.release();
+        QTRY_COMPARE(f.finished, 1);
+        QCOMPARE(f.results, QList<int>{1});
+        QCOMPARE(f.state, ScanState::done);
+    }
+
     void stopWithoutARunSetsDone() {
         AppProvider hub(&m_db);
         Feature f;

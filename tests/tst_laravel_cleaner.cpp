@@ -163,18 +163,18 @@ private slots:
         writeFile(outside + "/precious", 500);
         // A link inside the folder is left alone and not counted.
         writeFile(project + "/bootstrap/cache/config.php", 10);
-        QVERIFY(makeLink(outside, project + "/bootstrap/cache/linked"));
-        QVERIFY(makeLink(outside + "/precious", project + "/bootstrap/cache/file-link"));
+        QUENRA_LINK_OR_SKIP(outside, project + "/bootstrap/cache/linked");
+        QUENRA_LINK_OR_SKIP(outside + "/precious", project + "/bootstrap/cache/file-link");
         LaravelCleanResult result = LaravelScannerService::cleanFolder(project, "bootstrap_cache");
         QCOMPARE(result.text, QString("Deleted 1 items."));
         QCOMPARE(result.bytesRemoved, 10);
         QCOMPARE(entriesOf(project + "/bootstrap/cache"), (QStringList{"file-link", "linked"}));
 
         // The folder itself, or a step on the way to it, being a link is refused.
-        QVERIFY(makeLink(outside, project + "/vendor"));
+        QUENRA_LINK_OR_SKIP(outside, project + "/vendor");
         makeDir(project + "/elsewhere/framework/cache");
         writeFile(project + "/elsewhere/framework/cache/c", 3);
-        QVERIFY(makeLink(project + "/elsewhere", project + "/storage"));
+        QUENRA_LINK_OR_SKIP(project + "/elsewhere", project + "/storage");
         for (const char *key : {"vendor", "storage_cache"}) {
             result = LaravelScannerService::cleanFolder(project, key);
             QVERIFY(!result.success);
@@ -225,7 +225,7 @@ private slots:
         QTemporaryDir root;
         makeDir(root.filePath("outside"));
         makeDir(root.filePath("p"));
-        QVERIFY(makeLink(root.filePath("outside"), root.filePath("p/node_modules")));
+        QUENRA_LINK_OR_SKIP(root.filePath("outside"), root.filePath("p/node_modules"));
         const LaravelCleanResult result = LaravelScannerService::cleanAll(root.filePath("p"));
         QVERIFY(result.success); // one folder failing does not fail the others
         const QStringList lines = result.text.split('\n');

@@ -1,9 +1,9 @@
-#include "hub/app_provider.h"
+#include "fake_tool.h"
 #include "fs/qt_path.h"
 #include "fs/skip_rule.h"
 #include "fs/walker.h"
+#include "hub/app_provider.h"
 #include "largefiles/large_file_service.h"
-#include "fake_tool.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -125,8 +125,10 @@ private slots:
     void equalSizesKeepWalkOrder() {
         QTemporaryDir dir;
         for (int i = 0; i < 300; ++i)
-            sparseFile(dir.filePath(QStringLiteral("a%1/b%2/%3f%4").arg(i % 3).arg(i % 11).arg(i % 2 ? "c/" : "").arg(i)),
-                       i % 5 == 0 ? 2 * kMiB : kMiB);
+            sparseFile(
+                dir.filePath(
+                    QStringLiteral("a%1/b%2/%3f%4").arg(i % 3).arg(i % 11).arg(i % 2 ? "c/" : "").arg(i)),
+                i % 5 == 0 ? 2 * kMiB : kMiB);
         QStringList walkOrder; // the qualifying files, in walk order
         fs::WalkOptions options;
         options.skip = &fs::SkipRule::largeFiles();
@@ -157,28 +159,32 @@ private slots:
 
     void snapshots_data() {
         QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("folders"); // the entries are spread over this many folders
         QTest::addColumn<int>("snapshots");
         QTest::addColumn<int>("found"); // items in the final snapshot
-        QTest::newRow("empty tree") << 0 << 1 << 0;
-        QTest::newRow("fewer than 500") << 499 << 1 << 3;
-        QTest::newRow("exactly 500") << 500 << 2 << 3;
-        QTest::newRow("exactly 1000") << 1000 << 3 << 3;
+        QTest::newRow("empty tree") << 0 << 0 << 1 << 0;
+        QTest::newRow("fewer than 500") << 499 << 1 << 1 << 3;
+        QTest::newRow("exactly 500") << 500 << 1 << 2 << 3;
+        QTest::newRow("exactly 1000") << 1000 << 1 << 3 << 3;
+        // Read on several threads, whose counts left over at the end cross a multiple together.
+        QTest::newRow("1000 over 20 folders") << 1000 << 20 << 3 << 3;
+        QTest::newRow("2050 over 41 folders") << 2050 << 41 << 5 << 3;
     }
     void snapshots() {
         QFETCH(int, entries);
+        QFETCH(int, folders);
         QFETCH(int, snapshots);
         QFETCH(int, found);
         QTemporaryDir dir;
-        // Folders count as entries too: one folder holding the rest.
-        if (entries > 0) {
-            test::makeDir(dir.filePath("sub"));
-            for (int i = 1; i < entries; ++i) {
-                const QString path = dir.filePath(QStringLiteral("sub/e%1").arg(i));
-                if (i <= 3)
-                    sparseFile(path, kMiB);
-                else
-                    test::writeFile(path, QByteArray());
-            }
+        // Folders count as entries too.
+        for (int f = 0; f < folders; ++f)
+            test::makeDir(dir.filePath(QStringLiteral("sub%1").arg(f)));
+        for (int i = 0; i < entries - folders; ++i) {
+            const QString path = dir.filePath(QStringLiteral("sub%1/e%2").arg(i % folders).arg(i));
+            if (i < 3)
+                sparseFile(path, kMiB);
+            else
+                test::writeFile(path, QByteArray());
         }
         LargeFileService service;
         const auto seen = scan(service, dir.path(), 1);
@@ -341,9 +347,10 @@ private slots:
         const QString tool = "xdg-open";
         const QString expected = dir.filePath("with space");
 #endif
-        test::writeFakeTool(bin.path(), tool,
-                            QStringLiteral("for a in \"$@\"; do echo \"$a\" >> '%1'; done\nexit 3\n").arg(log).toUtf8(),
-                            QStringLiteral("append-args \"%1\"\nexit 3\n").arg(log).toUtf8());
+        test::writeFakeTool(
+            bin.path(), tool,
+            QStringLiteral("for a in \"$@\"; do echo \"$a\" >> '%1'; done\nexit 3\n").arg(log).toUtf8(),
+            QStringLiteral("append-args \"%1\"\nexit 3\n").arg(log).toUtf8());
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
         test::writeFile(file, 10);

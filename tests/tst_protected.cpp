@@ -134,8 +134,8 @@ private slots:
         ProfileFixture f;
         writeFile(f.profile + "/Documents/Projects/a.txt", 10);
         writeFile(f.local + "/Pub/Cache/x", 10);
-        QVERIFY(makeLink(f.profile + "/Documents", f.local + "/Docs"));
-        QVERIFY(makeLink(f.profile, f.local + "/Up"));
+        QUENRA_LINK_OR_SKIP(f.profile + "/Documents", f.local + "/Docs");
+        QUENRA_LINK_OR_SKIP(f.profile, f.local + "/Up");
         const fs::ProtectedLocations guard;
         QCOMPARE(guard.isProtected(f.profile + u'/' + relative), isProtected);
     }

@@ -143,9 +143,9 @@ private slots:
         writeFile(target + "/a.bin", 100);
         writeFile(target + "/nested/deeper/b.bin", 23);
         writeFile(target + "/.hidden", 7);
-        QVERIFY(makeLink(outside, target + "/dir-link"));
-        QVERIFY(makeLink(outside + "/keep.txt", target + "/nested/file-link"));
-        QVERIFY(makeLink(tmp.filePath("nothing-here"), target + "/dangling"));
+        QUENRA_LINK_OR_SKIP(outside, target + "/dir-link");
+        QUENRA_LINK_OR_SKIP(outside + "/keep.txt", target + "/nested/file-link");
+        QUENRA_LINK_OR_SKIP(tmp.filePath("nothing-here"), target + "/dangling");
         // Read-only file and read-only folder.
         writeFile(target + "/ro/locked.txt", 30);
         QFile::setPermissions(target + "/ro/locked.txt", QFileDevice::ReadOwner);
@@ -180,7 +180,7 @@ private slots:
             if (fromNative(path).endsWith("/victim") && !swapped) {
                 swapped = true;
                 QVERIFY(QDir().rename(target + "/victim", tmp.filePath("moved")));
-                QVERIFY(makeLink(outside, target + "/victim"));
+                QUENRA_LINK_OR_SKIP(outside, target + "/victim");
             }
         };
         RemoveOptions options;
@@ -489,7 +489,7 @@ private slots:
 
         const QString outside = tmp.filePath("outside");
         makeOutside(outside);
-        QVERIFY(makeLink(outside, tmp.filePath("link")));
+        QUENRA_LINK_OR_SKIP(outside, tmp.filePath("link"));
         out = SafeDelete::remove(tmp.filePath("link"));
         QVERIFY(out.ok());
         QCOMPARE(out.bytesRemoved, 0);
@@ -506,7 +506,7 @@ private slots:
         QTemporaryDir tmp;
         const QString outside = tmp.filePath("outside");
         makeOutside(outside);
-        QVERIFY(makeLink(outside, tmp.filePath("link")));
+        QUENRA_LINK_OR_SKIP(outside, tmp.filePath("link"));
         const DeleteOutcome out = SafeDelete::remove(tmp.filePath("link"), RemoveMode::ContentsOnly);
         QVERIFY(!out.ok());
         checkOutside(outside);
@@ -550,8 +550,8 @@ private slots:
         const QString home = parent + "/me";
         writeFile(home + "/marker.txt", QByteArray("mine"));
         writeFile(tmp.filePath("windows/system32/x.dll"), 10);
-        QVERIFY(makeLink(home, tmp.filePath("link-home")));
-        QVERIFY(makeLink("/", tmp.filePath("link-root")));
+        QUENRA_LINK_OR_SKIP(home, tmp.filePath("link-home"));
+        QUENRA_LINK_OR_SKIP("/", tmp.filePath("link-root"));
         EnvGuard homeEnv("HOME", home.toUtf8());
         EnvGuard profileEnv("USERPROFILE", home.toUtf8());
         EnvGuard sysEnv("SystemRoot", tmp.filePath("windows").toUtf8());

@@ -354,7 +354,7 @@ private slots:
         QTemporaryDir tmp;
         writeFile(tmp.filePath("outside/precious"), 10);
         writeFile(tmp.filePath("cache/junk"), 10);
-        QVERIFY(makeLink(tmp.filePath("outside"), tmp.filePath("cache/link")));
+        QUENRA_LINK_OR_SKIP(tmp.filePath("outside"), tmp.filePath("cache/link"));
         const SystemCleanResult result =
             SystemCleanerService().cleanTarget(folderTarget({native(tmp.filePath("cache"))}));
         QVERIFY2(result.success, qPrintable(result.message));

@@ -12,7 +12,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
 using namespace quenra;
 using namespace quenra::test;
@@ -114,7 +113,7 @@ private slots:
         QTest::mouseClick(s.find(QStringLiteral("cleanSelectedButton")), Qt::LeftButton);
         // The folders that will be emptied are named, not only counted.
         QCOMPARE(message,
-                 QStringLiteral("Clean 1 selected items (2.0 KB)?\n\nThis will delete cache and temporary "
+                 QStringLiteral("Clean 1 selected item (2.0 KB)?\n\nThis will delete cache and temporary "
                                 "files. Most are safe to remove.\n\nFolders to empty:\n") +
                      QDir::toNativeSeparators(s.f.local + "/Pub/Cache"));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -128,8 +127,8 @@ private slots:
     void cleanOutcomes_data() {
         QTest::addColumn<bool>("locked");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("all deleted") << false << QString::fromUtf8("1 items found • 0 B total");
-        QTest::newRow("every deletion failed") << true << QString::fromUtf8("1 items found • 2.0 KB total");
+        QTest::newRow("all deleted") << false << QString::fromUtf8("1 item found • 0 B total");
+        QTest::newRow("every deletion failed") << true << QString::fromUtf8("1 item found • 2.0 KB total");
     }
     void cleanOutcomes() {
         QFETCH(bool, locked);
@@ -199,14 +198,15 @@ private slots:
         QCOMPARE(s.find<Label>(QStringLiteral("aiMessage"))->text(),
                  QStringLiteral("AI is not configured. Add an endpoint and key in Settings."));
 
-        QTest::mouseClick(s.cards().first()->findChild<QToolButton *>(QStringLiteral("detailsButton")),
+        QTest::mouseClick(s.cards().first()->findChild<QAbstractButton *>(QStringLiteral("detailsButton")),
                           Qt::LeftButton);
         QWidget *dialog = nullptr;
         QTRY_VERIFY((dialog = s.screen->findChild<QWidget *>(QStringLiteral("fastScanDetails"))) != nullptr);
         Label *info = dialog->findChild<Label *>(QStringLiteral("folderInfo"));
         QTRY_VERIFY(info->isVisible());
         QCOMPARE(info->text(), QStringLiteral("AI is not configured. Add an endpoint and key in Settings."));
-        QCOMPARE(info->layoutDirection(), Qt::RightToLeft);
+        // English is laid out from the left, Arabic from the right.
+        QCOMPARE(info->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     }
 
     void busyAiReadsThinking() {

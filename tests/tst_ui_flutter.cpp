@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +118,39 @@ private slots:
         QCOMPARE(status->stateText(), QStringLiteral("Scan complete"));
         QCOMPARE(status->countText(), QStringLiteral("0 projects found"));
         QCOMPARE(status->reclaimableText(), QString());
+    }
+
+    // Hundreds of projects: cards for the largest first, more as the list is scrolled to its
+    // end, each card in display order; a new scan starts again from the first batch.
+    void manyProjectsGetCardsAsTheListScrolls() {
+        ProjectsScreen screen(m_hub.get(), nullptr);
+        screen.resize(1100, 700);
+        screen.show();
+        m_hub->sortBySize = true;
+        for (int i = 0; i < 150; ++i)
+            m_hub->projects.append({QStringLiteral("app%1").arg(i), QStringLiteral("/p/app%1").arg(i),
+                                    qint64(i + 1) * 1000, QDateTime::currentDateTime()});
+        m_hub->projectScanState = ScanState::done;
+        m_hub->notify();
+        QTRY_VERIFY(!screen.cards().isEmpty());
+        QVERIFY(screen.cards().size() < 150);
+        auto *bar = screen.findChild<QScrollArea *>()->verticalScrollBar();
+        for (int turn = 0; turn < 20 && screen.cards().size() < 150; ++turn) {
+            QCoreApplication::processEvents();
+            bar->setValue(bar->maximum());
+        }
+        const QList<ProjectCard *> cards = screen.cards();
+        QCOMPARE(cards.size(), 150);
+        QCOMPARE(cards.first()->project().name, QStringLiteral("app149"));
+        QCOMPARE(cards.last()->project().name, QStringLiteral("app0"));
+
+        m_hub->projects.clear();
+        m_hub->notify();
+        QTRY_VERIFY(screen.cards().isEmpty());
+        m_hub->projects.append(
+            {QStringLiteral("one"), QStringLiteral("/p/one"), 5, QDateTime::currentDateTime()});
+        m_hub->notify();
+        QTRY_COMPARE(screen.cards().size(), 1);
     }
 
     void projectsScreenListsSortsAndCleans() {

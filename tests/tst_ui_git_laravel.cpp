@@ -1,12 +1,14 @@
-#include "git_laravel_fixtures.h"
 #include "fake_tool.h"
+#include "git_laravel_fixtures.h"
 #include "test_support.h"
 #include "undeletable_file.h"
 
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "kit/badge.h"
+#include "kit/card_list.h"
 #include "kit/confirm_dialog.h"
+#include "kit/elided_label.h"
 #include "kit/empty_state.h"
 #include "kit/expandable_card.h"
 #include "kit/label.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +73,40 @@ class TestUiGitLaravel : public QObject {
     Q_OBJECT
 
 private slots:
+    // A long list makes its cards a batch at a time as the user scrolls towards the end, and
+    // every item gets its card by the time the end is reached; a reset starts over.
+    void cardListGrowsAsItIsScrolled() {
+        CardList list;
+        list.resize(400, 300);
+        list.show();
+        int made = 0;
+        const auto make = [&made](QWidget *parent) {
+            auto *card = new QWidget(parent);
+            card->setFixedHeight(60);
+            card->setObjectName(QStringLiteral("card%1").arg(made++));
+            return card;
+        };
+        QSignalSpy grew(&list, &CardList::grew);
+        list.sync(100, false, make);
+        QVERIFY(list.count() > 0 && list.count() <= CardList::kBatch);
+        QTRY_VERIFY(list.count() >= CardList::kBatch);
+        QVERIFY(list.count() < 100);
+        for (int turn = 0; turn < 50 && list.count() < 100; ++turn) {
+            QTest::qWait(5); // lays the column out and makes the cards due: the scroll range follows
+            list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        }
+        QCOMPARE(list.count(), 100);
+        QCOMPARE(made, 100);
+        QVERIFY(grew.size() >= 1);
+        QCOMPARE(list.cardAt(99)->objectName(), QStringLiteral("card99"));
+        // More items in the list while its end is in view: they get cards at the next sync.
+        list.sync(103, false, make);
+        QTRY_COMPARE(list.count(), 103);
+        list.sync(3, true, make);
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(made, 106);
+    }
+
     void initTestCase() { AppTheme::initResources(); }
 
     void gitBeforeAnyScan() {
@@ -303,10 +340,10 @@ private slots:
         QTRY_COMPARE(findAll(&screen, "laravelCard").size(), 1);
         QTRY_VERIFY(shown(child(&screen, "countBadge")));
         QCOMPARE(child<Badge>(&screen, "countBadge")->text(),
-                 QString("1 projects  \u2022  2.0 KB reclaimable"));
+                 QString("1 project  \u2022  2.0 KB reclaimable"));
 
         auto *card = findAll<ExpandableCard>(&screen, "laravelCard").first();
-        QCOMPARE(text(card, "projectName"), QString("shop"));
+        QCOMPARE(child<ElidedLabel>(card, "projectName")->text(), QString("shop"));
         QCOMPARE(text(card, "projectTotal"), QString("Total reclaimable: 2.0 KB"));
         const QList<QWidget *> rows = rowsOf(card);
         QCOMPARE(rows.size(), 4);
@@ -416,7 +453,7 @@ private slots:
         QTest::mouseClick(child(dialog, "confirmButton"), Qt::LeftButton);
         QTRY_VERIFY(t.hub.laravelCleaned.contains(t.hub.laravelProjects[0].path));
         QTRY_COMPARE(child<Badge>(&screen, "countBadge")->text(),
-                     QString("1 projects  \u2022  %1 reclaimable").arg(total));
+                     QString("1 project  \u2022  %1 reclaimable").arg(total));
         QCOMPARE(text(card, "projectTotal"), QString("Total reclaimable: ") + total);
         QCOMPARE(text(rows[1], "folderSize"), QString("\u2014"));
         auto *result = child<Label>(card, "cleanResult");

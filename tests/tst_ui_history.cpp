@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +115,34 @@ private slots:
         QCOMPARE(days->day(days->index(0, 0)).totalFreed, 35 * MB);
         QVERIFY(view->isExpanded(days->index(1, 0)));
         QVERIFY(!view->isExpanded(days->index(0, 0)));
+    }
+
+    // Notifications from other features' scans, which change no record, leave the list as it
+    // is; a record added to the store shows at the next notification.
+    void redrawsOnlyWhenTheHistoryChanged() {
+        m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("old logs"), QStringLiteral("system"), MB,
+                                                 QDateTime::currentDateTime().addDays(-3)));
+        HistoryScreen screen(m_fx.hub.get());
+        screen.resize(1100, 640);
+        screen.show();
+        // The save of the record above comes back as a new revision: the screen catches up once.
+        m_fx.db->flush();
+        QTest::qWait(20);
+        m_fx.hub->notify();
+        QTest::qWait(20);
+        QSignalSpy resets(screen.dayModel(), &QAbstractItemModel::modelReset);
+        for (int i = 0; i < 5; ++i)
+            m_fx.hub->notify();
+        QTest::qWait(50);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(screen.dayModel()->rowCount(), 1);
+
+        m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("apk"), QStringLiteral("flutter"), 2 * MB,
+                                                 QDateTime::currentDateTime()));
+        m_fx.hub->notify();
+        QTRY_COMPARE(screen.dayModel()->rowCount(), 2);
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(text(&screen, "todayCaption"), QStringLiteral("1 items cleaned"));
     }
 
     void neutralTypeColour_data() {

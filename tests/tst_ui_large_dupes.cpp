@@ -13,6 +13,8 @@
 #include "test_support.h"
 
 #include <QListView>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -92,7 +94,7 @@ private slots:
         screen.pathField()->setText(dir.path());
         QTest::mouseClick(screen.findChild<GradientButton *>("scanButton"), Qt::LeftButton);
         QTRY_COMPARE(hub.dupScanState, ScanState::done);
-        QTRY_COMPARE(status->text(), QStringLiteral("1 duplicate groups • 23.4 KB wasted"));
+        QTRY_COMPARE(status->text(), QStringLiteral("1 duplicate group • 23.4 KB wasted"));
 
         // "Select All Except First" through the painted action row.
         const QModelIndex group = screen.model()->index(0, 0);
@@ -218,6 +220,68 @@ private slots:
         QCOMPARE(named, keptWhole);
     }
 
+    // The group list follows the hub's list without copying it: groups added at its end become
+    // one range of new rows, and only a list that started over (a new generation) or shrank
+    // makes the view start over.
+    void groupRowsFollowTheList_data() {
+        QTest::addColumn<int>("before");          // groups the view already knows
+        QTest::addColumn<int>("after");           // groups in the list at the next sync
+        QTest::addColumn<bool>("startOver");      // the list's generation moved on
+        QTest::addColumn<QList<int>>("inserted"); // first and last new row; empty: none
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("a batch added") << 2 << 7 << false << QList<int>{2, 6} << false;
+        QTest::newRow("the first batch") << 0 << 3 << false << QList<int>{0, 2} << false;
+        QTest::newRow("nothing new") << 4 << 4 << false << QList<int>{} << false;
+        QTest::newRow("a new search") << 4 << 4 << true << QList<int>{} << true;
+        QTest::newRow("shrank behind the view's back") << 4 << 1 << false << QList<int>{} << true;
+    }
+    void groupRowsFollowTheList() {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(bool, startOver);
+        QFETCH(QList<int>, inserted);
+        QFETCH(bool, reset);
+        const auto group = [](int n) {
+            DuplicateGroup g;
+            g.hash = QStringLiteral("hash%1").arg(n);
+            g.sizeBytes = 20000;
+            g.files = {DuplicateFile::make(QStringLiteral("/a/%1").arg(n), 0),
+                       DuplicateFile::make(QStringLiteral("/b/%1").arg(n), 0)};
+            return g;
+        };
+        QList<DuplicateGroup> groups;
+        for (int i = 0; i < before; ++i)
+            groups << group(i);
+        DuplicateGroupModel model(&groups);
+        model.sync(1);
+        QCOMPARE(model.rowCount(), before);
+
+        groups.resize(std::min(before, after));
+        for (int i = int(groups.size()); i < after; ++i)
+            groups << group(i);
+        QSignalSpy insertedRows(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.sync(startOver ? 2 : 1);
+        QCOMPARE(model.rowCount(), after);
+        QCOMPARE(resets.size(), reset ? 1 : 0);
+        QCOMPARE(insertedRows.size(), inserted.isEmpty() ? 0 : 1);
+        if (!inserted.isEmpty())
+            QCOMPARE((QList<int>{insertedRows[0][1].toInt(), insertedRows[0][2].toInt()}), inserted);
+        // Rows read the list in place: a file row shows the list's file, an action row comes first.
+        if (after > 0) {
+            const QModelIndex last = model.index(after - 1, 0);
+            QCOMPARE(model.rowCount(last), 3);
+            QVERIFY(model.isActions(model.index(0, 0, last)));
+            groups.last().files[1].name = QStringLiteral("renamed");
+            QCOMPARE(model.data(model.index(2, 0, last), Qt::DisplayRole).toString(),
+                     QStringLiteral("renamed"));
+        }
+        // A list emptied before the view heard of it has no rows to read.
+        groups.clear();
+        QCOMPARE(model.group(0), nullptr);
+        QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+    }
+
     void digestAndFolderTexts() {
         QCOMPARE(DuplicateGroupDelegate::shortHash("0123456789abcdef0123456789abcdef"),
                  QStringLiteral("0123456789abcdef0123…"));
@@ -249,7 +313,15 @@ private slots:
         QCOMPARE(screen.findChild<QAbstractButton *>("chipAll")->text(), QStringLiteral("All (3)"));
         QCOMPARE(screen.findChild<QAbstractButton *>("chip.zip")->text(), QStringLiteral(".zip (2)"));
         QVERIFY(!screen.findChild<QAbstractButton *>("chip.iso"));
-        QTest::mouseClick(screen.findChild<QAbstractButton *>("chip.zip"), Qt::LeftButton);
+        // A chip outlives its own click, which redraws the screen, and keeps working.
+        QPointer<QAbstractButton> zip = screen.findChild<QAbstractButton *>("chip.zip");
+        QTest::mouseClick(zip, Qt::LeftButton);
+        QTRY_COMPARE(screen.model()->rowCount(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(zip);
+        QTest::mouseClick(screen.findChild<QAbstractButton *>("chipAll"), Qt::LeftButton);
+        QTRY_COMPARE(screen.model()->rowCount(), 3);
+        QTest::mouseClick(zip, Qt::LeftButton);
         QTRY_COMPARE(screen.model()->rowCount(), 2);
     }
 };

@@ -52,10 +52,11 @@ private slots:
     void sidebarSelectsDestination_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("screen");
-        const char *screens[] = {"dashboardScreen",  "fastScanScreen",        "projectsScreen",   "laravelScreen",
-                                 "storageScreen",    "systemCleanScreen",     "duplicateFinderScreen",
-                                 "largeFileScreen",  "gitCleanupScreen",      "startupScreen",    "monitorScreen",
-                                 "emulatorScreen",   "historyScreen",         "premiumScreen"};
+        const char *screens[] = {"dashboardScreen",       "fastScanScreen",  "projectsScreen",
+                                 "laravelScreen",         "storageScreen",   "systemCleanScreen",
+                                 "duplicateFinderScreen", "largeFileScreen", "gitCleanupScreen",
+                                 "startupScreen",         "monitorScreen",   "emulatorScreen",
+                                 "historyScreen",         "premiumScreen"};
         for (int i = 0; i < destinationCount; ++i)
             QTest::newRow(screens[i]) << i << QString::fromLatin1(screens[i]);
     }
@@ -151,7 +152,7 @@ private slots:
         auto *lifetime = dashboard->findChild<StatCard *>(QStringLiteral("lifetimeFreedCard"));
         auto *junk = dashboard->findChild<StatCard *>(QStringLiteral("systemJunkCard"));
         QCOMPARE(today->value(), QStringLiteral("3.0 MB"));
-        QCOMPARE(today->subtitle(), QStringLiteral("1 items today"));
+        QCOMPARE(today->subtitle(), QStringLiteral("1 item today"));
         QCOMPARE(lifetime->value(), QStringLiteral("8.0 MB"));
         QCOMPARE(lifetime->subtitle(), QStringLiteral("2 active days"));
         QCOMPARE(junk->value(), QStringLiteral("0 B"));

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QTest>
 
 using namespace quenra;
@@ -176,8 +177,9 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<Label *>("dialogTitle")->text(), QString("Clean \"Windows Temp\"?"));
         QCOMPARE(dialog->findChild<Label *>("confirmMessage")->text(),
-                 QString("This will permanently delete 350 B of files from:\nTemporary files created by "
-                         "Windows and apps (%TEMP%)"));
+                 // The folders themselves, not the description.
+                 QString("This will permanently delete 350 B of files from:\n") +
+                     QDir::toNativeSeparators(m_hub->systemTarget("win_temp")->paths.join(u'\n')));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>("cancelButton"), Qt::LeftButton);
         QTRY_VERIFY(!openDialog(screen.get()));
         QVERIFY(!m_hub->systemTarget("win_temp")->isCleaned.has_value());

@@ -120,8 +120,9 @@ bool makeWideTree(const QString &root) {
                 for (int f = 0; f < (a + b + c) % 4 + 1; ++f)
                     writeFile(leaf + QString("/file%1.dat").arg(f), f * 10 + c);
             }
-    return makeLink(root + "/top1", root + "/top2/mid1/link-up") &&
-           makeLink(root + "/top0/mid0/leaf0/file0.dat", root + "/top4/file-link");
+    // The links are part of the tree wherever the system makes them.
+    return !canMakeLinks() || (makeLink(root + "/top1", root + "/top2/mid1/link-up") &&
+                               makeLink(root + "/top0/mid0/leaf0/file0.dat", root + "/top4/file-link"));
 }
 
 // The wide tree in a folder an unprivileged user may enter; when locked, one folder half-way
@@ -134,7 +135,8 @@ struct WideTree {
     bool ok;
     explicit WideTree(bool lock) : locked(lock) {
         QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755));
-        ok = makeWideTree(root) && (!locked || QFile::setPermissions(lockedFolder, QFileDevice::Permissions()));
+        ok = makeWideTree(root) &&
+             (!locked || QFile::setPermissions(lockedFolder, QFileDevice::Permissions()));
     }
     ~WideTree() {
         if (locked)
@@ -151,8 +153,8 @@ struct Kept {
     qint64 mtimeMs;
     quint64 fileIndex;
     bool operator==(const Kept &o) const {
-        return path == o.path && kind == o.kind && depth == o.depth && size == o.size && mtimeMs == o.mtimeMs &&
-               fileIndex == o.fileIndex;
+        return path == o.path && kind == o.kind && depth == o.depth && size == o.size &&
+               mtimeMs == o.mtimeMs && fileIndex == o.fileIndex;
     }
 };
 Kept keep(const WalkEntry &e) {
@@ -174,9 +176,10 @@ private slots:
         writeFile(root + QString::fromUtf8("/ünïcødé/日本.txt"), 5);
         writeFile(root + "/locked/hidden.txt", 7);
         writeFile(outside + "/big.bin", 4096);
-        QVERIFY(makeLink(outside, root + "/to-outside"));
-        QVERIFY(makeLink(root, root + "/a/loop"));
-        QVERIFY(makeLink(outside + "/big.bin", root + "/file-link"));
+        QUENRA_LINK_OR_SKIP(outside, root + "/to-outside");
+        QUENRA_LINK_OR_SKIP(root, root + "/a/loop");
+        QUENRA_LINK_OR_SKIP(outside + "/big.bin", root + "/file-link");
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
         QVERIFY(QFile::setPermissions(root + "/locked", QFileDevice::Permissions()));
 
         WalkOptions options;
@@ -239,6 +242,8 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(bool, stopOnListingError);
 
+        if (locked)
+            QUENRA_SKIP_WITHOUT_PERMISSIONS();
         const WideTree tree(locked);
         QVERIFY(tree.ok);
         const QString &root = tree.root;
@@ -304,6 +309,8 @@ private slots:
         QFETCH(bool, skipRule);
         QFETCH(bool, visitorSkips);
         QFETCH(bool, locked);
+        if (locked)
+            QUENRA_SKIP_WITHOUT_PERMISSIONS();
         const WideTree tree(locked);
         QVERIFY(tree.ok);
         const QString &root = tree.root;
@@ -312,8 +319,10 @@ private slots:
         options.skip = skipRule ? &SkipRule::flutterProjects() : nullptr;
         options.withMetadata = true;
         const auto decide = [&](const WalkEntry &e) {
-            return visitorSkips && e.kind == EntryKind::Directory && fromNative(e.name()) == QLatin1String("mid5") ? WalkAction::SkipChildren
-                                                                                         : WalkAction::Continue;
+            return visitorSkips && e.kind == EntryKind::Directory &&
+                           fromNative(e.name()) == QLatin1String("mid5")
+                       ? WalkAction::SkipChildren
+                       : WalkAction::Continue;
         };
         std::vector<Kept> ordered;
         std::mutex mutex;
@@ -345,10 +354,12 @@ private slots:
         QVERIFY(ordered.size() >= 500);
         QVERIFY(visitors >= 1);
         QVERIFY(!visitorMovedThread);
-        std::sort(spread.begin(), spread.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::sort(spread.begin(), spread.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
         QCOMPARE(spread.size(), ordered.size());
         for (std::size_t i = 0; i < ordered.size(); ++i) {
-            QVERIFY2(spread[i].second == ordered[i], qPrintable(spread[i].second.path + " / " + ordered[i].path));
+            QVERIFY2(spread[i].second == ordered[i],
+                     qPrintable(spread[i].second.path + " / " + ordered[i].path));
             QCOMPARE(int(spread[i].first.size()), ordered[i].depth + 1);
         }
         QCOMPARE(spreadResult.entries, orderedResult.entries);
@@ -510,7 +521,7 @@ private slots:
         QTemporaryDir tmp;
         writeFile(tmp.filePath("a"), 10);
         writeFile(tmp.filePath("sub/b"), 20);
-        QVERIFY(makeLink(tmp.filePath("a"), tmp.filePath("link-to-a")));
+        QUENRA_LINK_OR_SKIP(tmp.filePath("a"), tmp.filePath("link-to-a"));
 #ifndef _WIN32
         QCOMPARE(::link(QFile::encodeName(tmp.filePath("a")).constData(),
                         QFile::encodeName(tmp.filePath("sub/a-again")).constData()),
@@ -524,6 +535,11 @@ private slots:
             identity[rel] = {e.volume, e.fileIndex, e.changeNs};
             return WalkAction::Continue;
         });
+        QStringList walked;
+        for (const auto &kept : identity)
+            walked << kept.first;
+        for (const QString rel : {"a", "sub/b", "link-to-a", "sub"})
+            QVERIFY2(identity.count(rel), qPrintable(walked.join(", ")));
         for (const QString rel : {"a", "sub/b"}) {
             const auto status = statNoFollow(toNative(tmp.filePath(rel)));
             QVERIFY(status);
@@ -551,8 +567,8 @@ private slots:
         writeFile(tmp.filePath("d/sub/b"), 250);
         writeFile(tmp.filePath("d/sub/deeper/c"), 1);
         writeFile(tmp.filePath("big"), 1 << 20);
-        QVERIFY(makeLink(tmp.filePath("big"), tmp.filePath("d/link-to-big")));
-        QVERIFY(makeLink(tmp.path(), tmp.filePath("d/sub/link-to-parent")));
+        QUENRA_LINK_OR_SKIP(tmp.filePath("big"), tmp.filePath("d/link-to-big"));
+        QUENRA_LINK_OR_SKIP(tmp.path(), tmp.filePath("d/sub/link-to-parent"));
         QCOMPARE(dirSize(toNative(tmp.filePath("d"))), 351);
         QCOMPARE(dirSize(toNative(tmp.filePath("missing"))), 0);
     }
@@ -562,6 +578,7 @@ private slots:
         QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755));
         const QString d = tmp.filePath("d");
         writeFile(d + "/locked/x", 1000);
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
         QVERIFY(QFile::setPermissions(d + "/locked", QFileDevice::Permissions()));
         writeFile(d + "/after/y", 10);
         qint64 size = -1;
@@ -620,8 +637,8 @@ private slots:
             QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("wide/sub%1").arg(i)));
         writeFile(tmp.filePath("wide/sub299/last"), 7);
         writeFile(tmp.filePath("links/own"), 3);
-        QVERIFY(makeLink(tmp.filePath("wide/big"), tmp.filePath("links/to-big")));
-        QVERIFY(makeLink(tmp.path(), tmp.filePath("links/to-top")));
+        QUENRA_LINK_OR_SKIP(tmp.filePath("wide/big"), tmp.filePath("links/to-big"));
+        QUENRA_LINK_OR_SKIP(tmp.path(), tmp.filePath("links/to-top"));
         QVERIFY(QDir(tmp.path()).mkdir("empty"));
         // Files beside unreadable folders: the plain walk stops at the first such folder it
         // meets, so only the files listed before it count.
@@ -630,6 +647,7 @@ private slots:
         const QStringList lockedFolders = {"locked/x", "locked/y", "locked/z"};
         for (const QString &folder : lockedFolders) {
             writeFile(tmp.filePath(folder + "/inside"), 1 << 21);
+            QUENRA_SKIP_WITHOUT_PERMISSIONS();
             QVERIFY(QFile::setPermissions(tmp.filePath(folder), QFileDevice::Permissions()));
         }
 

@@ -1,8 +1,12 @@
 #include "theme.h"
 
+#include "kit/keyboard_focus.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
+
+#include <cmath>
 
 // Resources of a static library must be registered by hand.
 static void initQuenraResources() {
@@ -10,6 +14,52 @@ static void initQuenraResources() {
 }
 
 namespace quenra::ui {
+
+namespace {
+
+double relativeLuminance(const QColor &c) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor over(const QColor &top, const QColor &below) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                            float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+} // namespace
+
+double Palette::contrastRatio(const QColor &foreground, const QColor &background) {
+    const QColor bg = background.alpha() == 255 ? background : over(background, Palette::background);
+    const double a = relativeLuminance(over(foreground, bg));
+    const double b = relativeLuminance(bg);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor Palette::legible(const QColor &colour, const QColor &background, double ratio) {
+    if (contrastRatio(colour, background) >= ratio)
+        return colour;
+    const QColor bg = background.alpha() == 255 ? background : over(background, Palette::background);
+    const QColor base = over(colour, bg);
+    QColor c = base;
+    for (int step = 1; step <= 40 && contrastRatio(c, bg) < ratio; ++step) {
+        const double t = step / 40.0;
+        c = QColor::fromRgbF(float(base.redF() + (1 - base.redF()) * t),
+                             float(base.greenF() + (1 - base.greenF()) * t),
+                             float(base.blueF() + (1 - base.blueF()) * t));
+    }
+    return c;
+}
+
+QColor Palette::textOn(const QColor &fill) {
+    return contrastRatio(white, fill) >= 4.5 || contrastRatio(white, fill) >= contrastRatio(darkText, fill)
+               ? white
+               : darkText;
+}
 
 void AppTheme::initResources() {
     initQuenraResources();
@@ -25,6 +75,7 @@ QFont AppTheme::font(int pixelSize, int weight) {
 
 void AppTheme::apply(QApplication &app) {
     initResources();
+    KeyboardFocus::install();
     app.setStyle(QStringLiteral("Fusion"));
     QPalette p;
     p.setColor(QPalette::Window, Palette::background);

@@ -43,6 +43,22 @@ inline QColor withOpacity(QColor c, double opacity) {
     c.setAlphaF(float(opacity));
     return c;
 }
+// Outlines of controls the user acts on (check boxes, chips, fields, choosers): at least 3:1
+// against the page and the cards, where the card border would be lost.
+inline const QColor controlOutline{0xFF6E6E94};
+// Text on light fills (teal, amber, cyan, orange), where white would be unreadable.
+inline const QColor darkText{0xFF0F0F1A};
+// The keyboard focus ring.
+inline const QColor focusRing = primary;
+
+// WCAG 2.1 contrast ratio of two colours (1 to 21); a see-through foreground is first laid over
+// the background, as it is drawn.
+double contrastRatio(const QColor &foreground, const QColor &background);
+// The readable text colour on a filled control: white where it reaches 4.5:1, else dark text.
+QColor textOn(const QColor &fill);
+// colour itself where it reaches ratio against background, else the colour lightened toward white
+// just enough: tinted texts keep their hue and become readable.
+QColor legible(const QColor &colour, const QColor &background = surface, double ratio = 4.5);
 } // namespace Palette
 
 namespace Metrics {
@@ -55,6 +71,7 @@ inline constexpr int windowMinHeight = 640;
 inline constexpr int sidebarWidth = 72;
 inline constexpr int pagePadding = 24;
 inline constexpr int buttonHeight = 44;
+inline constexpr int focusRingWidth = 2;
 } // namespace Metrics
 
 class AppTheme {

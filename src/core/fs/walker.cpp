@@ -40,6 +40,7 @@ std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, Wal
     return sizes;
 }
 
+#ifndef _WIN32
 // Where only the ordered walk exists, its order is followed and places are counted along it.
 WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
                       const std::function<SpreadVisitor()> &makeVisitor, WalkProgress *progress) {
@@ -63,6 +64,7 @@ WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
         return visit(e, place);
     });
 }
+#endif
 #endif
 
 std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel, std::int64_t cap) {

@@ -1,4 +1,5 @@
 #include "fs/skip_rule.h"
+#include "fs/spread_queue.h"
 #include "fs/stat_times_posix.h"
 #include "fs/walk_progress.h"
 #include "fs/walker.h"
@@ -87,7 +88,8 @@ bool isDotOrDotDot(const char *name) {
 // The kind of the entry name of folder fd from its listing type, asking for its status only where
 // the listing gives no type, and for a regular file's status too when metadata is wanted. True
 // when st holds a regular file's status; a file whose status cannot be read comes without one.
-bool classify(int fd, const char *name, unsigned char type, bool withMetadata, EntryKind &kind, struct stat &st) {
+bool classify(int fd, const char *name, unsigned char type, bool withMetadata, EntryKind &kind,
+              struct stat &st) {
     bool haveStat = false;
     kind = EntryKind::Other;
     switch (type) {
@@ -405,7 +407,7 @@ namespace {
 // One folder still to be listed by a spread walk, opened relative to its parent when its turn comes
 // so that only the folders on the way down stay open.
 struct SpreadJob {
-    DirFdRef parent; // none for a root
+    DirFdRef parent;   // none for a root
     std::string name;  // inside parent, or the root's whole path
     std::size_t owner; // which root it belongs to
     // Kept only when the walk hands out files: the folder's full path and its place in walk order.
@@ -433,95 +435,44 @@ public:
     };
 
     SpreadWalk(const std::vector<NativeString> &roots, const Settings &settings)
-        : m_roots(roots), m_settings(settings), m_failed(roots.size()) {
-        // Reversed, so that the first folder is taken first.
-        for (std::size_t i = roots.size(); i-- > 0;) {
-            SpreadJob job{nullptr, roots[i], i, {}, {}};
-            if (settings.keepPlaces)
-                job.path = trimmedRoot(roots[i]);
-            m_jobs.push_back(std::move(job));
-        }
-    }
+        : m_roots(roots), m_settings(settings), m_failed(roots.size()), m_queue(firstJobs(roots, settings)) {}
 
     // makeVisitor(thread) gives each thread its visitor; the calling thread is thread 0.
     template <typename MakeVisitor> void run(MakeVisitor makeVisitor) {
-        const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back([this, &makeVisitor, t] {
-                try {
-                    work(makeVisitor(t));
-                } catch (...) {
-                    keepError(std::current_exception());
-                }
+        m_queue.run(std::max(1u, std::thread::hardware_concurrency()), [this, &makeVisitor](std::size_t t) {
+            auto visit = makeVisitor(t);
+            std::uint64_t uncounted = 0;
+            std::uint64_t entries = 0;
+            m_queue.drain([&](SpreadJob &job, std::vector<SpreadJob> &found) {
+                if (!ending() &&
+                    !(m_settings.dropRootOnError && m_failed[job.owner].load(std::memory_order_relaxed)))
+                    list(job, visit, found, uncounted, entries);
             });
-        work(makeVisitor(0));
-        for (std::jthread &helper : helpers)
-            helper.join();
-        if (m_error)
-            std::rethrow_exception(m_error);
+            if (m_settings.progress)
+                m_settings.progress->addEntries(uncounted);
+            m_entries.fetch_add(entries);
+        });
     }
 
     bool failed(std::size_t root) const { return m_failed[root].load(); }
     std::uint64_t listingErrors() const { return m_errors.load(); }
     std::uint64_t entries() const { return m_entries.load(); }
-    bool stopped() const { return m_stop.load(); }
+    bool stopped() const { return m_queue.stopped(); }
 
 private:
-    template <typename Visit> void work(Visit visit) {
-        std::vector<SpreadJob> found;
-        std::uint64_t uncounted = 0;
-        std::uint64_t entries = 0;
-        for (;;) {
-            SpreadJob job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return !m_jobs.empty() || m_busy == 0; });
-                if (m_jobs.empty())
-                    break;
-                job = std::move(m_jobs.back());
-                m_jobs.pop_back();
-                ++m_busy;
-            }
-            found.clear();
-            try {
-                if (!ending() &&
-                    !(m_settings.dropRootOnError && m_failed[job.owner].load(std::memory_order_relaxed)))
-                    list(job, visit, found, uncounted, entries);
-            } catch (...) {
-                keepError(std::current_exception());
-                found.clear();
-            }
-            {
-                std::lock_guard lock(m_mutex);
-                --m_busy;
-                if (m_stop.load(std::memory_order_relaxed))
-                    m_jobs.clear();
-                else
-                    for (auto it = found.rbegin(); it != found.rend(); ++it)
-                        m_jobs.push_back(std::move(*it));
-            }
-            m_wake.notify_all();
+    static std::vector<SpreadJob> firstJobs(const std::vector<NativeString> &roots,
+                                            const Settings &settings) {
+        std::vector<SpreadJob> jobs;
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            SpreadJob job{nullptr, roots[i], i, {}, {}};
+            if (settings.keepPlaces)
+                job.path = trimmedRoot(roots[i]);
+            jobs.push_back(std::move(job));
         }
-        if (m_settings.progress)
-            m_settings.progress->addEntries(uncounted);
-        m_entries.fetch_add(entries);
+        return jobs;
     }
 
-    // Ends the walk on every thread; run() throws the first such error on the calling thread.
-    void keepError(std::exception_ptr error) {
-        std::lock_guard lock(m_mutex);
-        if (!m_error)
-            m_error = std::move(error);
-        m_stop = true;
-    }
-
-    // True once the walk is to end; a cancel seen by one thread ends it for all.
-    bool ending() {
-        if (m_settings.cancel && m_settings.cancel->load(std::memory_order_relaxed))
-            m_stop.store(true, std::memory_order_relaxed);
-        return m_stop.load(std::memory_order_relaxed);
-    }
+    bool ending() { return m_queue.ending(m_settings.cancel); }
 
     void fail(std::size_t owner) {
         m_failed[owner] = true;
@@ -569,7 +520,7 @@ private:
             const std::size_t length = std::strlen(name);
             const WalkAction action = visit(job, name, length, at, kind, withStat ? &st : nullptr);
             if (action == WalkAction::Stop) {
-                m_stop = true;
+                m_queue.stop();
                 stop = true;
                 return;
             }
@@ -597,12 +548,7 @@ private:
     std::vector<std::atomic<bool>> m_failed;
     std::atomic<std::uint64_t> m_errors{0};
     std::atomic<std::uint64_t> m_entries{0};
-    std::atomic<bool> m_stop{false};
-    std::exception_ptr m_error; // the first a visitor threw; guarded by m_mutex
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::vector<SpreadJob> m_jobs; // taken from the back: deepest first
-    int m_busy = 0;                // threads listing a folder now
+    SpreadQueue<SpreadJob> m_queue;
 };
 
 } // namespace
@@ -652,7 +598,8 @@ WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
         // The folder's part of path and place is written at its first entry, not at every one.
         return [visit = makeVisitor(), path = NativeString(), place = std::vector<std::uint32_t>(),
                 folderLength = std::size_t(0)](const SpreadJob &folder, const char *name, std::size_t length,
-                                               std::uint32_t index, EntryKind kind, const struct stat *st) mutable {
+                                               std::uint32_t index, EntryKind kind,
+                                               const struct stat *st) mutable {
             if (index == 0) {
                 path.assign(folder.path);
                 endWithSeparator(path);

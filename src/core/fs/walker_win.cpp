@@ -1,7 +1,11 @@
 #include "fs/long_path_win.h"
 #include "fs/skip_rule.h"
+#include "fs/spread_queue.h"
+#include "fs/walk_progress.h"
 #include "fs/walker.h"
+#include "platform/parallel_for.h"
 
+#include <memory>
 #include <vector>
 
 namespace quenra::fs {
@@ -145,6 +149,126 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
     }
     for (Level &level : stack)
         FindClose(level.find);
+    return result;
+}
+
+namespace {
+
+// A folder still to be listed by the spread walk: its path in the root's given form and its
+// place below the root.
+struct SpreadFolder {
+    NativeString path;
+    std::vector<std::uint32_t> place;
+};
+
+// Folders are listed whole by whichever thread takes them, each with its own find handle: the
+// listing is the slow part on Windows, and it is what runs side by side.
+class SpreadWalk {
+public:
+    SpreadWalk(const NativeString &root, const WalkOptions &options, WalkProgress *progress)
+        : m_options(options), m_progress(progress), m_root(trimTrailingSeparators(root)),
+          m_longRoot(longPathForm(m_root)), m_queue({SpreadFolder{m_root, {}}}) {}
+
+    void run(const std::function<SpreadVisitor()> &makeVisitor) {
+        m_queue.run(platform::coreCount(), [this, &makeVisitor](std::size_t) {
+            // Made on the thread that uses it, so that what a visitor keeps per thread is its thread's.
+            const SpreadVisitor visit = makeVisitor();
+            std::uint64_t uncounted = 0;
+            m_queue.drain([&](const SpreadFolder &job, std::vector<SpreadFolder> &found) {
+                if (!m_queue.ending(m_options.cancel))
+                    list(job, visit, found, uncounted);
+            });
+            if (m_progress)
+                m_progress->addEntries(uncounted);
+        });
+    }
+
+    std::uint64_t entries() const { return m_entries.load(); }
+    std::uint64_t listingErrors() const { return m_errors.load(); }
+    bool stopped() const { return m_queue.stopped(); }
+
+private:
+    void list(const SpreadFolder &job, const SpreadVisitor &visit, std::vector<SpreadFolder> &found,
+              std::uint64_t &uncounted) {
+        if (m_progress && job.place.empty())
+            m_progress->setFolder(job.path);
+        else if (m_progress)
+            m_progress->offerFolder(job.path);
+        Level level{};
+        switch (openListing(m_longRoot + job.path.substr(m_root.size()), level)) {
+        case Opened::Failed:
+            m_errors.fetch_add(1);
+            return;
+        case Opened::Empty:
+            return;
+        case Opened::Listing:
+            break;
+        }
+        // Closed however the listing ends, a visitor's exception included.
+        const std::unique_ptr<void, decltype(&FindClose)> closer(level.find, &FindClose);
+        NativeString path = job.path;
+        if (path.empty() || !isSeparator(path.back()))
+            path.push_back(kNativeSeparator);
+        const std::size_t nameOffset = path.size();
+        std::vector<std::uint32_t> place = job.place;
+        place.push_back(0);
+        const int depth = int(job.place.size());
+        std::uint32_t index = 0;
+        for (;; level.pending = false) {
+            if (!level.pending && !FindNextFileW(level.find, &level.data)) {
+                if (GetLastError() != ERROR_NO_MORE_FILES)
+                    m_errors.fetch_add(1);
+                return;
+            }
+            const WIN32_FIND_DATAW &data = level.data;
+            if (isDotOrDotDot(data.cFileName))
+                continue;
+            if (m_queue.ending(m_options.cancel))
+                return;
+            place.back() = index++;
+            m_entries.fetch_add(1, std::memory_order_relaxed);
+            if (m_progress && ++uncounted == 1024) {
+                m_progress->addEntries(uncounted);
+                uncounted = 0;
+            }
+            path.resize(nameOffset);
+            path.append(data.cFileName);
+            const EntryKind kind = kindFromAttributes(data.dwFileAttributes);
+            WalkEntry entry{path, nameOffset, kind, depth};
+            if (m_options.withMetadata && kind == EntryKind::File) {
+                entry.size = (std::int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+                entry.mtimeMs = unixMs(data.ftLastWriteTime);
+            }
+            const WalkAction action = visit(entry, place);
+            if (action == WalkAction::Stop) {
+                m_queue.stop();
+                return;
+            }
+            if (kind == EntryKind::Directory && action != WalkAction::SkipChildren &&
+                !(m_options.skip && m_options.skip->skips(entry.name())))
+                found.push_back({path, place});
+        }
+    }
+
+    const WalkOptions &m_options;
+    WalkProgress *const m_progress;
+    const NativeString m_root;
+    const NativeString m_longRoot;
+    std::atomic<std::uint64_t> m_entries{0};
+    std::atomic<std::uint64_t> m_errors{0};
+    SpreadQueue<SpreadFolder> m_queue;
+};
+
+} // namespace
+
+WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
+                      const std::function<SpreadVisitor()> &makeVisitor, WalkProgress *progress) {
+    SpreadWalk spread(root, options, progress);
+    spread.run(makeVisitor);
+    WalkResult result;
+    result.entries = spread.entries();
+    result.listingErrors = spread.listingErrors();
+    result.completed = !spread.stopped() && !(options.cancel && options.cancel->load());
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "ai/ai_service.h"
 #include "community/api_service.h"
 #include "duplicates/duplicate_finder_service.h"
+#include "duplicates/duplicate_totals.h"
 #include "emulators/emulator_cleaner_service.h"
 #include "fastscan/fast_scan_service.h"
 #include "fs/root_check.h"
@@ -26,6 +27,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QMetaObject>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
@@ -135,6 +137,9 @@ public:
     bool dupDeleting = false;
     QString dupDeleteMessage; // what the last deletion left and why; empty when nothing was left
     QString dupRootError;     // why the last search could not start at its root
+    // Moves on whenever dupGroups changes other than by groups added at its end (a new search,
+    // a deletion), so that a view of the list knows when it must start over.
+    quint64 dupListGeneration = 0;
     // Files below minSizeKb KB are left out; 10 KB is 10,240 bytes.
     void startDuplicateScan(const QString &rootPath, int minSizeKb = 10);
     void stopDuplicateScan();
@@ -160,6 +165,8 @@ public:
     qint64 deletableDuplicateBytes() const;
     // The first file's name of each group selected whole, which the deletion leaves as it is.
     QStringList duplicateGroupsKeptWhole() const;
+    // The sums over dupGroups, kept as groups arrive and selections change.
+    const DuplicateTotals &duplicateTotals() const;
     // ---- end Duplicates ----
 
     // ---- Large files ----
@@ -356,6 +363,11 @@ private:
     void applyBackendSetting();
     // ---- end Fast scan private ----
 
+    // Counted again when dupGroups was changed behind the hub's back (its length then differs).
+    mutable DuplicateTotals m_dupTotals;
+    template <class Change>
+    void changeDuplicateGroup(qsizetype group, Change change);
+
     std::vector<Cancellable *> m_stoppable;
     // Sized so that long child processes (flutter clean, git gc) cannot starve a scan.
     QThreadPool m_pool;
@@ -389,16 +401,40 @@ void AppProvider::startRun(ScanRun<Item> run) {
             const auto live = [shared, id] {
                 return shared->slot->isCurrent(id) && !shared->service->isCancelled();
             };
-            const Sink<Item> sink = [this, shared, id, live](Item item) {
+            // Results wait in a shared box until the GUI thread takes all of them at once: a
+            // fast producer costs one queued call per turn of the event loop, not one per
+            // result, and a busy GUI thread never finds thousands of calls queued up.
+            struct Pending {
+                QMutex mutex;
+                QList<Item> items;
+                bool posted = false;
+            };
+            auto pending = std::make_shared<Pending>();
+            const Sink<Item> sink = [this, shared, live, pending](Item item) {
                 if (!live())
                     return false;
+                QMutexLocker lock(&pending->mutex);
+                pending->items.append(std::move(item));
+                if (pending->posted)
+                    return true;
+                pending->posted = true;
+                lock.unlock();
                 QMetaObject::invokeMethod(
                     this,
-                    [this, shared, live, item = std::move(item)]() mutable {
-                        if (!live())
-                            return;
-                        shared->take(std::move(item));
-                        notify();
+                    [this, shared, live, pending] {
+                        QList<Item> items;
+                        {
+                            QMutexLocker taking(&pending->mutex);
+                            items.swap(pending->items);
+                            pending->posted = false;
+                        }
+                        // Observers still hear of every result; they redraw once per turn.
+                        for (Item &item : items) {
+                            if (!live())
+                                return;
+                            shared->take(std::move(item));
+                            notify();
+                        }
                     },
                     Qt::QueuedConnection);
                 return true;

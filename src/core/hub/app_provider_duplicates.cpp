@@ -16,13 +16,19 @@ void AppProvider::startDuplicateScan(const QString &rootPath, int minSizeKb) {
     run.slot = &dupRun;
     run.clear = [this] {
         dupGroups.clear();
+        m_dupTotals.recount(dupGroups);
+        ++dupListGeneration;
         dupUnreadableFolders = 0;
         dupDeleteMessage.clear();
     };
     run.produce = [this, rootPath, minBytes, unreadable](const Sink<DuplicateGroup> &sink) {
         unreadable->store(duplicateFinder.findDuplicates(rootPath, minBytes, sink).unreadableFolders);
     };
-    run.take = [this](DuplicateGroup &&group) { dupGroups.append(std::move(group)); };
+    run.take = [this](DuplicateGroup &&group) {
+        duplicateTotals(); // brings the sums up to date before they grow by one group
+        m_dupTotals.add(group);
+        dupGroups.append(std::move(group));
+    };
     run.finish = [this, unreadable] { dupUnreadableFolders = unreadable->load(); };
     run.rootError = &dupRootError;
     run.root = rootPath;
@@ -51,6 +57,8 @@ void AppProvider::deleteSelectedDuplicates(std::function<void()> done, bool perm
                         group.files.removeIf(
                             [&](const DuplicateFile &f) { return deleted.contains(f.path); });
                     dupGroups.removeIf([](const DuplicateGroup &g) { return g.files.size() < 2; });
+                    m_dupTotals.recount(dupGroups);
+                    ++dupListGeneration;
                     dupDeleteMessage = outcome.summary();
                     dupBinRefused = outcome.binRefused;
                     const auto finished = [this, done] {
@@ -71,10 +79,21 @@ void AppProvider::deleteSelectedDuplicates(std::function<void()> done, bool perm
 }
 
 qint64 AppProvider::totalDupWasted() const {
-    qint64 total = 0;
-    for (const DuplicateGroup &group : dupGroups)
-        total += group.wastedBytes();
-    return total;
+    return duplicateTotals().wastedBytes();
+}
+
+const DuplicateTotals &AppProvider::duplicateTotals() const {
+    if (m_dupTotals.groups() != dupGroups.size())
+        m_dupTotals.recount(dupGroups);
+    return m_dupTotals;
+}
+
+template <class Change> void AppProvider::changeDuplicateGroup(qsizetype group, Change change) {
+    duplicateTotals(); // up to date before one group leaves the sums
+    DuplicateGroup &changed = dupGroups[group];
+    m_dupTotals.remove(changed);
+    change(changed.files);
+    m_dupTotals.add(changed);
 }
 
 const DuplicateFile *AppProvider::duplicateFileAt(int group, int file) const {
@@ -86,7 +105,7 @@ const DuplicateFile *AppProvider::duplicateFileAt(int group, int file) const {
 void AppProvider::setDuplicateSelected(int group, int file, bool selected) {
     if (!duplicateFileAt(group, file))
         return;
-    dupGroups[group].files[file].isSelected = selected;
+    changeDuplicateGroup(group, [&](QList<DuplicateFile> &files) { files[file].isSelected = selected; });
     notify();
 }
 
@@ -100,10 +119,11 @@ void AppProvider::selectAllExceptKept(int group, DuplicateKeep rule) {
     const qsizetype from = group < 0 ? 0 : group;
     const qsizetype to = group < 0 ? dupGroups.size() : group + 1;
     for (qsizetype g = from; g < to; ++g) {
-        QList<DuplicateFile> &files = dupGroups[g].files;
         const int kept = keptDuplicate(dupGroups[g], rule);
-        for (qsizetype i = 0; i < files.size(); ++i)
-            files[i].isSelected = i != kept;
+        changeDuplicateGroup(g, [kept](QList<DuplicateFile> &files) {
+            for (qsizetype i = 0; i < files.size(); ++i)
+                files[i].isSelected = i != kept;
+        });
     }
     notify();
 }
@@ -111,30 +131,23 @@ void AppProvider::selectAllExceptKept(int group, DuplicateKeep rule) {
 void AppProvider::deselectAllDuplicates(int group) {
     if (group < 0 || group >= dupGroups.size())
         return;
-    for (DuplicateFile &file : dupGroups[group].files)
-        file.isSelected = false;
+    changeDuplicateGroup(group, [](QList<DuplicateFile> &files) {
+        for (DuplicateFile &file : files)
+            file.isSelected = false;
+    });
     notify();
 }
 
 int AppProvider::selectedDuplicateCount() const {
-    int count = 0;
-    for (const DuplicateGroup &group : dupGroups)
-        count += group.selectedCount();
-    return count;
+    return int(duplicateTotals().selectedFiles());
 }
 
 int AppProvider::deletableDuplicateCount() const {
-    int count = 0;
-    for (const DuplicateGroup &group : dupGroups)
-        count += group.keptWhole() ? 0 : group.selectedCount();
-    return count;
+    return int(duplicateTotals().deletableFiles());
 }
 
 qint64 AppProvider::deletableDuplicateBytes() const {
-    qint64 bytes = 0;
-    for (const DuplicateGroup &group : dupGroups)
-        bytes += group.keptWhole() ? 0 : group.sizeBytes * group.selectedCount();
-    return bytes;
+    return duplicateTotals().deletableBytes();
 }
 
 QStringList AppProvider::duplicateGroupsKeptWhole() const {
@@ -147,10 +160,7 @@ QStringList AppProvider::duplicateGroupsKeptWhole() const {
 }
 
 qint64 AppProvider::selectedDuplicateBytes() const {
-    qint64 bytes = 0;
-    for (const DuplicateGroup &group : dupGroups)
-        bytes += group.sizeBytes * group.selectedCount();
-    return bytes;
+    return duplicateTotals().selectedBytes();
 }
 
 } // namespace quenra

@@ -16,6 +16,17 @@ namespace {
 // How long a save waits for another process's save to end.
 constexpr int kLockWaitMs = 10000;
 
+// QLockFile says only that it could not make its file; writing one the same way tells why (a
+// full disk, a folder without write access), as the system words it.
+QString whyNoLockFile(const QString &lockPath) {
+    QFile probe(lockPath + QStringLiteral(".probe"));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return probe.errorString();
+    const QString error = probe.write(QByteArray(256, '\n')) == 256 ? QString() : probe.errorString();
+    probe.remove();
+    return error.isEmpty() ? QStringLiteral("cannot make %1").arg(lockPath) : error;
+}
+
 } // namespace
 
 DataFile::Contents DataFile::read() const {
@@ -75,9 +86,13 @@ QString DataFile::keptAsidePath() const {
 }
 
 QString DataFile::merge(const std::vector<DocumentChange> &changes, Json *merged) {
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs))
-        return QStringLiteral("Cannot write the data file %1: another program holds %1.lock").arg(m_path);
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(kLockWaitMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            return QStringLiteral("Cannot write the data file %1: another program holds %1.lock").arg(m_path);
+        return QStringLiteral("Cannot write the data file %1: %2").arg(m_path, whyNoLockFile(lockPath));
+    }
     const Contents disk = read();
     if (!disk.error.isEmpty())
         return unreadableText(disk.error);

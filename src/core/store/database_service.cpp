@@ -57,6 +57,7 @@ QString DatabaseService::keptAsidePath() const {
 
 QString DatabaseService::load() {
     _data = defaultDocument();
+    ++m_revision;
     const DataFile::Contents disk = m_file->read();
     if (!disk.error.isEmpty())
         return m_file->unreadableText(disk.error);
@@ -96,6 +97,7 @@ QString DatabaseService::init(const QString &dataDir) {
         if (!error.isEmpty())
             return error;
         _data = std::move(written);
+        ++m_revision;
         return {};
     }
     m_blocked = load();
@@ -132,6 +134,7 @@ QFuture<bool> DatabaseService::_save() {
 void DatabaseService::adopt(Json written, std::uint64_t newest) {
     std::erase_if(m_pending, [newest](const DocumentChange &c) { return c.seq <= newest; });
     _data = std::move(written);
+    ++m_revision;
     for (const DocumentChange &c : m_pending)
         applyChange(_data, c);
     m_blocked.clear();
@@ -152,6 +155,7 @@ QFuture<bool> DatabaseService::change(DocumentChange::Kind kind, Json value, std
     c.value = std::move(value);
     c.key = std::move(key);
     applyChange(_data, c);
+    ++m_revision;
     m_pending.push_back(std::move(c));
     return _save();
 }

@@ -69,6 +69,8 @@ public:
     void flush();
 
     const Json &document() const { return _data; }
+    // Moves on with every change of the document in memory, so a reader can skip what it has seen.
+    std::uint64_t revision() const { return m_revision; }
 
 signals:
     // A save failed; the text names the file and the reason.
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<SaveWriter> m_writer;
     std::vector<DocumentChange> m_pending; // made here and not yet known to be on disk
     std::uint64_t m_nextSeq = 1;
+    std::uint64_t m_revision = 0;
     QString m_blocked;
     QString m_lastReported; // a failure is told once, not at every save that meets it
 };

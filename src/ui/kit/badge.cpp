@@ -70,10 +70,10 @@ void Badge::paintEvent(QPaintEvent *) {
     if (!m_icon.isEmpty()) {
         const QFontMetrics fm(font());
         const int size = fm.height();
-        Glyph::paint(p, QRectF(kPadX, (height() - size) / 2.0, size, size), m_icon, size, m_textColor);
+        Glyph::paint(p, QRectF(kPadX, (height() - size) / 2.0, size, size), m_icon, size, shownTextColor());
         textRect.setLeft(iconWidth(fm, m_icon));
     }
-    p.setPen(m_textColor);
+    p.setPen(shownTextColor());
     p.setFont(font());
     p.drawText(textRect, Qt::AlignCenter, m_text);
 }

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include "theme.h"
+
 namespace quenra::ui {
 
 // A short text in a pill: a type, a safety rating, a state.
@@ -19,6 +21,8 @@ public:
     void setText(const QString &text);
     void setColors(const QColor &textColor, const QColor &fill);
     QColor textColor() const { return m_textColor; }
+    // The colour drawn: the text colour, lightened where it would not be readable on the pill.
+    QColor shownTextColor() const { return Palette::legible(m_textColor, m_fill); }
     void setLetterSpacing(double pixels);
     // A glyph before the text, in the text's colour; empty for none.
     void setIcon(const QString &glyph);

@@ -38,7 +38,7 @@ void CheckChip::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(m_selected ? m_accent : Palette::border, 1));
+    p.setPen(QPen(m_selected ? m_accent : Palette::controlOutline, 1));
     p.setBrush(m_selected ? Palette::withOpacity(m_accent, 0.15) : Palette::surface);
     p.drawRoundedRect(box, 8, 8);
     int x = kPadX;

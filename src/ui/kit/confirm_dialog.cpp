@@ -19,8 +19,11 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &message, const
     text->setMinimumWidth(360);
     text->setMaximumWidth(480);
     body()->addWidget(text);
-    connect(addAction(QStringLiteral("Cancel"), Palette::textSmall, QStringLiteral("cancelButton")),
-            &QAbstractButton::clicked, this, &QDialog::reject);
+    // Cancel is the default, so that Enter alone never runs what cannot be undone.
+    TextButton *cancel =
+        addAction(QStringLiteral("Cancel"), Palette::textSmall, QStringLiteral("cancelButton"));
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    setDefaultAction(cancel);
     connect(addAction(confirmLabel, confirmColor, QStringLiteral("confirmButton")), &QAbstractButton::clicked,
             this, &QDialog::accept);
 }

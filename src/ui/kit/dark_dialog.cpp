@@ -6,7 +6,9 @@
 #include "kit/text_button.h"
 #include "theme.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace quenra::ui {
@@ -52,7 +54,31 @@ TextButton *DarkDialog::addAction(const QString &label, const QColor &color, con
     auto *button = new TextButton(label, color, 13, 600, this);
     button->setObjectName(objectName);
     m_actions->addWidget(button);
+    if (!m_default)
+        m_default = button;
     return button;
+}
+
+void DarkDialog::setDefaultAction(QAbstractButton *action) {
+    m_default = action;
+}
+
+void DarkDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (m_default)
+        m_default->setFocus(Qt::OtherFocusReason);
+}
+
+void DarkDialog::keyPressEvent(QKeyEvent *event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        auto *focused = qobject_cast<QAbstractButton *>(focusWidget());
+        if (QAbstractButton *target = focused ? focused : m_default) {
+            target->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void DarkDialog::setDismissOnOutsidePress() {

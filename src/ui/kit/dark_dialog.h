@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -10,7 +11,7 @@ namespace quenra::ui {
 class TextButton;
 
 // The frame of every dialog: a rounded dark surface with a title row, a content column and a
-// row of actions at the bottom right.
+// row of actions at the bottom right. Enter runs the default action, Esc cancels.
 class DarkDialog : public QDialog {
     Q_OBJECT
 public:
@@ -23,11 +24,20 @@ public:
     TextButton *addAction(const QString &label, const QColor &color, const QString &objectName);
     // A press outside the dialog closes it, as a light dialog should.
     void setDismissOnOutsidePress();
+    // The action Enter runs when no other button has focus; it takes focus when the dialog
+    // opens. Esc always cancels.
+    void setDefaultAction(QAbstractButton *action);
+    QAbstractButton *defaultAction() const { return m_default; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QHBoxLayout *m_heading;
     QVBoxLayout *m_body;
     QHBoxLayout *m_actions;
+    QAbstractButton *m_default = nullptr;
 };
 
 } // namespace quenra::ui

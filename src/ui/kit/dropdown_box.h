@@ -19,6 +19,9 @@ public:
 
 signals:
     void valueChosen(int value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace quenra::ui

@@ -21,6 +21,7 @@ void ElidedLabel::setText(const QString &text) {
         return;
     m_text = text;
     updateGeometry();
+    updateToolTip();
     update();
 }
 
@@ -29,17 +30,51 @@ void ElidedLabel::setColor(const QColor &color) {
     update();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    m_elideMode = mode;
+    update();
+}
+
+void ElidedLabel::setHint(const QString &hint) {
+    m_hint = hint;
+    updateToolTip();
+}
+
 void ElidedLabel::setAlignment(Qt::Alignment alignment) {
     m_alignment = alignment;
     update();
 }
 
 QStringList ElidedLabel::visibleLines() const {
+    return layoutLines(nullptr);
+}
+
+bool ElidedLabel::isElided() const {
+    bool elided = false;
+    layoutLines(&elided);
+    return elided;
+}
+
+void ElidedLabel::updateToolTip() {
+    const QString full = isElided() ? m_text : QString();
+    setToolTip(full.isEmpty() || m_hint.isEmpty() ? full + m_hint : full + u'\n' + m_hint);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *) {
+    updateToolTip();
+}
+
+QStringList ElidedLabel::layoutLines(bool *elided) const {
     const QFontMetrics fm(font());
     const int width = std::max(1, this->width());
     QStringList lines;
+    bool cut = false;
     if (m_maxLines == 1) {
-        lines << fm.elidedText(QString(m_text).replace(u'\n', u' '), Qt::ElideRight, width);
+        const QString flat = QString(m_text).replace(u'\n', u' ');
+        cut = fm.horizontalAdvance(flat) > width;
+        lines << (cut ? fm.elidedText(flat, m_elideMode, width) : flat);
+        if (elided)
+            *elided = cut;
         return lines;
     }
     // Line breaks in the text start new lines (QTextLayout honours only the line separator).
@@ -52,13 +87,16 @@ QStringList ElidedLabel::visibleLines() const {
             break;
         line.setLineWidth(width);
         if (lines.size() == m_maxLines - 1) {
-            lines << fm.elidedText(text.mid(line.textStart()).replace(QChar::LineSeparator, u' '),
-                                   Qt::ElideRight, width);
+            const QString rest = text.mid(line.textStart()).replace(QChar::LineSeparator, u' ');
+            cut = fm.horizontalAdvance(rest) > width;
+            lines << (cut ? fm.elidedText(rest, Qt::ElideRight, width) : rest);
             break;
         }
         lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
     }
     layout.endLayout();
+    if (elided)
+        *elided = cut;
     return lines;
 }
 
@@ -74,7 +112,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(m_color);
+    p.setPen(Palette::legible(m_color));
     const QFontMetrics fm(font());
     const QStringList lines = visibleLines();
     int y = 0;

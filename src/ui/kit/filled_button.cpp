@@ -38,7 +38,7 @@ void FilledButton::paintEvent(QPaintEvent *) {
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), 8, 8);
     p.setFont(font());
-    p.setPen(isEnabled() ? Palette::white : Palette::whiteAlpha(0.35));
+    p.setPen(isEnabled() ? Palette::textOn(m_fill) : Palette::whiteAlpha(0.35));
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 

@@ -28,7 +28,7 @@ void FilterChip::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool on = isChecked();
-    p.setPen(on ? Palette::withOpacity(Palette::primary, 0.6) : Palette::border);
+    p.setPen(on ? Palette::primary : Palette::controlOutline);
     p.setBrush(on ? Palette::withOpacity(Palette::primary, 0.2)
                   : (underMouse() ? Palette::whiteAlpha(0.05) : Palette::surface));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);

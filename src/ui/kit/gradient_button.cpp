@@ -33,7 +33,7 @@ void GradientButton::paintEvent(QPaintEvent *) {
     p.setPen(Qt::NoPen);
     p.setBrush(isEnabled() && isDown() ? fillColor().darker(115) : fillColor());
     p.drawRoundedRect(QRectF(rect()), 10, 10);
-    paintContent(p, Palette::white);
+    paintContent(p, isEnabled() ? Palette::textOn(fillColor()) : Palette::white);
 }
 
 } // namespace quenra::ui

@@ -3,6 +3,7 @@
 #include "glyph.h"
 #include "theme.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace quenra::ui {
@@ -11,6 +12,13 @@ IconButton::IconButton(const QString &icon, const QColor &color, int pixelSize, 
     : QAbstractButton(parent), m_icon(icon), m_color(color), m_pixelSize(pixelSize) {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+}
+
+bool IconButton::event(QEvent *event) {
+    // A glyph says nothing to a screen reader: the tooltip names the button.
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
 }
 
 void IconButton::enterEvent(QEnterEvent *) {

@@ -6,7 +6,7 @@
 namespace quenra::ui {
 
 // A glyph alone as a button, in its colour when enabled and dimmed when not; a round wash
-// shows under the pointer.
+// shows under the pointer. Its tooltip is also its name for screen readers.
 class IconButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -17,6 +17,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent *event) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
     void paintEvent(QPaintEvent *) override;

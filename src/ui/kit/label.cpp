@@ -12,13 +12,21 @@ Label::Label(const QString &text, int pixelSize, int weight, const QColor &color
 }
 
 void Label::setColor(const QColor &color) {
+    m_color = color;
+    // Drawn readable on the cards it sits on, however faint the colour asked for; the margin
+    // above 4.5:1 covers the light tints some cards have.
+    const QColor shown = Palette::legible(color, Palette::surface, 5.0);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
+    pal.setColor(QPalette::WindowText, shown);
+    pal.setColor(QPalette::Text, shown);
     setPalette(pal);
 }
 
 QColor Label::color() const {
+    return m_color;
+}
+
+QColor Label::shownColor() const {
     return palette().color(QPalette::WindowText);
 }
 

@@ -11,8 +11,13 @@ public:
     Label(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent = nullptr);
 
     void setColor(const QColor &color);
+    // The colour asked for, and the colour drawn (lightened where the first would be unreadable).
     QColor color() const;
+    QColor shownColor() const;
     void setLetterSpacing(double pixels);
+
+private:
+    QColor m_color;
 };
 
 } // namespace quenra::ui

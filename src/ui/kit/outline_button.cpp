@@ -14,10 +14,11 @@ void OutlineButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor c = isEnabled() ? m_color : Palette::textSmall;
-    p.setPen(QPen(Palette::withOpacity(c, 0.4), 1));
-    p.setBrush(Palette::withOpacity(c, isDown() ? 0.2 : 0.1));
+    const QColor fill = Palette::withOpacity(c, isDown() ? 0.2 : 0.1);
+    p.setPen(QPen(Palette::legible(Palette::withOpacity(c, 0.4), Palette::background, 3.0), 1));
+    p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    paintContent(p, c);
+    paintContent(p, isEnabled() ? Palette::legible(c, fill) : c);
 }
 
 } // namespace quenra::ui

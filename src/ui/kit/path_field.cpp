@@ -13,7 +13,7 @@
 namespace quenra::ui {
 
 PathField::PathField(const QString &text, const QString &hint, const QString &pickerTitle, QWidget *parent)
-    : Card(Palette::surface, Palette::border, 10, parent), m_edit(new QLineEdit(text, this)),
+    : Card(Palette::surface, Palette::controlOutline, 10, parent), m_edit(new QLineEdit(text, this)),
       m_pickerTitle(pickerTitle) {
     setFixedHeight(Metrics::buttonHeight);
     m_edit->setObjectName(QStringLiteral("pathEdit"));
@@ -43,6 +43,13 @@ PathField::PathField(const QString &text, const QString &hint, const QString &pi
     };
     connect(browse, &QAbstractButton::clicked, this, &PathField::browse);
     connect(m_edit, &QLineEdit::textChanged, this, &PathField::textChanged);
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+        if (m_submit && m_submit->isVisible() && m_submit->isEnabled())
+            m_submit->click();
+    });
+    // The ring goes round the whole field, which draws the input's frame.
+    m_edit->setProperty("focusRingOnParent", true);
+    setProperty("focusRingRadius", 10);
 }
 
 QString PathField::text() const {
@@ -64,7 +71,9 @@ std::optional<QString> PathField::takeRoot() {
     return root.path;
 }
 
-void PathField::setBrowseVisible(bool visible) { m_browse->setVisible(visible); }
+void PathField::setBrowseVisible(bool visible) {
+    m_browse->setVisible(visible);
+}
 
 void PathField::browse() {
     const QString chosen = m_picker(this, m_pickerTitle, m_edit->text());

@@ -2,6 +2,9 @@
 
 #include "kit/card.h"
 
+#include <QAbstractButton>
+#include <QPointer>
+
 #include <functional>
 #include <optional>
 
@@ -35,6 +38,8 @@ public:
     void browse();
     // A plain path field, for screens that offer no picker.
     void setBrowseVisible(bool visible);
+    // Enter in the field presses this button (the screen's scan) when it is shown and enabled.
+    void setSubmitButton(QAbstractButton *button) { m_submit = button; }
 
 signals:
     void textChanged(const QString &text);
@@ -44,6 +49,7 @@ private:
     TextButton *m_browse;
     QString m_pickerTitle;
     FolderPicker m_picker;
+    QPointer<QAbstractButton> m_submit;
 };
 
 } // namespace quenra::ui

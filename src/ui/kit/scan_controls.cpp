@@ -22,6 +22,7 @@ ScanControls::ScanControls(PathField *path, const QColor &scanFill, const QColor
     m_row->addWidget(m_scan);
     m_row->addWidget(m_stop);
     setScanning(false);
+    m_path->setSubmitButton(m_scan);
 }
 
 void ScanControls::addChooser(QWidget *chooser) {

@@ -16,7 +16,8 @@ SidebarBtn::SidebarBtn(const QString &icon, const QString &label, std::optional<
     setToolTip(label);
     setFixedSize(46, 46);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setProperty("focusRingRadius", 12);
+    setAccessibleName(label);
 }
 
 QColor SidebarBtn::accent() const {

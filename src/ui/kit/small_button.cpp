@@ -30,7 +30,7 @@ QColor SmallButton::fillColor() const {
 }
 
 QColor SmallButton::textColor() const {
-    return isEnabled() ? Palette::white : Palette::textSmall;
+    return isEnabled() ? Palette::textOn(m_fill) : Palette::textSmall;
 }
 
 QSize SmallButton::sizeHint() const {

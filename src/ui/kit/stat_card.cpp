@@ -98,7 +98,7 @@ void StatCard::paintEvent(QPaintEvent *) {
     p.setBrush(Palette::withOpacity(m_color, 0.12));
     p.drawRoundedRect(l.titlePill, l.titlePill.height() / 2, l.titlePill.height() / 2);
     p.setFont(titleFont(l.titlePx));
-    p.setPen(m_color);
+    p.setPen(Palette::legible(m_color, Palette::withOpacity(m_color, 0.12)));
     p.drawText(l.titlePill, Qt::AlignCenter, l.titleText);
 
     p.setFont(AppTheme::font(l.valuePx, 700));

@@ -37,7 +37,7 @@ void TextButton::paintEvent(QPaintEvent *) {
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     p.setFont(font());
-    p.setPen(isEnabled() ? m_color : Palette::textSmall);
+    p.setPen(isEnabled() ? Palette::legible(m_color) : Palette::textSmall);
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 

@@ -6,6 +6,7 @@
 #include "kit/flow_layout.h"
 #include "kit/hub_redraw.h"
 #include "kit/page_header.h"
+#include "kit/plural.h"
 #include "kit/section_title.h"
 #include "kit/stat_card.h"
 #include "screens/destination.h"
@@ -155,11 +156,14 @@ DashboardScreen::DashboardScreen(HomeScreen *home, QWidget *parent) : QWidget(pa
 void DashboardScreen::refresh() {
     const AppProvider &hub = *m_home->hub();
     m_today->setValue(formatBytes(hub.todaySpaceFreed()));
-    m_today->setSubtitle(QString::number(hub.todayRecords().size()) + QStringLiteral(" items today"));
+    m_today->setSubtitle(countOf(hub.todayRecords().size(), QStringLiteral("item"), QStringLiteral("items")) +
+                         QStringLiteral(" today"));
     m_lifetime->setValue(formatBytes(hub.lifetimeSpaceFreed()));
-    m_lifetime->setSubtitle(QString::number(hub.daySummaries().size()) + QStringLiteral(" active days"));
+    m_lifetime->setSubtitle(
+        countOf(hub.daySummaries().size(), QStringLiteral("active day"), QStringLiteral("active days")));
     m_reclaimable->setValue(formatBytes(totalReclaimable(hub)));
-    m_reclaimable->setSubtitle(QString::number(projectCount(hub)) + QStringLiteral(" Flutter projects"));
+    m_reclaimable->setSubtitle(
+        countOf(projectCount(hub), QStringLiteral("Flutter project"), QStringLiteral("Flutter projects")));
     m_junk->setValue(formatBytes(hub.totalSystemReclaimable()));
 
     while (QLayoutItem *item = m_sections->takeAt(0)) {

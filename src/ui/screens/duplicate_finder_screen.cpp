@@ -13,6 +13,7 @@
 #include "kit/linear_progress.h"
 #include "kit/outline_button.h"
 #include "kit/path_field.h"
+#include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/screen_header.h"
 #include "screens/duplicate_group_list.h"
@@ -70,16 +71,15 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
         // The guard keeps every group whose copies are all selected: say so before, not after.
         QString kept;
         if (!keptWhole.isEmpty())
-            kept = QStringLiteral("\n\nEvery copy is selected in %1 group(s), which will be kept as they "
-                                  "are: %2")
-                       .arg(keptWhole.size())
-                       .arg(keptWhole.join(QStringLiteral(", ")));
-        return ConfirmDialog::ask(
-            parent, QStringLiteral("Confirm Deletion"),
-            QStringLiteral("Permanently delete %1 files (%2)?%3\n\nThis cannot be undone.")
-                .arg(count)
-                .arg(formatBytes(bytes), kept),
-            QStringLiteral("Delete"), Palette::red);
+            kept = QStringLiteral("\n\nEvery copy is selected in %1, which will be kept as %2: %3")
+                       .arg(countOf(keptWhole.size(), QStringLiteral("group"), QStringLiteral("groups")),
+                            keptWhole.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"),
+                            keptWhole.join(QStringLiteral(", ")));
+        return ConfirmDialog::ask(parent, QStringLiteral("Confirm Deletion"),
+                                  QStringLiteral("Permanently delete %1 (%2)?%3\n\nThis cannot be undone.")
+                                      .arg(countOf(count, QStringLiteral("file"), QStringLiteral("files")),
+                                           formatBytes(bytes), kept),
+                                  QStringLiteral("Delete"), Palette::red);
     };
 
     m_header = new ScreenHeader(QStringLiteral("file_copy"), QStringLiteral("Duplicate File Finder"),
@@ -140,7 +140,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_message->setObjectName(QStringLiteral("deleteMessage"));
     m_message->setWordWrap(true);
 
-    m_model = new DuplicateGroupModel(this);
+    m_model = new DuplicateGroupModel(&hub->dupGroups, this);
     auto *view = new PressTreeView(this);
     view->onPress = [this](const QModelIndex &index, const QPoint &pos) { pressRow(index, pos); };
     m_view = view;
@@ -152,7 +152,9 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_view->setIndentation(0);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setFocusPolicy(Qt::NoFocus);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // By rows: a tree scrolled by pixels with rows of unlike heights measures every row above
+    // the one it paints, which tens of thousands of groups make far too slow.
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
     m_view->viewport()->setAutoFillBackground(false);
@@ -185,13 +187,17 @@ void DuplicateFinderScreen::refresh() {
     const QList<DuplicateGroup> &groups = m_hub->dupGroups;
     QString status;
     if (scanning) {
-        status = QStringLiteral("Scanning — %1 groups found so far…").arg(groups.size());
+        status = QStringLiteral("Scanning — %1 found so far…")
+                     .arg(countOf(groups.size(), QStringLiteral("group"), QStringLiteral("groups")));
     } else if (done) {
-        status = QStringLiteral("%1 duplicate groups • %2 wasted")
-                     .arg(groups.size())
-                     .arg(formatBytes(m_hub->totalDupWasted()));
+        status = QStringLiteral("%1 • %2 wasted")
+                     .arg(countOf(groups.size(), QStringLiteral("duplicate group"),
+                                  QStringLiteral("duplicate groups")),
+                          formatBytes(m_hub->totalDupWasted()));
         if (m_hub->dupUnreadableFolders > 0)
-            status += QStringLiteral(" • %1 folders could not be read").arg(m_hub->dupUnreadableFolders);
+            status += QStringLiteral(" • %1 could not be read")
+                          .arg(countOf(qint64(m_hub->dupUnreadableFolders), QStringLiteral("folder"),
+                                       QStringLiteral("folders")));
     } else {
         status = QStringLiteral("Find and remove identical files by hash");
     }
@@ -199,9 +205,9 @@ void DuplicateFinderScreen::refresh() {
 
     const int selected = m_hub->selectedDuplicateCount();
     m_chip->setVisible(selected > 0);
-    m_chip->setText(QStringLiteral("%1 files (%2) selected")
-                        .arg(selected)
-                        .arg(formatBytes(m_hub->selectedDuplicateBytes())));
+    m_chip->setText(QStringLiteral("%1 (%2) selected")
+                        .arg(countOf(selected, QStringLiteral("file"), QStringLiteral("files")),
+                             formatBytes(m_hub->selectedDuplicateBytes())));
     m_delete->setVisible(selected > 0);
     m_delete->setEnabled(!m_hub->dupDeleting);
     m_controls->setScanning(scanning);
@@ -210,19 +216,26 @@ void DuplicateFinderScreen::refresh() {
     m_message->setText(m_hub->dupDeleteMessage);
     m_message->setVisible(!m_hub->dupDeleteMessage.isEmpty());
 
-    // Open cards stay open while groups keep their digests; the list keeps its place.
-    QSet<QString> open;
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        if (m_view->isExpanded(m_model->index(row, 0)))
-            open.insert(m_model->groups()[row].hash);
-    const int scroll = m_view->verticalScrollBar()->value();
-    m_model->setGroups(groups);
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QModelIndex index = m_model->index(row, 0);
-        if (open.contains(groups[row].hash) != m_view->isExpanded(index))
-            m_view->setExpanded(index, open.contains(groups[row].hash));
+    if (m_model->generation() != m_hub->dupListGeneration) {
+        // The list started over: open cards stay open while their groups are still there, and
+        // the list keeps its place.
+        const int scroll = m_view->verticalScrollBar()->value();
+        m_model->sync(m_hub->dupListGeneration);
+        QSet<QString> stillOpen;
+        for (int row = 0; row < m_model->rowCount() && !m_open.isEmpty(); ++row) {
+            const QString &hash = groups[row].hash;
+            if (m_open.contains(hash)) {
+                stillOpen.insert(hash);
+                m_view->setExpanded(m_model->index(row, 0), true);
+            }
+        }
+        m_open = stillOpen;
+        m_view->verticalScrollBar()->setValue(scroll);
+    } else {
+        m_model->sync(m_hub->dupListGeneration);
     }
-    m_view->verticalScrollBar()->setValue(scroll);
+    // Selections are painted from the hub's records: the rows in sight are all that change.
+    m_view->viewport()->update();
     m_emptyDone->setProblem(m_hub->dupRootError);
     m_stack->setCurrentIndex(!groups.isEmpty() ? 0 : done ? 1 : 2);
 }
@@ -230,7 +243,12 @@ void DuplicateFinderScreen::refresh() {
 void DuplicateFinderScreen::pressRow(const QModelIndex &index, const QPoint &pos) {
     const int group = m_model->groupOf(index);
     if (m_model->isGroup(index)) {
-        m_view->setExpanded(index, !m_view->isExpanded(index));
+        const bool open = !m_view->isExpanded(index);
+        m_view->setExpanded(index, open);
+        if (const DuplicateGroup *pressed = m_model->group(group); pressed && open)
+            m_open.insert(pressed->hash);
+        else if (pressed)
+            m_open.remove(pressed->hash);
         return;
     }
     if (m_model->isActions(index)) {

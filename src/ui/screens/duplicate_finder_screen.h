@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -63,6 +65,7 @@ private:
     EmptyState *m_emptyDone = nullptr;
     QTreeView *m_view;
     DuplicateGroupModel *m_model;
+    QSet<QString> m_open; // digests of the groups the user opened
 };
 
 } // namespace quenra::ui

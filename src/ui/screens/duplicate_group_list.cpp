@@ -25,24 +25,25 @@ void miniButton(QPainter *p, const QRect &rect, const QString &text, const QColo
 
 } // namespace
 
-void DuplicateGroupModel::setGroups(const QList<DuplicateGroup> &groups) {
-    bool sameShape = groups.size() == m_groups.size();
-    for (qsizetype i = 0; sameShape && i < groups.size(); ++i)
-        sameShape = groups[i].files.size() == m_groups[i].files.size() &&
-                    groups[i].hash == m_groups[i].hash &&
-                    groups[i].files.first().path == m_groups[i].files.first().path;
-    if (!sameShape) {
+DuplicateGroupModel::DuplicateGroupModel(const QList<DuplicateGroup> *groups, QObject *parent)
+    : QAbstractItemModel(parent), m_groups(groups) {}
+
+void DuplicateGroupModel::sync(quint64 generation) {
+    const int size = int(m_groups->size());
+    if (generation != m_generation || size < m_rows) {
         beginResetModel();
-        m_groups = groups;
+        m_generation = generation;
+        m_rows = size;
         endResetModel();
-        return;
+    } else if (size > m_rows) {
+        beginInsertRows({}, m_rows, size - 1);
+        m_rows = size;
+        endInsertRows();
     }
-    m_groups = groups;
-    for (int g = 0; g < m_groups.size(); ++g) {
-        const QModelIndex group = index(g, 0);
-        emit dataChanged(group, group);
-        emit dataChanged(index(0, 0, group), index(int(m_groups[g].files.size()), 0, group));
-    }
+}
+
+const DuplicateGroup *DuplicateGroupModel::group(int row) const {
+    return row >= 0 && row < m_rows && row < m_groups->size() ? &m_groups->at(row) : nullptr;
 }
 
 bool DuplicateGroupModel::isActions(const QModelIndex &index) const {
@@ -63,8 +64,9 @@ QModelIndex DuplicateGroupModel::index(int row, int column, const QModelIndex &p
     if (column != 0 || row < 0)
         return {};
     if (!parent.isValid())
-        return row < m_groups.size() ? createIndex(row, 0, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0 || row > m_groups[parent.row()].files.size())
+        return row < m_rows ? createIndex(row, 0, quintptr(0)) : QModelIndex();
+    const DuplicateGroup *of = parent.internalId() == 0 ? group(parent.row()) : nullptr;
+    if (!of || row > of->files.size())
         return {};
     return createIndex(row, 0, quintptr(parent.row() + 1));
 }
@@ -77,20 +79,21 @@ QModelIndex DuplicateGroupModel::parent(const QModelIndex &child) const {
 
 int DuplicateGroupModel::rowCount(const QModelIndex &parent) const {
     if (!parent.isValid())
-        return int(m_groups.size());
-    if (parent.internalId() != 0)
-        return 0;
-    return int(m_groups[parent.row()].files.size()) + 1;
+        return m_rows;
+    const DuplicateGroup *of = parent.internalId() == 0 ? group(parent.row()) : nullptr;
+    return of ? int(of->files.size()) + 1 : 0;
 }
 
 QVariant DuplicateGroupModel::data(const QModelIndex &index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    const int g = groupOf(index);
+    const DuplicateGroup *of = group(groupOf(index));
     const int f = fileOf(index);
+    if (!of || f >= of->files.size())
+        return {};
     if (f >= 0)
-        return m_groups[g].files[f].name;
-    return isGroup(index) ? m_groups[g].hash : QVariant();
+        return of->files[f].name;
+    return isGroup(index) ? of->hash : QVariant();
 }
 
 DuplicateRowParts DuplicateRowParts::forActions(const QRect &row) {
@@ -121,7 +124,11 @@ QSize DuplicateGroupDelegate::sizeHint(const QStyleOptionViewItem &option, const
 void DuplicateGroupDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const {
     const auto *model = static_cast<const DuplicateGroupModel *>(index.model());
-    const DuplicateGroup &group = model->groups()[model->groupOf(index)];
+    const DuplicateGroup *of = model->group(model->groupOf(index));
+    // A row of a list that changed since the view last heard of it: the next redraw drops it.
+    if (!of || model->fileOf(index) >= of->files.size())
+        return;
+    const DuplicateGroup &group = *of;
     const QColor accent = Palette::primary;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);

@@ -8,15 +8,19 @@
 namespace quenra::ui {
 
 // The duplicate groups as a tree: one top-level row per group, and below it a row of the two
-// selection actions followed by one row per file.
+// selection actions followed by one row per file. Reads the hub's list in place, never a copy:
+// rows follow the list when sync is called, a range of rows per batch of groups added.
 class DuplicateGroupModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    using QAbstractItemModel::QAbstractItemModel;
+    explicit DuplicateGroupModel(const QList<DuplicateGroup> *groups, QObject *parent = nullptr);
 
-    // Repaints in place while the shape stays (a changed selection); rebuilds otherwise.
-    void setGroups(const QList<DuplicateGroup> &groups);
-    const QList<DuplicateGroup> &groups() const { return m_groups; }
+    // Catches up with the list: rows for the groups added at its end since the last call, or
+    // every row anew when generation moved on (the list changed other than by growing).
+    void sync(quint64 generation);
+    quint64 generation() const { return m_generation; }
+    // The group of a top-level row; null when the list no longer has it.
+    const DuplicateGroup *group(int row) const;
 
     bool isGroup(const QModelIndex &index) const { return index.isValid() && index.internalId() == 0; }
     bool isActions(const QModelIndex &index) const;
@@ -30,7 +34,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    QList<DuplicateGroup> m_groups;
+    const QList<DuplicateGroup> *m_groups;
+    int m_rows = 0; // the groups the view has been told of
+    quint64 m_generation = 0;
 };
 
 // The places of the parts of a row that react to a press.

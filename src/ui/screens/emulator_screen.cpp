@@ -15,6 +15,7 @@
 #include "kit/icon_button.h"
 #include "kit/label.h"
 #include "kit/linear_progress.h"
+#include "kit/plural.h"
 #include "kit/screen_header.h"
 #include "kit/spinner.h"
 #include "kit/text_button.h"
@@ -52,7 +53,8 @@ const Group kGroups[] = {
 };
 
 QString countAndSize(qsizetype count, qint64 bytes) {
-    return QString::number(count) + QStringLiteral(" items  •  ") + formatBytes(bytes);
+    return countOf(count, QStringLiteral("item"), QStringLiteral("items")) + QStringLiteral("  •  ") +
+           formatBytes(bytes);
 }
 
 QWidget *glyphTile(const QString &icon, const QColor &color, QWidget *parent) {
@@ -75,7 +77,9 @@ public:
         auto *name = new ElidedLabel(item.name, 13, 600, Palette::white, 1, this);
         name->setObjectName(QStringLiteral("itemName"));
         texts->addWidget(name);
-        texts->addWidget(new ElidedLabel(item.path, 10, 400, Palette::whiteAlpha(0.4), 1, this));
+        auto *path = new ElidedLabel(item.path, 10, 400, Palette::whiteAlpha(0.4), 1, this);
+        path->setElideMode(Qt::ElideMiddle);
+        texts->addWidget(path);
 
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);

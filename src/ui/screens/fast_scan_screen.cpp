@@ -6,14 +6,17 @@
 #include "hub/app_provider.h"
 #include "kit/badge.h"
 #include "kit/card.h"
+#include "kit/check_box.h"
 #include "kit/confirm_dialog.h"
 #include "kit/dark_dialog.h"
 #include "kit/elided_label.h"
 #include "kit/empty_state.h"
 #include "kit/filter_chip.h"
 #include "kit/hub_redraw.h"
+#include "kit/icon_button.h"
 #include "kit/label.h"
 #include "kit/outline_button.h"
+#include "kit/plural.h"
 #include "kit/spinner.h"
 #include "kit/text_button.h"
 #include "theme.h"
@@ -21,11 +24,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quenra::ui {
@@ -57,7 +60,7 @@ Card *aiPanel(QWidget *parent, QVBoxLayout **column) {
     return panel;
 }
 
-// The explanation in the details dialog: Arabic, so laid out right to left.
+// A finding's details with the AI's explanation of the folder.
 class DetailsDialog : public DarkDialog {
 public:
     DetailsDialog(AppProvider *hub, const FastScanItem &item, QWidget *parent) : DarkDialog(parent) {
@@ -89,8 +92,6 @@ public:
         m_text = new Label(QString(), 13, 400, Palette::textMedium, panel);
         m_text->setObjectName(QStringLiteral("folderInfo"));
         m_text->setWordWrap(true);
-        m_text->setLayoutDirection(Qt::RightToLeft);
-        m_text->setAlignment(Qt::AlignRight | Qt::AlignTop);
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_text->hide();
         column->addWidget(m_text);
@@ -103,7 +104,11 @@ public:
             if (!self)
                 return;
             self->m_loading->hide();
-            self->m_text->setText(text.isEmpty() ? QString::fromUtf8("لا تتوفر بيانات تحليل.") : text);
+            const QString shown = text.isEmpty() ? QString::fromUtf8("لا تتوفر بيانات تحليل.") : text;
+            // Each answer is laid out by its own direction: Arabic from the right, English from the left.
+            self->m_text->setAlignment((shown.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
+                                       Qt::AlignTop);
+            self->m_text->setText(shown);
             self->m_text->show();
         });
     }
@@ -123,7 +128,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 8, 10);
         row->setSpacing(10);
-        check = new QCheckBox(this);
+        check = new CheckBox(QString(), this);
         check->setObjectName(QStringLiteral("findingCheck"));
         row->addWidget(check, 0, Qt::AlignVCenter);
         auto *column = new QVBoxLayout;
@@ -151,23 +156,28 @@ public:
         title->addWidget(size);
         column->addLayout(title);
         desc = new ElidedLabel(QString(), 11, 400, Palette::whiteAlpha(0.45), 1, this);
+        desc->setObjectName(QStringLiteral("findingDesc"));
         column->addWidget(desc);
         failure = new ElidedLabel(QString(), 11, 400, kRisky, 4, this);
         failure->setObjectName(QStringLiteral("findingFailure"));
         column->addWidget(failure);
         row->addLayout(column, 1);
-        info = new QToolButton(this);
+        info = new IconButton(QStringLiteral("info_outline"), Palette::textSmall, 18, this);
         info->setObjectName(QStringLiteral("detailsButton"));
         info->setToolTip(QStringLiteral("Folder details"));
-        info->setAutoRaise(true);
-        info->setCursor(Qt::PointingHandCursor);
-        auto *infoGlyph = new GlyphLabel(QStringLiteral("info_outline"), 18, Palette::textSmall, info);
-        infoGlyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-        info->setFixedSize(30, 30);
-        infoGlyph->move(6, 6);
         row->addWidget(info, 0, Qt::AlignVCenter);
     }
 
+protected:
+    // The whole card is the check box's target, as its outline suggests.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            check->isEnabled())
+            check->toggle();
+    }
+
+public:
     void fill(const FastScanItem &item, int itemIndex) {
         index = itemIndex;
         check->blockSignals(true);
@@ -213,7 +223,7 @@ public:
     Label *size;
     ElidedLabel *desc;
     ElidedLabel *failure;
-    QToolButton *info;
+    IconButton *info;
 };
 
 QColor FastScanScreen::safetyColor(const QString &safety) {
@@ -395,8 +405,9 @@ void FastScanScreen::redraw() {
     if (scanning)
         m_subtitle->setText(QStringLiteral("Scanning common paths..."));
     else if (!items.isEmpty())
-        m_subtitle->setText(
-            QStringLiteral("%1 items found • %2 total").arg(items.size()).arg(formatBytes(totalBytes)));
+        m_subtitle->setText(QStringLiteral("%1 found • %2 total")
+                                .arg(countOf(items.size(), QStringLiteral("item"), QStringLiteral("items")),
+                                     formatBytes(totalBytes)));
     else
         m_subtitle->setText(QStringLiteral("Quick scan of known cache & junk locations"));
     m_selectedPill->setVisible(selected > 0);
@@ -436,7 +447,7 @@ void FastScanScreen::redraw() {
         auto *row = new FastScanRow(m_list->parentWidget());
         connect(row->check, &QCheckBox::toggled, this,
                 [this, row](bool on) { m_hub->setFastScanSelected(row->index, on); });
-        connect(row->info, &QToolButton::clicked, this, [this, row] { openDetails(row->index); });
+        connect(row->info, &QAbstractButton::clicked, this, [this, row] { openDetails(row->index); });
         m_list->insertWidget(m_rows.size(), row);
         m_rows << row;
     }
@@ -458,10 +469,11 @@ void FastScanScreen::confirmClean() {
                 folders << QDir::toNativeSeparators(item.path);
         }
     }
-    QString message = QStringLiteral("Clean %1 selected items (%2)?\n\nThis will delete cache and temporary "
-                                     "files. Most are safe to remove.")
-                          .arg(count)
-                          .arg(formatBytes(bytes));
+    QString message =
+        QStringLiteral("Clean %1 (%2)?\n\nThis will delete cache and temporary "
+                       "files. Most are safe to remove.")
+            .arg(countOf(count, QStringLiteral("selected item"), QStringLiteral("selected items")),
+                 formatBytes(bytes));
     if (!folders.isEmpty())
         message += QStringLiteral("\n\nFolders to empty:\n") + folders.join(u'\n');
     if (ConfirmDialog::ask(this, QStringLiteral("Confirm Clean"), message, QStringLiteral("Clean"), kRisky))

@@ -15,6 +15,7 @@
 #include "kit/linear_progress.h"
 #include "kit/outline_button.h"
 #include "kit/path_field.h"
+#include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/spinner.h"
 #include "kit/toggle_switch.h"
@@ -134,7 +135,7 @@ private:
         tileLayout->setContentsMargins(0, 0, 0, 0);
         tileLayout->addWidget(m_tileGlyph, 0, Qt::AlignCenter);
 
-        m_name = new Label(QString(), 14, 600, Palette::textMedium, top);
+        m_name = new ElidedLabel(QString(), 14, 600, Palette::textMedium, 1, top);
         m_name->setObjectName(QStringLiteral("repoName"));
         m_spinner = new Spinner(16, kAccent, top);
         m_spinner->setObjectName(QStringLiteral("repoSpinner"));
@@ -160,6 +161,7 @@ private:
         firstLine->addWidget(m_spinner);
         firstLine->addWidget(m_sizes);
         m_pathLabel = new ElidedLabel(QString(), 11, 400, Palette::textSmall, 1, top);
+        m_pathLabel->setElideMode(Qt::ElideMiddle);
         auto *text = new QVBoxLayout;
         text->setSpacing(2);
         text->addLayout(firstLine);
@@ -231,7 +233,7 @@ private:
     QString m_path;
     Card *m_tile = nullptr;
     GlyphLabel *m_tileGlyph = nullptr;
-    Label *m_name = nullptr;
+    ElidedLabel *m_name = nullptr;
     ElidedLabel *m_pathLabel = nullptr;
     Spinner *m_spinner = nullptr;
     QWidget *m_sizes = nullptr;
@@ -262,6 +264,7 @@ GitCleanupScreen::GitCleanupScreen(AppProvider *hub, QWidget *parent) : QWidget(
 
     m_stack = new QStackedWidget(this);
     m_list = new CardList(m_stack);
+    connect(m_list, &CardList::grew, this, [this] { redraw(); });
     m_list->setObjectName(QStringLiteral("repoList"));
     m_stack->addWidget(m_list);
     column->addWidget(m_stack, 1);
@@ -370,11 +373,12 @@ void GitCleanupScreen::redraw() {
     const QList<GitRepo> &repos = m_hub->gitRepos;
 
     if (scanning)
-        m_status->setText(QStringLiteral("Scanning \u2014 %1 repos found\u2026").arg(repos.size()));
+        m_status->setText(QStringLiteral("Scanning \u2014 %1 found\u2026")
+                              .arg(countOf(repos.size(), QStringLiteral("repo"), QStringLiteral("repos"))));
     else if (done)
-        m_status->setText(QStringLiteral("%1 repos \u2022 %2 in .git folders")
-                              .arg(repos.size())
-                              .arg(formatBytes(m_hub->totalGitSize())));
+        m_status->setText(QStringLiteral("%1 \u2022 %2 in .git folders")
+                              .arg(countOf(repos.size(), QStringLiteral("repo"), QStringLiteral("repos")),
+                                   formatBytes(m_hub->totalGitSize())));
     else
         m_status->setText(QStringLiteral("Find git repos and compress with git gc"));
 
@@ -402,7 +406,7 @@ void GitCleanupScreen::syncCards() {
     const bool reset = m_cardsGeneration != m_hub->gitListGeneration;
     m_cardsGeneration = m_hub->gitListGeneration;
     m_list->sync(repos.size(), reset, [this](QWidget *parent) { return new RepoCard(m_hub, this, parent); });
-    for (qsizetype i = 0; i < repos.size(); ++i)
+    for (qsizetype i = 0; i < m_list->count(); ++i)
         static_cast<RepoCard *>(m_list->cardAt(i))->showRepo(repos.at(i), _aggressive);
 
     const int emptyKind = repos.isEmpty() ? (m_hub->gitScanState == ScanState::done ? 1 : 0) : -1;

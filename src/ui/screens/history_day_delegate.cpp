@@ -3,6 +3,7 @@
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "kit/dates.h"
+#include "kit/plural.h"
 #include "screens/history_day_model.h"
 #include "theme.h"
 
@@ -121,7 +122,8 @@ void HistoryDayDelegate::paintDay(QPainter *p, const QRect &rect, const QModelIn
     p->setFont(AppTheme::font(11));
     p->setPen(Palette::whiteAlpha(0.3));
     p->drawText(QRectF(textLeft, titleY + 22, arrow.left() - textLeft, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                QString::number(day.count) + QStringLiteral(" items cleaned"));
+                countOf(day.count, QStringLiteral("item"), QStringLiteral("items")) +
+                    QStringLiteral(" cleaned"));
 }
 
 void HistoryDayDelegate::paintRecord(QPainter *p, const QRect &rect, const QModelIndex &index) const {

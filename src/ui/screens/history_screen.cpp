@@ -11,6 +11,7 @@
 #include "kit/empty_state.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
+#include "kit/plural.h"
 #include "kit/section_title.h"
 #include "kit/small_button.h"
 #include "screens/history_day_delegate.h"
@@ -138,6 +139,7 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_todayRow->setContentsMargins(0, 0, 0, 0);
     m_todayRow->setSpacing(10);
     QScrollArea *strip = makeClearScrollArea(stripHost, m_todaySection);
+    strip->setObjectName(QStringLiteral("todayScroll"));
     strip->setFixedHeight(120 + 12); // room for the sideways scroll bar below the cards
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *todayColumn = new QVBoxLayout(m_todaySection);
@@ -197,13 +199,25 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_dayStack->addWidget(m_dayView);
     m_dayStack->addWidget(empty);
 
+    // The totals and today's strip scroll on their own when the window is low, so that the day
+    // list always keeps at least half of the screen.
+    auto *summary = new QWidget;
+    auto *summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(0, 0, 0, 0);
+    summaryColumn->setSpacing(18);
+    summaryColumn->addLayout(header);
+    summaryColumn->addLayout(cards);
+    summaryColumn->addWidget(m_todaySection);
+    summaryColumn->addWidget(m_binSection);
+    m_summary = makeClearScrollArea(summary, this);
+    m_summary->setObjectName(QStringLiteral("historySummary"));
+    m_summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
     column->setSpacing(18);
-    column->addLayout(header);
-    column->addLayout(cards);
-    column->addWidget(m_todaySection);
-    column->addWidget(m_binSection);
+    column->addWidget(m_summary);
     column->addWidget(new SectionTitle(QStringLiteral("History by Day"), 14, 14, this));
     column->addWidget(m_dayStack, 1);
 
@@ -211,17 +225,37 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     refresh();
 }
 
+void HistoryScreen::capSummary() {
+    // Half the screen, less the page's top margin and the day list's heading with its gaps.
+    const int heading = Metrics::pagePadding + 2 * 18 + 24;
+    m_summary->setMaximumHeight(std::min(m_summary->widget()->sizeHint().height(), height() / 2 - heading));
+}
+
+void HistoryScreen::resizeEvent(QResizeEvent *event) {
+    capSummary();
+    QWidget::resizeEvent(event);
+}
+
 void HistoryScreen::refresh() {
+    // The hub notifies for every scan result of every feature; the history changes far less.
+    const std::uint64_t revision = m_hub->db->revision();
+    const QDate day = QDate::currentDate();
+    if (revision == m_shownRevision && day == m_shownDay)
+        return;
+    m_shownRevision = revision;
+    m_shownDay = day;
     const QList<DaySummary> days = m_hub->daySummaries();
     const QList<CleanRecord> today = m_hub->todayRecords();
     const qint64 lifetime = m_hub->lifetimeSpaceFreed();
 
-    m_subtitle->setText(QString::number(days.size()) + QStringLiteral(" days • ") + formatBytes(lifetime) +
-                        QStringLiteral(" total freed"));
+    m_subtitle->setText(countOf(days.size(), QStringLiteral("day"), QStringLiteral("days")) +
+                        QStringLiteral(" • ") + formatBytes(lifetime) + QStringLiteral(" total freed"));
     m_todayValue->setText(formatBytes(m_hub->todaySpaceFreed()));
-    m_todayCaption->setText(QString::number(today.size()) + QStringLiteral(" items cleaned"));
+    m_todayCaption->setText(countOf(today.size(), QStringLiteral("item"), QStringLiteral("items")) +
+                            QStringLiteral(" cleaned"));
     m_lifetimeValue->setText(formatBytes(lifetime));
-    m_lifetimeCaption->setText(QString::number(days.size()) + QStringLiteral(" active days"));
+    m_lifetimeCaption->setText(
+        countOf(days.size(), QStringLiteral("active day"), QStringLiteral("active days")));
     if (days.isEmpty()) {
         m_bestValue->setText(QStringLiteral("—"));
         m_bestCaption->setText(QStringLiteral("No history yet"));
@@ -285,6 +319,7 @@ void HistoryScreen::refresh() {
             m_dayView->setExpanded(m_days->index(row, 0), true);
     m_dayView->verticalScrollBar()->setValue(scroll);
     m_dayStack->setCurrentIndex(days.isEmpty() ? 1 : 0);
+    capSummary();
 }
 
 } // namespace quenra::ui

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QDate>
 #include <QWidget>
 
+#include <cstdint>
+
 class QHBoxLayout;
+class QScrollArea;
 class QVBoxLayout;
 class QStackedWidget;
 class QTreeView;
@@ -27,7 +31,11 @@ public:
     HistoryDayModel *dayModel() const { return m_days; }
     QTreeView *dayView() const { return m_dayView; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void capSummary();
     void refresh();
 
     AppProvider *m_hub;
@@ -41,8 +49,12 @@ private:
     Label *m_binProblem; // what the last Restore could not do
     QHBoxLayout *m_todayRow;
     QStackedWidget *m_dayStack;
+    QScrollArea *m_summary;
     QTreeView *m_dayView;
     HistoryDayModel *m_days;
+    // What the screen last showed: the store's revision on that day.
+    std::uint64_t m_shownRevision = 0;
+    QDate m_shownDay;
 };
 
 } // namespace quenra::ui

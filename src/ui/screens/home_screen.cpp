@@ -13,9 +13,12 @@
 #include "theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quenra::ui {
@@ -82,6 +85,12 @@ HomeScreen::HomeScreen(AppProvider *hub, QWidget *parent)
     row->addWidget(buildSidebar());
     row->addWidget(content, 1);
     showScreen();
+
+    // Ctrl+1 to Ctrl+9 open the first nine destinations.
+    for (int i = 0; i < 9; ++i) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { select(i); });
+    }
 }
 
 QWidget *HomeScreen::buildSidebar() {
@@ -93,23 +102,31 @@ QWidget *HomeScreen::buildSidebar() {
     buttons->setAutoFillBackground(false);
     auto *list = new QVBoxLayout(buttons);
     list->setContentsMargins(0, 0, 1, 0);
-    list->setSpacing(6);
+    list->setSpacing(2);
     for (int i = 0; i < destinationCount; ++i) {
         const DestinationInfo &info = destinationInfo(Destination(i));
         auto *button = new SidebarBtn(info.glyph, info.label, info.accent, buttons);
         button->setObjectName(QStringLiteral("sidebarButton%1").arg(i));
         button->setSelected(i == m_selectedIndex);
         connect(button, &QAbstractButton::clicked, this, [this, i] { select(i); });
+        button->installEventFilter(this);
         list->addWidget(button, 0, Qt::AlignHCenter);
         m_buttons.push_back(button);
     }
     list->addStretch(1);
 
-    // The column scrolls when the window is too low for all fourteen buttons.
-    QScrollArea *scroll = makeClearScrollArea(buttons, sidebar);
+    // The column scrolls when the window is too low for all fourteen buttons; a thin bar at its
+    // edge says so.
+    QScrollArea *scroll = m_sidebarScroll = makeClearScrollArea(buttons, sidebar);
     scroll->setObjectName(QStringLiteral("sidebarScroll"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(Palette::controlOutline.name()));
     scroll->viewport()->setAutoFillBackground(false);
 
     auto *settings =
@@ -123,8 +140,8 @@ QWidget *HomeScreen::buildSidebar() {
     connect(info, &QAbstractButton::clicked, this, &HomeScreen::showInfo);
 
     auto *column = new QVBoxLayout(sidebar);
-    column->setContentsMargins(0, 14, 1, 14); // keep clear of the right border
-    column->setSpacing(14);
+    column->setContentsMargins(0, 12, 1, 12); // keep clear of the right border
+    column->setSpacing(10);
     column->addWidget(makeSidebarIcon(sidebar), 0, Qt::AlignHCenter);
     column->addWidget(scroll, 1);
     column->addWidget(settings, 0, Qt::AlignHCenter);
@@ -140,8 +157,27 @@ void HomeScreen::select(int index) {
     for (int i = 0; i < destinationCount; ++i)
         m_buttons[std::size_t(i)]->setSelected(i == index);
     m_selectedIndex = index;
+    // Chosen from elsewhere (a quick action, a shortcut), the button is brought into view.
+    m_sidebarScroll->ensureWidgetVisible(m_buttons[std::size_t(index)], 0, 8);
     showScreen();
     emit selectedChanged(index);
+}
+
+bool HomeScreen::eventFilter(QObject *watched, QEvent *event) {
+    // Up and down arrows walk the sidebar; Enter or Space opens the focused destination.
+    if (event->type() == QEvent::KeyPress) {
+        const auto it = std::find(m_buttons.begin(), m_buttons.end(), watched);
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (it != m_buttons.end() && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+            const int at = int(it - m_buttons.begin()) + (key == Qt::Key_Up ? -1 : 1);
+            if (at >= 0 && at < destinationCount) {
+                m_buttons[std::size_t(at)]->setFocus(Qt::TabFocusReason);
+                m_sidebarScroll->ensureWidgetVisible(m_buttons[std::size_t(at)], 0, 8);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomeScreen::keepProjectPath(PathField *field) {

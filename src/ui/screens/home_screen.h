@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace quenra {
@@ -57,6 +58,9 @@ public:
 signals:
     void selectedChanged(int index);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *buildSidebar();
     void showScreen();
@@ -69,6 +73,7 @@ private:
     QVariantAnimation m_pulse;
     std::vector<SidebarBtn *> m_buttons;
     QVBoxLayout *m_contentLayout = nullptr;
+    QScrollArea *m_sidebarScroll = nullptr;
     QPointer<QWidget> m_screen;
 };
 

@@ -15,6 +15,7 @@
 #include "kit/label.h"
 #include "kit/linear_progress.h"
 #include "kit/path_field.h"
+#include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/spinner.h"
 #include "laravel/laravel_clean_item.h"
@@ -138,10 +139,11 @@ public:
         QWidget *top = header();
         m_glyph = new GlyphLabel(kPhp, 24, kAccent, top);
         m_glyph->setObjectName(QStringLiteral("projectGlyph"));
-        m_name = new Label(QString(), 14, 600, Palette::textMedium, top);
+        m_name = new ElidedLabel(QString(), 14, 600, Palette::textMedium, 1, top);
         m_name->setObjectName(QStringLiteral("projectName"));
         m_active = new ActiveBadge(top);
         m_path = new ElidedLabel(QString(), 11, 400, Palette::textSmall, 1, top);
+        m_path->setElideMode(Qt::ElideMiddle);
         m_total = new Label(QString(), 12, 600, kAccent, top);
         m_total->setObjectName(QStringLiteral("projectTotal"));
         auto *text = new QVBoxLayout;
@@ -245,7 +247,7 @@ private:
     AppProvider *m_hub;
     LaravelProject m_project;
     GlyphLabel *m_glyph;
-    Label *m_name;
+    ElidedLabel *m_name;
     ActiveBadge *m_active;
     ElidedLabel *m_path;
     Label *m_total;
@@ -272,6 +274,7 @@ LaravelScreen::LaravelScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
 
     m_stack = new QStackedWidget(this);
     m_list = new CardList(m_stack);
+    connect(m_list, &CardList::grew, this, [this] { redraw(); });
     m_list->setObjectName(QStringLiteral("projectList"));
     m_stack->addWidget(m_list);
     m_empty = new Label(QString(), 14, 400, Palette::textSmall, m_stack);
@@ -332,9 +335,10 @@ void LaravelScreen::redraw() {
     const QList<LaravelProject> &projects = m_hub->laravelProjects;
 
     m_countBadge->setVisible(done && !projects.isEmpty());
-    m_countBadge->setText(QStringLiteral("%1 projects  \u2022  %2 reclaimable")
-                              .arg(projects.size())
-                              .arg(formatBytes(m_hub->totalLaravelReclaimable())));
+    m_countBadge->setText(
+        QStringLiteral("%1  \u2022  %2 reclaimable")
+            .arg(countOf(projects.size(), QStringLiteral("project"), QStringLiteral("projects")),
+                 formatBytes(m_hub->totalLaravelReclaimable())));
     m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
     syncCards();
@@ -352,7 +356,7 @@ void LaravelScreen::syncCards() {
     const bool reset = m_cardsGeneration != m_hub->laravelListGeneration;
     m_cardsGeneration = m_hub->laravelListGeneration;
     m_list->sync(projects.size(), reset, [this](QWidget *parent) { return new LaravelCard(m_hub, parent); });
-    for (qsizetype i = 0; i < projects.size(); ++i)
+    for (qsizetype i = 0; i < m_list->count(); ++i)
         static_cast<LaravelCard *>(m_list->cardAt(i))->showProject(projects.at(i));
 }
 

@@ -12,6 +12,7 @@
 #include "kit/label.h"
 #include "kit/linear_progress.h"
 #include "kit/path_field.h"
+#include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/screen_header.h"
 #include "screens/large_file_list.h"
@@ -126,6 +127,7 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_chipRow = new QHBoxLayout(m_chips);
     m_chipRow->setContentsMargins(0, 0, 0, 0);
     m_chipRow->setSpacing(8);
+    m_chipRow->addStretch(1);
     QScrollArea *chipScroll = m_chipScroll = makeClearScrollArea(m_chips, this);
     chipScroll->setObjectName(QStringLiteral("chipScroll"));
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -143,6 +145,9 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setUniformItemSizes(true);
+    // Rows are exactly as wide as the list, whether or not its scroll bar shows.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
@@ -180,31 +185,41 @@ QList<LargeFileItem> LargeFileScreen::shownItems() const {
     return shown;
 }
 
-void LargeFileScreen::rebuildChips() {
-    while (QLayoutItem *item = m_chipRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+void LargeFileScreen::syncChips() {
+    // Chips stay in place and change their counts: a chip must outlive its own click (the click
+    // redraws the screen), and a scan that notifies per snapshot must not remake the row.
     const QList<LargeFileItem> &files = m_hub->largeFiles;
-    const auto addChip = [this](const QString &ext, qsizetype count) {
-        auto *chip = new CheckChip(QStringLiteral("%1 (%2)").arg(ext).arg(count), accent(), m_chips);
-        chip->setObjectName(QStringLiteral("chip") + ext);
+    QHash<QString, qsizetype> counts;
+    for (const LargeFileItem &item : files)
+        ++counts[item.extension.toLower()];
+    int at = 0;
+    const auto place = [this, &at](const QString &ext, qsizetype count) {
+        const QString text = QStringLiteral("%1 (%2)").arg(ext).arg(count);
+        CheckChip *&chip = m_chipFor[ext];
+        if (!chip) {
+            chip = new CheckChip(text, accent(), m_chips);
+            chip->setObjectName(QStringLiteral("chip") + ext);
+            connect(chip, &QAbstractButton::clicked, this, [this, ext] {
+                _selectedExt = ext;
+                refresh();
+            });
+            m_chipRow->insertWidget(at, chip);
+        } else if (chip->text() != text) {
+            chip->setText(text);
+        }
         chip->setSelected(ext == _selectedExt);
-        connect(chip, &QAbstractButton::clicked, this, [this, ext] {
-            _selectedExt = ext;
-            refresh();
-        });
-        m_chipRow->addWidget(chip);
+        ++at;
     };
-    addChip(QStringLiteral("All"), files.size());
+    place(QStringLiteral("All"), files.size());
     for (const QString &ext : chipExtensions()) {
-        const auto count = std::count_if(files.begin(), files.end(), [&](const LargeFileItem &item) {
-            return item.extension.toLower() == ext;
-        });
-        if (count > 0)
-            addChip(ext, count);
+        if (const qsizetype count = counts.value(ext); count > 0) {
+            place(ext, count);
+        } else if (CheckChip *gone = m_chipFor.take(ext)) {
+            m_chipRow->removeWidget(gone);
+            gone->hide();
+            gone->deleteLater();
+        }
     }
-    m_chipRow->addStretch(1);
 }
 
 void LargeFileScreen::refresh() {
@@ -212,11 +227,13 @@ void LargeFileScreen::refresh() {
     const bool done = m_hub->largeFileScanState == ScanState::done;
     const QList<LargeFileItem> &files = m_hub->largeFiles;
     if (scanning)
-        m_header->setSubtitle(QStringLiteral("Scanning — %1 large files found so far…").arg(files.size()));
+        m_header->setSubtitle(
+            QStringLiteral("Scanning — %1 found so far…")
+                .arg(countOf(files.size(), QStringLiteral("large file"), QStringLiteral("large files"))));
     else if (done)
-        m_header->setSubtitle(QStringLiteral("%1 files • %2 total")
-                                  .arg(files.size())
-                                  .arg(formatBytes(m_hub->totalLargeFilesSize())));
+        m_header->setSubtitle(QStringLiteral("%1 • %2 total")
+                                  .arg(countOf(files.size(), QStringLiteral("file"), QStringLiteral("files")),
+                                       formatBytes(m_hub->totalLargeFilesSize())));
     else
         m_header->setSubtitle(QStringLiteral("Find the biggest files on your machine"));
     m_controls->setScanning(scanning);
@@ -224,7 +241,7 @@ void LargeFileScreen::refresh() {
 
     m_chipScroll->setVisible(!files.isEmpty());
     if (!files.isEmpty())
-        rebuildChips();
+        syncChips();
 
     const QList<LargeFileItem> shown = shownItems();
     m_headings->setVisible(!shown.isEmpty());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,7 @@ struct LargeFileItem;
 
 namespace quenra::ui {
 
+class CheckChip;
 class DropdownBox;
 class EmptyState;
 class GradientButton;
@@ -49,7 +51,7 @@ public:
 
 private:
     void refresh();
-    void rebuildChips();
+    void syncChips();
     void onRowClicked(const QModelIndex &index, const QPoint &pos);
 
     AppProvider *m_hub;
@@ -63,6 +65,7 @@ private:
     QScrollArea *m_chipScroll;
     QWidget *m_chips;
     QHBoxLayout *m_chipRow;
+    QHash<QString, CheckChip *> m_chipFor; // by extension, "All" first
     QWidget *m_headings;
     QStackedWidget *m_stack;
     QListView *m_list;

@@ -4,6 +4,7 @@
 #include "hub/app_provider.h"
 #include "kit/card.h"
 #include "kit/clear_scroll_area.h"
+#include "kit/elided_label.h"
 #include "kit/fill_bar.h"
 #include "kit/gauge.h"
 #include "kit/gradient_button.h"
@@ -103,9 +104,10 @@ public:
         top->setSpacing(8);
         top->addWidget(new GlyphLabel(QStringLiteral("storage"), 18, color, this));
         top->addWidget(new Label(disk.drive + QStringLiteral("  "), 13, 700, Palette::white, this));
-        if (!disk.label.isEmpty())
-            top->addWidget(new Label(disk.label, 12, 400, Palette::whiteAlpha(0.45), this));
-        top->addStretch(1);
+        // A long volume label gives way to the figures after it.
+        auto *label = new ElidedLabel(disk.label, 12, 400, Palette::whiteAlpha(0.45), 1, this);
+        label->setVisible(!disk.label.isEmpty());
+        top->addWidget(label, 1);
         top->addWidget(new Label(QStringLiteral("%1 / %2 GB").arg(disk.usedGB()).arg(disk.totalGB), 12, 400,
                                  Palette::whiteAlpha(0.45), this));
         auto *percent = new Label(QString::number(used, 'f', 1) + u'%', 13, 700, color, this);

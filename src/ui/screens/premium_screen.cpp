@@ -147,6 +147,7 @@ QWidget *PremiumScreen::buildTunnelManager() {
     tileLayout->setContentsMargins(0, 0, 0, 0);
     auto *back = new IconButton(QStringLiteral("arrow_back"), Palette::whiteAlpha(0.7), 18);
     back->setObjectName(QStringLiteral("backToPremium"));
+    back->setToolTip(QStringLiteral("Back"));
     connect(back, &QAbstractButton::clicked, this, [this] { m_home->setShowTunnel(false); });
     tileLayout->addWidget(back);
     backRow->addWidget(tile);

@@ -80,9 +80,10 @@ ProjectCard::ProjectCard(AppProvider *hub, const FlutterProject &project, QWidge
     tileLayout->addWidget(new GlyphLabel(QStringLiteral("flutter_dash"), 20, Palette::primary, tile), 0,
                           Qt::AlignCenter);
 
-    m_name = new Label(project.name, 14, 600, Palette::textMedium, this);
+    m_name = new ElidedLabel(project.name, 14, 600, Palette::textMedium, 1, this);
     m_name->setObjectName(QStringLiteral("projectName"));
     m_path = new ElidedLabel(project.path, 11, 400, Palette::textSmall, 1, this);
+    m_path->setElideMode(Qt::ElideMiddle);
     m_path->setObjectName(QStringLiteral("projectPath"));
     copyOnClick(m_path, project.path);
     m_failure = new ElidedLabel(QString(), 11, 400, Palette::junk, 2, this);

@@ -42,7 +42,7 @@ private:
     FlutterProject m_project;
     ProjectStatus m_status = ProjectStatus::nothingToClean;
     QWidget *m_dot;
-    Label *m_name;
+    ElidedLabel *m_name;
     ActiveBadge *m_active;
     ElidedLabel *m_path;
     ElidedLabel *m_failure;

@@ -2,12 +2,14 @@
 
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/card_list.h"
 #include "kit/empty_state.h"
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/outline_button.h"
 #include "kit/page_header.h"
 #include "kit/path_field.h"
+#include "kit/plural.h"
 #include "kit/toast.h"
 #include "screens/home_screen.h"
 #include "screens/project_card.h"
@@ -16,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -50,6 +53,7 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
         },
         this);
     m_scan->setObjectName(QStringLiteral("scanButton"));
+    m_path->setSubmitButton(m_scan);
     m_stop = new GradientButton(
         QStringLiteral("Scanning..."), QStringLiteral("stop"), [this] { m_hub->stopProjectScan(); }, this);
     m_stop->setObjectName(QStringLiteral("stopButton"));
@@ -78,6 +82,15 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
     m_listLayout->setSpacing(10);
     m_listLayout->addStretch(1);
     auto *scroll = new QScrollArea;
+    // Cards for the first projects only, more as the list is scrolled towards its end.
+    const auto more = [this, scroll] {
+        if (m_shown < m_hub->projects.size() && CardList::scrolledNearEnd(scroll->verticalScrollBar())) {
+            m_shown += CardList::kBatch;
+            refresh();
+        }
+    };
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, more);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, more);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_list);
@@ -102,6 +115,7 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
     column->addWidget(m_status);
     column->addWidget(m_body, 1);
 
+    m_shown = CardList::kBatch;
     new HubRedraw(hub, this, [this] { refresh(); });
     refresh();
 }
@@ -111,8 +125,8 @@ void ProjectsScreen::cleanAll() {
     const int skipped = m_hub->lastCleanAllSkipped;
     if (skipped > 0)
         Toast::show(this,
-                    QString::number(skipped) + (skipped == 1 ? QStringLiteral(" active project skipped")
-                                                             : QStringLiteral(" active projects skipped")),
+                    countOf(skipped, QStringLiteral("active project"), QStringLiteral("active projects")) +
+                        QStringLiteral(" skipped"),
                     Palette::primary);
 }
 
@@ -163,9 +177,13 @@ void ProjectsScreen::refresh() {
         m_order = paths;
         m_orderBySize = m_hub->sortBySize;
     }
+    if (m_hub->projects.isEmpty())
+        m_shown = CardList::kBatch;
     QSet<QString> present;
     QList<ProjectCard *> order;
     for (const FlutterProject &project : sorted) {
+        if (order.size() >= m_shown)
+            break;
         present.insert(project.path);
         ProjectCard *&card = m_cards[project.path];
         if (!card)

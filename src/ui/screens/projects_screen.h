@@ -51,6 +51,7 @@ private:
     // The order last laid out by a sort, kept while only sizes change.
     QStringList m_order;
     bool m_orderBySize = true;
+    qsizetype m_shown = 0; // projects in display order that have a card
 };
 
 } // namespace quenra::ui

@@ -59,8 +59,10 @@ SettingsDialog::SettingsDialog(AppProvider *hub, QWidget *parent) : DarkDialog(p
 
     connect(addAction(QStringLiteral("Cancel"), Palette::textSmall, QStringLiteral("cancelButton")),
             &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(addAction(QStringLiteral("Save"), Palette::primary, QStringLiteral("saveButton")),
-            &QAbstractButton::clicked, this, &SettingsDialog::save);
+    TextButton *saveButton =
+        addAction(QStringLiteral("Save"), Palette::primary, QStringLiteral("saveButton"));
+    connect(saveButton, &QAbstractButton::clicked, this, &SettingsDialog::save);
+    setDefaultAction(saveButton); // nothing here is destroyed, so Enter in a field saves
 
     // Keys arrive from the store later; their fields wait disabled until then.
     for (auto it = m_secrets.cbegin(); it != m_secrets.cend(); ++it) {
@@ -100,6 +102,7 @@ void SettingsDialog::addCleaningChoices() {
     auto *binRow = new QHBoxLayout;
     m_toRecycleBin = new ToggleSwitch(Palette::primary, this);
     m_toRecycleBin->setObjectName(QStringLiteral("moveToRecycleBin"));
+    m_toRecycleBin->setAccessibleName(QStringLiteral("Move deleted personal files to the Recycle Bin"));
     m_toRecycleBin->setChecked(m_hub->movesToRecycleBin());
     auto *binLabel = new Label(QStringLiteral("Move deleted personal files to the Recycle Bin"), 13, 400,
                                Palette::textMedium, this);

@@ -150,6 +150,7 @@ public:
         auto *name = new ElidedLabel(entry.name, 13, 600, Palette::white, 1, this);
         name->setObjectName(QStringLiteral("entryName"));
         auto *command = new ElidedLabel(entry.command, 11, 400, Palette::whiteAlpha(0.45), 1, this);
+        command->setElideMode(Qt::ElideMiddle);
         command->setObjectName(QStringLiteral("entryCommand"));
         command->setFont(monospace(11));
 

@@ -2,6 +2,7 @@
 
 #include "glyph.h"
 #include "kit/label.h"
+#include "kit/plural.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -79,7 +80,8 @@ void StatusBar::set(bool isScanning, int count, const QString &reclaimable) {
     m_check->setVisible(!isScanning);
     m_state->setText(isScanning ? QStringLiteral("Scanning...") : QStringLiteral("Scan complete"));
     m_state->setColor(isScanning ? Palette::primary : Palette::completed);
-    m_count->setText(QString::number(count) + QStringLiteral(" projects found"));
+    m_count->setText(countOf(count, QStringLiteral("project"), QStringLiteral("projects")) +
+                     QStringLiteral(" found"));
     const bool showReclaim = reclaimable != QLatin1String("0 B");
     m_reclaim->setVisible(showReclaim);
     m_reclaimText->setText(reclaimable + QStringLiteral(" reclaimable"));

@@ -46,7 +46,7 @@ StorageBarWidget::StorageBarWidget(const StorageItem &item, qint64 maxSize, int 
                       : new GlyphLabel(QStringLiteral("insert_drive_file"), 18, Palette::textSmall, this);
     auto *name = new ElidedLabel(item.name, 13, 600, Palette::textMedium, 1, this);
     name->setObjectName(QStringLiteral("itemName"));
-    name->setToolTip(QStringLiteral("Click to copy path"));
+    name->setHint(QStringLiteral("Click to copy path"));
     copyOnClick(name, item.path);
     auto *size = new Label(item.sizeFormatted(), 13, 700, color, this);
     size->setObjectName(QStringLiteral("itemSize"));
@@ -64,6 +64,7 @@ StorageBarWidget::StorageBarWidget(const StorageItem &item, qint64 maxSize, int 
     m_bar = new FillBar(share, color, 400 + 40 * index, 5, this);
     m_bar->setObjectName(QStringLiteral("itemBar"));
     auto *path = new ElidedLabel(item.path, 10, 400, Palette::textSmall, 1, this);
+    path->setElideMode(Qt::ElideMiddle);
     path->setObjectName(QStringLiteral("itemPath"));
 
     auto *column = new QVBoxLayout(this);

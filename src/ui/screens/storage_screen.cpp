@@ -8,6 +8,7 @@
 #include "kit/label.h"
 #include "kit/page_header.h"
 #include "kit/path_field.h"
+#include "kit/plural.h"
 #include "kit/progress_ring.h"
 #include "kit/text_button.h"
 #include "platform/environment.h"
@@ -52,6 +53,7 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
         m_path->setText(platform::userProfile());
     m_analyze = new GradientButton(QStringLiteral("Analyze"), QStringLiteral("analytics"), {}, this);
     m_analyze->setObjectName(QStringLiteral("analyzeButton"));
+    m_path->setSubmitButton(m_analyze);
     auto *controls = new QHBoxLayout;
     controls->setSpacing(12);
     controls->addWidget(m_path, 1);
@@ -146,13 +148,14 @@ void StorageScreen::refresh() {
         });
 
     m_info->setVisible(!items.isEmpty());
-    m_info->setText(QString::number(items.size()) +
-                    QStringLiteral(" directories found • tap name to copy path"));
+    m_info->setText(countOf(items.size(), QStringLiteral("directory"), QStringLiteral("directories")) +
+                    QStringLiteral(" found • tap name to copy path"));
 
     if (m_hub->storageEntriesMeasured > 0)
-        m_progress->setText(QStringLiteral("%1 entries measured  •  %2")
-                                .arg(m_hub->storageEntriesMeasured)
-                                .arg(m_hub->storageMeasuringPath));
+        m_progress->setText(QStringLiteral("%1 measured  •  %2")
+                                .arg(countOf(qint64(m_hub->storageEntriesMeasured), QStringLiteral("entry"),
+                                             QStringLiteral("entries")),
+                                     m_hub->storageMeasuringPath));
     else
         m_progress->setText(QString());
 

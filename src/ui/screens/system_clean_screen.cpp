@@ -5,6 +5,7 @@
 #include "hub/app_provider.h"
 #include "kit/badge.h"
 #include "kit/card.h"
+#include "kit/check_box.h"
 #include "kit/confirm_dialog.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
@@ -16,6 +17,7 @@
 #include "theme.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -59,7 +61,7 @@ public:
         for (const CleanTarget &target : targets) {
             auto *row = new QHBoxLayout;
             row->setSpacing(8);
-            auto *pick = new QCheckBox(target.name, this);
+            auto *pick = new CheckBox(target.name, this);
             pick->setObjectName(QStringLiteral("pick_") + target.id);
             pick->setChecked(target.safety != SafetyLevel::risky);
             connect(pick, &QCheckBox::toggled, this, [this] { showTotal(); });
@@ -237,10 +239,21 @@ void SystemCleanScreen::confirmClean(const QString &targetId) {
         return;
     const QString size = target->sizeBytes < 0 ? QStringLiteral("\u2014") : formatBytes(target->sizeBytes);
     const QString title = QStringLiteral("Clean \"%1\"?").arg(target->name);
-    auto *dialog = new ConfirmDialog(
-        title,
-        QStringLiteral("This will permanently delete %1 of files from:\n%2").arg(size, target->description),
-        QStringLiteral("Delete"), Palette::junk, this);
+    // The dialog names what is deleted: the folders themselves, or the Recycle Bin, which has none.
+    QString message;
+    if (target->id == u"recycle" || target->paths.isEmpty()) {
+        message =
+            target->sizeBytes > 0
+                ? QStringLiteral("This will permanently delete %1 of files from the Recycle Bin.").arg(size)
+                : QStringLiteral("This will permanently delete everything in the Recycle Bin.");
+    } else {
+        QStringList folders;
+        for (const QString &path : target->paths)
+            folders << QDir::toNativeSeparators(path);
+        message = QStringLiteral("This will permanently delete %1 of files from:\n%2")
+                      .arg(size, folders.join(u'\n'));
+    }
+    auto *dialog = new ConfirmDialog(title, message, QStringLiteral("Delete"), Palette::junk, this);
     dialog->setHeading(title, QStringLiteral("warning"), Palette::reclaimable);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, targetId] { m_hub->cleanSystemTarget(targetId); });

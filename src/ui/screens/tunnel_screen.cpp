@@ -124,7 +124,7 @@ QWidget *tintedBox(const QString &icon, const QString &text, const QColor &color
 QString inputStyle() {
     return QStringLiteral("QLineEdit, QComboBox { background: %1; color: white; border: 1px solid %2;"
                           " border-radius: 8px; padding: 8px 10px; }")
-        .arg(Palette::background.name(), Palette::border.name());
+        .arg(Palette::background.name(), Palette::controlOutline.name());
 }
 
 } // namespace
@@ -391,6 +391,7 @@ QWidget *TunnelScreen::_buildHeader() {
 QWidget *TunnelScreen::_buildError() {
     auto *close = new IconButton(QStringLiteral("close"), kFailed, 18);
     close->setObjectName(QStringLiteral("errorClose"));
+    close->setToolTip(QStringLiteral("Dismiss"));
     connect(close, &QAbstractButton::clicked, this, [this] {
         m_state.error.reset();
         changed();
@@ -634,17 +635,23 @@ QWidget *TunnelScreen::_buildUrlForm() {
 
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    // The domain follows the subdomain inside the field.
-    auto *field = new QWidget;
+    // The domain follows the subdomain inside the field, as its suffix: the field draws the frame
+    // and the input inside it has none.
+    auto *field = new Card(Palette::background, Palette::controlOutline, 8);
+    field->setObjectName(QStringLiteral("subdomainField"));
+    field->setProperty("focusRingRadius", 8);
     auto *fieldRow = new QHBoxLayout(field);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
+    fieldRow->setContentsMargins(0, 0, 10, 0);
     fieldRow->setSpacing(0);
     m_subdomain->setParent(field);
+    m_subdomain->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; color: white; border: none;"
+                       " padding: 8px 0 8px 10px; }"));
+    m_subdomain->setProperty("focusRingOnParent", true);
     fieldRow->addWidget(m_subdomain, 1);
     if (!m_state.domain.isEmpty()) {
         auto *domain = new Label(QStringLiteral(".") + m_state.domain, 13, 400, Palette::textSmall);
         domain->setObjectName(QStringLiteral("domainSuffix"));
-        domain->setContentsMargins(6, 0, 0, 0);
         fieldRow->addWidget(domain);
     }
     m_subdomain->show();

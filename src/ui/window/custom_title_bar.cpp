@@ -47,6 +47,7 @@ CustomTitleBar::CustomTitleBar(QWidget *window) : QWidget(window), m_window(wind
     auto *minimize = new TitleBarButton(
         QStringLiteral("remove"), 15, Palette::whiteAlpha(0.08), [this] { m_window->showMinimized(); }, this);
     minimize->setObjectName(QStringLiteral("minimizeButton"));
+    minimize->setLabel(QStringLiteral("Minimize"));
     // The glyph follows the window's reported state, not the tap (see eventFilter).
     m_maximize = new TitleBarButton(
         kMaximizeGlyph, 15, Palette::whiteAlpha(0.08),
@@ -58,9 +59,11 @@ CustomTitleBar::CustomTitleBar(QWidget *window) : QWidget(window), m_window(wind
         },
         this);
     m_maximize->setObjectName(QStringLiteral("maximizeButton"));
+    m_maximize->setLabel(QStringLiteral("Maximize"));
     auto *close = new TitleBarButton(
         QStringLiteral("close"), 15, Palette::closeHover, [this] { m_window->close(); }, this);
     close->setObjectName(QStringLiteral("closeButton"));
+    close->setLabel(QStringLiteral("Close"));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 0, 2, 0);
@@ -83,6 +86,7 @@ void CustomTitleBar::setMaximized(bool maximized) {
         m_maximize->setIcon(kRestoreGlyph, 13);
     else
         m_maximize->setIcon(kMaximizeGlyph, 15);
+    m_maximize->setLabel(maximized ? QStringLiteral("Restore") : QStringLiteral("Maximize"));
 }
 
 bool CustomTitleBar::eventFilter(QObject *watched, QEvent *event) {

@@ -24,12 +24,19 @@ TitleBarButton::TitleBarButton(const QString &icon, int iconSize, const QColor &
     });
 }
 
+void TitleBarButton::setLabel(const QString &label) {
+    setToolTip(label);
+    setAccessibleName(label);
+}
+
 void TitleBarButton::setIcon(const QString &icon, int iconSize) {
     m_glyph->setGlyph(icon);
     m_glyph->setPixelSize(iconSize);
 }
 
-QString TitleBarButton::icon() const { return m_glyph->glyph(); }
+QString TitleBarButton::icon() const {
+    return m_glyph->glyph();
+}
 
 void TitleBarButton::setHovering(bool hovering) {
     m_hovering = hovering;
@@ -42,10 +49,16 @@ void TitleBarButton::setHovering(bool hovering) {
     m_fade.start();
 }
 
-void TitleBarButton::enterEvent(QEnterEvent *) { setHovering(true); }
-void TitleBarButton::leaveEvent(QEvent *) { setHovering(false); }
+void TitleBarButton::enterEvent(QEnterEvent *) {
+    setHovering(true);
+}
+void TitleBarButton::leaveEvent(QEvent *) {
+    setHovering(false);
+}
 
-void TitleBarButton::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void TitleBarButton::mousePressEvent(QMouseEvent *event) {
+    event->accept();
+}
 
 void TitleBarButton::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)

@@ -15,9 +15,11 @@ class GlyphLabel;
 class TitleBarButton : public QWidget {
     Q_OBJECT
 public:
-    TitleBarButton(const QString &icon, int iconSize, const QColor &hoverColor,
-                   std::function<void()> onTap, QWidget *parent = nullptr);
+    TitleBarButton(const QString &icon, int iconSize, const QColor &hoverColor, std::function<void()> onTap,
+                   QWidget *parent = nullptr);
 
+    // The tooltip and the name screen readers give the glyph.
+    void setLabel(const QString &label);
     void setIcon(const QString &icon, int iconSize);
     QString icon() const;
     bool hovering() const { return m_hovering; }

@@ -1,0 +1,135 @@
+#include "kit/keyboard_focus.h"
+
+#include "theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace quenra::ui {
+
+namespace {
+
+KeyboardFocus *g_instance = nullptr;
+
+// Drawn over its host, inside the host's own rectangle, so no clipping parent can hide it.
+class FocusRingOverlay : public QWidget {
+public:
+    explicit FocusRingOverlay(QWidget *host) : QWidget(host) {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal w = Metrics::focusRingWidth;
+        const QVariant radius = parentWidget()->property("focusRingRadius");
+        const qreal r = radius.isValid() ? radius.toReal() : 8;
+        p.setPen(QPen(Palette::focusRing, w));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), r, r);
+    }
+};
+
+QWidget *ringHost(QWidget *focused) {
+    QWidget *host = focused;
+    while (host && host->property("focusRingOnParent").toBool() && host->parentWidget())
+        host = host->parentWidget();
+    return host;
+}
+
+} // namespace
+
+KeyboardFocus::KeyboardFocus(QObject *parent) : QObject(parent) {}
+
+KeyboardFocus *KeyboardFocus::install() {
+    if (!g_instance) {
+        g_instance = new KeyboardFocus(qApp);
+        qApp->installEventFilter(g_instance);
+    }
+    return g_instance;
+}
+
+QWidget *KeyboardFocus::ring() {
+    return g_instance && g_instance->m_ring && g_instance->m_ring->isVisible() ? g_instance->m_ring.data()
+                                                                               : nullptr;
+}
+
+void KeyboardFocus::place(QWidget *focused, bool byKeyboard) {
+    if (m_host)
+        m_host->removeEventFilter(this);
+    delete m_ring;
+    m_host = nullptr;
+    if (!focused || !byKeyboard)
+        return;
+    m_host = ringHost(focused);
+    m_host->installEventFilter(this);
+    m_ring = new FocusRingOverlay(m_host);
+    m_ring->setGeometry(m_host->rect());
+    m_ring->raise();
+    m_ring->show();
+}
+
+bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (watched->isWidgetType() && watched == QApplication::focusWidget()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                m_keyboard = true;
+            else if (reason == Qt::MouseFocusReason)
+                m_keyboard = false;
+            place(static_cast<QWidget *>(watched), m_keyboard);
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        // As on Windows, focus cues stay hidden until the keyboard is used again.
+        if (m_keyboard) {
+            m_keyboard = false;
+            place(nullptr, false);
+        }
+        break;
+    case QEvent::FocusOut:
+        if (watched->isWidgetType() && m_host && ringHost(static_cast<QWidget *>(watched)) == m_host &&
+            static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            place(nullptr, false);
+        break;
+    case QEvent::Resize:
+        if (watched == m_host && m_ring)
+            m_ring->setGeometry(m_host->rect());
+        break;
+    case QEvent::ChildAdded:
+        // A child laid out later must not cover the ring.
+        if (watched == m_host && m_ring)
+            m_ring->raise();
+        break;
+    case QEvent::KeyPress: {
+        // Enter acts on a focused button as Space does (push buttons handle it themselves).
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!m_keyboard && watched == QApplication::focusWidget() && key->key() != Qt::Key_Escape) {
+            m_keyboard = true;
+            place(QApplication::focusWidget(), true);
+        }
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (button && !qobject_cast<QPushButton *>(button) && button->hasFocus() && button->isEnabled() &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            button->animateClick();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quenra::ui
