@@ -323,7 +323,7 @@ private slots:
         QStringList marked;
         for (QWidget *card : findAll(&screen, "laravelCard"))
             if (!child(card, "activeBadge")->isHidden())
-                marked << text(card, "projectName");
+                marked << child<ElidedLabel>(card, "projectName")->text();
         QCOMPARE(marked, QStringList{"shop"});
     }
 

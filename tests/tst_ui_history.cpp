@@ -142,7 +142,7 @@ private slots:
         m_fx.hub->notify();
         QTRY_COMPARE(screen.dayModel()->rowCount(), 2);
         QCOMPARE(resets.size(), 1);
-        QCOMPARE(text(&screen, "todayCaption"), QStringLiteral("1 items cleaned"));
+        QCOMPARE(text(&screen, "todayCaption"), QStringLiteral("1 item cleaned"));
     }
 
     void neutralTypeColour_data() {
