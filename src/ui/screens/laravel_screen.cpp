@@ -150,6 +150,7 @@ public:
         text->setSpacing(2);
         auto *nameRow = new QHBoxLayout;
         nameRow->setSpacing(8);
+        m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // the mark right after it
         nameRow->addWidget(m_name);
         nameRow->addWidget(m_active, 0, Qt::AlignVCenter);
         nameRow->addStretch(1);

@@ -93,6 +93,8 @@ ProjectCard::ProjectCard(AppProvider *hub, const FlutterProject &project, QWidge
     m_active = new ActiveBadge(this);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
+    // Its whole width where there is room, the mark right after it; elided when there is not.
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     nameRow->addWidget(m_name);
     nameRow->addWidget(m_active, 0, Qt::AlignVCenter);
     nameRow->addStretch(1);
