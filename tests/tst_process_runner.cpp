@@ -1,6 +1,10 @@
+#include "fake_tool.h"
 #include "platform/process_runner.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef _WIN32
@@ -111,6 +115,58 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(quenra::platform::decodeChildOutput(bytes), text);
     }
+
+#ifdef _WIN32
+    void childWritingItsConsoleCodePage() {
+        // reg.exe writes into a pipe in the code page of its console, the OEM one without ours.
+        const QString name = QStringLiteral("C:\\Users\\Zo\u00eb\\Caf\u00e9\\run.exe");
+        const std::wstring wide = name.toStdWString();
+        BOOL lost = FALSE;
+        if (WideCharToMultiByte(GetOEMCP(), WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr, 0,
+                                nullptr, &lost) == 0 ||
+            lost)
+            QSKIP("the OEM code page cannot write this name");
+        const wchar_t *key = L"Software\\QuenraProcessRunnerTest";
+        HKEY h = nullptr;
+        QCOMPARE(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr),
+                 LONG(ERROR_SUCCESS));
+        RegSetValueExW(h, L"Run", 0, REG_SZ, reinterpret_cast<const BYTE *>(wide.c_str()),
+                       DWORD((wide.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(h);
+        QString reg = quenra::platform::commandInterpreter(); // reg.exe lies beside cmd.exe
+        reg.replace(QStringLiteral("cmd.exe"), QStringLiteral("reg.exe"), Qt::CaseInsensitive);
+        const ProcessResult result = runProcess(
+            reg, {QStringLiteral("query"), QStringLiteral("HKCU\\Software\\QuenraProcessRunnerTest")});
+        RegDeleteTreeW(HKEY_CURRENT_USER, key);
+        QVERIFY2(result.ok(), qPrintable(result.error + result.err));
+        QVERIFY2(result.out.contains(name), qPrintable(result.out));
+    }
+
+    void batchFileRunsUnderTheSystemShell() {
+        // A cmd.exe in the working folder and first on PATH is never the one that runs it.
+        QTemporaryDir dir;
+        const QString work = dir.path() + QStringLiteral("/work");
+        QVERIFY(QDir().mkpath(work));
+        QVERIFY(QFile::copy(qEnvironmentVariable("QUENRA_FAKE_TOOL"), work + QStringLiteral("/cmd.exe")));
+        quenra::test::writeFile(work + QStringLiteral("/cmd.fake"), "write planted.txt ran\n");
+        const quenra::test::EnvGuard spec("ComSpec", "cmd.exe");
+        const quenra::test::EnvGuard path("PATH", quenra::test::pathWith(work, qgetenv("PATH")));
+        const QString tool = dir.path() + QStringLiteral("/tool.bat");
+        quenra::test::writeFile(tool, "@echo ran %1\r\n");
+        const ProcessResult result = runProcess(tool, {QStringLiteral("here")}, work);
+        QVERIFY2(result.ok(), qPrintable(result.error + result.err));
+        QCOMPARE(result.out.trimmed(), QStringLiteral("ran here"));
+        QVERIFY(!QFile::exists(work + QStringLiteral("/planted.txt")));
+
+        // A batch file whose own path cmd.exe would act on is not run at all.
+        const QString odd = dir.path() + QStringLiteral("/a&b");
+        QVERIFY(QDir().mkpath(odd));
+        QVERIFY(QFile::copy(tool, odd + QStringLiteral("/tool.bat")));
+        const ProcessResult refused = runProcess(odd + QStringLiteral("/tool.bat"), {}, work);
+        QVERIFY(!refused.started);
+        QVERIFY2(refused.error.startsWith(QStringLiteral("Refused to run ")), qPrintable(refused.error));
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestProcessRunner)

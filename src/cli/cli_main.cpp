@@ -20,15 +20,12 @@ QList<VerbInfo> &verbs() {
 }
 
 void printLine(const QString &line) {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    ConsoleSetup::write(stdout, {bytes.constData(), size_t(bytes.size())});
 }
 
 void printJson(const Json &json) {
-    const std::string document = json.dump(2, ' ', false, Json::error_handler_t::replace);
-    std::fwrite(document.data(), 1, document.size(), stdout);
-    std::fputc('\n', stdout);
+    ConsoleSetup::write(stdout, json.dump(2, ' ', false, Json::error_handler_t::replace) + '\n');
 }
 
 namespace {
@@ -38,7 +35,7 @@ qsizetype g_progressWidth = 0; // characters of the progress line last drawn
 
 void writeError(const QString &text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    ConsoleSetup::write(stderr, {bytes.constData(), size_t(bytes.size())});
     std::fflush(stderr);
 }
 } // namespace

@@ -9,6 +9,7 @@
 #endif
 
 #include <cstdio>
+#include <string>
 
 namespace quenra::cli {
 
@@ -47,7 +48,31 @@ bool ConsoleSetup::stdinIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;
 }
 
+void ConsoleSetup::write(std::FILE *stream, std::string_view utf8) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) {
+        std::fwrite(utf8.data(), 1, utf8.size(), stream);
+        return;
+    }
+    std::fflush(stream); // what the runtime holds goes first
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring text(std::size_t(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), length);
+    for (std::size_t done = 0; done < text.size();) {
+        DWORD written = 0;
+        if (!::WriteConsoleW(handle, text.data() + done, DWORD(text.size() - done), &written, nullptr) ||
+            written == 0)
+            return; // a console that takes nothing more has nowhere to report it either
+        done += written;
+    }
+}
+
 #else
+
+void ConsoleSetup::write(std::FILE *stream, std::string_view utf8) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
 
 ConsoleSetup::ConsoleSetup() {
     m_terminal = isatty(fileno(stderr)) != 0;

@@ -4,6 +4,9 @@
 // progress line is redrawn with escape sequences only where the console understands them.
 // Everything system-specific about the console stays here.
 
+#include <cstdio>
+#include <string_view>
+
 namespace quenra::cli {
 
 class ConsoleSetup {
@@ -14,6 +17,12 @@ public:
     ~ConsoleSetup();
     ConsoleSetup(const ConsoleSetup &) = delete;
     ConsoleSetup &operator=(const ConsoleSetup &) = delete;
+
+    // Writes UTF-8 text to stream (stdout or stderr). A Windows console is handed the characters
+    // themselves: the C runtime may read the bytes again in its own locale's code page on their
+    // way there (wine's does), which garbles every non-ASCII name. Elsewhere the bytes go as
+    // they are.
+    static void write(std::FILE *stream, std::string_view utf8);
 
     // Whether standard error is a terminal at all.
     bool stderrIsTerminal() const { return m_terminal; }

@@ -21,7 +21,7 @@ fi
 
 sources=(
   "$src/fs/walker_win.cpp" "$src/fs/remove_tree_win.cpp" "$src/fs/walker.cpp" "$src/fs/skip_rule.cpp"
-  "$src/fs/file_status_win.cpp" "$src/fs/content_reader.cpp" "$src/fs/content_reader_win.cpp"
+  "$src/fs/file_status_win.cpp" "$src/fs/path_forms_win.cpp" "$src/fs/content_reader.cpp" "$src/fs/content_reader_win.cpp"
   "$here/win_backends_test.cpp"
 )
 exe="$out/win_backends_test.exe"

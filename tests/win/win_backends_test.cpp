@@ -4,6 +4,7 @@
 #include "fs/content_reader.h"
 #include "fs/file_status.h"
 #include "fs/long_path_win.h"
+#include "fs/path_forms.h"
 #include "fs/remove_tree.h"
 #include "fs/skip_rule.h"
 #include "fs/walker.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -455,6 +458,93 @@ void testLongPathForm() {
     CHECK(trimTrailingSeparators(L"C:\\") == L"C:\\");
 }
 
+// ---- where a path leads; what counts as a link ----
+
+void testFinalPath() {
+    g_test = "finalPath names where a spelling leads, as the file system names it";
+    // The temp folder may itself be reached through a short name; its final form is the base.
+    const NativeString base = finalPath(g_base);
+    CHECK(!base.empty());
+    CHECK(finalPath(base) == base);
+    const NativeString walkBase = joinNative(base, L"walk");
+    const NativeString outside = joinNative(base, L"walk_outside");
+    makeDir(at(L"Long Folder Name"));
+    wchar_t shortForm[MAX_PATH + 1] = {};
+    GetShortPathNameW(at(L"Long Folder Name").c_str(), shortForm, MAX_PATH + 1);
+    const struct {
+        const char *what;
+        NativeString in;
+        bool followLast;
+        NativeString out;
+    } cases[] = {
+        {"as listed", at(L"walk\\sub"), true, joinNative(walkBase, L"sub")},
+        {"a file", at(L"walk\\a.txt"), true, joinNative(walkBase, L"a.txt")},
+        {"letter case as on disk", joinNative(g_base, L"WALK\\Sub\\DEEP"), true,
+         joinNative(walkBase, L"sub\\deep")},
+        {"trailing dot", at(L"walk\\sub."), true, joinNative(walkBase, L"sub")},
+        {"trailing blank", at(L"walk\\sub "), true, joinNative(walkBase, L"sub")},
+        {"dot inside", at(L"walk.\\sub"), true, joinNative(walkBase, L"sub")},
+        {"slashes and ..", g_base + L"/walk/sub/../build/", true, joinNative(walkBase, L"build")},
+        {"device prefix", L"\\\\?\\" + at(L"walk\\sub"), true, joinNative(walkBase, L"sub")},
+        {"short name", shortForm, true, joinNative(base, L"Long Folder Name")},
+        {"through a link", at(L"walk\\link\\inner"), true, joinNative(outside, L"inner")},
+        {"a link followed", at(L"walk\\link"), true, outside},
+        {"missing", at(L"walk\\no such"), true, L""},
+        {"below a missing folder", at(L"no such\\walk"), true, L""},
+        {"empty", L"", true, L""},
+    };
+    for (const auto &c : cases) {
+        const NativeString got = finalPath(c.in, c.followLast);
+        if (got != c.out) {
+            ++g_failures;
+            std::printf("FAIL %s: finalPath(%s) = %s, expected %s\n", c.what, narrow(c.in).c_str(),
+                        narrow(got).c_str(), narrow(c.out).c_str());
+        }
+    }
+    CHECK(NativeStringView(shortForm).find(L'~') != NativeStringView::npos);
+
+    g_test = "finalPath of a link itself never names its target";
+    const struct {
+        NativeString in;
+        NativeString out;
+    } unfollowed[] = {
+        {at(L"walk\\link"), joinNative(walkBase, L"link")},
+        {joinNative(g_base, L"WALK\\LINK\\"), joinNative(walkBase, L"link")},
+        {L"\\\\?\\" + at(L"walk\\link"), joinNative(walkBase, L"link")},
+        {at(L"walk\\sub"), joinNative(walkBase, L"sub")},
+        {at(L"walk\\link\\inner"), joinNative(outside, L"inner")},
+        {at(L"walk\\no such"), L""},
+    };
+    for (const auto &c : unfollowed) {
+        const NativeString got = finalPath(c.in, false);
+        if (got != c.out) {
+            ++g_failures;
+            std::printf("FAIL finalPath(%s, unfollowed) = %s, expected %s\n", narrow(c.in).c_str(),
+                        narrow(got).c_str(), narrow(c.out).c_str());
+        }
+    }
+}
+
+void testLinkLike() {
+    g_test = "every entry carrying the reparse-point attribute counts as a link, nothing else does";
+    // What a junction carries, and the only thing the guard asks for.
+    CHECK(attributesOf(at(L"walk\\link")) & FILE_ATTRIBUTE_REPARSE_POINT);
+    const struct {
+        const wchar_t *rel;
+        bool link;
+    } cases[] = {
+        {L"walk\\link", true},     {L"walk\\link\\", true},      {L"walk\\sub", false},
+        {L"walk\\a.txt", false},   {L"walk\\hidden.txt", false}, {L"walk\\link\\inner", false},
+        {L"walk\\no such", false}, {L"walk_outside", false},     {L"walk\\link\\big.bin", false},
+    };
+    for (const auto &c : cases) {
+        if (isLinkLike(at(c.rel)) != c.link) {
+            ++g_failures;
+            std::printf("FAIL isLinkLike(%s) is %s\n", narrow(c.rel).c_str(), c.link ? "false" : "true");
+        }
+    }
+}
+
 // ---- reading listed entries ----
 
 void testListedNamesReadVerbatim() {
@@ -774,14 +864,21 @@ void testRemoveDeepTree() {
     g_test = isWine() ? "a deep tree is removed on a small stack" : "a tree 5,000 levels deep is removed";
     const NativeString root = at(L"deep");
     makeDir(root);
-    const int levels = isWine() ? 400 : 5000;
+    // QUENRA_DEEP_LEVELS asks for another depth, to see how far wine goes.
+    const wchar_t *asked = _wgetenv(L"QUENRA_DEEP_LEVELS");
+    const int levels = asked && _wtoi(asked) > 0 ? _wtoi(asked) : isWine() ? 400 : 5000;
+    const ULONGLONG madeFrom = GetTickCount64();
     const int files = makeDeepChain(root, levels, 100);
     CHECK(files > 0);
     if (files <= 0)
         return;
     RemoveReport report;
     auto work = [&] { report = removeNative(root, RemoveMode::Entry); };
+    const ULONGLONG removedFrom = GetTickCount64();
     onSmallStack(work);
+    std::printf("  %d levels: made in %llu ms, removed in %llu ms\n", levels,
+                (unsigned long long)(removedFrom - madeFrom),
+                (unsigned long long)(GetTickCount64() - removedFrom));
     printFailures(report);
     CHECK(report.ok());
     CHECK_EQ(report.entriesRemoved, levels + files + 1);
@@ -997,6 +1094,8 @@ int wmain() {
         {"walk: listing errors, dirSize, quickSize", testWalkErrorsAndSizes},
         {"long path form", testLongPathForm},
         {"walk and remove: long paths", testWalkLongPaths},
+        {"final path: spellings, short names, links", testFinalPath},
+        {"link guard: the reparse-point attribute", testLinkLike},
         {"stat and read: names ending in a dot or a blank", testListedNamesReadVerbatim},
         {"stat: change time", testChangeTimeTellsRewritesApart},
         {"remove: read-only, hidden, system, link inside", testRemoveTreeWithSpecialEntries},
@@ -1012,7 +1111,11 @@ int wmain() {
         {"remove: bytes really freed", testRemoveCountsBytesFreed},
         {"remove: another volume", testRemoveStaysOnItsVolume},
     };
+    // QUENRA_WIN_ONLY=text runs only the tests whose name holds text.
+    const char *only = std::getenv("QUENRA_WIN_ONLY");
     for (const auto &t : tests) {
+        if (only && !std::strstr(t.name, only))
+            continue;
         const int before = g_failures;
         t.run();
         std::printf("%s %s\n", g_failures == before ? "PASS" : "FAIL", t.name);

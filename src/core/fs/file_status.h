@@ -44,9 +44,6 @@ std::optional<FileStatus> statNoFollow(const NativeString &path);
 // Whether path is itself a link as the file system sees it: a symbolic link on POSIX; on
 // Windows every reparse point (junction, symbolic link, mount point, cloud placeholder), read
 // from FILE_ATTRIBUTE_REPARSE_POINT. Qt's isSymLink misses junctions; guards ask this instead.
-inline bool isLinkLike(const NativeString &path) {
-    const std::optional<FileStatus> status = statNoFollow(path);
-    return status && status->kind == EntryKind::Link;
-}
+bool isLinkLike(const NativeString &path);
 
 } // namespace quenra::fs

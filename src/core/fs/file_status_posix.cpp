@@ -25,4 +25,9 @@ std::optional<FileStatus> statNoFollow(const NativeString &path) {
     return status;
 }
 
+bool isLinkLike(const NativeString &path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 } // namespace quenra::fs

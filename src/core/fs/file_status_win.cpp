@@ -51,4 +51,11 @@ std::optional<FileStatus> statNoFollow(const NativeString &path) {
     return status;
 }
 
+bool isLinkLike(const NativeString &path) {
+    // The attribute as the listing shows it, never the handle's: a system that follows a link
+    // while opening it (wine does) would answer for the target.
+    const DWORD attributes = ::GetFileAttributesW(verbatimLongPathForm(trimTrailingSeparators(path)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 } // namespace quenra::fs

@@ -1,5 +1,6 @@
 #include "fs/path_forms.h"
 
+#include "fs/file_status.h"
 #include "fs/long_path_win.h"
 
 namespace quenra::fs {
@@ -16,21 +17,11 @@ NativeString withoutDevicePrefix(NativeString path) {
     return path;
 }
 
-} // namespace
-
-NativeString finalPath(const NativeString &path, bool followLast) {
-    if (path.empty())
-        return {};
-    // Opened as the deletion primitive opens it, so that both judge the same object.
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLast ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    HANDLE h = ::CreateFileW(longPathForm(path).c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return {};
-    NativeString out;
+// The name the system gives an open file or folder, without a device prefix where a drive
+// letter or share names it; empty when it gives none.
+NativeString nameOfHandle(HANDLE h) {
     for (DWORD volume : {DWORD(VOLUME_NAME_DOS), DWORD(VOLUME_NAME_GUID)}) {
-        DWORD needed = ::GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED | volume);
+        const DWORD needed = ::GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED | volume);
         if (needed == 0)
             continue;
         NativeString buffer(needed, L'\0');
@@ -39,9 +30,40 @@ NativeString finalPath(const NativeString &path, bool followLast) {
         if (written == 0 || written >= needed)
             continue;
         buffer.resize(written);
-        out = withoutDevicePrefix(std::move(buffer));
-        break;
+        return withoutDevicePrefix(std::move(buffer));
     }
+    return {};
+}
+
+} // namespace
+
+NativeString finalPath(const NativeString &path, bool followLast) {
+    if (path.empty())
+        return {};
+    const NativeString full = trimTrailingSeparators(longPathForm(path));
+    if (!followLast && isLinkLike(full)) {
+        // A link is named by its folder, resolved, and its own name there: a handle opened on
+        // the link itself is not named by the link on every system (wine names the target).
+        const std::size_t separator = full.find_last_of(L'\\');
+        if (separator == NativeString::npos || separator + 1 >= full.size())
+            return {};
+        const NativeString folder = finalPath(full.substr(0, separator + 1), true);
+        WIN32_FIND_DATAW found;
+        HANDLE listing =
+            ::FindFirstFileExW(full.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+        if (listing == INVALID_HANDLE_VALUE)
+            return {};
+        ::FindClose(listing);
+        // The name's letter case and long form as listed.
+        return folder.empty() ? NativeString() : joinNative(folder, found.cFileName);
+    }
+    // Opened as the deletion primitive opens it, so that both judge the same object.
+    HANDLE h = ::CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    NativeString out = nameOfHandle(h);
     ::CloseHandle(h);
     return out;
 }
