@@ -53,7 +53,6 @@ private:
     wchar_t m_old[1024] = {};
     DWORD m_oldBytes = 0;
 };
-#endif
 
 QString pathOf(const QString &name) {
     for (const KnownFolder &known : knownFolders()) {
@@ -62,6 +61,7 @@ QString pathOf(const QString &name) {
     }
     return {};
 }
+#endif
 
 } // namespace
 

@@ -645,9 +645,9 @@ private slots:
         for (int i = 0; i < 20; ++i)
             writeFile(tmp.filePath(QStringLiteral("locked/f%1").arg(i)), qint64(1) << i);
         const QStringList lockedFolders = {"locked/x", "locked/y", "locked/z"};
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
         for (const QString &folder : lockedFolders) {
             writeFile(tmp.filePath(folder + "/inside"), 1 << 21);
-            QUENRA_SKIP_WITHOUT_PERMISSIONS();
             QVERIFY(QFile::setPermissions(tmp.filePath(folder), QFileDevice::Permissions()));
         }
 
