@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace quenra;
 using namespace quenra::test;
 
@@ -29,6 +33,39 @@ struct Home {
         return path;
     }
 };
+
+// Whether the system's bin takes files at all; wine's does not (moving to the bin fails there).
+QString whyNoBin(const QString &scratchFolder) {
+#ifdef Q_OS_WIN
+    const QString probe = scratchFolder + "/bin-probe.txt";
+    writeFile(probe, QByteArray("probe"));
+    QString inBin;
+    if (QFile::moveToTrash(probe, &inBin)) {
+        QFile::remove(inBin);
+        QFile::remove(fs::RecycleBin::notePath(inBin));
+        return {};
+    }
+    QFile::remove(probe);
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        return QStringLiteral("wine: the Recycle Bin takes no files (moving to it fails)");
+    return QStringLiteral("this system's Recycle Bin takes no files");
+#else
+    Q_UNUSED(scratchFolder);
+    return {};
+#endif
+}
+
+#define QUENRA_SKIP_WITHOUT_BIN(home)                                                                   \
+    do {                                                                                                \
+        const QString why = whyNoBin((home).dir.path());                                                \
+        if (!why.isEmpty())                                                                             \
+            QSKIP(qPrintable(why));                                                                     \
+    } while (false)
+
+// Where the bin keeps what it took from path, and its note of it, as the record says.
+QString binEntry(const CleanRecord &record) {
+    return record.inBin.isEmpty() ? QString() : record.inBin.first().second;
+}
 
 LargeFileItem itemFor(const QString &path) {
     const auto status = fs::statNoFollow(fs::toNative(path));
@@ -62,17 +99,22 @@ class TestRecycleBin : public QObject {
 private slots:
     void largeFileGoesToTheBinAndComesBack() {
         Home home;
+        QUENRA_SKIP_WITHOUT_BIN(home);
         HubUnderTest t;
         const QString path = home.file("movie.mkv", 70000);
         const QByteArray content = readAll(path);
         QVERIFY(deleteNow(t, itemFor(path)));
         QVERIFY(!QFileInfo::exists(path));
-        QVERIFY(QFileInfo::exists(home.trash() + "/files/movie.mkv"));
-        QVERIFY(QFileInfo::exists(home.trash() + "/info/movie.mkv.trashinfo"));
 
         const QList<CleanRecord> history = t.db.getCleanHistory();
         QCOMPARE(history.size(), 1);
         const CleanRecord record = history.first();
+        const QString entry = binEntry(record);
+#ifndef Q_OS_WIN
+        QCOMPARE(entry, home.trash() + "/files/movie.mkv");
+#endif
+        QCOMPARE(readAll(entry), content);
+        QVERIFY(QFileInfo::exists(fs::RecycleBin::notePath(entry)));
         QCOMPARE(record.type, QStringLiteral("large_file"));
         QCOMPARE(record.inBin.size(), 1);
         QCOMPARE(record.inBin.first().first, path);
@@ -85,8 +127,8 @@ private slots:
 
         QCOMPARE(restoreNow(t, record), QString());
         QCOMPARE(readAll(path), content);
-        QVERIFY(!QFileInfo::exists(home.trash() + "/files/movie.mkv"));
-        QVERIFY(!QFileInfo::exists(home.trash() + "/info/movie.mkv.trashinfo"));
+        QVERIFY(!QFileInfo::exists(entry));
+        QVERIFY(!QFileInfo::exists(fs::RecycleBin::notePath(entry)));
         // Marked, not removed.
         const QList<CleanRecord> after = t.db.getCleanHistory();
         QCOMPARE(after.size(), 1);
@@ -97,6 +139,7 @@ private slots:
 
     void restoreNeverOverwrites() {
         Home home;
+        QUENRA_SKIP_WITHOUT_BIN(home);
         HubUnderTest t;
         const QString path = home.file("report.pdf", 5000);
         QVERIFY(deleteNow(t, itemFor(path)));
@@ -106,14 +149,19 @@ private slots:
         const QString problems = restoreNow(t, record);
         QVERIFY2(problems.contains("exists again"), qPrintable(problems));
         QCOMPARE(readAll(path), QByteArray("a new report made since"));
-        QVERIFY(QFileInfo::exists(home.trash() + "/files/report.pdf"));
-        QVERIFY(QFileInfo::exists(home.trash() + "/info/report.pdf.trashinfo"));
+        QCOMPARE(readAll(binEntry(record)).size(), 5000);
+        QVERIFY(QFileInfo::exists(fs::RecycleBin::notePath(binEntry(record))));
         QVERIFY(!t.db.getCleanHistory().first().restored.isValid());
         QVERIFY(AppProvider::canRestore(t.db.getCleanHistory().first()));
     }
 
     void binThatRefusesDeletesNothingUntilAsked() {
         Home home;
+#ifdef Q_OS_WIN
+        // The desktop trash is not Windows's bin; only a bin that takes nothing refuses here.
+        if (whyNoBin(home.dir.path()).isEmpty())
+            QSKIP("the Recycle Bin cannot be made to refuse a file here");
+#endif
         HubUnderTest t;
         // A file where the trash folder should be: the bin cannot take anything.
         writeFile(home.trash(), QByteArray("not a folder"));
@@ -147,6 +195,7 @@ private slots:
 
     void duplicatesGoToTheBin() {
         Home home;
+        QUENRA_SKIP_WITHOUT_BIN(home);
         HubUnderTest t;
         const QByteArray content = noise(20000, 7);
         writeFile(home.dir.path() + "/files/a/photo.jpg", content);

@@ -44,9 +44,11 @@ int cleanFastScan(CleanSession &session) {
     };
     // A location asked for by name but not there at all is a typing error; one that is there
     // but empty just has nothing to clean.
+    // One catalogue, built once: it is made anew on every call.
+    const QList<CatalogueEntry> catalogue = FastScanService::getCommonPaths();
     for (const QString &word : wanted) {
         const bool known =
-            std::any_of(FastScanService::getCommonPaths().cbegin(), FastScanService::getCommonPaths().cend(),
+            std::any_of(catalogue.cbegin(), catalogue.cend(),
                         [&](const CatalogueEntry &e) {
                             return catalogueId(e.name) == word ||
                                    e.name.compare(word, Qt::CaseInsensitive) == 0;
