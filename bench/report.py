@@ -36,6 +36,8 @@ FAST_SCAN_LIMIT_S = 1.0
 MD5_GOAL_GBS = 0.6
 GUI_LIMIT_MS = 50
 CLOSE_LIMIT_MS = 200
+TREEMAP_LAYOUT_MS = 20
+TREEMAP_PAINT_MS = 16
 FRAME_LIMIT_MS = 16
 FIRST_GROUP_LIMIT_MS = 1000
 STOP_LIMIT_MS = 200
@@ -251,6 +253,12 @@ def main():
                      f"≤ {GUI_LIMIT_MS} ms", yes_no(int(ms) <= GUI_LIMIT_MS)])
 
     rows += scale_rows(folder, meta)
+
+    # The Storage treemap: its layout and a full paint, each of 10,000 rectangles.
+    for what, count, ms in found_in(folder, "treemap.txt", r"^treemap (layout|paint): (\d+) rectangles, ([\d.]+) ms median$"):
+        limit = TREEMAP_LAYOUT_MS if what == "layout" else TREEMAP_PAINT_MS
+        rows.append([f"treemap {what}, {int(count):,} rectangles", f"{float(ms):.2f} ms", "—", "", "",
+                     f"< {limit} ms", yes_no(float(ms) < limit)])
 
     for verb in ("hotspots", "large"):
         peak = peak_rss_mb(os.path.join(folder, f"memory-{verb}.txt"))

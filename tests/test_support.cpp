@@ -1,6 +1,8 @@
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -15,6 +17,25 @@
 
 namespace quenra::test {
 
+namespace {
+
+// Large Files and Duplicates deletions go to the desktop trash by default. Every test process
+// gets a trash of its own, below a temporary folder on the fixtures' volume, so that no run
+// ever moves a fixture into the trash of whoever runs the tests; the programs a test starts
+// inherit it. Tests that look into the trash set their own.
+void keepTrashInside() {
+#ifndef _WIN32
+    static QTemporaryDir data(QDir::tempPath() + QStringLiteral("/quenra-test-data-XXXXXX"));
+    if (data.isValid())
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    else
+        qFatal("no temporary folder for the test trash");
+#endif
+}
+Q_CONSTRUCTOR_FUNCTION(keepTrashInside)
+
+} // namespace
+
 void writeFile(const QString &path, qint64 size) {
     writeFile(path, QByteArray(size, 'x'));
 }
@@ -28,6 +49,16 @@ void writeFile(const QString &path, const QByteArray &content) {
 
 void makeDir(const QString &path) {
     QDir().mkpath(path);
+}
+
+void age(const QString &folder, int days) {
+    const QDateTime then = QDateTime::currentDateTime().addDays(-days);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::Append))
+            file.setFileTime(then, QFileDevice::FileModificationTime);
+    }
 }
 
 #ifdef _WIN32

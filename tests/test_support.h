@@ -29,6 +29,8 @@ template <class T> T awaitFuture(QFuture<T> future, int limitMs = 30000) {
 void writeFile(const QString &path, qint64 size);
 void writeFile(const QString &path, const QByteArray &content);
 void makeDir(const QString &path);
+// Dates every file below folder that many days back.
+void age(const QString &folder, int days);
 bool makeLink(const QString &target, const QString &link);
 // Why this system makes no symbolic links for the tests, or nullptr where it does.
 const char *whyNoLinks();

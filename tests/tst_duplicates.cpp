@@ -437,6 +437,7 @@ private slots:
         QTemporaryDir dir;
         DatabaseService db;
         QVERIFY(db.init(data.path()).isEmpty());
+        db.setSetting(QStringLiteral("moveToRecycleBin"), QStringLiteral("false")); // deletes for good
         AppProvider hub(&db);
         makeGroup(dir.path(), "three", 3, 20000);
         makeGroup(dir.path(), "pair", 2, 30000);
@@ -740,6 +741,7 @@ private slots:
         {
             DatabaseService db;
             QVERIFY(db.init(appData.filePath("hub")).isEmpty());
+            db.setSetting(QStringLiteral("moveToRecycleBin"), QStringLiteral("false")); // deletes for good
             AppProvider hub(&db);
             hub.startDuplicateScan(dir.path());
             QTRY_COMPARE(hub.dupScanState, ScanState::done);

@@ -238,6 +238,8 @@ private slots:
             if (size > 0)
                 writeFile(tree + QLatin1Char('/') + name + QStringLiteral("/build/out"), size);
         }
+        // Made just now, these would count as active; with no active window none is passed by.
+        m_db->setSetting(QStringLiteral("activeProjectDays"), QStringLiteral("0"));
         scan(tree);
         QCOMPARE(hub().projects.size(), 4);
 
@@ -261,6 +263,51 @@ private slots:
         QCOMPARE(hub().lifetimeSpaceFreed(), 400);
         QCOMPARE(hub().totalReclaimable(), 200);
         QCOMPARE(readDataFile(*m_db)["cleanHistory"].size(), size_t(2));
+    }
+
+    void cleanAllPassesByActiveProjects_data() {
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QStringList>("cleanedByAll");
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("a week") << QStringLiteral("7") << QStringList{QStringLiteral("idle")} << 1;
+        QTest::newRow("no days: none active")
+            << QStringLiteral("0") << QStringList{QStringLiteral("busy"), QStringLiteral("idle")} << 0;
+    }
+    void cleanAllPassesByActiveProjects() {
+        QFETCH(QString, days);
+        QFETCH(QStringList, cleanedByAll);
+        QFETCH(int, skipped);
+        const QString tree = base() + QStringLiteral("/tree");
+        for (const QString &name : {QStringLiteral("busy"), QStringLiteral("idle")}) {
+            writeFile(tree + u'/' + name + QStringLiteral("/pubspec.yaml"), kFlutterPubspec);
+            writeFile(tree + u'/' + name + QStringLiteral("/lib/main.dart"), 10);
+            writeFile(tree + u'/' + name + QStringLiteral("/build/out"), 100);
+        }
+        age(tree, 30);
+        // Someone edits busy's code today; fresh build output says nothing of idle.
+        writeFile(tree + QStringLiteral("/busy/lib/main.dart"), 20);
+        writeFile(tree + QStringLiteral("/idle/build/new"), 10);
+        m_db->setSetting(QStringLiteral("activeProjectDays"), days);
+        scan(tree);
+        const QString busy = QDir::toNativeSeparators(tree + QStringLiteral("/busy"));
+        QCOMPARE(findProject(hub(), busy)->active, skipped > 0);
+        QVERIFY(!findProject(hub(), QDir::toNativeSeparators(tree + QStringLiteral("/idle")))->active);
+
+        QFuture<void> all = hub().cleanAll();
+        QTRY_VERIFY_WITH_TIMEOUT(all.isFinished(), kWait);
+        QCOMPARE(hub().lastCleanAllSkipped, skipped);
+        QStringList started;
+        for (const QString &line : QString::fromUtf8(readAll(m_log)).split(u'\n', Qt::SkipEmptyParts))
+            if (line.startsWith(QLatin1String("start ")))
+                started << line.mid(6);
+        started.sort();
+        QCOMPARE(started, cleanedByAll);
+        QCOMPARE(QFileInfo::exists(busy + QStringLiteral("/build")), skipped > 0);
+
+        // The project's own Clean still cleans it.
+        QFuture<void> one = hub().cleanProject(*findProject(hub(), busy));
+        QTRY_VERIFY_WITH_TIMEOUT(one.isFinished(), kWait);
+        QVERIFY(!QFileInfo::exists(busy + QStringLiteral("/build")));
     }
 
     void sortFollowsTheToggle() {

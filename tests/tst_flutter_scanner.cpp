@@ -143,6 +143,39 @@ private slots:
         QCOMPARE(progress.entries(), quint64(75 + 40 * 5));
     }
 
+    // The treemap's second level comes from the same walk: each folder's largest entries, a
+    // folder below measured whole, and the folder's size counts every entry, kept or not.
+    void hotspotsKeepEachFoldersLargestChildren() {
+        QTemporaryDir tmp;
+        const QString root = tmp.path() + QStringLiteral("/r");
+        writeFile(root + QStringLiteral("/media/movie.mkv"), 3000);
+        writeFile(root + QStringLiteral("/media/shows/a.mp4"), 1000);
+        writeFile(root + QStringLiteral("/media/shows/s1/b.mp4"), 500);
+        writeFile(root + QStringLiteral("/note.txt"), 7);
+        qint64 manyTotal = 0;
+        for (int i = 1; i <= ScannerService::kMaxChildren + 5; ++i) {
+            writeFile(root + QStringLiteral("/many/f%1").arg(i), i);
+            manyTotal += i;
+        }
+
+        QHash<QString, StorageItem> top;
+        for (const StorageItem &item : ScannerService().getStorageHotspots(root))
+            top.insert(item.name, item);
+        QCOMPARE(top.value(QStringLiteral("media")).size, 4500);
+        QStringList media;
+        for (const StorageItem &child : top.value(QStringLiteral("media")).children)
+            media << child.name + u'=' + QString::number(child.size) + (child.isDirectory ? u'/' : u' ');
+        QCOMPARE(media, (QStringList{QStringLiteral("movie.mkv=3000 "), QStringLiteral("shows=1500/")}));
+        QVERIFY(top.value(QStringLiteral("media")).children.at(1).children.isEmpty());
+        QVERIFY(top.value(QStringLiteral("note.txt")).children.isEmpty());
+
+        const StorageItem many = top.value(QStringLiteral("many"));
+        QCOMPARE(many.size, manyTotal);
+        QCOMPARE(many.children.size(), qsizetype(ScannerService::kMaxChildren));
+        QCOMPARE(many.children.first().name, QStringLiteral("f%1").arg(ScannerService::kMaxChildren + 5));
+        QCOMPARE(many.children.last().size, 6); // the five smallest are left out
+    }
+
     void hotspotsOfEmptyFoldersAndLinks() {
         QTemporaryDir tmp;
         const QString root = tmp.path() + QStringLiteral("/r");

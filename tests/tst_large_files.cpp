@@ -36,7 +36,10 @@ struct Hub {
     QTemporaryDir data;
     DatabaseService db;
     AppProvider hub{&db};
-    Hub() { db.init(data.path()); }
+    Hub() {
+        db.init(data.path());
+        db.setSetting(QStringLiteral("moveToRecycleBin"), QStringLiteral("false")); // deletes for good
+    }
 };
 
 QList<QList<LargeFileItem>> scan(LargeFileService &service, const QString &root, int minMb) {

@@ -10,6 +10,7 @@
 #include "kit/outline_button.h"
 #include "kit/path_field.h"
 #include "kit/small_button.h"
+#include "kit/toast.h"
 #include "screens/largest_projects_section.h"
 #include "screens/project_card.h"
 #include "screens/projects_screen.h"
@@ -67,10 +68,14 @@ class TestUiFlutter : public QObject {
     QString base() const { return m_tmp->path(); }
 
     // The project tree plus a project whose clean fails, scanned through the screen's field.
-    void scanTree(ProjectsScreen &screen, const QString &typed) {
+    // Nothing in it was edited lately, but the file editedToday (below the tree) when given.
+    void scanTree(ProjectsScreen &screen, const QString &typed, const QString &editedToday = {}) {
         makeProjectTree(base());
         writeFile(base() + QStringLiteral("/tree/bad/pubspec.yaml"), kFlutterPubspec);
         writeFile(base() + QStringLiteral("/tree/bad/build/x"), 2);
+        age(base() + QStringLiteral("/tree"), 30);
+        if (!editedToday.isEmpty())
+            writeFile(base() + QStringLiteral("/tree/") + editedToday, 10);
         screen.resize(1100, 700);
         screen.show();
         child<PathField>(&screen, "projectPathField")->setText(typed);
@@ -204,6 +209,27 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), app->project().path);
     }
 
+    void activeProjectIsMarkedAndPassedByCleanAll() {
+        ProjectsScreen screen(m_hub.get(), nullptr);
+        scanTree(screen, base() + QStringLiteral("/tree"), QStringLiteral("Deep/a/b/Zeta/lib/main.dart"));
+        if (QTest::currentTestFailed())
+            return;
+        QStringList marked;
+        for (ProjectCard *card : screen.cards())
+            if (child<QWidget>(card, "activeBadge")->isVisible())
+                marked << card->project().name;
+        QCOMPARE(marked, QStringList{QStringLiteral("Zeta")});
+
+        QTest::mouseClick(child<OutlineButton>(&screen, "cleanAllButton"), Qt::LeftButton);
+        auto *toast = screen.findChild<Toast *>();
+        QCOMPARE(toast ? toast->text() : QString(), QStringLiteral("1 active project skipped"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_hub->cleanedProjects.size() == 3 && m_hub->cleaningProjects.key(true).isEmpty(), kWait);
+        ProjectCard *zeta = cardNamed(screen.cards(), QStringLiteral("Zeta"));
+        QCOMPARE(zeta->status(), ProjectStatus::hasBuildOutput);
+        QVERIFY(child<SmallButton>(zeta, "cleanButton")->isEnabled()); // its own Clean still cleans it
+    }
+
     // After a clean from its card, a project stays where it was (the next Clean button does not
     // slide under the pointer) until the next sort, and a failed one says why on the card and on
     // its dot.
@@ -297,7 +323,7 @@ private slots:
             QList<StorageItem> out;
             for (int i = 0; i < count; ++i)
                 out.append(
-                    {prefix + QString::number(i), "/x/" + prefix + QString::number(i), 1000 - i, true});
+                    {prefix + QString::number(i), "/x/" + prefix + QString::number(i), 1000 - i, true, {}});
             return out;
         };
         m_hub->storageScanState = ScanState::done;

@@ -307,6 +307,26 @@ private slots:
         QVERIFY(!shown(child(&screen, "countBadge")));
     }
 
+    void laravelCardMarksAnActiveProject() {
+        HubUnderTest t;
+        QTemporaryDir root;
+        makeLaravelTree(root.path());
+        age(root.path(), 30);
+        // The shop's own code changes today; a new cache entry says nothing of the module.
+        writeFile(root.filePath("sites/shop/routes/web.php"), 10);
+        writeFile(root.filePath("sites/shop/packages/module/storage/framework/cache/y"), 10);
+        LaravelScreen screen(&t.hub);
+        child<PathField>(&screen, "pathField")->setText(root.path());
+        QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
+        QTRY_COMPARE(t.hub.laravelScanState, ScanState::done);
+        QTRY_COMPARE(findAll(&screen, "laravelCard").size(), 2);
+        QStringList marked;
+        for (QWidget *card : findAll(&screen, "laravelCard"))
+            if (!child(card, "activeBadge")->isHidden())
+                marked << child<ElidedLabel>(card, "projectName")->text();
+        QCOMPARE(marked, QStringList{"shop"});
+    }
+
     void laravelCardRowsAndCleans() {
         HubUnderTest t;
         QTemporaryDir root;

@@ -48,7 +48,7 @@ void fillLongData(test::HubFixture &fx) {
         hub.projects << FlutterProject{kLongName + QString::number(i), longPath(i), (i + 1) * 3'333'333'333LL,
                                        now};
         hub.storageItems << StorageItem{kLongName + QString::number(i), longPath(i),
-                                        (20 - i) * 1'000'000'000LL, i % 2 == 0};
+                                        (20 - i) * 1'000'000'000LL, i % 2 == 0, {}};
         GitRepo repo;
         repo.name = kLongName + QString::number(i);
         repo.path = longPath(i);

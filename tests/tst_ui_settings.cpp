@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +109,46 @@ private slots:
         QCOMPARE(reopened.openReadOnly(m_fx.dir->path()), QString());
         QCOMPARE(reopened.getSetting(SettingKeys::backendBaseUrl),
                  QStringLiteral("https://backend.example.com"));
+    }
+
+    void cleaningChoices_data() {
+        QTest::addColumn<bool>("toBin");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("bin off, no active days") << false << QStringLiteral("0") << true;
+        QTest::newRow("bin on, a month") << true << QStringLiteral(" 30 ") << true;
+        QTest::newRow("no days given") << false << QString() << false;
+        QTest::newRow("too many days") << false << QStringLiteral("99999") << false;
+    }
+    void cleaningChoices() {
+        QFETCH(bool, toBin);
+        QFETCH(QString, days);
+        QFETCH(bool, kept);
+        SettingsDialog dialog(m_fx.hub.get());
+        dialog.show();
+        auto *bin = dialog.findChild<QAbstractButton *>(QStringLiteral("moveToRecycleBin"));
+        auto *daysField = dialog.findChild<QLineEdit *>(QStringLiteral("activeProjectDays"));
+        // Unset, the bin is on and a week counts as active.
+        QVERIFY(bin->isChecked());
+        QCOMPARE(daysField->text(), QStringLiteral("7"));
+        QTRY_VERIFY(daysField->isEnabled() &&
+                    dialog.findChild<QLineEdit *>(QStringLiteral("aiApiKey"))->isEnabled());
+
+        if (!toBin)
+            QTest::mouseClick(bin, Qt::LeftButton);
+        QCOMPARE(bin->isChecked(), toBin);
+        daysField->setText(days);
+        QTest::mouseClick(dialog.findChild<QWidget *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("activeProjectDaysError"))->isVisible(), !kept);
+        if (!kept) {
+            QVERIFY(dialog.isVisible());
+            QVERIFY(!m_fx.db->getSetting(SettingKeys::moveToRecycleBin));
+            QVERIFY(!m_fx.db->getSetting(SettingKeys::activeProjectDays));
+            return;
+        }
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(m_fx.hub->movesToRecycleBin(), toBin);
+        QCOMPARE(m_fx.hub->activeProjectDays(), days.trimmed().toInt());
     }
 
     void clearingAKeyRemovesIt() {

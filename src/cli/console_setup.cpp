@@ -44,6 +44,10 @@ ConsoleSetup::~ConsoleSetup() {
         ::SetConsoleOutputCP(m_oldCodePage);
 }
 
+bool ConsoleSetup::stdinIsTerminal() {
+    return _isatty(_fileno(stdin)) != 0;
+}
+
 void ConsoleSetup::write(std::FILE *stream, std::string_view utf8) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
@@ -76,6 +80,10 @@ ConsoleSetup::ConsoleSetup() {
 }
 
 ConsoleSetup::~ConsoleSetup() = default;
+
+bool ConsoleSetup::stdinIsTerminal() {
+    return isatty(fileno(stdin)) != 0;
+}
 
 #endif
 

@@ -28,6 +28,8 @@ public:
     bool stderrIsTerminal() const { return m_terminal; }
     // Whether it acts on escape sequences such as "erase the line".
     bool stderrTakesEscapes() const { return m_escapes; }
+    // Whether standard input is a terminal, where a person can answer a question.
+    static bool stdinIsTerminal();
 
 private:
     bool m_terminal = false;

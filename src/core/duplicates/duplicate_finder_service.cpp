@@ -241,6 +241,8 @@ QString DuplicateDeleteOutcome::summary() const {
         lines << QStringLiteral("Left %1: its content no longer matches the copy that stays.").arg(path);
     for (const QString &path : failed)
         lines << QStringLiteral("Could not delete %1.").arg(path);
+    for (const QString &path : binRefused)
+        lines << QStringLiteral("The Recycle Bin would not take %1; it was left.").arg(path);
     return lines.join(u'\n');
 }
 
@@ -619,7 +621,8 @@ bool DuplicateFinderService::deleteFile(const QString &path, const fs::FileStatu
     return fs::removeRegularFile(path, checked);
 }
 
-DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<DuplicateGroup> &groups) {
+DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<DuplicateGroup> &groups,
+                                                              bool toRecycleBin) {
     DuplicateDeleteOutcome outcome;
     std::unique_ptr<char[]> bufferA;
     std::unique_ptr<char[]> bufferB;
@@ -669,12 +672,23 @@ DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<Duplic
                 outcome.mismatched << file.path;
                 continue;
             }
-            if (!deleteFile(file.path, &*status)) {
+            const fs::DeleteOutcome gone = fs::disposeRegularFile(file.path, &*status, toRecycleBin);
+            if (gone.binRefused) {
+                outcome.binRefused << file.path;
+                continue;
+            }
+            if (!gone.ok() || gone.entriesRemoved == 0) {
                 outcome.failed << file.path;
                 continue;
             }
             outcome.deleted << file.path;
-            outcome.bytesFreed += group.sizeBytes;
+            if (toRecycleBin) {
+                outcome.inBin.append({file.path, gone.binPath});
+                outcome.bytesInBin += group.sizeBytes;
+                outcome.bytesFreed += gone.bytesRemoved;
+            } else {
+                outcome.bytesFreed += group.sizeBytes;
+            }
         }
     }
     return outcome;

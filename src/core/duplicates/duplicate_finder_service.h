@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QStringList>
 
 #include <functional>
@@ -33,6 +34,11 @@ struct DuplicateDeleteOutcome {
     QStringList noCopyLeft; // paths left: no unchanged unselected file of the group remains
     QStringList mismatched; // paths left: their bytes differ from every copy that stays
     QStringList failed;     // paths the deletion could not remove
+    // With the Recycle Bin: paths it would not take (left in place), and original -> place in
+    // the bin of each file it took. bytesFreed then counts only what left its volume.
+    QStringList binRefused;
+    QList<QPair<QString, QString>> inBin;
+    qint64 bytesInBin = 0;
 
     // One line per file or group that was left, for the user; empty when all went as asked.
     QString summary() const;
@@ -74,7 +80,8 @@ public:
     // file selected is left whole, and a file is only removed while it still has the size and
     // time the search saw, an unselected file of its group is still there unchanged, and the
     // two are equal byte for byte right before the removal.
-    DuplicateDeleteOutcome deleteSelected(const QList<DuplicateGroup> &groups);
+    // With toRecycleBin the files go to the Recycle Bin instead, after the same checks.
+    DuplicateDeleteOutcome deleteSelected(const QList<DuplicateGroup> &groups, bool toRecycleBin = false);
 
 private:
     mutable QMutex m_cacheMutex;

@@ -4,21 +4,29 @@
 #include "fs/qt_path.h"
 #include "fs/safe_delete.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace quenra::fs {
 
-bool removeRegularFile(const QString &path, const FileStatus *checked) {
+DeleteOutcome disposeRegularFile(const QString &path, const FileStatus *checked, bool toRecycleBin) {
     const auto status = statNoFollow(toNative(path));
-    if (!status || status->kind != EntryKind::File || (checked && !checked->sameFileAs(*status)))
-        return false;
     const auto folder = statNoFollow(toNative(QFileInfo(path).absolutePath()));
-    if (!folder || folder->kind != EntryKind::Directory)
-        return false;
+    if (!status || status->kind != EntryKind::File || (checked && !checked->sameFileAs(*status)) || !folder ||
+        folder->kind != EntryKind::Directory) {
+        DeleteOutcome changed;
+        changed.failures << QDir::toNativeSeparators(path) + QStringLiteral(": changed while being removed");
+        return changed;
+    }
     RemoveOptions options;
     options.expected = status->id();
     options.expectedParent = folder->id();
-    const DeleteOutcome outcome = SafeDelete::remove(path, RemoveMode::Entry, options);
+    options.toRecycleBin = toRecycleBin;
+    return SafeDelete::remove(path, RemoveMode::Entry, options);
+}
+
+bool removeRegularFile(const QString &path, const FileStatus *checked) {
+    const DeleteOutcome outcome = disposeRegularFile(path, checked, false);
     return outcome.ok() && outcome.entriesRemoved > 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fs/file_status.h"
+#include "fs/safe_delete.h"
 
 #include <QString>
 
@@ -11,5 +12,8 @@ namespace quenra::fs {
 // a folder or a link by now, is not the file checked (when given), or could not be removed: a
 // finder that listed a file never removes something else that took its name.
 bool removeRegularFile(const QString &path, const FileStatus *checked = nullptr);
+// The same checks, then the file is deleted or, with toRecycleBin, moved to the Recycle Bin; the
+// outcome says which and, for the bin, where it went or that the bin refused it.
+DeleteOutcome disposeRegularFile(const QString &path, const FileStatus *checked, bool toRecycleBin);
 
 } // namespace quenra::fs

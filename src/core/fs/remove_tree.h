@@ -70,6 +70,9 @@ struct RemoveOptions {
     // ContentsOnly: the direct entries for which this returns true stay, untouched.
     std::function<bool(NativeStringView name, EntryKind kind)> keep;
     const RemoveHooks *hooks = nullptr;
+    // Entry: move it to the Recycle Bin (the desktop trash elsewhere) instead of deleting it,
+    // after the same checks. Honoured by SafeDelete, which alone knows the bin.
+    bool toRecycleBin = false;
 };
 
 // Removes path as mode says. Checks nothing about which paths are allowed: callers go through

@@ -1,9 +1,12 @@
 #include "fs/safe_delete.h"
 
+#include "fs/file_status.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_path.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 
@@ -34,7 +37,61 @@ QString SafeDelete::refusalFor(const QString &path, const ProtectedLocations &gu
 
 namespace {
 std::atomic<const RemoveHooks *> testHooks{nullptr};
+
+// The bin takes a path, not an open handle: what the path names and the folder it lies in are
+// checked right before the move, as the deletion checks them.
+void moveToRecycleBin(const QString &path, RemoveMode mode, const RemoveOptions &options,
+                      DeleteOutcome &outcome) {
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto fail = [&](const QString &reason) {
+        outcome.failures << shown + QStringLiteral(": ") + reason;
+    };
+    if (mode != RemoveMode::Entry) {
+        fail(QStringLiteral("only a whole entry can go to the Recycle Bin"));
+        return;
+    }
+    const QString absolute = QDir(path).absolutePath();
+    const auto status = statNoFollow(toNative(absolute));
+    if (!status) {
+        fail(QStringLiteral("not found"));
+        return;
+    }
+    const auto parent = statNoFollow(toNative(QFileInfo(absolute).absolutePath()));
+    if ((options.expected.known() && status->id() != options.expected) ||
+        (options.expectedParent.known() &&
+         (!parent || parent->kind != EntryKind::Directory || parent->id() != options.expectedParent))) {
+        fail(QStringLiteral("changed while being removed"));
+        return;
+    }
+    QString inBin;
+    bool taken = QFile::moveToTrash(absolute, &inBin);
+    // Qt 6.4 on Linux, when it cannot set up the trash folder, still "moves" the entry into
+    // files/ and info/ below the working folder: put it back and call it a refusal.
+    if (taken && !inBin.isEmpty() && QDir::isRelativePath(inBin)) {
+        const QString stray = QDir::current().absoluteFilePath(inBin);
+        if (QFile::rename(stray, absolute)) {
+            const QFileInfo moved(stray);
+            QFile::remove(QDir::cleanPath(moved.absolutePath() + QStringLiteral("/../info/") +
+                                          moved.fileName() + QStringLiteral(".trashinfo")));
+            taken = false;
+        } else {
+            inBin = stray;
+        }
+    }
+    if (!taken) {
+        outcome.binRefused = true;
+        fail(QStringLiteral("the Recycle Bin would not take it"));
+        return;
+    }
+    outcome.binPath = inBin;
+    outcome.entriesRemoved = 1;
+    outcome.bytesInBin = status->kind == EntryKind::File ? status->size : 0;
+    const auto moved = inBin.isEmpty() ? std::nullopt : statNoFollow(toNative(inBin));
+    // A bin on another volume (or none: the system deleted it outright) freed the space.
+    if (!moved || moved->volume != status->volume)
+        outcome.bytesRemoved = outcome.bytesInBin;
 }
+} // namespace
 
 void SafeDelete::setTestHooks(const RemoveHooks *hooks) {
     testHooks = hooks;
@@ -50,6 +107,10 @@ DeleteOutcome SafeDelete::remove(const QString &path, const ProtectedLocations &
     outcome.refusal = refusalFor(path, guard);
     if (outcome.refused())
         return outcome;
+    if (options.toRecycleBin) {
+        moveToRecycleBin(path, mode, options, outcome);
+        return outcome;
+    }
     RemoveOptions withHooks = options;
     if (!withHooks.hooks)
         withHooks.hooks = testHooks;

@@ -19,6 +19,12 @@ struct DeleteOutcome {
     qint64 topRemoved = 0;
     qint64 topFailed = 0;
     bool listed = true;
+    // toRecycleBin: where the bin keeps the entry now, or why it would not take it (then the
+    // entry is left as it was). Bytes moved into a bin on the entry's own volume free nothing
+    // until the bin is emptied; bytesRemoved counts only what left the volume.
+    QString binPath;
+    bool binRefused = false;
+    qint64 bytesInBin = 0;
 
     bool refused() const { return !refusal.isEmpty(); }
     bool ok() const { return !refused() && failures.isEmpty(); }

@@ -22,6 +22,12 @@ bool SkipRule::skips(NativeStringView folderName) const {
     return std::find(m_names.begin(), m_names.end(), folderName) != m_names.end();
 }
 
+const SkipRule &SkipRule::generatedProjectFolders() {
+    static const SkipRule rule{Q_NATIVE("build"), Q_NATIVE(".dart_tool"), Q_NATIVE("vendor"),
+                               Q_NATIVE("node_modules"), Q_NATIVE("storage")};
+    return rule;
+}
+
 const SkipRule &SkipRule::flutterProjects() {
     static const SkipRule rule{Q_NATIVE("build"),        Q_NATIVE(".dart_tool"),
                                Q_NATIVE(".gradle"),      Q_NATIVE(".git"),

@@ -20,6 +20,8 @@ public:
     static const SkipRule &gitRepos();
     static const SkipRule &laravelProjects();
     static const SkipRule &largeFiles();
+    // What is not a project's own source: build output, tool caches, dependencies, storage.
+    static const SkipRule &generatedProjectFolders();
 
 private:
     std::vector<NativeString> m_names;

@@ -1,5 +1,9 @@
 #include "hub/app_provider.h"
 
+#include "fs/recycle_bin.h"
+#include "projects/project_activity.h"
+#include "settings/setting_keys.h"
+
 #include <QDir>
 
 namespace quenra {
@@ -27,6 +31,16 @@ AppProvider::~AppProvider() {
     m_pool.waitForDone();
 }
 
+int AppProvider::activeProjectDays() const {
+    bool ok = false;
+    const int days = db->getSetting(SettingKeys::activeProjectDays).value_or(QString()).toInt(&ok);
+    return ok && days >= 0 ? days : ProjectActivity::kDefaultDays;
+}
+
+bool AppProvider::movesToRecycleBin() const {
+    return db->getSetting(SettingKeys::moveToRecycleBin).value_or(QString()) != u"false";
+}
+
 QString AppProvider::defaultScanPath() {
     const QString profile = qEnvironmentVariable("USERPROFILE");
     if (!profile.isEmpty())
@@ -40,7 +54,15 @@ QString AppProvider::defaultScanPath() {
 
 QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type,
                                         qint64 spaceFreed, const QString &path) {
+    return _recordClean(itemName, type, spaceFreed, path, {}, 0);
+}
+
+QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
+                                        const QString &path, const QList<QPair<QString, QString>> &inBin,
+                                        qint64 bytesInBin) {
     CleanRecord record;
+    record.inBin = inBin;
+    record.bytesInBin = bytesInBin;
     record.id = makeRecordId(itemName);
     record.date = QDateTime::currentDateTime();
     record.itemName = itemName;
@@ -48,6 +70,40 @@ QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &
     record.spaceFreed = spaceFreed;
     record.path = path;
     return db->addCleanRecord(record);
+}
+
+bool AppProvider::canRestore(const CleanRecord &record) {
+    if (record.inBin.isEmpty() || record.restored.isValid())
+        return false;
+    return std::any_of(record.inBin.cbegin(), record.inBin.cend(),
+                       [](const auto &moved) { return fs::RecycleBin::holds(moved.second); });
+}
+
+void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function<void(QString)> done) {
+    runBlocking(
+        [inBin = record.inBin] {
+            QStringList problems;
+            bool any = false;
+            for (const auto &[original, kept] : inBin) {
+                const QString problem = fs::RecycleBin::restore(kept, original);
+                any = any || problem.isEmpty();
+                if (!problem.isEmpty())
+                    problems << problem;
+            }
+            return std::make_pair(any, problems.join(u'\n'));
+        },
+        [this, id = record.id, done = std::move(done)](const std::pair<bool, QString> &result) {
+            const auto finish = [this, done, problems = result.second] {
+                notify();
+                if (done)
+                    done(problems);
+            };
+            if (!result.first) {
+                finish();
+                return;
+            }
+            db->markRestored(id, QDateTime::currentDateTime()).then(this, [finish](bool) { finish(); });
+        });
 }
 
 void AppProvider::stopRun(Cancellable &service, ScanState &state) {

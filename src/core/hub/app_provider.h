@@ -82,8 +82,14 @@ public:
     // Finishes after the clean, its record and its cache entry; refused (ready at once)
     // while the same project is being cleaned.
     QFuture<void> cleanProject(const FlutterProject &project);
-    // Cleans, one after another, the projects that had build output when it was called.
-    QFuture<void> cleanAll();
+    // Cleans, one after another, the projects that had build output when it was called,
+    // passing by those in active use when skipActive is set.
+    QFuture<void> cleanAll(bool skipActive = true);
+    // What cleanAll would clean now; skipped, when given, gets how many active ones it passes by.
+    QList<FlutterProject> cleanAllProjects(bool skipActive, int *skipped = nullptr) const;
+    // Projects with build output that are in active use.
+    QStringList activeProjectPaths() const;
+    int lastCleanAllSkipped = 0; // active projects the last Clean All passed by
     void toggleSort();
     QList<FlutterProject> sortedProjects() const;
     qint64 totalReclaimable() const;
@@ -139,7 +145,10 @@ public:
     void stopDuplicateScan();
     // Deletes the selected files off the GUI thread, keeping at least one copy of each group;
     // done (optional) runs on the GUI thread once the record is stored and observers notified.
-    void deleteSelectedDuplicates(std::function<void()> done = {});
+    // The files go to the Recycle Bin when the setting says so, unless permanently is set;
+    // those the bin would not take stay selected and are named in dupBinRefused.
+    void deleteSelectedDuplicates(std::function<void()> done = {}, bool permanently = false);
+    QStringList dupBinRefused;
     qint64 totalDupWasted() const;
     void setDuplicateSelected(int group, int file, bool selected);
     // The file at those places, or null when the list no longer has it (a view may still show
@@ -169,7 +178,12 @@ public:
     void startLargeFileScan(const QString &rootPath, int minSizeMb);
     void stopLargeFileScan();
     // done (optional) gets the service's answer on the GUI thread, after the record is stored.
-    void deleteLargeFile(const LargeFileItem &item, std::function<void(bool)> done = {});
+    // The file goes to the Recycle Bin when the setting says so, unless permanently is set.
+    void deleteLargeFile(const LargeFileItem &item, std::function<void(bool)> done = {},
+                         bool permanently = false);
+    // Why the bin would not take the file of the last deleteLargeFile; empty otherwise. The
+    // screen then asks whether to delete it permanently.
+    QString largeFileBinRefusal;
     void openFileInExplorer(const QString &path);
     qint64 totalLargeFilesSize() const;
     // ---- end Large files ----
@@ -222,6 +236,7 @@ public:
     QList<EmulatorItem> emulatorItems;
     bool emulatorScanning = false;
     QString emulatorScanError; // set when the AVD or system-images folder could not be listed
+    QHash<QString, QString> emulatorDeleteErrors; // by path: why its last delete failed
     RunSlot emulatorScanRun;
     void scanEmulators();
     void deleteEmulatorItem(const EmulatorItem &item);
@@ -236,6 +251,7 @@ public:
     QHash<QString, bool> laravelCleaning;
     QHash<QString, bool> laravelCleaned;
     QHash<QString, QString> laravelMessages;
+    QHash<QString, QStringList> laravelFailures; // "path: reason" per entry the last clean left
     RunSlot laravelRun;
     QString laravelRootError;          // why the last scan could not start at its root
     quint64 laravelListGeneration = 0; // moves on with every new scan
@@ -246,12 +262,18 @@ public:
     void cleanLaravelFolder(const LaravelProject &project, const QString &relativePath,
                             std::function<void()> done = {});
     void cleanAllLaravel(const LaravelProject &project, std::function<void()> done = {});
+    // Projects with something to clean that are in active use.
+    QStringList activeLaravelPaths() const;
     void _finishLaravelClean(const QString &key, quint64 generation, const LaravelCleanRun &run,
                              const QString &itemName, const QString &recordPath,
                              std::function<void()> done);
     // ---- end Laravel ----
 
     // ---- Settings ----
+    // Days a project's sources count as recently changed ("active"); 7 unless set.
+    int activeProjectDays() const;
+    // Whether Large Files and Duplicates deletions go to the Recycle Bin; on unless set off.
+    bool movesToRecycleBin() const;
     // Where the AI key and the account key live: the system's credential store. Tests put a
     // MemorySecretStore here.
     std::shared_ptr<SecretStore> secrets = std::make_shared<KeychainSecretStore>();
@@ -295,9 +317,20 @@ public:
     // USERPROFILE, else "C:\Users" on Windows and the home folder elsewhere.
     static QString defaultScanPath();
 
+    // Whether a record's items went to the Recycle Bin, are not yet restored, and the bin
+    // still holds at least one of them.
+    static bool canRestore(const CleanRecord &record);
+    // Moves the record's items back from the Recycle Bin and marks it restored; done gets the
+    // problems met (empty when all went back), on the GUI thread after the mark is stored.
+    void restoreFromRecycleBin(const CleanRecord &record, std::function<void(QString)> done = {});
+
     // The one way to write a clean record. Does not notify; the caller does.
     QFuture<bool> _recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
                                const QString &path);
+    // The same for items moved to the Recycle Bin: original -> place in the bin, their bytes.
+    QFuture<bool> _recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
+                               const QString &path, const QList<QPair<QString, QString>> &inBin,
+                               qint64 bytesInBin);
 
     void notify() { emit changed(); }
 

@@ -39,7 +39,7 @@ void AppProvider::stopDuplicateScan() {
     stopRun(duplicateFinder, dupScanState);
 }
 
-void AppProvider::deleteSelectedDuplicates(std::function<void()> done) {
+void AppProvider::deleteSelectedDuplicates(std::function<void()> done, bool permanently) {
     if (dupDeleting) {
         if (done)
             done();
@@ -47,8 +47,10 @@ void AppProvider::deleteSelectedDuplicates(std::function<void()> done) {
     }
     dupDeleting = true;
     dupDeleteMessage.clear();
+    dupBinRefused.clear();
     notify();
-    runBlocking([this, groups = dupGroups] { return duplicateFinder.deleteSelected(groups); },
+    const bool toBin = !permanently && movesToRecycleBin();
+    runBlocking([this, groups = dupGroups, toBin] { return duplicateFinder.deleteSelected(groups, toBin); },
                 [this, done = std::move(done)](const DuplicateDeleteOutcome &outcome) {
                     const QSet<QString> deleted(outcome.deleted.cbegin(), outcome.deleted.cend());
                     for (DuplicateGroup &group : dupGroups)
@@ -58,6 +60,7 @@ void AppProvider::deleteSelectedDuplicates(std::function<void()> done) {
                     m_dupTotals.recount(dupGroups);
                     ++dupListGeneration;
                     dupDeleteMessage = outcome.summary();
+                    dupBinRefused = outcome.binRefused;
                     const auto finished = [this, done] {
                         dupDeleting = false;
                         notify();
@@ -69,7 +72,8 @@ void AppProvider::deleteSelectedDuplicates(std::function<void()> done) {
                         return;
                     }
                     _recordClean(QStringLiteral("%1 duplicate files").arg(outcome.deleted.size()),
-                                 QStringLiteral("duplicates"), outcome.bytesFreed, QString())
+                                 QStringLiteral("duplicates"), outcome.bytesFreed, QString(), outcome.inBin,
+                                 outcome.bytesInBin)
                         .then(this, [finished](bool) { finished(); });
                 });
 }

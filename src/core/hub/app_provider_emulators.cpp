@@ -44,6 +44,7 @@ void AppProvider::deleteEmulatorItem(const EmulatorItem &target) {
                 change(each);
     };
     markAll([](EmulatorItem &each) { each.isDeleting = true; });
+    emulatorDeleteErrors.remove(item.path);
     notify();
     runBlocking([this, item] { return emulatorService.deleteItem(item); },
                 [this, item, markAll](std::pair<bool, QString> result) {
@@ -53,6 +54,7 @@ void AppProvider::deleteEmulatorItem(const EmulatorItem &target) {
                         each.isDeleted = ok;
                     });
                     if (!ok) {
+                        emulatorDeleteErrors[item.path] = result.second;
                         notify();
                         return;
                     }

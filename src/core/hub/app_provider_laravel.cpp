@@ -2,6 +2,7 @@
 
 #include "fs/failure_lines.h"
 #include "laravel/laravel_clean_item.h"
+#include "projects/project_activity.h"
 
 namespace quenra {
 
@@ -17,6 +18,15 @@ qint64 AppProvider::totalLaravelReclaimable() const {
     return total;
 }
 
+QStringList AppProvider::activeLaravelPaths() const {
+    QStringList paths;
+    for (const LaravelProject &project : laravelProjects) {
+        if (project.active && project.totalReclaimable() > 0)
+            paths << project.path;
+    }
+    return paths;
+}
+
 void AppProvider::startLaravelScan(const QString &rootPath) {
     startRun(ScanRun<LaravelProject>{
         &laravelService,
@@ -27,10 +37,16 @@ void AppProvider::startLaravelScan(const QString &rootPath) {
             laravelCleaning.clear();
             laravelCleaned.clear();
             laravelMessages.clear();
+            laravelFailures.clear();
             ++laravelListGeneration;
         },
-        [this, rootPath](const Sink<LaravelProject> &sink) {
-            laravelService.scanLaravelProjects(rootPath, sink);
+        [this, rootPath,
+         since = ProjectActivity::windowStart(activeProjectDays())](const Sink<LaravelProject> &sink) {
+            laravelService.scanLaravelProjects(rootPath, [this, &sink, since](LaravelProject project) {
+                project.active =
+                    ProjectActivity::changedSince(project.path, since, laravelService.cancelFlag());
+                return sink(std::move(project));
+            });
         },
         [this](LaravelProject &&project) { laravelProjects.push_back(std::move(project)); },
         {},
@@ -86,6 +102,7 @@ void AppProvider::_finishLaravelClean(const QString &key, quint64 generation, co
     if (generation == laravelListGeneration) {
         laravelCleaning[key] = false;
         laravelCleaned[key] = result.success;
+        laravelFailures[key] = result.failures;
         laravelMessages[key] = result.failures.isEmpty()
                                    ? result.text
                                    : result.text + u'\n' + fs::failureLines(result.failures, 3);

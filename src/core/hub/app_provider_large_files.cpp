@@ -22,15 +22,26 @@ void AppProvider::stopLargeFileScan() {
     stopRun(largeFileService, largeFileScanState);
 }
 
-void AppProvider::deleteLargeFile(const LargeFileItem &item, std::function<void(bool)> done) {
-    runBlocking([this, item] { return largeFileService.deleteIfUnchanged(item); },
-                [this, item, done = std::move(done)](bool deleted) {
-                    if (!deleted) {
+void AppProvider::deleteLargeFile(const LargeFileItem &item, std::function<void(bool)> done,
+                                  bool permanently) {
+    const bool toBin = !permanently && movesToRecycleBin();
+    largeFileBinRefusal.clear();
+    runBlocking([this, item, toBin] { return largeFileService.disposeIfUnchanged(item, toBin); },
+                [this, item, toBin, done = std::move(done)](const fs::DeleteOutcome &outcome) {
+                    if (!outcome.ok() || outcome.entriesRemoved == 0) {
+                        if (outcome.binRefused)
+                            largeFileBinRefusal = outcome.errorText();
+                        notify();
                         if (done)
                             done(false);
                         return;
                     }
-                    _recordClean(item.name, QStringLiteral("large_file"), item.sizeBytes, item.path)
+                    QList<QPair<QString, QString>> inBin;
+                    if (toBin)
+                        inBin.append({item.path, outcome.binPath});
+                    _recordClean(item.name, QStringLiteral("large_file"),
+                                 toBin ? outcome.bytesRemoved : item.sizeBytes, item.path, inBin,
+                                 toBin ? outcome.bytesInBin : 0)
                         .then(this, [this, item, done](bool) {
                             largeFiles.removeIf([&](const LargeFileItem &i) { return i.path == item.path; });
                             notify();

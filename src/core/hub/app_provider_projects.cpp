@@ -3,6 +3,7 @@
 #include "hub/app_provider.h"
 
 #include "fs/qt_path.h"
+#include "projects/project_activity.h"
 
 #include <QPromise>
 
@@ -65,7 +66,13 @@ void AppProvider::startProjectScan(const QString &root) {
         cleanedProjects.clear();
         projectCleanOutput.clear();
     };
-    run.produce = [this, root](const Sink<FlutterProject> &sink) { scanner.scanFlutterProjects(root, sink); };
+    run.produce = [this, root, since = ProjectActivity::windowStart(activeProjectDays())](
+                      const Sink<FlutterProject> &sink) {
+        scanner.scanFlutterProjects(root, [this, &sink, since](FlutterProject project) {
+            project.active = ProjectActivity::changedSince(project.path, since, scanner.cancelFlag());
+            return sink(std::move(project));
+        });
+    };
     run.rootError = &projectRootError;
     run.root = root;
     run.take = [this](FlutterProject &&project) {
@@ -117,15 +124,38 @@ QFuture<void> AppProvider::cleanProject(const FlutterProject &project) {
     return finished;
 }
 
-QFuture<void> AppProvider::cleanAll() {
+QList<FlutterProject> AppProvider::cleanAllProjects(bool skipActive, int *skipped) const {
+    QList<FlutterProject> chosen;
+    int passed = 0;
+    for (const FlutterProject &p : projects) {
+        if (p.buildSize <= 0 || cleanedProjects.value(p.path))
+            continue;
+        if (skipActive && p.active)
+            ++passed;
+        else
+            chosen << p;
+    }
+    if (skipped)
+        *skipped = passed;
+    return chosen;
+}
+
+QStringList AppProvider::activeProjectPaths() const {
+    QStringList paths;
+    for (const FlutterProject &p : projects) {
+        if (p.active && p.buildSize > 0 && !cleanedProjects.value(p.path))
+            paths << p.path;
+    }
+    return paths;
+}
+
+QFuture<void> AppProvider::cleanAll(bool skipActive) {
     // A second press while a run goes on would clean alongside it.
     if (m_cleaningAll)
         return readyFuture();
     auto run = std::make_shared<CleanAllRun>();
-    for (const FlutterProject &p : std::as_const(projects)) {
-        if (p.buildSize > 0 && !cleanedProjects.value(p.path))
-            run->paths << p.path;
-    }
+    for (const FlutterProject &p : cleanAllProjects(skipActive, &lastCleanAllSkipped))
+        run->paths << p.path;
     run->promise.start();
     QFuture<void> finished = run->promise.future();
     m_cleaningAll = true;

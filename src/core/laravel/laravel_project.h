@@ -12,6 +12,7 @@ struct LaravelProject {
     qint64 nodeModulesSize = 0;
     qint64 storageCacheSize = 0;
     qint64 bootstrapCacheSize = 0;
+    bool active = false; // its sources changed within the active-project window
 
     qint64 totalReclaimable() const {
         return vendorSize + nodeModulesSize + storageCacheSize + bootstrapCacheSize;

@@ -161,11 +161,19 @@ bool LargeFileService::deleteFile(const QString &path) {
 }
 
 bool LargeFileService::deleteIfUnchanged(const LargeFileItem &item) {
+    const fs::DeleteOutcome outcome = disposeIfUnchanged(item, false);
+    return outcome.ok() && outcome.entriesRemoved > 0;
+}
+
+fs::DeleteOutcome LargeFileService::disposeIfUnchanged(const LargeFileItem &item, bool toRecycleBin) {
     const auto status = fs::statNoFollow(fs::toNative(item.path));
     if (!status || status->kind != fs::EntryKind::File || status->size != item.sizeBytes ||
-        status->mtimeMs != item.modified.toMSecsSinceEpoch())
-        return false;
-    return deleteFile(item.path);
+        status->mtimeMs != item.modified.toMSecsSinceEpoch()) {
+        fs::DeleteOutcome changed;
+        changed.failures << item.path + QStringLiteral(": changed since the scan");
+        return changed;
+    }
+    return fs::disposeRegularFile(item.path, &*status, toRecycleBin);
 }
 
 } // namespace quenra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fs/cancellable.h"
+#include "fs/safe_delete.h"
 #include "largefiles/large_file_item.h"
 
 #include <QList>
@@ -38,6 +39,8 @@ public:
     // Deletes the file only while it still has the size and time the scan saw: a file put in
     // its place since is someone else's.
     bool deleteIfUnchanged(const LargeFileItem &item);
+    // The same, deleting it or moving it to the Recycle Bin.
+    fs::DeleteOutcome disposeIfUnchanged(const LargeFileItem &item, bool toRecycleBin);
 };
 
 } // namespace quenra

@@ -13,6 +13,7 @@ struct FlutterProject {
     QString path;           // the project folder, as the walk reported it
     qint64 buildSize = 0;   // bytes in its "build" folder; 0 when there is none or after a clean
     QDateTime lastModified; // of its pubspec.yaml, local time
+    bool active = false;    // its sources changed within the active-project window
 
     QString buildSizeFormatted() const;
     // {"name", "path", "buildSize", "lastModified"} with a local ISO date to the second.

@@ -97,20 +97,30 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
     fs::WalkOptions options;
     options.cancel = cancelFlag();
     options.withMetadata = true;
-    options.stopOnListingError = true;
-    std::vector<fs::NativeString> folders; // measured below, several at once
-    std::vector<qsizetype> folderItems;
+    // The walk goes one level into each entry to keep its children for the treemap; an
+    // unreadable entry must not end the listing of its siblings.
+    options.stopOnListingError = false;
+    // The folders one level down are measured below, several at once; each top folder is the
+    // sum of its children, so the tree is walked once.
+    std::vector<fs::NativeString> folders;
+    std::vector<std::pair<qsizetype, qsizetype>> folderItems; // (top entry, child)
     fs::walk(fs::toNative(root), options, [&](const fs::WalkEntry &entry) {
         if (progress)
             progress->addEntry();
+        const bool top = entry.depth == 0;
+        // Entries of a folder come right after it, before the next top entry.
+        if (!top && (items.isEmpty() || !items.back().isDirectory))
+            return fs::WalkAction::SkipChildren;
         StorageItem item;
         item.name = fs::fromNative(entry.name());
         item.path = fs::fromNative(entry.path);
         switch (entry.kind) {
         case fs::EntryKind::Directory:
-            folders.push_back(entry.path);
-            folderItems.push_back(items.size());
             item.isDirectory = true;
+            if (!top) {
+                folders.push_back(entry.path);
+                folderItems.emplace_back(items.size() - 1, items.back().children.size());
+            }
             break;
         case fs::EntryKind::File:
             if (entry.size < 0)
@@ -127,17 +137,31 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
             break;
         }
         }
-        items.push_back(std::move(item));
+        if (top) {
+            items.push_back(std::move(item));
+            return entry.kind == fs::EntryKind::Directory ? fs::WalkAction::Continue
+                                                          : fs::WalkAction::SkipChildren;
+        }
+        items.back().children.push_back(std::move(item));
         return fs::WalkAction::SkipChildren;
     });
 
     // Each folder's size depends on nothing else, so they are measured side by side.
     const std::vector<std::int64_t> sizes = fs::dirSizes(folders, progress, cancelFlag());
     for (std::size_t i = 0; i < folders.size(); ++i)
-        items[folderItems[i]].size = sizes[i];
+        items[folderItems[i].first].children[folderItems[i].second].size = sizes[i];
 
-    std::stable_sort(items.begin(), items.end(),
-                     [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; });
+    const auto largestFirst = [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; };
+    for (StorageItem &item : items) {
+        if (!item.isDirectory)
+            continue;
+        for (const StorageItem &child : std::as_const(item.children))
+            item.size += child.size;
+        std::stable_sort(item.children.begin(), item.children.end(), largestFirst);
+        if (item.children.size() > kMaxChildren)
+            item.children.resize(kMaxChildren);
+    }
+    std::stable_sort(items.begin(), items.end(), largestFirst);
     if (items.size() > kMaxHotspots)
         items.resize(kMaxHotspots);
     return items;

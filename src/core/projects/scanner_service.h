@@ -24,6 +24,8 @@ public:
     using ProjectSink = std::function<bool(FlutterProject)>;
 
     static constexpr int kMaxHotspots = 60;
+    // Children kept per folder for the treemap's second level, the largest.
+    static constexpr int kMaxChildren = 40;
 
     // Walks root (without entering build output, tool caches or system folders) and hands
     // every folder whose pubspec.yaml declares the Flutter SDK to sink, in walk order.
@@ -34,8 +36,9 @@ public:
     // be read (a link, not UTF-8, unreadable).
     std::optional<FlutterProject> _tryParseProject(const QString &file) const;
 
-    // Every direct entry of root with its size, the largest kMaxHotspots, largest first.
-    // Folders are measured one after another; a cancel ends the listing with what it has.
+    // Every direct entry of root with its size, the largest kMaxHotspots, largest first; a
+    // folder also with its largest kMaxChildren entries, from the same walk. A cancel ends the
+    // listing with what it has.
     QList<StorageItem> getStorageHotspots(const QString &root, fs::WalkProgress *progress = nullptr) const;
 };
 

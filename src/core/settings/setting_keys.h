@@ -9,6 +9,9 @@ namespace SettingKeys {
 inline const QString aiBaseUrl = QStringLiteral("aiBaseUrl");
 inline const QString backendBaseUrl = QStringLiteral("backendBaseUrl");
 inline const QString cloudflaredInstallerUrl = QStringLiteral("cloudflaredInstallerUrl");
+// Cleaning choices the user makes in Settings.
+inline const QString moveToRecycleBin = QStringLiteral("moveToRecycleBin"); // "true" or "false"
+inline const QString activeProjectDays = QStringLiteral("activeProjectDays");
 } // namespace SettingKeys
 
 // Names of the keys kept in the operating system's credential store, never in the data file.

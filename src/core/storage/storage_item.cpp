@@ -8,6 +8,11 @@ QString StorageItem::sizeFormatted() const {
     return formatBytes(size);
 }
 
+bool StorageItem::operator==(const StorageItem &other) const {
+    return name == other.name && path == other.path && size == other.size && isDirectory == other.isDirectory &&
+           children == other.children;
+}
+
 Json StorageItem::toJson() const {
     Json j = Json::object();
     j["name"] = toStd(name);

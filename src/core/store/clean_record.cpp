@@ -40,7 +40,26 @@ Json CleanRecord::toJson() const {
     j["type"] = toStd(type);
     j["spaceFreed"] = spaceFreed;
     j["path"] = toStd(path);
+    if (!inBin.isEmpty()) {
+        Json moved = Json::array();
+        for (const auto &[from, to] : inBin)
+            moved.push_back({{"from", toStd(from)}, {"to", toStd(to)}});
+        j["recycleBin"] = std::move(moved);
+        j["bytesInBin"] = bytesInBin;
+    }
+    if (restored.isValid())
+        j["restored"] = toStd(toIsoMillis(restored));
     return j;
+}
+
+QString CleanRecord::binNote() const {
+    if (inBin.isEmpty())
+        return {};
+    if (restored.isValid())
+        return QStringLiteral("restored from the Recycle Bin");
+    if (spaceFreed > 0 && spaceFreed >= bytesInBin)
+        return QStringLiteral("moved to the Recycle Bin on another drive; the space is free now");
+    return QStringLiteral("moved to the Recycle Bin; the space is freed when the bin is emptied");
 }
 
 CleanRecord CleanRecord::fromJson(const Json &json) {
@@ -61,6 +80,15 @@ CleanRecord CleanRecord::fromJson(const Json &json) {
     // A size out of range reads as 0; loading the file drops such records before they get here.
     const Json *size = presentMember(json, "spaceFreed");
     r.spaceFreed = size ? readSize(*size).value_or(0) : 0;
+    if (const Json *moved = presentMember(json, "recycleBin"); moved && moved->is_array()) {
+        for (const Json &entry : *moved) {
+            if (entry.is_object() && entry.contains("from") && entry.contains("to"))
+                r.inBin.append({toQString(entry.at("from")), toQString(entry.at("to"))});
+        }
+    }
+    const Json *inBinBytes = presentMember(json, "bytesInBin");
+    r.bytesInBin = inBinBytes ? readSize(*inBinBytes).value_or(0) : 0;
+    r.restored = parseIsoDateTime(text("restored"));
     return r;
 }
 

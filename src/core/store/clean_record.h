@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace quenra {
@@ -17,6 +19,15 @@ struct CleanRecord {
     QString type; // the feature that cleaned: "flutter", "fast_scan", "system", ...
     qint64 spaceFreed = 0;
     QString path;
+    // Items moved to the Recycle Bin instead of deleted: where each was and where the bin keeps
+    // it, and their bytes (spaceFreed counts only those that left their volume). Empty for a
+    // permanent clean; then these members are not written.
+    QList<QPair<QString, QString>> inBin;
+    qint64 bytesInBin = 0;
+    QDateTime restored; // when the items were put back; invalid while they are in the bin
+
+    // What the History shows beside a bin record; empty for a permanent clean.
+    QString binNote() const;
 
     Json toJson() const;
     // Missing texts read as "", a date that does not parse as now, a missing or unusable size as 0.

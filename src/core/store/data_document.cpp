@@ -149,6 +149,13 @@ void applyChange(Json &document, const DocumentChange &change) {
     case DocumentChange::Kind::SetSetting:
         member(document, "settings", Json::value_t::object)[change.key] = change.value;
         return;
+    case DocumentChange::Kind::MarkRestored:
+        for (Json &record : member(document, "cleanHistory", Json::value_t::array)) {
+            const Json *id = record.is_object() ? presentMember(record, "id") : nullptr;
+            if (id && id->is_string() && id->get_ref<const std::string &>() == change.key)
+                record["restored"] = change.value;
+        }
+        return;
     }
 }
 

@@ -171,6 +171,10 @@ QFuture<bool> DatabaseService::addCleanRecord(const CleanRecord &record) {
     return change(DocumentChange::Kind::AddRecord, stored.toJson());
 }
 
+QFuture<bool> DatabaseService::markRestored(const QString &id, const QDateTime &when) {
+    return change(DocumentChange::Kind::MarkRestored, toStd(toIsoMillis(when)), toStd(id));
+}
+
 QList<CleanRecord> DatabaseService::getCleanHistory() const {
     QList<CleanRecord> records;
     if (const Json *history = member("cleanHistory", Json::value_t::array)) {

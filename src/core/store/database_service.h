@@ -46,6 +46,8 @@ public:
     QString savingBlocked() const { return m_blocked; }
 
     QFuture<bool> addCleanRecord(const CleanRecord &record);
+    // Marks the record with that id as put back from the Recycle Bin; the record stays.
+    QFuture<bool> markRestored(const QString &id, const QDateTime &when);
     QList<CleanRecord> getCleanHistory() const;
     QList<DaySummary> getDaySummaries() const;
     QList<CleanRecord> getTodayRecords() const;

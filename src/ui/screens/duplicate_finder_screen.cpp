@@ -275,7 +275,16 @@ void DuplicateFinderScreen::_confirmDelete() {
     const int count = m_hub->deletableDuplicateCount();
     if (confirmDelete(this, count, m_hub->deletableDuplicateBytes(), m_hub->duplicateGroupsKeptWhole()) &&
         count > 0)
-        m_hub->deleteSelectedDuplicates();
+        m_hub->deleteSelectedDuplicates([this] {
+            // Files the bin would not take are still there and selected: the user decides.
+            if (!m_hub->dupBinRefused.isEmpty() &&
+                ConfirmDialog::ask(this, QStringLiteral("Delete Permanently?"),
+                                   QStringLiteral("The Recycle Bin would not take %1 files.\n\nDelete them "
+                                                  "permanently instead?")
+                                       .arg(m_hub->dupBinRefused.size()),
+                                   QStringLiteral("Delete"), Palette::red))
+                m_hub->deleteSelectedDuplicates({}, true);
+        });
 }
 
 } // namespace quenra::ui

@@ -13,6 +13,7 @@
 #include "kit/label.h"
 #include "kit/plural.h"
 #include "kit/section_title.h"
+#include "kit/small_button.h"
 #include "screens/history_day_delegate.h"
 #include "screens/history_day_model.h"
 #include "theme.h"
@@ -149,6 +150,22 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     todayColumn->addWidget(new SectionTitle(QStringLiteral("Today's Cleaning"), 14, 14, m_todaySection));
     todayColumn->addWidget(strip);
 
+    // Deletions that can still be taken back from the Recycle Bin.
+    m_binSection = new QWidget(this);
+    m_binSection->setObjectName(QStringLiteral("recycleBinSection"));
+    auto *binColumn = new QVBoxLayout(m_binSection);
+    binColumn->setContentsMargins(0, 0, 0, 0);
+    binColumn->setSpacing(6);
+    binColumn->addWidget(new SectionTitle(QStringLiteral("In the Recycle Bin"), 14, 14, m_binSection));
+    m_binRows = new QVBoxLayout;
+    m_binRows->setSpacing(4);
+    binColumn->addLayout(m_binRows);
+    m_binProblem = new Label(QString(), 11, 400, Palette::red, m_binSection);
+    m_binProblem->setObjectName(QStringLiteral("restoreProblem"));
+    m_binProblem->setWordWrap(true);
+    m_binProblem->hide();
+    binColumn->addWidget(m_binProblem);
+
     // Days: the list, or the empty-history message.
     m_days = new HistoryDayModel(this);
     m_dayView = new QTreeView(this);
@@ -193,6 +210,7 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     summaryColumn->addLayout(header);
     summaryColumn->addLayout(cards);
     summaryColumn->addWidget(m_todaySection);
+    summaryColumn->addWidget(m_binSection);
     m_summary = makeClearScrollArea(summary, this);
     m_summary->setObjectName(QStringLiteral("historySummary"));
     m_summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -263,6 +281,37 @@ void HistoryScreen::refresh() {
     for (const CleanRecord &record : today)
         m_todayRow->addWidget(todayItemCard(record, m_todayRow->parentWidget()));
     m_todayRow->addStretch(1);
+
+    while (QLayoutItem *item = m_binRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int restorable = 0;
+    for (const DaySummary &day : days) {
+        for (const CleanRecord &record : day.records) {
+            if (!AppProvider::canRestore(record))
+                continue;
+            ++restorable;
+            auto *row = new QWidget(m_binSection);
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->addWidget(new Label(formatTime(record.date), 10, 400, Palette::whiteAlpha(0.25), row));
+            auto *name = new ElidedLabel(record.itemName + QStringLiteral(" — ") + record.binNote(), 11, 400,
+                                         Palette::whiteAlpha(0.6), 1, row);
+            line->addWidget(name, 1);
+            line->addWidget(new Label(formatBytes(record.bytesInBin), 11, 600, Palette::positive, row));
+            auto *restore = new SmallButton(QStringLiteral("Restore"), Palette::positive, [this, record] {
+                m_hub->restoreFromRecycleBin(record, [this](const QString &problems) {
+                    m_binProblem->setText(problems);
+                    m_binProblem->setVisible(!problems.isEmpty());
+                });
+            });
+            restore->setObjectName(QStringLiteral("restoreButton"));
+            line->addWidget(restore);
+            m_binRows->addWidget(row);
+        }
+    }
+    m_binSection->setVisible(restorable > 0 || !m_binProblem->text().isEmpty());
 
     // Rows are made anew; the days the user opened stay open and the list keeps its place.
     QSet<QDate> open;

@@ -7,6 +7,7 @@
 
 class QHBoxLayout;
 class QScrollArea;
+class QVBoxLayout;
 class QStackedWidget;
 class QTreeView;
 
@@ -43,6 +44,9 @@ private:
     Label *m_lifetimeValue, *m_lifetimeCaption;
     Label *m_bestValue, *m_bestCaption;
     QWidget *m_todaySection;
+    QWidget *m_binSection; // records whose items the Recycle Bin still holds
+    QVBoxLayout *m_binRows;
+    Label *m_binProblem; // what the last Restore could not do
     QHBoxLayout *m_todayRow;
     QStackedWidget *m_dayStack;
     QScrollArea *m_summary;

@@ -19,6 +19,7 @@
 #include "kit/scan_controls.h"
 #include "kit/spinner.h"
 #include "laravel/laravel_clean_item.h"
+#include "screens/active_badge.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -140,13 +141,20 @@ public:
         m_glyph->setObjectName(QStringLiteral("projectGlyph"));
         m_name = new ElidedLabel(QString(), 14, 600, Palette::textMedium, 1, top);
         m_name->setObjectName(QStringLiteral("projectName"));
+        m_active = new ActiveBadge(top);
         m_path = new ElidedLabel(QString(), 11, 400, Palette::textSmall, 1, top);
         m_path->setElideMode(Qt::ElideMiddle);
         m_total = new Label(QString(), 12, 600, kAccent, top);
         m_total->setObjectName(QStringLiteral("projectTotal"));
         auto *text = new QVBoxLayout;
         text->setSpacing(2);
-        text->addWidget(m_name);
+        auto *nameRow = new QHBoxLayout;
+        nameRow->setSpacing(8);
+        m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // the mark right after it
+        nameRow->addWidget(m_name);
+        nameRow->addWidget(m_active, 0, Qt::AlignVCenter);
+        nameRow->addStretch(1);
+        text->addLayout(nameRow);
         text->addWidget(m_path);
         text->addWidget(m_total);
         m_spinner = new Spinner(18, kAccent, top);
@@ -185,6 +193,7 @@ public:
         m_glyph->setGlyph(state.cleaned ? QStringLiteral("check_circle") : kPhp);
         m_glyph->setColor(state.cleaned ? Palette::green : kAccent);
         m_name->setText(project.name);
+        m_active->setVisible(project.active);
         m_path->setText(project.path);
         m_total->setText(QStringLiteral("Total reclaimable: ") + formatBytes(project.totalReclaimable()));
         m_spinner->setVisible(state.running);
@@ -240,6 +249,7 @@ private:
     LaravelProject m_project;
     GlyphLabel *m_glyph;
     ElidedLabel *m_name;
+    ActiveBadge *m_active;
     ElidedLabel *m_path;
     Label *m_total;
     Label *m_result;

@@ -89,10 +89,11 @@ const QStringList &LargeFileScreen::chipExtensions() {
 
 LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(parent), m_hub(hub) {
     setObjectName(QStringLiteral("largeFileScreen"));
-    confirmDelete = [](QWidget *parent, const LargeFileItem &item) {
+    confirmDelete = [hub](QWidget *parent, const LargeFileItem &item) {
         return ConfirmDialog::ask(parent, QStringLiteral("Delete File?"),
-                                  QStringLiteral("Permanently delete:\n") + item.path +
-                                      QStringLiteral("\n\nSize: ") + formatBytes(item.sizeBytes),
+                                  (hub->movesToRecycleBin() ? QStringLiteral("Move to the Recycle Bin:\n")
+                                                            : QStringLiteral("Permanently delete:\n")) +
+                                      item.path + QStringLiteral("\n\nSize: ") + formatBytes(item.sizeBytes),
                                   QStringLiteral("Delete"), Palette::red);
     };
 
@@ -253,8 +254,17 @@ void LargeFileScreen::onRowClicked(const QModelIndex &index, const QPoint &pos) 
     const LargeFileItem item = m_model->item(index.row());
     const QRect row(QPoint(0, 0), m_list->visualRect(index).size());
     if (LargeFileColumns::forRow(row.adjusted(0, 3, 0, -3)).remove.contains(pos)) {
-        if (confirmDelete(this, item))
-            m_hub->deleteLargeFile(item);
+        if (!confirmDelete(this, item))
+            return;
+        m_hub->deleteLargeFile(item, [this, item](bool deleted) {
+            // The bin would not take it: deleting it for good is the user's call.
+            if (!deleted && !m_hub->largeFileBinRefusal.isEmpty() &&
+                ConfirmDialog::ask(this, QStringLiteral("Delete Permanently?"),
+                                   m_hub->largeFileBinRefusal +
+                                       QStringLiteral("\n\nDelete it permanently instead?"),
+                                   QStringLiteral("Delete"), Palette::red))
+                m_hub->deleteLargeFile(item, {}, true);
+        });
         return;
     }
     m_hub->openFileInExplorer(item.path);

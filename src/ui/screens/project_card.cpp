@@ -9,6 +9,7 @@
 #include "kit/label.h"
 #include "kit/progress_ring.h"
 #include "kit/small_button.h"
+#include "screens/active_badge.h"
 #include "theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -89,7 +90,15 @@ ProjectCard::ProjectCard(AppProvider *hub, const FlutterProject &project, QWidge
     m_failure->setObjectName(QStringLiteral("cleanFailure"));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(m_name);
+    m_active = new ActiveBadge(this);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    // Its whole width where there is room, the mark right after it; elided when there is not.
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    nameRow->addWidget(m_name);
+    nameRow->addWidget(m_active, 0, Qt::AlignVCenter);
+    nameRow->addStretch(1);
+    names->addLayout(nameRow);
     names->addWidget(m_path);
     names->addWidget(m_failure);
 
@@ -177,6 +186,7 @@ void ProjectCard::refresh() {
     m_dot->setToolTip(reason);
 
     m_name->setText(m_project.name);
+    m_active->setVisible(m_project.active);
     m_path->setText(m_project.path);
     if (cleaned)
         m_pill->setText(QStringLiteral("Cleaned"));

@@ -11,6 +11,7 @@ class AppProvider;
 
 namespace quenra::ui {
 
+class ActiveBadge;
 class Badge;
 class ElidedLabel;
 class Label;
@@ -42,6 +43,7 @@ private:
     ProjectStatus m_status = ProjectStatus::nothingToClean;
     QWidget *m_dot;
     ElidedLabel *m_name;
+    ActiveBadge *m_active;
     ElidedLabel *m_path;
     ElidedLabel *m_failure;
     Badge *m_pill;

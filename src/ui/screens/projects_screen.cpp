@@ -9,6 +9,8 @@
 #include "kit/outline_button.h"
 #include "kit/page_header.h"
 #include "kit/path_field.h"
+#include "kit/plural.h"
+#include "kit/toast.h"
 #include "screens/home_screen.h"
 #include "screens/project_card.h"
 #include "screens/status_bar.h"
@@ -57,7 +59,7 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_cleanAll = new OutlineButton(
         QStringLiteral("Clean All"), QStringLiteral("cleaning_services"), Palette::reclaimable,
-        [this] { m_hub->cleanAll(); }, this);
+        [this] { cleanAll(); }, this);
     m_cleanAll->setObjectName(QStringLiteral("cleanAllButton"));
     m_sort = new OutlineButton(
         QStringLiteral("Sort: Size"), QStringLiteral("sort"), kSortColor, [this] { m_hub->toggleSort(); },
@@ -116,6 +118,16 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
     m_shown = CardList::kBatch;
     new HubRedraw(hub, this, [this] { refresh(); });
     refresh();
+}
+
+void ProjectsScreen::cleanAll() {
+    m_hub->cleanAll();
+    const int skipped = m_hub->lastCleanAllSkipped;
+    if (skipped > 0)
+        Toast::show(this,
+                    countOf(skipped, QStringLiteral("active project"), QStringLiteral("active projects")) +
+                        QStringLiteral(" skipped"),
+                    Palette::primary);
 }
 
 QList<ProjectCard *> ProjectsScreen::cards() const {

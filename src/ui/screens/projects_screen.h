@@ -32,6 +32,8 @@ public:
 
 private:
     void refresh();
+    // Cleans what Clean All takes and says how many active projects it passed by.
+    void cleanAll();
 
     AppProvider *m_hub;
     PathField *m_path;

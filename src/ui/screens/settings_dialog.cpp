@@ -5,11 +5,13 @@
 #include "kit/card.h"
 #include "kit/label.h"
 #include "kit/text_button.h"
+#include "kit/toggle_switch.h"
 #include "settings/address_check.h"
 #include "settings/setting_keys.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -45,6 +47,8 @@ SettingsDialog::SettingsDialog(AppProvider *hub, QWidget *parent) : DarkDialog(p
     addSecret(SecretNames::accountKey, QStringLiteral("Account key"), QStringLiteral("accountKey"));
     addAddress(SettingKeys::cloudflaredInstallerUrl, QStringLiteral("cloudflared installer address"),
                QStringLiteral("cloudflaredInstallerUrl"));
+
+    addCleaningChoices();
 
     m_status = new Label(QString(), 12, 400, Palette::textSmall, this);
     m_status->setObjectName(QStringLiteral("settingsStatus"));
@@ -93,6 +97,33 @@ QLineEdit *SettingsDialog::addAddress(const QString &key, const QString &label, 
     return edit;
 }
 
+void SettingsDialog::addCleaningChoices() {
+    body()->addSpacing(6);
+    auto *binRow = new QHBoxLayout;
+    m_toRecycleBin = new ToggleSwitch(Palette::primary, this);
+    m_toRecycleBin->setObjectName(QStringLiteral("moveToRecycleBin"));
+    m_toRecycleBin->setAccessibleName(QStringLiteral("Move deleted personal files to the Recycle Bin"));
+    m_toRecycleBin->setChecked(m_hub->movesToRecycleBin());
+    auto *binLabel = new Label(QStringLiteral("Move deleted personal files to the Recycle Bin"), 13, 400,
+                               Palette::textMedium, this);
+    binRow->addWidget(m_toRecycleBin, 0, Qt::AlignVCenter);
+    binRow->addSpacing(10);
+    binRow->addWidget(binLabel, 1, Qt::AlignVCenter);
+    body()->addLayout(binRow);
+
+    body()->addWidget(
+        new Label(QStringLiteral("Days a project stays active after its sources change (0: none)"), 12, 600,
+                  Palette::textSmall, this));
+    m_activeDays = new QLineEdit(QString::number(m_hub->activeProjectDays()), this);
+    m_activeDays->setObjectName(QStringLiteral("activeProjectDays"));
+    m_activeDays->setValidator(new QIntValidator(0, kMaxActiveDays, m_activeDays));
+    body()->addWidget(fieldFrame(m_activeDays, this));
+    m_activeDaysError = new Label(QString(), 11, 400, Palette::junk, this);
+    m_activeDaysError->setObjectName(QStringLiteral("activeProjectDaysError"));
+    m_activeDaysError->hide();
+    body()->addWidget(m_activeDaysError);
+}
+
 QLineEdit *SettingsDialog::addSecret(const QString &secret, const QString &label, const QString &name) {
     body()->addWidget(new Label(label, 12, 600, Palette::textSmall, this));
     auto *edit = new QLineEdit(this);
@@ -136,14 +167,24 @@ void SettingsDialog::save() {
         allOk = allOk && check.ok();
         tidy.insert(it.key(), check.address);
     }
-    if (!allOk) {
-        showStatus(QStringLiteral("Please correct the marked addresses."), true);
+    bool daysOk = false;
+    const int days = m_activeDays->text().trimmed().toInt(&daysOk);
+    daysOk = daysOk && days >= 0 && days <= kMaxActiveDays;
+    m_activeDaysError->setText(
+        daysOk ? QString()
+               : QStringLiteral("Enter a whole number of days from 0 to %1.").arg(kMaxActiveDays));
+    m_activeDaysError->setVisible(!daysOk);
+    if (!allOk || !daysOk) {
+        showStatus(QStringLiteral("Please correct the marked fields."), true);
         return;
     }
     for (auto it = tidy.cbegin(); it != tidy.cend(); ++it) {
         m_addresses.value(it.key())->setText(it.value());
         m_hub->db->setSetting(it.key(), it.value());
     }
+    m_hub->db->setSetting(SettingKeys::moveToRecycleBin,
+                          m_toRecycleBin->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
+    m_hub->db->setSetting(SettingKeys::activeProjectDays, QString::number(days));
 
     m_writeErrors.clear();
     m_closeWhenSettled = true;

@@ -13,9 +13,11 @@ class AppProvider;
 namespace quenra::ui {
 
 class Label;
+class ToggleSwitch;
 
-// The outside services' addresses, kept as settings in the data store, and the AI key and
-// account key, kept only in the credential store and shown masked until revealed.
+// The outside services' addresses and the cleaning choices, kept as settings in the data store,
+// and the AI key and account key, kept only in the credential store and shown masked until
+// revealed.
 class SettingsDialog : public DarkDialog {
     Q_OBJECT
 public:
@@ -32,6 +34,7 @@ signals:
 private:
     QLineEdit *addAddress(const QString &key, const QString &label, const QString &name);
     QLineEdit *addSecret(const QString &secret, const QString &label, const QString &name);
+    void addCleaningChoices();
     void showStatus(const QString &text, bool error);
     void secretDone();
 
@@ -41,6 +44,10 @@ private:
     QHash<QString, QLineEdit *> m_secrets; // secret name -> field
     QHash<QString, QString> m_loaded;      // secret name -> value as read
     QStringList m_writeErrors;
+    static constexpr int kMaxActiveDays = 3650;
+    ToggleSwitch *m_toRecycleBin;
+    QLineEdit *m_activeDays;
+    Label *m_activeDaysError;
     Label *m_status;
     int m_pending = 0;
     bool m_closeWhenSettled = false;

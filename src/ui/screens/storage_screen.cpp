@@ -10,11 +10,15 @@
 #include "kit/path_field.h"
 #include "kit/plural.h"
 #include "kit/progress_ring.h"
+#include "kit/text_button.h"
 #include "platform/environment.h"
 #include "screens/home_screen.h"
 #include "screens/storage_bar_widget.h"
+#include "screens/storage_treemap.h"
 #include "theme.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -85,13 +89,29 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     scroll->setWidget(m_list);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #storageList { background: transparent; }"));
 
+    // The treemap beside the list, with the folders drilled into above it.
+    m_treemap = new StorageTreemap(hub);
+    m_crumbs = new QHBoxLayout;
+    m_crumbs->setSpacing(6);
+    auto *mapColumn = new QVBoxLayout;
+    mapColumn->setSpacing(8);
+    mapColumn->addLayout(m_crumbs);
+    mapColumn->addWidget(m_treemap, 1);
+    connect(m_treemap, &StorageTreemap::trailChanged, this, &StorageScreen::showTrail);
+    auto *results = new QWidget;
+    auto *resultsRow = new QHBoxLayout(results);
+    resultsRow->setContentsMargins(0, 0, 0, 0);
+    resultsRow->setSpacing(16);
+    resultsRow->addWidget(scroll, 1);
+    resultsRow->addLayout(mapColumn, 1);
+
     auto *empty = m_empty = new EmptyState(QStringLiteral("storage"), QStringLiteral("No data yet"),
                                            QStringLiteral("Select a directory and press Analyze"));
     empty->setObjectName(QStringLiteral("storageEmpty"));
 
     m_body = new QStackedWidget(this);
     m_body->insertWidget(progressPage, progress);
-    m_body->insertWidget(listPage, scroll);
+    m_body->insertWidget(listPage, results);
     m_body->insertWidget(emptyPage, empty);
 
     auto *column = new QVBoxLayout(this);
@@ -152,7 +172,34 @@ void StorageScreen::refresh() {
         }
         m_shown = items;
         addRows(++m_generation);
+        m_treemap->setItems(items);
     }
+}
+
+void StorageScreen::showTrail() {
+    while (QLayoutItem *item = m_crumbs->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    // The analysed folder, then each folder drilled into; all but the last go back to it.
+    QStringList names{m_shown.isEmpty() ? QString() : QFileInfo(m_shown.first().path).dir().dirName()};
+    for (const StorageItem &folder : m_treemap->trail())
+        names << folder.name;
+    for (int depth = 0; depth < names.size(); ++depth) {
+        if (depth > 0)
+            m_crumbs->addWidget(new Label(QStringLiteral("\u203A"), 13, 600, Palette::textSmall, this));
+        if (depth + 1 == names.size()) {
+            auto *here = new Label(names[depth], 13, 600, Palette::textMedium, this);
+            here->setObjectName(QStringLiteral("crumbHere"));
+            m_crumbs->addWidget(here);
+            continue;
+        }
+        auto *back = new TextButton(names[depth], Palette::accentLight, 13, 600, this);
+        back->setObjectName(QStringLiteral("crumb%1").arg(depth));
+        connect(back, &QAbstractButton::clicked, m_treemap, [map = m_treemap, depth] { map->goUp(depth); });
+        m_crumbs->addWidget(back);
+    }
+    m_crumbs->addStretch(1);
 }
 
 void StorageScreen::addRows(quint64 generation) {

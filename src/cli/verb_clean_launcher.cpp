@@ -1,0 +1,44 @@
+#include "cli_verb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+namespace quenra::cli {
+
+namespace {
+
+// The clean verbs run in quenra-clean beside this program, on the same console: its standard
+// input, output and error are this one's, and its exit status is this one's.
+int runClean(const Invocation &inv) {
+#ifdef _WIN32
+    const QString name = QStringLiteral("quenra-clean.exe");
+#else
+    const QString name = QStringLiteral("quenra-clean");
+#endif
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    QStringList args{QStringLiteral("clean")};
+    args += inv.args;
+    if (inv.json)
+        args << QStringLiteral("--json");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setInputChannelMode(QProcess::ForwardedInputChannel);
+    child.start(program, args);
+    if (!child.waitForStarted(-1))
+        throw CliError{1, QStringLiteral("cannot start %1: %2")
+                              .arg(QDir::toNativeSeparators(program), child.errorString())};
+    child.waitForFinished(-1);
+    if (child.exitStatus() != QProcess::NormalExit)
+        throw CliError{1, QStringLiteral("%1 stopped unexpectedly").arg(name)};
+    return child.exitCode();
+}
+
+const VerbRegistration
+    reg(QStringLiteral("clean"),
+        QStringLiteral("fast-scan [ID|NAME...] [--safe-only] | system ID... | projects ROOT |"
+                       " laravel ROOT | emulators  [--dry-run] [--yes] [--no-skip-active]"),
+        runClean);
+
+} // namespace
+} // namespace quenra::cli
