@@ -3,11 +3,14 @@
 # %APPDATA%, %LOCALAPPDATA% and %TEMP% filled with caches, projects, large and duplicate files
 # and a git repository, for looking at the app in a real window.
 #
-#   tests/win/make_profile.sh [build-win]     # prefix: <build>/wineprofile, made again each run
-#   QUENRA_WINE_PREFIX=build-win/wineprofile QUENRA_WINE_DISPLAY=:99 \
+#   tests/win/make_profile.sh [build-win [dpi]]   # prefix: <build>/wineprofile, made again each run
+#   QUENRA_WINE_PREFIX=$PWD/build-win/wineprofile QUENRA_WINE_DISPLAY=:99 \
 #     build-win/wine-run build-win/src/app/quenra.exe
+# dpi 144 is Windows' 150 % scaling. The prefix's wineserver keeps the first X display's size: stop
+# it (WINEPREFIX=... wineserver -k) before starting the app on another display.
 set -euo pipefail
 build="$(cd "${1:-build-win}" && pwd)"
+dpi="${2:-96}"
 prefix="$build/wineprofile"
 [ -x "$build/wine-run" ] || { echo "No $build/wine-run: configure the Windows build first." >&2; exit 1; }
 
@@ -27,6 +30,9 @@ temp="$(unix "$(winvar TEMP)")"
 for dir in "$profile" "$roaming" "$local_" "$temp"; do
   case "$dir" in "$prefix"/drive_c/*) ;; *) echo "Not inside the prefix: $dir" >&2; exit 1 ;; esac
 done
+
+QUENRA_WINE_PREFIX="$prefix" "$build/wine-run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+  /t REG_DWORD /d "$dpi" /f >/dev/null
 
 # wine links Desktop, Documents, Templates, ... to the Linux home: a scan of the profile would
 # walk the real home folder. Real, empty folders take their place.
@@ -93,5 +99,5 @@ cp "$profile/Documents/report.pdf" "$profile/Downloads/report(1).pdf"
 cp "$profile/Documents/report.pdf" "$profile/Desktop/near-copy.pdf"
 printf 'x' | dd of="$profile/Desktop/near-copy.pdf" bs=1 seek=1000 conv=notrunc status=none
 
-echo "Profile ready in $prefix:"
+echo "Profile ready in $prefix ($dpi dpi):"
 for name in USERPROFILE APPDATA LOCALAPPDATA TEMP; do echo "  %$name% = $(winvar "$name")"; done
