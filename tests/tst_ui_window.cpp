@@ -60,6 +60,29 @@ private slots:
         QTRY_VERIFY(window.isMaximized());
     }
 
+    void doubleClickOnTheBarMaximisesAndRestores_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("empty stretch") << QString("titleBar");
+        QTest::newRow("title label") << QString("titleBarLabel");
+        QTest::newRow("app icon") << QString("titleBarIcon");
+    }
+
+    void doubleClickOnTheBarMaximisesAndRestores() {
+        QFETCH(QString, target);
+        AppProvider hub(&m_db);
+        DalmoraCleanerApp window(&hub);
+        window.prepareAndShow();
+        auto *widget = window.findChild<QWidget *>(target);
+        QVERIFY(widget);
+        // The bar's middle is its empty stretch.
+        const QPoint at = widget->rect().center();
+        QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+        QTRY_VERIFY(window.isMaximized());
+        QTRY_COMPARE(window.findChild<TitleBarButton *>("maximizeButton")->icon(), QString("filter_none"));
+        QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!window.isMaximized());
+    }
+
     void closeButtonClosesTheWindow() {
         AppProvider hub(&m_db);
         DalmoraCleanerApp window(&hub);

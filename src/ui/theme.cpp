@@ -75,6 +75,11 @@ QFont AppTheme::font(int pixelSize, int weight) {
 
 void AppTheme::apply(QApplication &app) {
     initResources();
+    // Where Segoe UI is missing (wine, Linux) Windows' font matching takes the first family it
+    // knows, a maths face under wine, in which a line edit draws no text: name plain sans faces.
+    QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
+                               {QStringLiteral("Tahoma"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans"),
+                                QStringLiteral("Noto Sans"), QStringLiteral("Liberation Sans")});
     KeyboardFocus::install();
     app.setStyle(QStringLiteral("Fusion"));
     QPalette p;

@@ -5,6 +5,7 @@
 #include "theme.h"
 #include "window/title_bar_button.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,14 +51,7 @@ CustomTitleBar::CustomTitleBar(QWidget *window) : QWidget(window), m_window(wind
     minimize->setLabel(QStringLiteral("Minimize"));
     // The glyph follows the window's reported state, not the tap (see eventFilter).
     m_maximize = new TitleBarButton(
-        kMaximizeGlyph, 15, Palette::whiteAlpha(0.08),
-        [this] {
-            if (m_isMaximized)
-                m_window->showNormal();
-            else
-                m_window->showMaximized();
-        },
-        this);
+        kMaximizeGlyph, 15, Palette::whiteAlpha(0.08), [this] { toggleMaximized(); }, this);
     m_maximize->setObjectName(QStringLiteral("maximizeButton"));
     m_maximize->setLabel(QStringLiteral("Maximize"));
     auto *close = new TitleBarButton(
@@ -98,11 +92,40 @@ bool CustomTitleBar::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void CustomTitleBar::toggleMaximized() {
+    if (m_isMaximized)
+        m_window->showNormal();
+    else
+        m_window->showMaximized();
+}
+
+// The move starts once the pointer has travelled, not on the press: on Windows the system's
+// move loop takes the mouse, and a double click would never arrive.
 void CustomTitleBar::mousePressEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton || m_window->isFullScreen())
+    m_pressedAt =
+        event->button() == Qt::LeftButton ? event->globalPosition().toPoint() : std::optional<QPoint>();
+}
+
+void CustomTitleBar::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_pressedAt || !(event->buttons() & Qt::LeftButton) || m_window->isFullScreen())
         return;
+    if ((event->globalPosition().toPoint() - *m_pressedAt).manhattanLength() <
+        QApplication::startDragDistance())
+        return;
+    m_pressedAt.reset();
     if (QWindow *handle = m_window->windowHandle())
         handle->startSystemMove();
+}
+
+void CustomTitleBar::mouseReleaseEvent(QMouseEvent *) {
+    m_pressedAt.reset();
+}
+
+// As a native title bar does on Windows.
+void CustomTitleBar::mouseDoubleClickEvent(QMouseEvent *event) {
+    m_pressedAt.reset();
+    if (event->button() == Qt::LeftButton && !m_window->isFullScreen())
+        toggleMaximized();
 }
 
 void CustomTitleBar::paintEvent(QPaintEvent *) {
