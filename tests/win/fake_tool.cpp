@@ -169,7 +169,10 @@ bool step(const std::string &line, const Context &c, int &code) {
     if (op == "out" || op == "err") {
         // Only the one blank after the step's name goes: the text may begin with blanks.
         const std::string text = expand(line.substr(std::min(line.size(), pos + 1)), c) + "\n";
-        std::fwrite(text.data(), 1, text.size(), op == "out" ? stdout : stderr);
+        std::FILE *to = op == "out" ? stdout : stderr;
+        // At once, as a shell's echo does: a step that waits next must not hold it back.
+        std::fwrite(text.data(), 1, text.size(), to);
+        std::fflush(to);
         return false;
     }
     const std::string path = expand(token(line, pos), c);
@@ -187,7 +190,9 @@ bool step(const std::string &line, const Context &c, int &code) {
     } else if (op == "out-file" || op == "err-file") {
         if (exists(path)) {
             const std::string text = readFile(path);
-            std::fwrite(text.data(), 1, text.size(), op == "out-file" ? stdout : stderr);
+            std::FILE *to = op == "out-file" ? stdout : stderr;
+            std::fwrite(text.data(), 1, text.size(), to);
+            std::fflush(to);
         }
     } else if (op == "delete" || op == "delete-tree") {
         std::error_code ec;
