@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QList>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -50,8 +51,9 @@ inline QList<ExpectedRepo> makeGitTree(const QString &root) {
     writeFile(root + "/node_modules/pkg/.git/HEAD", 10);
     writeFile(root + "/web/build/gen/.git/HEAD", 10);
     writeFile(root + "/app/.dart_tool/x/.git/HEAD", 10);
-    // Names compare with their case: this one is searched.
-    writeFile(root + "/Node_Modules/kept/.git/HEAD", 31);
+    // Names compare with their case: this one is searched. It has a parent of its own, as a
+    // file system that ignores case (Windows) would take it for node_modules above.
+    writeFile(root + "/mixed/Node_Modules/kept/.git/HEAD", 31);
     makeDir(root + "/empty/.git");
     // A .git file (submodule, extra working tree) is no repository.
     writeFile(root + "/sub/.git", QByteArray("gitdir: ../A/.git/modules/inner\n"));
@@ -61,7 +63,7 @@ inline QList<ExpectedRepo> makeGitTree(const QString &root) {
     QList<ExpectedRepo> repos{
         {"A", nativeJoin(root, "A"), 23 + 1000 + 77},
         {"B", nativeJoin(root, "A/libs/B"), 50},
-        {"kept", nativeJoin(root, "Node_Modules/kept"), 31},
+        {"kept", nativeJoin(root, "mixed/Node_Modules/kept"), 31},
         {"empty", nativeJoin(root, "empty"), 0},
     };
     std::sort(repos.begin(), repos.end(), [](const auto &a, const auto &b) { return a.path < b.path; });
@@ -120,6 +122,17 @@ inline QList<ExpectedProject> makeLaravelTree(const QString &root) {
     std::sort(projects.begin(), projects.end(), [](const auto &a, const auto &b) { return a.path < b.path; });
     return projects;
 }
+
+// Tests that need the real git: a wine prefix has none (Debian packages no Git for Windows).
+#ifdef Q_OS_WIN
+#define QUENRA_SKIP_WITHOUT_GIT()                                                                            \
+    do {                                                                                                     \
+        if (QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty())                                 \
+            QSKIP("wine: no Windows git in the prefix, and wine cannot start the Linux git");                \
+    } while (false)
+#else
+#define QUENRA_SKIP_WITHOUT_GIT() static_cast<void>(0)
+#endif
 
 // Runs the real git with a configuration of its own; returns its exit code.
 inline int git(const QString &cwd, const QStringList &args, QByteArray *out = nullptr) {

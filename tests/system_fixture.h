@@ -46,11 +46,14 @@ struct SystemFixture {
             sh += "while [ ! -e '" + QFile::encodeName(gate) + "' ]; do sleep 0.05; done\n";
             steps += "wait-until " + fakePath(gate) + "\n";
         }
-        sh += "printf '%s\\n' \"$@\" > '" + QFile::encodeName(powershellLog) + "'\nprintf '" + err +
-              "' >&2\nexit " + QByteArray::number(status) + "\n";
+        sh += "printf '%s\\n' \"$@\" > '" + QFile::encodeName(powershellLog) + "'\n";
         steps += "write-args " + fakePath(powershellLog) + "\n";
-        if (!err.isEmpty())
+        // Both fakes end the error line with a newline, as a real tool does.
+        if (!err.isEmpty()) {
+            sh += "printf '%s\\n' '" + err + "' >&2\n";
             steps += "err " + err + "\n";
+        }
+        sh += "exit " + QByteArray::number(status) + "\n";
         steps += "exit " + QByteArray::number(status) + "\n";
         writeFakeTool(bin, "powershell", sh, steps);
     }

@@ -25,6 +25,13 @@ template <class T> T awaitFuture(QFuture<T> future, int limitMs = 30000) {
     return future.result();
 }
 
+// How a line of text the programs write ends: the C runtime writes "\r\n" on Windows.
+#ifdef _WIN32
+inline const QString kLineEnd = QStringLiteral("\r\n");
+#else
+inline const QString kLineEnd = QStringLiteral("\n");
+#endif
+
 // Writes a file with the given number of bytes (or content), making missing folders.
 void writeFile(const QString &path, qint64 size);
 void writeFile(const QString &path, const QByteArray &content);
@@ -96,11 +103,11 @@ private:
         QVERIFY(quenra::test::makeLink(target, link));                                                       \
     } while (false)
 
-// The tests lock a folder against listing with permission bits; on Windows that takes an access
-// list, which wine does not enforce.
+// The tests lock a file or folder against reading or writing with permission bits; on Windows
+// that takes an access list, which wine does not enforce.
 #ifdef _WIN32
 #define QUENRA_SKIP_WITHOUT_PERMISSIONS()                                                                    \
-    QSKIP("wine: access lists that would lock a folder are not enforced")
+    QSKIP("wine: access lists that would lock a file or folder are not enforced")
 #else
 #define QUENRA_SKIP_WITHOUT_PERMISSIONS() static_cast<void>(0)
 #endif

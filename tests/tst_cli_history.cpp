@@ -47,6 +47,7 @@ private slots:
 #ifndef _WIN32 // no FIFOs in a Windows file system
         QTest::newRow("FIFO") << "fifo";
 #endif
+        QTest::newRow("folder") << "folder";
     }
     void unreadableDataFileFails() {
         QFETCH(QString, kind);
@@ -58,7 +59,10 @@ private slots:
 #ifndef _WIN32
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 #endif
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
         } else {
+            QUENRA_SKIP_WITHOUT_PERMISSIONS();
             writeFile(path, QByteArray("{}"));
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         }
@@ -69,7 +73,7 @@ private slots:
         const CliRun run = runCli({"history"}, tmp.path());
         QCOMPARE(run.status, 1);
         QVERIFY(run.out.isEmpty());
-        QCOMPARE(QString::fromUtf8(run.err), "quenra-cli: " + told + "\n");
+        QCOMPARE(QString::fromUtf8(run.err), "quenra-cli: " + told + kLineEnd);
     }
 
     void historyJsonMatchesTheDataFile() {

@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <set>
@@ -78,8 +79,14 @@ int runAsWriter(const QString &spec) {
         QFuture<bool> saved = db.addCleanRecord(
             record(QStringLiteral("%1 %2").arg(tag).arg(i), 1, QDateTime::currentDateTime()));
         saved.waitForFinished();
-        if (!saved.result())
+        if (!saved.result()) {
+            // The reason reaches the test through standard error.
+            QString why;
+            QObject::connect(&db, &DatabaseService::saveFailed, [&why](const QString &m) { why = m; });
+            (void)QTest::qWaitFor([&why] { return !why.isEmpty(); }, 5000);
+            std::fprintf(stderr, "%s\n", qPrintable(why));
             return 4;
+        }
     }
     return 0;
 }
@@ -130,7 +137,12 @@ private slots:
         }
         EnvGuard unset("APPDATA", {}, true);
         EnvGuard config("XDG_CONFIG_HOME", "/cfg");
+#ifdef _WIN32
+        // Without APPDATA the folder lies at the root of the current drive.
+        QCOMPARE(DatabaseService::defaultDataDir(), QStringLiteral("\\DalmoraCleaner"));
+#else
         QCOMPARE(DatabaseService::defaultDataDir(), QDir::toNativeSeparators("/cfg/DalmoraCleaner"));
+#endif
     }
 
     void recordFormatAndTotals() {
@@ -235,6 +247,7 @@ private slots:
         const QString path = QDir::toNativeSeparators(tmp.filePath("data.json"));
         const QByteArray content = "{\"cleanHistory\": [], \"mine\": 1}";
         if (kind == "write-only") {
+            QUENRA_SKIP_WITHOUT_PERMISSIONS();
             writeFile(path, content);
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         } else if (kind == "fifo") {
@@ -271,6 +284,7 @@ private slots:
     // A damaged file that cannot be copied aside stays as it is; saves resume, the copy first,
     // once the copy can be made, and nothing recorded meanwhile is lost.
     void damagedFileThatCannotBeKeptAsideBlocksSaving() {
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
         QTemporaryDir tmp;
         const QString path = QDir::toNativeSeparators(tmp.filePath("data.json"));
         const QByteArray damaged =
@@ -462,7 +476,7 @@ private slots:
         }
         for (QProcess *p : writers) {
             QVERIFY(p->waitForFinished(120000));
-            QCOMPARE(p->exitCode(), 0);
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
             delete p;
         }
         DatabaseService db;

@@ -56,14 +56,15 @@ class TestEmulators : public QObject {
     QString m_root, m_profile, m_local, m_avd, m_sdk;
 
     // The usual layout of one machine: two AVDs (one empty) with their .ini files, two system
-    // images, and caches of which one is empty.
-    void makeFixture() {
+    // images, and caches of which one is empty; where links can be made, an AVD that is a link
+    // to another folder, which is never listed. False when the link could not be made.
+    [[nodiscard]] bool makeFixture() {
         writeFile(m_avd + "/Pixel_7.avd/config.ini", 300);
         writeFile(m_avd + "/Pixel_7.avd/userdata-qemu.img", 2700);
         writeFile(m_avd + "/Pixel_7.ini", 100);
         makeDir(m_avd + "/Empty.avd/snapshots");
         writeFile(m_root + "/elsewhere/big.img", 9999);
-        QUENRA_LINK_OR_SKIP(m_root + "/elsewhere", m_avd + "/Linked.avd");
+        const bool linked = !canMakeLinks() || makeLink(m_root + "/elsewhere", m_avd + "/Linked.avd");
         writeFile(m_sdk + "/system-images/android-33/google_apis/x86_64/system.img", 5000);
         writeFile(m_sdk + "/system-images/android-34/default/x86_64/system.img", 2000);
         writeFile(m_sdk + "/system-images/readme.txt", 10);
@@ -71,6 +72,7 @@ class TestEmulators : public QObject {
         makeDir(m_sdk + "/.downloadIntermediates");
         writeFile(m_profile + "/.android/cache/sdkbin-1_abc", 50);
         writeFile(m_sdk + "/build-cache/entry/output", 700);
+        return linked;
     }
 
     QList<Row> fixtureRows() const {
@@ -109,7 +111,7 @@ private slots:
     }
 
     void scanListsItemsLargestFirst() {
-        makeFixture();
+        QVERIFY(makeFixture());
         QCOMPARE(rowsOf(scanned()), fixtureRows());
     }
 
@@ -157,9 +159,9 @@ private slots:
         QCOMPARE(names, expected);
     }
 
-#ifndef _WIN32
     void unreadableFolderIsReportedAndTheRestListed() {
-        makeFixture();
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
+        QVERIFY(makeFixture());
         QFile::setPermissions(m_tmp.path(), QFile::Permissions(0x7755));
         for (const QString &dir : {m_root, m_avd, m_sdk, m_sdk + "/system-images", m_profile})
             QFile::setPermissions(dir, QFile::Permissions(0x7755));
@@ -177,7 +179,6 @@ private slots:
             names << item.name;
         QCOMPARE(names, (QStringList{"android-33", "android-34", "build-cache", ".temp", "cache"}));
     }
-#endif
 
     void deleteItem_data() {
         QTest::addColumn<QString>("which");
@@ -193,7 +194,7 @@ private slots:
         QFETCH(QString, which);
         QFETCH(bool, success);
         QFETCH(QString, message);
-        makeFixture();
+        QVERIFY(makeFixture());
         EmulatorItem item;
         item.type = "AVD";
         item.path = native(which == "avd"    ? m_avd + "/Pixel_7.avd"
@@ -202,7 +203,7 @@ private slots:
                                              : m_profile);
         // A folder swapped for a link to another drive since the scan.
         if (which == "link")
-            QVERIFY(QFile::link(m_avd + "/Pixel_7.avd", item.path));
+            QUENRA_LINK_OR_SKIP(m_avd + "/Pixel_7.avd", item.path);
         const auto [ok, text] = EmulatorCleanerService().deleteItem(item);
         QCOMPARE(ok, success);
         QVERIFY2(text.startsWith(message), qPrintable(text));
@@ -217,7 +218,7 @@ private slots:
     }
 
     void hubScansDeletesAndRecords() {
-        makeFixture();
+        QVERIFY(makeFixture());
         DatabaseService db;
         QVERIFY(db.init(m_root + "/data").isEmpty());
         AppProvider hub(&db);
@@ -251,7 +252,7 @@ private slots:
     }
 
     void hubKeepsItemWhoseDeleteFails() {
-        makeFixture();
+        QVERIFY(makeFixture());
         DatabaseService db;
         QVERIFY(db.init(m_root + "/data").isEmpty());
         AppProvider hub(&db);
@@ -270,9 +271,9 @@ private slots:
         QVERIFY(hub.todayRecords().isEmpty());
     }
 
-#ifndef _WIN32
     void hubEndsScanWhenAFolderCannotBeListed() {
-        makeFixture();
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
+        QVERIFY(makeFixture());
         DatabaseService db;
         QVERIFY(db.init(m_root + "/data").isEmpty());
         AppProvider hub(&db);
@@ -286,10 +287,9 @@ private slots:
         QCOMPARE(hub.emulatorScanError, QStringLiteral("Could not read %1.").arg(native(m_avd)));
         QCOMPARE(hub.emulatorItems.size(), 5); // what the other folders hold
     }
-#endif
 
     void cliPrintsItemsAsJson() {
-        makeFixture();
+        QVERIFY(makeFixture());
         QProcess cli;
         cli.start(qEnvironmentVariable("QUENRA_CLI"), {"emulators", "--json"});
         QVERIFY(cli.waitForFinished(60000));

@@ -2,6 +2,8 @@
 
 #include "store/clean_record.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -84,13 +86,15 @@ private slots:
     void badRootIsAUsageError_data() {
         QTest::addColumn<QString>("verb");
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("reason"); // FILE stands for the file's path; empty: any reason
+        // FILE stands for the file's path, MISSING for the missing one as the tool shows it
+        // (absolute, with the system's separators); empty: any reason.
+        QTest::addColumn<QString>("reason");
         QTest::newRow("projects, missing root")
             << QStringLiteral("projects") << QStringList{QStringLiteral("/no/such/dir")}
-            << QStringLiteral("Folder not found: /no/such/dir");
+            << QStringLiteral("Folder not found: MISSING");
         QTest::newRow("hotspots, missing root")
             << QStringLiteral("hotspots") << QStringList{QStringLiteral("/no/such/dir")}
-            << QStringLiteral("Folder not found: /no/such/dir");
+            << QStringLiteral("Folder not found: MISSING");
         QTest::newRow("projects, no root") << QStringLiteral("projects") << QStringList{} << QString();
         QTest::newRow("hotspots, a file") << QStringLiteral("hotspots") << QStringList{QStringLiteral("FILE")}
                                           << QStringLiteral("Not a folder: FILE");
@@ -102,13 +106,15 @@ private slots:
         QTemporaryDir tmp;
         writeFile(tmp.path() + QStringLiteral("/f"), 3);
         args.replaceInStrings(QStringLiteral("FILE"), tmp.path() + QStringLiteral("/f"));
-        reason.replace(QStringLiteral("FILE"), tmp.path() + QStringLiteral("/f"));
+        reason.replace(QStringLiteral("FILE"), QDir::toNativeSeparators(tmp.path() + QStringLiteral("/f")));
+        reason.replace(QStringLiteral("MISSING"),
+                       QDir::toNativeSeparators(QFileInfo(QStringLiteral("/no/such/dir")).absoluteFilePath()));
         const CliRun run = runCli(QStringList{verb, QStringLiteral("--json")} + args);
         QCOMPARE(run.status, 2);
         QCOMPARE(run.out, QByteArray());
         QVERIFY2(run.err.startsWith("quenra-cli: ") && run.err.count('\n') == 1, run.err.constData());
         if (!reason.isEmpty())
-            QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("quenra-cli: ") + reason + u'\n');
+            QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("quenra-cli: ") + reason + kLineEnd);
     }
 };
 

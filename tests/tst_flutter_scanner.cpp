@@ -78,8 +78,7 @@ private slots:
         QTemporaryDir tmp;
         writeFile(tmp.path() + QStringLiteral("/elsewhere/huge.bin"), 8000);
         writeFile(tmp.path() + QStringLiteral("/proj/pubspec.yaml"), kFlutterPubspec);
-        QVERIFY(
-            makeLink(tmp.path() + QStringLiteral("/elsewhere"), tmp.path() + QStringLiteral("/proj/build")));
+        QUENRA_LINK_OR_SKIP(tmp.path() + QStringLiteral("/elsewhere"), tmp.path() + QStringLiteral("/proj/build"));
         const auto project =
             ScannerService()._tryParseProject(tmp.path() + QStringLiteral("/proj/pubspec.yaml"));
         QVERIFY(project);
@@ -139,8 +138,8 @@ private slots:
         QCOMPARE(order, expectedOrder);
 
         // Every entry below the root was counted once: 75 direct ones and 5 inside each folder
-        // (a.bin, n, n/m, n/m/b.bin, n/big-link).
-        QCOMPARE(progress.entries(), quint64(75 + 40 * 5));
+        // (a.bin, n, n/m, n/m/b.bin, n/big-link; the link only where links can be made).
+        QCOMPARE(progress.entries(), quint64(75 + 40 * (canMakeLinks() ? 5 : 4)));
     }
 
     // The treemap's second level comes from the same walk: each folder's largest entries, a

@@ -190,10 +190,7 @@ private slots:
         QFETCH(bool, aggressive);
         QTemporaryDir root;
         const QString repo = root.filePath("loose");
-#ifdef Q_OS_WIN
-        if (QStandardPaths::findExecutable("git").isEmpty())
-            QSKIP("wine: the prefix has no Git for Windows, and wine cannot start the Linux git");
-#endif
+        QUENRA_SKIP_WITHOUT_GIT();
         QVERIFY(makeLooseRepo(repo));
         QVERIFY(looseObjectCount(repo) > 50);
         const qint64 before = fs::dirSize(repo + "/.git");
@@ -238,6 +235,7 @@ private slots:
     }
 
     void hubRealGcRecordsSavedSpace() {
+        QUENRA_SKIP_WITHOUT_GIT();
         QTemporaryDir root;
         QVERIFY(makeLooseRepo(root.filePath("proj")));
         HubUnderTest t;
@@ -343,7 +341,9 @@ private slots:
         QTRY_COMPARE(singleDone, 2);
         QStringList cwds = fakeLog().filter("cwd=");
         cwds.sort();
-        QCOMPARE(cwds, (QStringList{"cwd=" + first, "cwd=" + second}));
+        // The fakes log their working folder with '/', as the runGc rows above compare it.
+        QCOMPARE(cwds, (QStringList{"cwd=" + QDir::fromNativeSeparators(first),
+                                    "cwd=" + QDir::fromNativeSeparators(second)}));
     }
 };
 

@@ -62,7 +62,13 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("empty stays empty") << "  " << false << ""
                                            << "";
-        QTest::newRow("full path, cleaned") << " /data/a/../b/ " << false << "/data/b"
+        // A full path names its drive on Windows.
+#ifdef _WIN32
+        const QString top = QStringLiteral("C:/data");
+#else
+        const QString top = QStringLiteral("/data");
+#endif
+        QTest::newRow("full path, cleaned") << " " + top + "/a/../b/ " << false << top + "/b"
                                             << "";
         QTest::newRow("relative refused") << "projects" << false << ""
                                           << "Not a full folder path: projects";

@@ -415,7 +415,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("emptied") << true << 0 << QByteArray() << true << "Recycle Bin emptied successfully.";
         QTest::newRow("command failed")
-            << true << 1 << QByteArray("Access is denied.") << false << "Access is denied.";
+            << true << 1 << QByteArray("Access is denied.") << false << "Access is denied.\n";
         QTest::newRow("no powershell") << false << 0 << QByteArray() << false << "Error: ";
     }
 

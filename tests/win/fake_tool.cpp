@@ -6,7 +6,7 @@
 //   wait-while PATH | wait-until PATH      poll every 20 ms while PATH exists / until it does
 //   write PATH TEXT | append PATH TEXT     TEXT with {cwd} {name} {args} {argc} {argN} {self} and \n
 //   write-args PATH PREFIX | append-args PATH PREFIX   PREFIX + each argument, a line each
-//   out TEXT | err TEXT                    TEXT to standard output / error
+//   out TEXT | err TEXT                    TEXT (blanks kept) to standard output / error
 //   out-file PATH | err-file PATH          a file's bytes, when it exists
 //   delete PATH | delete-tree PATH         a file / a folder with all it holds, when it exists
 //   exit N | exit-file PATH                end now with N / with the number in PATH, if it exists
@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -166,8 +167,12 @@ bool step(const std::string &line, const Context &c, int &code) {
         return true;
     }
     if (op == "out" || op == "err") {
-        const std::string text = expand(rest(line, pos), c) + "\n";
-        std::fwrite(text.data(), 1, text.size(), op == "out" ? stdout : stderr);
+        // Only the one blank after the step's name goes: the text may begin with blanks.
+        const std::string text = expand(line.substr(std::min(line.size(), pos + 1)), c) + "\n";
+        std::FILE *to = op == "out" ? stdout : stderr;
+        // At once, as a shell's echo does: a step that waits next must not hold it back.
+        std::fwrite(text.data(), 1, text.size(), to);
+        std::fflush(to);
         return false;
     }
     const std::string path = expand(token(line, pos), c);
@@ -185,7 +190,9 @@ bool step(const std::string &line, const Context &c, int &code) {
     } else if (op == "out-file" || op == "err-file") {
         if (exists(path)) {
             const std::string text = readFile(path);
-            std::fwrite(text.data(), 1, text.size(), op == "out-file" ? stdout : stderr);
+            std::FILE *to = op == "out-file" ? stdout : stderr;
+            std::fwrite(text.data(), 1, text.size(), to);
+            std::fflush(to);
         }
     } else if (op == "delete" || op == "delete-tree") {
         std::error_code ec;

@@ -35,7 +35,15 @@ bool ContentReader::open(const fs::NativeChar *path, bool sequential, std::int64
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         m_missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-        fail();
+        // A folder cannot be opened this way at all; the system's "access denied" would send
+        // the user looking at permissions.
+        const DWORD attributes = error == ERROR_ACCESS_DENIED
+                                     ? ::GetFileAttributesW(fs::verbatimLongPathForm(path).c_str())
+                                     : INVALID_FILE_ATTRIBUTES;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            m_failure = "not a regular file";
+        else
+            m_failure = std::error_code(int(error), std::system_category()).message();
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info;

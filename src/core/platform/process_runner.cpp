@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -98,10 +100,15 @@ ProcessResult run(const QString &program, const QString &exe, const QStringList 
     const auto take = [&] {
         out += process.readAllStandardOutput();
         err += process.readAllStandardError();
-        if (out.size() + err.size() > kMaxOutputBytes)
+        if (out.size() + err.size() > kMaxOutputBytes) {
+            // One read can bring many megabytes (a Windows pipe hands over all it holds): keep
+            // no more than the cap.
+            out.truncate(std::min(out.size(), kMaxOutputBytes));
+            err.truncate(kMaxOutputBytes - out.size());
             stop(QStringLiteral("%1 wrote more than %2 MiB of output and was stopped")
                      .arg(program)
                      .arg(kMaxOutputBytes / (1024 * 1024)));
+        }
     };
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, take);
     QObject::connect(&process, &QProcess::readyReadStandardError, &loop, take);

@@ -32,8 +32,9 @@ DatabaseService::~DatabaseService() {
 QString DatabaseService::defaultDataDir() {
     QString base = qEnvironmentVariable("APPDATA");
 #ifdef _WIN32
-    // An unset APPDATA leaves the folder at the root of the current drive.
-    return base + QStringLiteral("\\DalmoraCleaner");
+    // An unset APPDATA leaves the folder at the root of the current drive. A value written
+    // with '/' is still shown with the system's separator throughout.
+    return QDir::toNativeSeparators(base + QStringLiteral("\\DalmoraCleaner"));
 #else
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
