@@ -80,6 +80,10 @@ QStringList ElidedLabel::layoutLines(bool *elided) const {
     // Line breaks in the text start new lines (QTextLayout honours only the line separator).
     const QString text = QString(m_text).replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(text, font());
+    // A word longer than the line (a name joined by underscores) breaks where it must.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     for (;;) {
         QTextLine line = layout.createLine();
@@ -100,9 +104,15 @@ QStringList ElidedLabel::layoutLines(bool *elided) const {
     return lines;
 }
 
+// A line's height: the font's, and room below for underscores, which some fonts draw under
+// their own descent (paths are full of them).
+static int lineHeight(const QFontMetrics &fm) {
+    return fm.height() + 2;
+}
+
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_text), fm.height() * m_maxLines};
+    return {fm.horizontalAdvance(m_text), lineHeight(fm) * m_maxLines};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -117,11 +127,11 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
     const QStringList lines = visibleLines();
     int y = 0;
     if (lines.size() == 1 && (m_alignment & Qt::AlignVCenter))
-        y = (height() - fm.height()) / 2;
+        y = (height() - lineHeight(fm)) / 2;
     for (const QString &line : lines) {
-        p.drawText(QRect(0, y, width(), fm.height()),
-                   (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
-        y += fm.height();
+        p.drawText(QRect(0, y, width(), fm.height()), (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop,
+                   line);
+        y += lineHeight(fm);
     }
 }
 
