@@ -6,6 +6,7 @@
 #include "kit/badge.h"
 #include "kit/card.h"
 #include "kit/elided_label.h"
+#include "kit/expandable_card.h"
 #include "kit/keyboard_focus.h"
 #include "kit/label.h"
 #include "kit/sidebar_btn.h"
@@ -54,8 +55,12 @@ void fillLongData(test::HubFixture &fx, const QString &binCopy) {
     for (int i = 0; i < 12; ++i) {
         hub.projects << FlutterProject{kLongName + QString::number(i), longPath(i), (i + 1) * 3'333'333'333LL,
                                        now};
-        hub.storageItems << StorageItem{kLongName + QString::number(i), longPath(i),
-                                        (20 - i) * 1'000'000'000LL, i % 2 == 0};
+        StorageItem storage;
+        storage.name = kLongName + QString::number(i);
+        storage.path = longPath(i);
+        storage.size = (20 - i) * 1'000'000'000LL;
+        storage.isDirectory = i % 2 == 0;
+        hub.storageItems << storage;
         GitRepo repo;
         repo.name = kLongName + QString::number(i);
         repo.path = longPath(i);
@@ -354,9 +359,13 @@ struct ShownWindow {
         window.show();
         QApplication::setActiveWindow(&window);
     }
-    // Shows a destination and lets its coalesced redraw run.
+    // Shows a destination and lets its coalesced redraw run; the first card that opens is open,
+    // so that what it holds is looked at too.
     void select(int destination) {
         home->select(destination);
+        QTest::qWait(30);
+        if (auto *card = home->currentScreen()->findChild<ExpandableCard *>())
+            card->setExpanded(true);
         QTest::qWait(30);
         // Scroll bars that appear change the room, which lays the content out once more.
         for (int i = 0; i < 3; ++i)
@@ -540,6 +549,8 @@ private slots:
         shown.select(destination);
         HomeScreen *home = shown.home;
         QVERIFY(tabTargets(&shown.window).size() > destinationCount); // the sidebar and the screen's own
+        // The window gave it focus when it opened; taken again as by Tab, it shows the ring.
+        home->sidebarButton(0)->clearFocus();
         home->sidebarButton(0)->setFocus(Qt::TabFocusReason);
         checkTabChain(&shown.window, home->currentScreen());
     }

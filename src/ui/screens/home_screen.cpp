@@ -119,6 +119,8 @@ QWidget *HomeScreen::buildSidebar() {
     // edge says so.
     QScrollArea *scroll = m_sidebarScroll = makeClearScrollArea(buttons, sidebar);
     scroll->setObjectName(QStringLiteral("sidebarScroll"));
+    // Not a stop of its own: Tab goes to the buttons, whose arrows scroll the column.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->verticalScrollBar()->setStyleSheet(
