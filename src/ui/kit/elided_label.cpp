@@ -7,12 +7,29 @@
 
 namespace quenra::ui {
 
+namespace {
+
+// A line's height: the font's, and room below for underscores, which some fonts draw under
+// their own descent (paths are full of them).
+int lineHeight(const QFontMetrics &fm) {
+    return fm.height() + 2;
+}
+
+} // namespace
+
 ElidedLabel::ElidedLabel(const QString &text, int pixelSize, int weight, const QColor &color, int maxLines,
                          QWidget *parent)
     : QWidget(parent), m_text(text), m_color(color), m_maxLines(std::max(1, maxLines)) {
     setFont(AppTheme::font(pixelSize, weight));
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(sizeHint().height());
+    if (m_maxLines == 1) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(sizeHint().height());
+    } else {
+        // As high as the lines the text takes at the width given, up to the most it may take.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
     setToolTip(QString());
 }
 
@@ -64,9 +81,21 @@ void ElidedLabel::resizeEvent(QResizeEvent *) {
     updateToolTip();
 }
 
+bool ElidedLabel::hasHeightForWidth() const {
+    return m_maxLines > 1;
+}
+
+int ElidedLabel::heightForWidth(int width) const {
+    return lineHeight(QFontMetrics(font())) * int(std::max<qsizetype>(1, layoutLines(width, nullptr).size()));
+}
+
 QStringList ElidedLabel::layoutLines(bool *elided) const {
+    return layoutLines(width(), elided);
+}
+
+QStringList ElidedLabel::layoutLines(int availableWidth, bool *elided) const {
     const QFontMetrics fm(font());
-    const int width = std::max(1, this->width());
+    const int width = std::max(1, availableWidth);
     QStringList lines;
     bool cut = false;
     if (m_maxLines == 1) {
@@ -104,15 +133,9 @@ QStringList ElidedLabel::layoutLines(bool *elided) const {
     return lines;
 }
 
-// A line's height: the font's, and room below for underscores, which some fonts draw under
-// their own descent (paths are full of them).
-static int lineHeight(const QFontMetrics &fm) {
-    return fm.height() + 2;
-}
-
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_text), lineHeight(fm) * m_maxLines};
+    return {fm.horizontalAdvance(m_text), lineHeight(fm)};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -129,8 +152,8 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
     if (lines.size() == 1 && (m_alignment & Qt::AlignVCenter))
         y = (height() - lineHeight(fm)) / 2;
     for (const QString &line : lines) {
-        p.drawText(QRect(0, y, width(), fm.height()), (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop,
-                   line);
+        p.drawText(QRect(0, y, width(), lineHeight(fm)),
+                   (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, line);
         y += lineHeight(fm);
     }
 }
