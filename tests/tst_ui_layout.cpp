@@ -548,10 +548,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         shown.select(destination);
         HomeScreen *home = shown.home;
-        QVERIFY(tabTargets(&shown.window).size() > destinationCount); // the sidebar and the screen's own
+        // The sidebar is one stop, the destination shown, the arrows walking the rest of it.
+        const QList<QWidget *> targets = tabTargets(&shown.window);
+        for (int i = 0; i < destinationCount; ++i)
+            QCOMPARE(targets.contains(home->sidebarButton(i)), i == destination);
+        QVERIFY(std::any_of(targets.cbegin(), targets.cend(),
+                            [home](QWidget *w) { return home->currentScreen()->isAncestorOf(w); }));
         // The window gave it focus when it opened; taken again as by Tab, it shows the ring.
-        home->sidebarButton(0)->clearFocus();
-        home->sidebarButton(0)->setFocus(Qt::TabFocusReason);
+        home->sidebarButton(destination)->clearFocus();
+        home->sidebarButton(destination)->setFocus(Qt::TabFocusReason);
         checkTabChain(&shown.window, home->currentScreen());
     }
 
