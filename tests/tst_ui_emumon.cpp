@@ -9,8 +9,8 @@
 #include "screens/startup_screen.h"
 #include "store/database_service.h"
 #include "test_support.h"
-#include "ui_support.h"
 #include "theme.h"
+#include "ui_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -258,6 +258,12 @@ private slots:
         QTest::qWait(20);
         QVERIFY(shown(screen.findChild<QWidget *>("entryRow"), "entryDetails"));
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 15));
+        QVERIFY(!shown(row, "entryDetails"));
+        // From the keyboard: Space opens, Enter closes.
+        QCOMPARE(row->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        QTest::keyClick(row, Qt::Key_Space);
+        QVERIFY(shown(row, "entryDetails"));
+        QTest::keyClick(row, Qt::Key_Return);
         QVERIFY(!shown(row, "entryDetails"));
     }
 

@@ -355,6 +355,13 @@ private slots:
         QCOMPARE(badges, (QStringList{"SAFE", "SAFE", "SAFE", "CAUTION"}));
         QCOMPARE(sizes, (QStringList{"2.0 KB", "\u2014", "10 B", "20 B"}));
         QCOMPARE(child(rows[3], "safetyBadge")->toolTip(), LaravelCleanItem::all()[3].description);
+        // The delete button says what it does; the row itself says what the folder holds.
+        for (int i = 0; i < 4; ++i) {
+            const LaravelCleanItem &item = LaravelCleanItem::all()[i];
+            QCOMPARE(child(rows[i], "folderDelete")->accessibleName(), "Delete " + item.relativePath);
+            QCOMPARE(child(rows[i], "folderDelete")->toolTip(), "Delete " + item.relativePath);
+            QCOMPARE(child<ElidedLabel>(rows[i], "folderAbout")->text(), item.description);
+        }
         // No node_modules: nothing to clean there.
         QVERIFY(!child(rows[1], "folderDelete")->isEnabled());
         QVERIFY(child(rows[0], "folderDelete")->isEnabled());

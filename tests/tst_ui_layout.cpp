@@ -6,12 +6,14 @@
 #include "kit/badge.h"
 #include "kit/card.h"
 #include "kit/elided_label.h"
+#include "kit/expandable_card.h"
 #include "kit/keyboard_focus.h"
 #include "kit/label.h"
 #include "kit/sidebar_btn.h"
 #include "kit/stat_card.h"
 #include "screens/destination.h"
 #include "screens/home_screen.h"
+#include "screens/settings_dialog.h"
 #include "theme.h"
 #include "window/dalmora_cleaner_app.h"
 
@@ -20,10 +22,15 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 using namespace quenra;
 using namespace quenra::ui;
@@ -40,15 +47,20 @@ QString longPath(int i) {
         .arg(i);
 }
 
-// Fills every list the destinations show with long texts; services are not run.
-void fillLongData(test::HubFixture &fx) {
+// Fills every list the destinations show with long texts; services are not run. binCopy is a
+// file that stands for items kept in the Recycle Bin, which History offers to restore.
+void fillLongData(test::HubFixture &fx, const QString &binCopy) {
     AppProvider &hub = *fx.hub;
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < 12; ++i) {
         hub.projects << FlutterProject{kLongName + QString::number(i), longPath(i), (i + 1) * 3'333'333'333LL,
                                        now};
-        hub.storageItems << StorageItem{kLongName + QString::number(i), longPath(i),
-                                        (20 - i) * 1'000'000'000LL, i % 2 == 0, {}};
+        StorageItem storage;
+        storage.name = kLongName + QString::number(i);
+        storage.path = longPath(i);
+        storage.size = (20 - i) * 1'000'000'000LL;
+        storage.isDirectory = i % 2 == 0;
+        hub.storageItems << storage;
         GitRepo repo;
         repo.name = kLongName + QString::number(i);
         repo.path = longPath(i);
@@ -113,6 +125,55 @@ void fillLongData(test::HubFixture &fx) {
                 test::makeRecord(kLongName + QString::number(i),
                                  day % 2 ? QStringLiteral("flutter") : QStringLiteral("large_file"),
                                  3'340'000'000LL, now.addDays(-day).addSecs(-i)));
+    for (int i = 0; i < 3; ++i) {
+        CleanRecord moved = test::makeRecord(kLongName + QStringLiteral("_bin%1").arg(i),
+                                             QStringLiteral("large_file"), 0, now.addDays(-i).addSecs(-90));
+        moved.inBin = {{longPath(i) + QStringLiteral(".iso"), binCopy}};
+        moved.bytesInBin = 4'200'000'000LL;
+        fx.db->addCleanRecord(moved);
+    }
+}
+
+// The moments a destination is seen in: before any scan, while one runs with results coming
+// in, after it, and after cleans (marks, outcomes and failures on the rows).
+enum class Phase { before, scanning, done, cleaned };
+const char *const phaseNames[] = {"before", "scanning", "done", "cleaned"};
+
+void setPhase(AppProvider &hub, Phase phase) {
+    if (phase == Phase::before) {
+        hub.projects.clear();
+        hub.storageItems.clear();
+        hub.gitRepos.clear();
+        hub.laravelProjects.clear();
+        hub.emulatorItems.clear();
+        hub.fastScanItems.clear();
+        hub.dupGroups.clear();
+        hub.largeFiles.clear();
+        hub.aiMessage.clear();
+        hub.projectScanState = hub.storageScanState = hub.dupScanState = hub.largeFileScanState =
+            hub.gitScanState = hub.laravelScanState = hub.fastScanState = ScanState::idle;
+    } else if (phase == Phase::scanning) {
+        hub.projectScanState = hub.storageScanState = hub.dupScanState = hub.largeFileScanState =
+            hub.gitScanState = hub.laravelScanState = hub.fastScanState = ScanState::scanning;
+    } else if (phase == Phase::cleaned) {
+        const QString failure = QStringLiteral("Error: access denied: ") + longPath(0);
+        for (int i = 0; i < 4; ++i) {
+            hub.cleanedProjects[hub.projects[i].path] = true;
+            hub.projectCleanOutput[hub.projects[i].path] = failure;
+            hub.laravelCleaned[hub.laravelProjects[i].path] = true;
+            hub.laravelCleaned[hub.laravelProjects[i].path + QStringLiteral("|vendor")] = true;
+            hub.laravelFailures[hub.laravelProjects[i].path] = {failure};
+            hub.gitRepos[i].gcSucceeded = i != 1;
+            hub.gitRepos[i].sizeAfter = hub.gitRepos[i].sizeBytes / 3;
+            hub.emulatorItems[i].isDeleted = i != 1;
+            hub.emulatorDeleteErrors[hub.emulatorItems[1].path] = failure;
+            hub.fastScanItems[i].isCleaned = i != 1;
+            if (i == 1)
+                hub.fastScanItems[i].cleanFailure = failure;
+        }
+        hub.largeFiles.remove(0, 3);
+        hub.dupDeleteMessage = failure;
+    }
 }
 
 bool isMachinery(const QWidget *w) {
@@ -191,9 +252,21 @@ QStringList layoutFaults(QWidget *root) {
             if (!fits)
                 faults << QStringLiteral("text cut without ellipsis: ") + describe(w);
         }
+        if (auto *button = qobject_cast<QAbstractButton *>(w);
+            button && !button->text().isEmpty() && button->width() < button->sizeHint().width())
+            faults << QStringLiteral("action's label cut (%1 of %2): ")
+                              .arg(button->width())
+                              .arg(button->sizeHint().width()) +
+                          button->text();
         if (auto *elided = qobject_cast<ElidedLabel *>(w);
             elided && elided->isElided() && !elided->toolTip().startsWith(elided->text()))
             faults << QStringLiteral("cut text without its tooltip: ") + describe(w);
+        if (auto *elided = qobject_cast<ElidedLabel *>(w)) {
+            const QFontMetrics fm(elided->font());
+            for (const QString &line : elided->visibleLines())
+                if (fm.horizontalAdvance(line) > elided->width() + 1)
+                    faults << QStringLiteral("a line runs past its label: ") + describe(w);
+        }
         if (auto *card = qobject_cast<StatCard *>(w)) {
             const StatCard::Layout l = card->layoutFor(card->size());
             if (l.titleText != card->title() || l.subtitleText != card->subtitle() ||
@@ -228,6 +301,35 @@ QList<QWidget *> tabTargets(QWidget *window) {
     return out;
 }
 
+// Where w sits inside root as laid out, leaving out how far scrolling lists are scrolled:
+// Tab scrolls them while the chain is walked.
+QRect placeIn(const QWidget *w, const QWidget *root) {
+    QPoint at;
+    for (const QWidget *x = w; x && x != root; x = x->parentWidget()) {
+        const QWidget *parent = x->parentWidget();
+        const auto *area =
+            parent ? qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()) : nullptr;
+        if (!area || area->viewport() != parent)
+            at += x->pos();
+    }
+    return QRect(at, w->size());
+}
+
+// Steps of a Tab chain that go against reading order: back up to an earlier line, or leftwards
+// within a line (controls whose heights overlap share a line).
+QStringList readingOrderFaults(const QList<QWidget *> &chain, const QWidget *root) {
+    QStringList faults;
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        const QRect from = placeIn(chain[i - 1], root);
+        const QRect to = placeIn(chain[i], root);
+        const bool sameLine = from.top() <= to.bottom() && to.top() <= from.bottom();
+        if (to.bottom() < from.top() || (sameLine && to.right() < from.left()))
+            faults << QStringLiteral("Tab goes back from %1 to %2")
+                          .arg(describe(chain[i - 1]), describe(chain[i]));
+    }
+    return faults;
+}
+
 // With QUENRA_LAYOUT_SHOTS set to a folder and a real display (Xvfb), each window looked at is
 // also saved from the display by imagemagick's import, for a person to look at.
 void shootForReview(QWidget *window, const QString &name) {
@@ -239,9 +341,9 @@ void shootForReview(QWidget *window, const QString &name) {
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTest::qWait(300);
     const QString file = folder + u'/' + QString(name).replace(u' ', u'-') + QStringLiteral(".png");
-    QCOMPARE(QProcess::execute(QStringLiteral("import"),
-                               {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                                QStringLiteral("960x640+0+0"), file}),
+    const QString crop = QStringLiteral("%1x%2+0+0").arg(window->width()).arg(window->height());
+    QCOMPARE(QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                          QStringLiteral("-crop"), crop, file}),
              0);
 }
 
@@ -257,9 +359,13 @@ struct ShownWindow {
         window.show();
         QApplication::setActiveWindow(&window);
     }
-    // Shows a destination and lets its coalesced redraw run.
+    // Shows a destination and lets its coalesced redraw run; the first card that opens is open,
+    // so that what it holds is looked at too.
     void select(int destination) {
         home->select(destination);
+        QTest::qWait(30);
+        if (auto *card = home->currentScreen()->findChild<ExpandableCard *>())
+            card->setExpanded(true);
         QTest::qWait(30);
         // Scroll bars that appear change the room, which lays the content out once more.
         for (int i = 0; i < 3; ++i)
@@ -267,13 +373,56 @@ struct ShownWindow {
     }
 };
 
+// Tabs once round window's chain from the focused control: every control is reached, each
+// shows the focus ring, and within part the steps follow reading order.
+void checkTabChain(QWidget *window, QWidget *part) {
+    QList<QWidget *> missing = tabTargets(window);
+    const qsizetype total = missing.size();
+    QWidget *start = QApplication::focusWidget();
+    QList<QWidget *> inPart;
+    for (int step = 0; step < 4 * total; ++step) {
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        missing.removeAll(focused);
+        if ((part == window || part->isAncestorOf(focused)) && !inPart.contains(focused))
+            inPart << focused;
+        // The focused control shows the ring, round itself or the field it belongs to.
+        QWidget *ring = KeyboardFocus::ring();
+        QVERIFY2(ring && (ring->parentWidget() == focused || ring->parentWidget()->isAncestorOf(focused)),
+                 qPrintable(describe(focused)));
+        QTest::keyClick(focused, Qt::Key_Tab);
+        if (QApplication::focusWidget() == start)
+            break;
+    }
+    QStringList names;
+    for (QWidget *w : missing)
+        names << describe(w);
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not reached by Tab:\n") + names.join(u'\n')));
+    const QStringList backwards = readingOrderFaults(inPart, part);
+    QVERIFY2(backwards.isEmpty(), qPrintable(backwards.join(u'\n')));
+}
+
+using HubChange = std::function<void(AppProvider &)>;
+Q_DECLARE_METATYPE(HubChange)
+
+// The key of the card or row w belongs to, as the screen marked it for keeping focus.
+QString itemKeyOf(const QWidget *w) {
+    for (; w; w = w->parentWidget())
+        if (w->property("focusKey").isValid())
+            return w->property("focusKey").toString();
+    return QString();
+}
+
 class TestUiLayout : public QObject {
     Q_OBJECT
 
 private slots:
     void init() {
         QCOMPARE(m_fx.open(), QString());
-        fillLongData(m_fx);
+        QVERIFY(m_bin.isValid());
+        QFile binCopy(m_bin.filePath(QStringLiteral("kept.iso")));
+        QVERIFY(binCopy.open(QIODevice::WriteOnly));
+        fillLongData(m_fx, binCopy.fileName());
         // The system targets are made and measured once; let that finish before looking.
         m_fx.hub->initSystemTargets();
         QTRY_VERIFY_WITH_TIMEOUT(!m_fx.hub->systemTargets.isEmpty() && !m_fx.hub->systemScanning, 20000);
@@ -283,25 +432,26 @@ private slots:
     void everyDestinationFits_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("destination");
-        QTest::addColumn<bool>("scanning");
+        QTest::addColumn<int>("phase");
         for (const QSize size : {QSize(960, 640), QSize(1024, 700), QSize(1280, 720), QSize(1920, 1080)})
             for (int i = 0; i < destinationCount; ++i)
                 QTest::addRow("%dx%d %s", size.width(), size.height(),
                               qPrintable(destinationInfo(Destination(i)).label))
-                    << size << i << false;
-        // Scans under way with results already found.
-        for (int i = 0; i < destinationCount; ++i)
-            QTest::addRow("scanning %s", qPrintable(destinationInfo(Destination(i)).label))
-                << QSize(960, 640) << i << true;
+                    << size << i << int(Phase::done);
+        // Before a scan, while one runs with results already found, and after cleans, at the
+        // smallest and the largest size.
+        for (const Phase phase : {Phase::before, Phase::scanning, Phase::cleaned})
+            for (const QSize size : {QSize(960, 640), QSize(1920, 1080)})
+                for (int i = 0; i < destinationCount; ++i)
+                    QTest::addRow("%s %dx%d %s", phaseNames[int(phase)], size.width(), size.height(),
+                                  qPrintable(destinationInfo(Destination(i)).label))
+                        << size << i << int(phase);
     }
     void everyDestinationFits() {
         QFETCH(QSize, size);
         QFETCH(int, destination);
-        QFETCH(bool, scanning);
-        AppProvider &hub = *m_fx.hub;
-        if (scanning)
-            hub.projectScanState = hub.storageScanState = hub.dupScanState = hub.largeFileScanState =
-                hub.gitScanState = hub.laravelScanState = hub.fastScanState = ScanState::scanning;
+        QFETCH(int, phase);
+        setPhase(*m_fx.hub, Phase(phase));
         ShownWindow shown(m_fx.hub.get(), size);
         shown.select(destination);
         // A minimum size above the window's would make the window itself grow past the screen.
@@ -309,9 +459,11 @@ private slots:
         const QStringList faults = layoutFaults(&shown.window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 
-        if (size == QSize(960, 640))
-            shootForReview(&shown.window, (scanning ? QStringLiteral("scanning-") : QString()) +
-                                              destinationInfo(Destination(destination)).label);
+        if (size == QSize(960, 640) || size == QSize(1920, 1080))
+            shootForReview(&shown.window, QStringLiteral("%1-%2-%3")
+                                              .arg(size.width())
+                                              .arg(QString::fromLatin1(phaseNames[phase]),
+                                                   destinationInfo(Destination(destination)).label));
 
         QWidget *screen = shown.home->currentScreen();
         if (destination == int(Destination::history)) {
@@ -319,7 +471,8 @@ private slots:
             const QWidget *days = screen->findChild<QWidget *>(QStringLiteral("dayList"));
             QVERIFY2(days->height() >= screen->height() / 2, qPrintable(QString::number(days->height())));
         }
-        if (destination == int(Destination::largeFiles)) // the filters stay while results come in
+        if (destination == int(Destination::largeFiles) && Phase(phase) != Phase::before)
+            // the filters stay while results come in
             QVERIFY(screen->findChild<QWidget *>(QStringLiteral("chipScroll"))->isVisible());
     }
 
@@ -395,28 +548,107 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         shown.select(destination);
         HomeScreen *home = shown.home;
+        // The sidebar is one stop, the destination shown, the arrows walking the rest of it.
+        const QList<QWidget *> targets = tabTargets(&shown.window);
+        for (int i = 0; i < destinationCount; ++i)
+            QCOMPARE(targets.contains(home->sidebarButton(i)), i == destination);
+        QVERIFY(std::any_of(targets.cbegin(), targets.cend(),
+                            [home](QWidget *w) { return home->currentScreen()->isAncestorOf(w); }));
+        // The window gave it focus when it opened; taken again as by Tab, it shows the ring.
+        home->sidebarButton(destination)->clearFocus();
+        home->sidebarButton(destination)->setFocus(Qt::TabFocusReason);
+        checkTabChain(&shown.window, home->currentScreen());
+    }
 
-        QList<QWidget *> missing = tabTargets(&shown.window);
-        const qsizetype total = missing.size();
-        QVERIFY(total > destinationCount); // the sidebar and at least one control of the screen
-        home->sidebarButton(0)->setFocus(Qt::TabFocusReason);
-        QWidget *start = QApplication::focusWidget();
-        for (int step = 0; step < 4 * total && !missing.isEmpty(); ++step) {
-            QWidget *focused = QApplication::focusWidget();
-            QVERIFY(focused);
-            missing.removeAll(focused);
-            // The focused control shows the ring, round itself or the field it belongs to.
-            QWidget *ring = KeyboardFocus::ring();
-            QVERIFY2(ring && (ring->parentWidget() == focused || ring->parentWidget()->isAncestorOf(focused)),
-                     qPrintable(describe(focused)));
-            QTest::keyClick(focused, Qt::Key_Tab);
-            if (QApplication::focusWidget() == start)
-                break;
-        }
-        QStringList names;
-        for (QWidget *w : missing)
-            names << describe(w);
-        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not reached by Tab:\n") + names.join(u'\n')));
+    // Settings: its fields and switches are reached in reading order, each showing the ring,
+    // and none of its texts is cut.
+    void settingsByKeyboard() {
+        SettingsDialog dialog(m_fx.hub.get());
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        // The stored keys arrive a turn later; their fields wait disabled until then.
+        QTRY_VERIFY(dialog.findChild<QWidget *>(QStringLiteral("aiApiKey"))->isEnabled());
+        const QStringList faults = layoutFaults(&dialog);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        tabTargets(&dialog).first()->setFocus(Qt::TabFocusReason);
+        checkTabChain(&dialog, &dialog);
+        shootForReview(&dialog, QStringLiteral("settings"));
+    }
+
+    // A redraw that makes cards anew, or shows other items in reused rows, leaves focus on the
+    // same control of the same item, or of its neighbour when the item went away.
+    void focusStaysOnItemAcrossRedraws_data() {
+        QTest::addColumn<int>("destination");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("focusedAt"); // in the hub's list
+        QTest::addColumn<HubChange>("change");
+        QTest::addColumn<int>("expectedAt"); // in the hub's list as it was before the change
+
+        QTest::addRow("dashboard, any notification")
+            << int(Destination::dashboard) << QStringLiteral("cleanButton") << 10 // of the largest
+            << HubChange([](AppProvider &) {}) << 10;
+        QTest::addRow("emulators, another item deleted")
+            << int(Destination::emulators) << QStringLiteral("deleteButton") << 3
+            << HubChange([](AppProvider &hub) { hub.emulatorItems[0].isDeleted = true; }) << 3;
+        QTest::addRow("emulators, the item itself went")
+            << int(Destination::emulators) << QStringLiteral("deleteButton") << 3
+            << HubChange([](AppProvider &hub) { hub.emulatorItems.removeAt(3); }) << 6; // next of its group
+        QTest::addRow("emulators, the last of a group went")
+            << int(Destination::emulators) << QStringLiteral("deleteButton") << 11
+            << HubChange([](AppProvider &hub) { hub.emulatorItems.removeAt(11); }) << 8;
+        QTest::addRow("history, a clean recorded")
+            << int(Destination::history) << QStringLiteral("restoreButton") << 1
+            << HubChange([](AppProvider &hub) {
+                   hub.db->addCleanRecord(test::makeRecord(QStringLiteral("fresh"), QStringLiteral("git"), 1,
+                                                           QDateTime::currentDateTime()));
+               })
+            << 1;
+        QTest::addRow("fast scan, findings sorted anew")
+            << int(Destination::fastScan) << QStringLiteral("findingCheck") << 2
+            << HubChange(
+                   [](AppProvider &hub) { std::reverse(hub.fastScanItems.begin(), hub.fastScanItems.end()); })
+            << 2;
+    }
+    void focusStaysOnItemAcrossRedraws() {
+        QFETCH(int, destination);
+        QFETCH(QString, control);
+        QFETCH(int, focusedAt);
+        QFETCH(HubChange, change);
+        QFETCH(int, expectedAt);
+        AppProvider &hub = *m_fx.hub;
+        // An item's key is its path, or for a record in the Recycle Bin its id, in list order.
+        const auto pathAt = [&hub, destination](int i) {
+            if (destination == int(Destination::history)) {
+                QStringList ids;
+                for (const DaySummary &day : hub.daySummaries())
+                    for (const CleanRecord &record : day.records)
+                        if (AppProvider::canRestore(record))
+                            ids << record.id;
+                return ids.at(i);
+            }
+            return destination == int(Destination::emulators)  ? hub.emulatorItems.at(i).path
+                   : destination == int(Destination::fastScan) ? hub.fastScanItems.at(i).path
+                                                               : hub.projects.at(i).path;
+        };
+        const QString focusedKey = pathAt(focusedAt);
+        const QString expectedKey = pathAt(expectedAt);
+        ShownWindow shown(m_fx.hub.get(), QSize(1280, 720));
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        shown.select(destination);
+        QWidget *start = nullptr;
+        for (QWidget *w : shown.home->currentScreen()->findChildren<QWidget *>(control))
+            if (itemKeyOf(w) == focusedKey && w->isVisible())
+                start = w;
+        QVERIFY(start);
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+
+        change(hub);
+        hub.notify();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == control &&
+                    itemKeyOf(QApplication::focusWidget()) == expectedKey);
+        QVERIFY(KeyboardFocus::ring()); // still shown: the keyboard is still in use
     }
 
     // Arrows walk the sidebar, Enter opens the focused destination and brings it into view.
@@ -447,6 +679,7 @@ private slots:
 
 private:
     test::HubFixture m_fx;
+    QTemporaryDir m_bin;
 };
 
 int main(int argc, char **argv) {

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QTest>
@@ -183,6 +184,45 @@ private slots:
         QVERIFY(map->trail().isEmpty());
         QCOMPARE(map->tiles().first().name, QStringLiteral("media"));
         QCOMPARE(screen.findChild<Label *>("crumbHere")->text(), QStringLiteral("r"));
+    }
+
+    // Arrows pick an entry shown, Enter opens a folder (a file stays as it is), Backspace goes
+    // back; the menu key offers the picked entry's menu.
+    void keyboardPicksOpensAndGoesBack() {
+        StorageTreemap map(m_fx.hub.get());
+        map.resize(600, 400);
+        map.show();
+        QApplication::setActiveWindow(&map);
+        QVERIFY(QTest::qWaitForWindowActive(&map));
+        map.setItems(analysis());
+        map.setFocus(Qt::TabFocusReason);
+        QCOMPARE(map.currentTile()->name, QStringLiteral("media"));
+        QTest::keyClick(&map, Qt::Key_Left); // stays on the first
+        QCOMPARE(map.currentTile()->name, QStringLiteral("media"));
+        QTest::keyClick(&map, Qt::Key_Right);
+        QTest::keyClick(&map, Qt::Key_Down);
+        QTest::keyClick(&map, Qt::Key_Right); // stays on the last
+        QCOMPARE(map.currentTile()->name, QStringLiteral("notes.txt"));
+        QCOMPARE(map.accessibleDescription(), QStringLiteral("/r/notes.txt\n1000 B"));
+        QTest::keyClick(&map, Qt::Key_Return);
+        QVERIFY(map.trail().isEmpty());
+        QTest::keyClick(&map, Qt::Key_Up);
+        QTest::keyClick(&map, Qt::Key_Return);
+        QCOMPARE(map.trail().size(), 1);
+        QCOMPARE(map.trail().first().name, QStringLiteral("src"));
+        QCOMPARE(map.currentTile()->name, QStringLiteral("main.cpp"));
+
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), map.mapToGlobal(QPoint(0, 0)));
+        QApplication::sendEvent(&map, &menuKey);
+        auto *menu = map.findChild<QMenu *>(QStringLiteral("treemapMenu"));
+        QVERIFY(menu);
+        menu->actions().at(1)->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("/r/src/main.cpp"));
+        menu->close();
+
+        QTest::keyClick(&map, Qt::Key_Backspace);
+        QVERIFY(map.trail().isEmpty());
+        QCOMPARE(map.currentTile()->name, QStringLiteral("media"));
     }
 
     void rightClickCopiesThePath() {

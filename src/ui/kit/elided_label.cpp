@@ -7,12 +7,29 @@
 
 namespace quenra::ui {
 
+namespace {
+
+// A line's height: the font's, and room below for underscores, which some fonts draw under
+// their own descent (paths are full of them).
+int lineHeight(const QFontMetrics &fm) {
+    return fm.height() + 2;
+}
+
+} // namespace
+
 ElidedLabel::ElidedLabel(const QString &text, int pixelSize, int weight, const QColor &color, int maxLines,
                          QWidget *parent)
     : QWidget(parent), m_text(text), m_color(color), m_maxLines(std::max(1, maxLines)) {
     setFont(AppTheme::font(pixelSize, weight));
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(sizeHint().height());
+    if (m_maxLines == 1) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(sizeHint().height());
+    } else {
+        // As high as the lines the text takes at the width given, up to the most it may take.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
     setToolTip(QString());
 }
 
@@ -64,9 +81,21 @@ void ElidedLabel::resizeEvent(QResizeEvent *) {
     updateToolTip();
 }
 
+bool ElidedLabel::hasHeightForWidth() const {
+    return m_maxLines > 1;
+}
+
+int ElidedLabel::heightForWidth(int width) const {
+    return lineHeight(QFontMetrics(font())) * int(std::max<qsizetype>(1, layoutLines(width, nullptr).size()));
+}
+
 QStringList ElidedLabel::layoutLines(bool *elided) const {
+    return layoutLines(width(), elided);
+}
+
+QStringList ElidedLabel::layoutLines(int availableWidth, bool *elided) const {
     const QFontMetrics fm(font());
-    const int width = std::max(1, this->width());
+    const int width = std::max(1, availableWidth);
     QStringList lines;
     bool cut = false;
     if (m_maxLines == 1) {
@@ -80,6 +109,10 @@ QStringList ElidedLabel::layoutLines(bool *elided) const {
     // Line breaks in the text start new lines (QTextLayout honours only the line separator).
     const QString text = QString(m_text).replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(text, font());
+    // A word longer than the line (a name joined by underscores) breaks where it must.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     for (;;) {
         QTextLine line = layout.createLine();
@@ -102,7 +135,7 @@ QStringList ElidedLabel::layoutLines(bool *elided) const {
 
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_text), fm.height() * m_maxLines};
+    return {fm.horizontalAdvance(m_text), lineHeight(fm)};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -117,11 +150,11 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
     const QStringList lines = visibleLines();
     int y = 0;
     if (lines.size() == 1 && (m_alignment & Qt::AlignVCenter))
-        y = (height() - fm.height()) / 2;
+        y = (height() - lineHeight(fm)) / 2;
     for (const QString &line : lines) {
-        p.drawText(QRect(0, y, width(), fm.height()),
-                   (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
-        y += fm.height();
+        p.drawText(QRect(0, y, width(), lineHeight(fm)),
+                   (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, line);
+        y += lineHeight(fm);
     }
 }
 

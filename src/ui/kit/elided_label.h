@@ -29,6 +29,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -36,6 +38,7 @@ protected:
 
 private:
     QStringList layoutLines(bool *elided) const;
+    QStringList layoutLines(int width, bool *elided) const;
     void updateToolTip();
 
     QString m_text;

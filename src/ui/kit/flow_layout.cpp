@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace quenra::ui {
 
 FlowLayout::FlowLayout(int hSpacing, int vSpacing, QWidget *parent)
@@ -48,30 +50,69 @@ void FlowLayout::setGeometry(const QRect &rect) {
     place(rect, true);
 }
 
+void FlowLayout::addStretch() {
+    addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+}
+
 int FlowLayout::place(const QRect &rect, bool apply) const {
-    int x = rect.x();
-    int y = rect.y();
-    int lineHeight = 0;
     int uniform = 0;
     if (m_uniformMin > 0) {
         const int perLine = std::max(1, (rect.width() + m_hSpacing) / (m_uniformMin + m_hSpacing));
         uniform = (rect.width() - (perLine - 1) * m_hSpacing) / perLine;
     }
-    for (QLayoutItem *item : m_items) {
-        QSize hint = item->sizeHint();
-        if (uniform > 0)
-            hint.setWidth(uniform);
-        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-            x = rect.x();
-            y += lineHeight + m_vSpacing;
-            lineHeight = 0;
+    const auto widthOf = [uniform](const QLayoutItem *item) {
+        return uniform > 0 ? uniform : item->sizeHint().width();
+    };
+    // Hidden widgets take no room; stretches stay, to share what a line leaves over.
+    QList<QLayoutItem *> shown;
+    for (QLayoutItem *item : m_items)
+        if (item->spacerItem() || !item->isEmpty())
+            shown << item;
+
+    int y = rect.y();
+    int height = 0;
+    for (qsizetype first = 0; first < shown.size();) {
+        // A line: as many items as fit, at least one; a stretch that would begin it is dropped.
+        while (first < shown.size() && shown[first]->spacerItem())
+            ++first;
+        qsizetype end = first;
+        int used = 0;
+        int stretches = 0;
+        int lineHeight = 0;
+        for (; end < shown.size(); ++end) {
+            if (shown[end]->spacerItem()) {
+                ++stretches;
+                continue;
+            }
+            const int width = used > 0 ? used + m_hSpacing + widthOf(shown[end]) : widthOf(shown[end]);
+            if (used > 0 && width > rect.width())
+                break;
+            used = width;
+            lineHeight = std::max(lineHeight, shown[end]->sizeHint().height());
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + m_hSpacing;
-        lineHeight = std::max(lineHeight, hint.height());
+        if (end == first)
+            break;
+        const int spare = stretches > 0 ? std::max(0, rect.width() - used) / stretches : 0;
+        int x = rect.x();
+        bool placed = false;
+        for (qsizetype i = first; i < end; ++i) {
+            if (shown[i]->spacerItem()) {
+                x += spare;
+                continue;
+            }
+            if (placed)
+                x += m_hSpacing;
+            if (apply)
+                shown[i]->setGeometry(
+                    QRect(QPoint(x, y), QSize(widthOf(shown[i]), shown[i]->sizeHint().height())));
+            x += widthOf(shown[i]);
+            placed = true;
+        }
+        height = y + lineHeight - rect.y();
+        y += lineHeight + m_vSpacing;
+        first = end;
     }
-    return y + lineHeight - rect.y();
+    return height;
 }
 
 } // namespace quenra::ui

@@ -4,7 +4,8 @@
 
 namespace quenra::ui {
 
-// Lays its items left to right and wraps to the next line when the width runs out.
+// Lays its items left to right and wraps to the next line when the width runs out. A stretch
+// pushes the items after it to the right end of their line; where the line breaks it goes.
 class FlowLayout : public QLayout {
 public:
     FlowLayout(int hSpacing, int vSpacing, QWidget *parent = nullptr);
@@ -14,6 +15,7 @@ public:
     // sharing the line's width.
     void setUniformWidth(int minWidth) { m_uniformMin = minWidth; }
 
+    void addStretch();
     void addItem(QLayoutItem *item) override;
     int count() const override { return int(m_items.size()); }
     QLayoutItem *itemAt(int index) const override;

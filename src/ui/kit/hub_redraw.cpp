@@ -1,8 +1,10 @@
 #include "kit/hub_redraw.h"
 
 #include "hub/app_provider.h"
+#include "kit/focus_keeper.h"
 
 #include <QTimer>
+#include <QWidget>
 
 namespace quenra::ui {
 
@@ -17,6 +19,7 @@ void HubRedraw::schedule() {
     m_pending = true;
     QTimer::singleShot(0, this, [this] {
         m_pending = false;
+        const FocusKeeper keep(qobject_cast<QWidget *>(parent()));
         m_redraw();
     });
 }

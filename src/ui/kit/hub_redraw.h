@@ -11,7 +11,8 @@ class AppProvider;
 namespace quenra::ui {
 
 // Calls redraw once on the next event-loop turn after any number of hub notifications, so a
-// scan that notifies per result costs one redraw per turn. Lives as long as its owner.
+// scan that notifies per result costs one redraw per turn. Lives as long as its owner. Keyboard
+// focus inside the owner's keyed items stays on its item across the redraw (FocusKeeper).
 class HubRedraw : public QObject {
     Q_OBJECT
 public:

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace quenra::ui {
 
 namespace {
@@ -43,6 +45,54 @@ QWidget *ringHost(QWidget *focused) {
     while (host && host->property("focusRingOnParent").toBool() && host->parentWidget())
         host = host->parentWidget();
     return host;
+}
+
+bool takesTab(const QWidget *w) {
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->focusProxy();
+}
+
+// The controls under parent in the order a reader meets them: its visible children are taken
+// in lines (children whose heights overlap share a line), left to right within a line, each
+// child with everything inside it before the next. Going by the widget tree keeps the parts of
+// a card, a sidebar or a column together, whatever their order of making.
+void appendInReadingOrder(QWidget *parent, QList<QWidget *> &out) {
+    struct Placed {
+        QWidget *widget;
+        QRect rect;
+    };
+    QList<Placed> children;
+    for (QObject *object : parent->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && !child->isWindow() && child->isVisible())
+            children.push_back({child, child->geometry()});
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Placed &a, const Placed &b) { return a.rect.top() < b.rect.top(); });
+    for (qsizetype start = 0; start < children.size();) {
+        qsizetype end = start + 1;
+        int bottom = children[start].rect.bottom();
+        while (end < children.size() && children[end].rect.top() <= bottom) {
+            bottom = std::max(bottom, children[end].rect.bottom());
+            ++end;
+        }
+        std::stable_sort(children.begin() + start, children.begin() + end,
+                         [](const Placed &a, const Placed &b) { return a.rect.left() < b.rect.left(); });
+        for (qsizetype i = start; i < end; ++i) {
+            if (takesTab(children[i].widget))
+                out << children[i].widget;
+            appendInReadingOrder(children[i].widget, out);
+        }
+        start = end;
+    }
+}
+
+// Makes Tab follow what is on screen now: cards made, moved or wrapped after the window was
+// built would otherwise come in the order they were made.
+void chainInReadingOrder(QWidget *window) {
+    QList<QWidget *> order;
+    appendInReadingOrder(window, order);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 } // namespace
@@ -111,8 +161,11 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
             m_ring->raise();
         break;
     case QEvent::KeyPress: {
-        // Enter acts on a focused button as Space does (push buttons handle it themselves).
         const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & Qt::ControlModifier) && watched == QApplication::focusWidget())
+            chainInReadingOrder(static_cast<QWidget *>(watched)->window());
+        // Enter acts on a focused button as Space does (push buttons handle it themselves).
         if (!m_keyboard && watched == QApplication::focusWidget() && key->key() != Qt::Key_Escape) {
             m_keyboard = true;
             place(QApplication::focusWidget(), true);

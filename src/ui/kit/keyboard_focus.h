@@ -9,8 +9,9 @@ namespace quenra::ui {
 
 // Keyboard use across the whole application, in one place: the focused control gets a 2-pixel
 // ring in the accent while the keyboard is in use (a mouse press hides it until the next key), and Enter
-// presses a focused button as Space does. A control whose look is drawn by its parent (the
-// text input of a path field) sets the property "focusRingOnParent" on itself; a control with
+// presses a focused button as Space does. Tab goes through a window in reading order, left to
+// right and top to bottom, as the window looks when Tab is pressed. A control whose look is drawn by its
+// parent (the text input of a path field) sets the property "focusRingOnParent" on itself; a control with
 // other corners sets "focusRingRadius".
 class KeyboardFocus : public QObject {
     Q_OBJECT

@@ -11,6 +11,7 @@ ToggleSwitch::ToggleSwitch(const QColor &accent, QWidget *parent)
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    setProperty("focusRingRadius", sizeHint().height() / 2); // round like its track
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *) {

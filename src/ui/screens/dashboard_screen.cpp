@@ -24,7 +24,8 @@ namespace quenra::ui {
 namespace {
 
 // ---- Flutter projects and storage hotspots ----
-// Each section is its title and its rows, or nothing while its list is empty.
+// Each section is its title and its rows, hidden while its list is empty; it follows the hub
+// itself, so its rows (and the focus on one) outlive the dashboard's redraws.
 qint64 totalReclaimable(const AppProvider &hub) {
     return hub.totalReclaimable();
 }
@@ -32,10 +33,10 @@ int projectCount(const AppProvider &hub) {
     return int(hub.projects.size());
 }
 QWidget *largestProjectsSection(HomeScreen *home) {
-    return home->hub()->projects.isEmpty() ? nullptr : new LargestProjectsSection(home->hub());
+    return new LargestProjectsSection(home->hub());
 } // "Largest Projects (build size)"
 QWidget *storageHotspotsSection(HomeScreen *home) {
-    return home->hub()->storageItems.isEmpty() ? nullptr : new TopHotspotsSection(home->hub());
+    return new TopHotspotsSection(home->hub());
 } // "Top Storage Hotspots"
 // ---- end Flutter projects and storage hotspots ----
 
@@ -140,6 +141,8 @@ DashboardScreen::DashboardScreen(HomeScreen *home, QWidget *parent) : QWidget(pa
 
     m_sections = new QVBoxLayout;
     m_sections->setSpacing(20);
+    for (QWidget *section : {largestProjectsSection(m_home), storageHotspotsSection(m_home)})
+        m_sections->addWidget(section);
     column->addLayout(m_sections);
     column->addStretch(1);
 
@@ -165,14 +168,6 @@ void DashboardScreen::refresh() {
     m_reclaimable->setSubtitle(
         countOf(projectCount(hub), QStringLiteral("Flutter project"), QStringLiteral("Flutter projects")));
     m_junk->setValue(formatBytes(hub.totalSystemReclaimable()));
-
-    while (QLayoutItem *item = m_sections->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (QWidget *section : {largestProjectsSection(m_home), storageHotspotsSection(m_home)})
-        if (section)
-            m_sections->addWidget(section);
 }
 
 } // namespace quenra::ui

@@ -25,7 +25,7 @@ private:
     HomeScreen *m_home;
     StatGrid *m_grid;
     StatCard *m_today, *m_lifetime, *m_reclaimable, *m_junk;
-    QVBoxLayout *m_sections; // the projects and hotspots sections, made anew on each refresh
+    QVBoxLayout *m_sections; // the projects and hotspots sections, made once
 };
 
 // The four statistic cards: 4 columns above 900 pixels (cards 1.9 times as wide as high),

@@ -10,6 +10,7 @@
 #include "kit/clear_scroll_area.h"
 #include "kit/dark_dialog.h"
 #include "kit/elided_label.h"
+#include "kit/focus_keeper.h"
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/icon_button.h"
@@ -72,6 +73,7 @@ public:
     ItemCard(const EmulatorItem &item, const QColor &color, EmulatorScreen *screen)
         : Card(Palette::surface, Palette::border, 12) {
         setObjectName(QStringLiteral("emulatorItem"));
+        FocusKeeper::setKey(this, item.path);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *name = new ElidedLabel(item.name, 13, 600, Palette::white, 1, this);

@@ -12,6 +12,8 @@
 #include "kit/elided_label.h"
 #include "kit/empty_state.h"
 #include "kit/filter_chip.h"
+#include "kit/flow_layout.h"
+#include "kit/focus_keeper.h"
 #include "kit/hub_redraw.h"
 #include "kit/icon_button.h"
 #include "kit/label.h"
@@ -180,6 +182,8 @@ protected:
 public:
     void fill(const FastScanItem &item, int itemIndex) {
         index = itemIndex;
+        // Rows are reused in list order: the key follows the finding a row shows now.
+        FocusKeeper::setKey(this, item.path);
         check->blockSignals(true);
         check->setChecked(item.isSelected);
         check->blockSignals(false);
@@ -292,14 +296,22 @@ FastScanScreen::FastScanScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     header->addWidget(m_selectedPill, 0, Qt::AlignVCenter);
     page->addLayout(header);
 
-    // Actions.
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(10);
-    const auto button = [this, actions](const QString &label, const QString &icon, const QColor &color,
-                                        const QString &name, std::function<void()> onTap) {
+    // Actions: the scan's own first, the helpers at the right end; at narrow widths the helpers
+    // wrap below rather than any label being cut.
+    auto *actionBar = new QWidget(this);
+    actionBar->setObjectName(QStringLiteral("actionBar"));
+    auto *actions = new FlowLayout(10, 10, actionBar);
+    // The helpers wrap as one, so that they stay side by side.
+    m_helpers = new QWidget(actionBar);
+    auto *helpers = new QHBoxLayout(m_helpers);
+    helpers->setContentsMargins(0, 0, 0, 0);
+    helpers->setSpacing(10);
+    QLayout *into = actions;
+    const auto button = [this, &into](const QString &label, const QString &icon, const QColor &color,
+                                      const QString &name, std::function<void()> onTap) {
         auto *b = new OutlineButton(label, icon, color, std::move(onTap), this);
         b->setObjectName(name);
-        actions->addWidget(b);
+        into->addWidget(b);
         return b;
     };
     m_scan = button(QStringLiteral("Fast Scan"), QStringLiteral("bolt"), Palette::primary,
@@ -313,12 +325,14 @@ FastScanScreen::FastScanScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
                         QStringLiteral("deselectAllButton"), [this] { m_hub->deselectAllFastScan(); });
     m_clean = button(QStringLiteral("Clean Selected"), QStringLiteral("cleaning_services"), kRisky,
                      QStringLiteral("cleanSelectedButton"), [this] { confirmClean(); });
-    actions->addStretch(1);
+    actions->addStretch();
+    actions->addWidget(m_helpers);
+    into = helpers;
     m_aiSuggest = button(QStringLiteral("AI Suggest"), QStringLiteral("auto_awesome"), kCaution,
                          QStringLiteral("aiSuggestButton"), [this] { m_hub->getAiSuggestions(); });
     m_community = button(QStringLiteral("Community Paths"), QStringLiteral("cloud_download"), Palette::blue,
                          QStringLiteral("communityButton"), [this] { m_hub->downloadCommunityPaths(); });
-    page->addLayout(actions);
+    page->addWidget(actionBar);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("scanProgress"));
@@ -422,6 +436,7 @@ void FastScanScreen::redraw() {
     m_aiSuggest->setLabel(m_hub->aiBusy ? QStringLiteral("AI Thinking...") : QStringLiteral("AI Suggest"));
     m_aiSuggest->setEnabled(!m_hub->aiBusy);
     m_community->setVisible(!scanning);
+    m_helpers->setVisible(!scanning);
     m_progress->setVisible(scanning);
     m_ignored->setText(SuggestedLocationFilter::ignoredText(m_hub->fastScanIgnored));
     m_ignored->setVisible(m_hub->fastScanIgnored > 0);

@@ -48,6 +48,7 @@ private:
     OutlineButton *m_selectSafe;
     OutlineButton *m_deselect;
     OutlineButton *m_clean;
+    QWidget *m_helpers; // AI Suggest and Community Paths
     OutlineButton *m_aiSuggest;
     OutlineButton *m_community;
     QProgressBar *m_progress;

@@ -9,6 +9,7 @@
 #include "kit/elided_label.h"
 #include "kit/empty_state.h"
 #include "kit/expandable_card.h"
+#include "kit/focus_keeper.h"
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
@@ -75,6 +76,7 @@ public:
 
     void showRepo(const GitRepo &repo, bool aggressive) {
         m_path = repo.path;
+        FocusKeeper::setKey(this, repo.path);
         const bool succeeded = repo.succeeded();
         const qint64 after = repo.sizeAfter.value_or(0);
         m_tileGlyph->setGlyph(succeeded ? QStringLiteral("check_circle") : kMerge);

@@ -9,6 +9,7 @@
 #include "kit/dates.h"
 #include "kit/elided_label.h"
 #include "kit/empty_state.h"
+#include "kit/focus_keeper.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
 #include "kit/plural.h"
@@ -230,7 +231,22 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
 void HistoryScreen::capSummary() {
     // Half the screen, less the page's top margin and the day list's heading with its gaps.
     const int heading = Metrics::pagePadding + 2 * 18 + 24;
-    m_summary->setMaximumHeight(std::min(m_summary->widget()->sizeHint().height(), height() / 2 - heading));
+    const int room = height() / 2 - heading;
+    // Cut between parts, never through one: a strip shown by its top edge only looks broken,
+    // while a whole part below the fold is found by the scroll bar.
+    const QLayout *parts = m_summary->widget()->layout();
+    int shown = 0;
+    int end = 0;
+    for (int i = 0; i < parts->count(); ++i) {
+        const QLayoutItem *part = parts->itemAt(i);
+        if (part->isEmpty())
+            continue;
+        end += (end > 0 ? parts->spacing() : 0) + part->sizeHint().height();
+        if (end > room && shown > 0)
+            break;
+        shown = end;
+    }
+    m_summary->setMaximumHeight(shown);
 }
 
 void HistoryScreen::resizeEvent(QResizeEvent *event) {
@@ -293,6 +309,7 @@ void HistoryScreen::refresh() {
                 continue;
             ++restorable;
             auto *row = new QWidget(m_binSection);
+            FocusKeeper::setKey(row, record.id);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             line->addWidget(new Label(formatTime(record.date), 10, 400, Palette::whiteAlpha(0.25), row));

@@ -25,6 +25,11 @@ namespace quenra::ui {
 
 namespace {
 
+// The sidebar is one stop for Tab, the destination shown; arrows walk the rest of it.
+Qt::FocusPolicy tabStopIf(bool selected) {
+    return selected ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
 // The sidebar's surface with its one-pixel right border.
 class SidebarPanel : public QWidget {
 public:
@@ -108,6 +113,7 @@ QWidget *HomeScreen::buildSidebar() {
         auto *button = new SidebarBtn(info.glyph, info.label, info.accent, buttons);
         button->setObjectName(QStringLiteral("sidebarButton%1").arg(i));
         button->setSelected(i == m_selectedIndex);
+        button->setFocusPolicy(tabStopIf(i == m_selectedIndex));
         connect(button, &QAbstractButton::clicked, this, [this, i] { select(i); });
         button->installEventFilter(this);
         list->addWidget(button, 0, Qt::AlignHCenter);
@@ -119,6 +125,8 @@ QWidget *HomeScreen::buildSidebar() {
     // edge says so.
     QScrollArea *scroll = m_sidebarScroll = makeClearScrollArea(buttons, sidebar);
     scroll->setObjectName(QStringLiteral("sidebarScroll"));
+    // Not a stop of its own: Tab goes to the buttons, whose arrows scroll the column.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->verticalScrollBar()->setStyleSheet(
@@ -154,8 +162,10 @@ void HomeScreen::select(int index) {
     // Choosing the destination already shown keeps its screen as it is.
     if (index < 0 || index >= destinationCount || (index == m_selectedIndex && m_screen))
         return;
-    for (int i = 0; i < destinationCount; ++i)
+    for (int i = 0; i < destinationCount; ++i) {
         m_buttons[std::size_t(i)]->setSelected(i == index);
+        m_buttons[std::size_t(i)]->setFocusPolicy(tabStopIf(i == index));
+    }
     m_selectedIndex = index;
     // Chosen from elsewhere (a quick action, a shortcut), the button is brought into view.
     m_sidebarScroll->ensureWidgetVisible(m_buttons[std::size_t(index)], 0, 8);

@@ -9,6 +9,7 @@
 #include "kit/confirm_dialog.h"
 #include "kit/elided_label.h"
 #include "kit/expandable_card.h"
+#include "kit/focus_keeper.h"
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/icon_button.h"
@@ -70,6 +71,12 @@ public:
         m_badge->setToolTip(item.description);
         auto *path = new Label(item.relativePath, 13, 500, Palette::textMedium, this);
         path->setObjectName(QStringLiteral("folderPath"));
+        auto *about = new ElidedLabel(item.description, 11, 400, Palette::textSmall, 1, this);
+        about->setObjectName(QStringLiteral("folderAbout"));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(path);
+        texts->addWidget(about);
         m_size = new Label(QString(), 13, 600, kSizeRed, this);
         m_size->setObjectName(QStringLiteral("folderSize"));
         m_spinner = new Spinner(16, kAccent, this);
@@ -78,7 +85,8 @@ public:
         m_check->setObjectName(QStringLiteral("folderCheck"));
         m_delete = new IconButton(QStringLiteral("delete_outline"), kAccent, 18, this);
         m_delete->setObjectName(QStringLiteral("folderDelete"));
-        m_delete->setToolTip(item.description);
+        // Says what pressing it does; what the folder holds is the row's own text.
+        m_delete->setToolTip(QStringLiteral("Delete ") + item.relativePath);
         connect(m_delete, &QAbstractButton::clicked, this,
                 [this] { m_hub->cleanLaravelFolder(m_project, m_item.relativePath); });
 
@@ -93,7 +101,7 @@ public:
         badgeRow->setContentsMargins(0, 0, 0, 0);
         badgeRow->addWidget(m_badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(badgeBox, 0, Qt::AlignVCenter);
-        row->addWidget(path, 1);
+        row->addLayout(texts, 1);
         row->addWidget(m_size);
         auto *end = new QWidget(this);
         end->setFixedSize(m_delete->sizeHint());
@@ -189,6 +197,7 @@ public:
 
     void showProject(const LaravelProject &project) {
         m_project = project;
+        FocusKeeper::setKey(this, project.path);
         const KeyState state = keyState(m_hub, project.path);
         m_glyph->setGlyph(state.cleaned ? QStringLiteral("check_circle") : kPhp);
         m_glyph->setColor(state.cleaned ? Palette::green : kAccent);

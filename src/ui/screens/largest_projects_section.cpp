@@ -42,6 +42,7 @@ void LargestProjectsSection::refresh() {
     }
     for (ProjectCard *card : std::as_const(m_cards)) {
         m_column->removeWidget(card);
+        card->hide();
         card->deleteLater();
     }
     m_cards.clear();

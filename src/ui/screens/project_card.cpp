@@ -5,6 +5,7 @@
 #include "kit/badge.h"
 #include "kit/copy_on_click.h"
 #include "kit/elided_label.h"
+#include "kit/focus_keeper.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
 #include "kit/progress_ring.h"
@@ -69,6 +70,7 @@ ProjectStatus projectStatus(const AppProvider &hub, const FlutterProject &projec
 ProjectCard::ProjectCard(AppProvider *hub, const FlutterProject &project, QWidget *parent)
     : Card(Palette::surface, Palette::border, 12, parent), m_hub(hub), m_project(project) {
     setObjectName(QStringLiteral("projectCard"));
+    FocusKeeper::setKey(this, project.path);
 
     m_dot = new StatusDot(this);
     m_dot->setObjectName(QStringLiteral("statusDot"));

@@ -23,6 +23,9 @@ namespace {
 Card *fieldFrame(QLineEdit *edit, QWidget *parent) {
     auto *frame = new Card(Palette::background, Palette::border, 10, parent);
     frame->setFixedHeight(40);
+    // The focus ring goes round the whole field, as the frame draws it.
+    frame->setProperty("focusRingRadius", 10);
+    edit->setProperty("focusRingOnParent", true);
     edit->setFrame(false);
     edit->setFont(AppTheme::font(13));
     edit->setStyleSheet(
@@ -110,6 +113,7 @@ void SettingsDialog::addCleaningChoices() {
     binRow->addSpacing(10);
     binRow->addWidget(binLabel, 1, Qt::AlignVCenter);
     body()->addLayout(binRow);
+    body()->addSpacing(6);
 
     body()->addWidget(
         new Label(QStringLiteral("Days a project stays active after its sources change (0: none)"), 12, 600,

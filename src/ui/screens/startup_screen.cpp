@@ -8,6 +8,7 @@
 #include "kit/clear_scroll_area.h"
 #include "kit/elided_label.h"
 #include "kit/fade.h"
+#include "kit/focus_keeper.h"
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
@@ -16,6 +17,7 @@
 #include "theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -142,6 +144,11 @@ public:
         : Card(Palette::surface, Palette::border, 10, parent) {
         setObjectName(QStringLiteral("entryRow"));
         setCursor(Qt::PointingHandCursor);
+        // The row opens its details from the keyboard too (Space or Enter).
+        setFocusPolicy(Qt::StrongFocus);
+        setProperty("focusRingRadius", 10);
+        setAccessibleName(entry.name);
+        FocusKeeper::setKey(this, entry.location + u'|' + entry.name);
         auto *tile = new Card(Palette::withOpacity(kAccent, 0.15), Qt::transparent, 6, this);
         tile->setFixedSize(kIconColumn, kIconColumn);
         auto *tileLayout = new QHBoxLayout(tile);
@@ -202,6 +209,14 @@ protected:
             m_details->isVisible() && m_details->geometry().contains(event->position().toPoint());
         if (event->button() == Qt::LeftButton && !inDetails)
             m_details->setVisible(!m_details->isVisible());
+    }
+    void keyPressEvent(QKeyEvent *event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier)
+            m_details->setVisible(!m_details->isVisible());
+        else
+            Card::keyPressEvent(event);
     }
 
 private:

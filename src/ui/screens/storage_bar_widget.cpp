@@ -4,6 +4,7 @@
 #include "kit/copy_on_click.h"
 #include "kit/elided_label.h"
 #include "kit/fill_bar.h"
+#include "kit/focus_keeper.h"
 #include "kit/label.h"
 #include "theme.h"
 
@@ -32,6 +33,7 @@ QString StorageBarWidget::percentText(double fraction) {
 StorageBarWidget::StorageBarWidget(const StorageItem &item, qint64 maxSize, int index, QWidget *parent)
     : Card(Palette::surface, Palette::border, 12, parent), m_item(item) {
     setObjectName(QStringLiteral("storageBar"));
+    FocusKeeper::setKey(this, item.path);
     const QColor color = barColor(index);
     const double share = fraction(item.size, maxSize);
 

@@ -168,6 +168,7 @@ void StorageScreen::refresh() {
     if (items != m_shown) {
         for (StorageBarWidget *row : rows()) {
             m_listLayout->removeWidget(row);
+            row->hide();
             row->deleteLater();
         }
         m_shown = items;

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,6 +43,8 @@ StorageTreemap::StorageTreemap(AppProvider *hub, QWidget *parent) : QWidget(pare
     setObjectName(QStringLiteral("storageTreemap"));
     setMouseTracking(true);
     setMinimumSize(160, 160);
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty("focusRingRadius", 2);
 }
 
 StorageTreemap::Kind StorageTreemap::kindOf(const StorageItem &item) {
@@ -104,6 +107,7 @@ const QList<StorageItem> &StorageTreemap::shown() const {
 
 void StorageTreemap::relayout() {
     m_hover = nullptr;
+    m_current = -1;
     m_tiles.clear();
     const QList<StorageItem> &items = shown();
     std::vector<double> sizes;
@@ -156,7 +160,65 @@ void StorageTreemap::relayout() {
         if (tile.rect.width() > 36 && tile.rect.height() > 14)
             tile.label = metrics.elidedText(tile.name, Qt::ElideRight, int(tile.rect.width() - 8));
     }
+    if (hasFocus())
+        pick(0);
     update();
+}
+
+const StorageTreemap::Tile *StorageTreemap::currentTile() const {
+    return m_current >= 0 && m_current < m_tiles.size() ? &m_tiles[m_current] : nullptr;
+}
+
+void StorageTreemap::pick(qsizetype top) {
+    // The entries shown come first among the tiles, in size order.
+    const qsizetype count =
+        std::count_if(m_tiles.cbegin(), m_tiles.cend(), [](const Tile &tile) { return tile.level == 0; });
+    m_current = count == 0 ? -1 : std::clamp<qsizetype>(top, 0, count - 1);
+    if (const Tile *tile = currentTile()) {
+        const QString about = tile->path + u'\n' + formatBytes(tile->size);
+        setAccessibleDescription(about);
+        QToolTip::showText(mapToGlobal(tile->rect.center().toPoint()), about, this);
+    }
+    update();
+}
+
+void StorageTreemap::drillInto(qsizetype top) {
+    // The children kept are one level deep: a folder shown opens with them.
+    const StorageItem folder = shown()[top];
+    if (!folder.isDirectory || folder.children.isEmpty())
+        return;
+    m_trail.push_back(folder);
+    relayout();
+    emit trailChanged();
+}
+
+void StorageTreemap::focusInEvent(QFocusEvent *event) {
+    if (m_current < 0)
+        pick(0);
+    QWidget::focusInEvent(event);
+}
+
+void StorageTreemap::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        pick(m_current + 1);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        pick(m_current - 1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (const Tile *tile = currentTile())
+            drillInto(tile->top);
+        return;
+    case Qt::Key_Backspace:
+        goUp(int(m_trail.size()) - 1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 const StorageTreemap::Tile *StorageTreemap::tileAt(const QPointF &pos) const {
@@ -189,10 +251,14 @@ void StorageTreemap::paintEvent(QPaintEvent *) {
             p.drawText(QRectF(tile.rect.left() + 4, tile.rect.top() + 1, tile.rect.width() - 8, kHeader - 2),
                        Qt::AlignLeft | Qt::AlignVCenter, tile.label);
     }
+    p.setBrush(Qt::NoBrush);
     if (m_hover) {
         p.setPen(QPen(Palette::textMedium, 2));
-        p.setBrush(Qt::NoBrush);
         p.drawRect(m_hover->rect.adjusted(1, 1, -2, -2));
+    }
+    if (const Tile *current = currentTile(); current && hasFocus()) {
+        p.setPen(QPen(Palette::focusRing, 2));
+        p.drawRect(current->rect.adjusted(1, 1, -2, -2));
     }
 }
 
@@ -221,16 +287,9 @@ void StorageTreemap::leaveEvent(QEvent *) {
 void StorageTreemap::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton)
         return;
-    const Tile *tile = tileAt(event->position());
-    if (!tile)
-        return;
-    // The children kept are one level deep: a click drills into the entry shown that holds it.
-    const StorageItem folder = shown()[tile->top];
-    if (!folder.isDirectory || folder.children.isEmpty())
-        return;
-    m_trail.push_back(folder);
-    relayout();
-    emit trailChanged();
+    // A click drills into the entry shown that holds the tile.
+    if (const Tile *tile = tileAt(event->position()))
+        drillInto(tile->top);
 }
 
 QMenu *StorageTreemap::menuAt(const QPoint &pos) {
@@ -249,8 +308,13 @@ QMenu *StorageTreemap::menuAt(const QPoint &pos) {
 }
 
 void StorageTreemap::contextMenuEvent(QContextMenuEvent *event) {
-    if (QMenu *menu = menuAt(event->pos()))
-        menu->popup(event->globalPos());
+    // From the menu key, for the entry picked.
+    const Tile *current = currentTile();
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard && current
+                          ? current->rect.center().toPoint()
+                          : event->pos();
+    if (QMenu *menu = menuAt(at))
+        menu->popup(mapToGlobal(at));
 }
 
 } // namespace quenra::ui

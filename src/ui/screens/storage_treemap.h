@@ -16,7 +16,9 @@ namespace quenra::ui {
 
 // The analysed folder as a squarified treemap: its entries, and inside each folder its largest
 // entries, coloured by kind. Hover shows path and size; a click drills into a folder, goUp()
-// comes back; a right-click offers to reveal the entry or copy its path.
+// comes back; a right-click offers to reveal the entry or copy its path. From the keyboard,
+// arrows pick an entry (path and size as its tooltip), Enter opens a folder, Backspace goes back
+// one level and the menu key offers what a right-click does.
 class StorageTreemap : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +45,8 @@ public:
     const QList<Tile> &tiles() const { return m_tiles; }
     // The innermost tile at pos, or null.
     const Tile *tileAt(const QPointF &pos) const;
+    // The entry picked from the keyboard, or null.
+    const Tile *currentTile() const;
     // "Reveal in file manager" and "Copy path" for the tile at pos; null where there is none.
     QMenu *menuAt(const QPoint &pos);
     static Kind kindOf(const StorageItem &item);
@@ -58,16 +62,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void leaveEvent(QEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     const QList<StorageItem> &shown() const;
     void relayout();
+    void drillInto(qsizetype top);
+    void pick(qsizetype top);
 
     AppProvider *m_hub;
     QList<StorageItem> m_items;
     QList<StorageItem> m_trail;
     QList<Tile> m_tiles; // level 0 first, then level 1, each in size order
     const Tile *m_hover = nullptr;
+    qsizetype m_current = -1; // the entry shown (a level-0 tile) picked from the keyboard
 };
 
 } // namespace quenra::ui

@@ -26,6 +26,7 @@ void TopHotspotsSection::refresh() {
         return;
     for (StorageBarWidget *row : std::as_const(m_rows)) {
         m_column->removeWidget(row);
+        row->hide();
         row->deleteLater();
     }
     m_rows.clear();
