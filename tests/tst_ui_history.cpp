@@ -119,6 +119,34 @@ private slots:
 
     // Notifications from other features' scans, which change no record, leave the list as it
     // is; a record added to the store shows at the next notification.
+    void dayListByKeyboard() {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("temp files"), QStringLiteral("system"), MB, now));
+        m_fx.db->addCleanRecord(
+            test::makeRecord(QStringLiteral("movie.mkv"), QStringLiteral("large_file"), MB, now.addDays(-2)));
+        HistoryScreen screen(m_fx.hub.get());
+        screen.resize(1100, 640);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QTreeView *view = screen.dayView();
+        HistoryDayModel *days = screen.dayModel();
+        // A click opens a day without taking focus; Tab reaches the list and its first day.
+        QVERIFY(!(view->focusPolicy() & Qt::ClickFocus));
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(view->currentIndex(), days->index(0, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(view->isExpanded(days->index(0, 0)));
+        QTest::keyClick(view, Qt::Key_Space);
+        QVERIFY(!view->isExpanded(days->index(0, 0)));
+        // Down moves to the next day, Enter opens that one only.
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->currentIndex(), days->index(1, 0));
+        QTest::keyClick(view, Qt::Key_Enter);
+        QVERIFY(view->isExpanded(days->index(1, 0)));
+        QVERIFY(!view->isExpanded(days->index(0, 0)));
+    }
+
     void redrawsOnlyWhenTheHistoryChanged() {
         m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("old logs"), QStringLiteral("system"), MB,
                                                  QDateTime::currentDateTime().addDays(-3)));

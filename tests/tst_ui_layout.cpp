@@ -386,10 +386,16 @@ void checkTabChain(QWidget *window, QWidget *part) {
         missing.removeAll(focused);
         if ((part == window || part->isAncestorOf(focused)) && !inPart.contains(focused))
             inPart << focused;
-        // The focused control shows the ring, round itself or the field it belongs to.
+        // The focused control shows the ring, round itself or the field it belongs to; a list
+        // that rings its own current item has one.
         QWidget *ring = KeyboardFocus::ring();
-        QVERIFY2(ring && (ring->parentWidget() == focused || ring->parentWidget()->isAncestorOf(focused)),
-                 qPrintable(describe(focused)));
+        if (focused->property("focusRingOnItems").toBool()) {
+            const auto *list = qobject_cast<QAbstractItemView *>(focused);
+            QVERIFY2(!ring && list && list->currentIndex().isValid(), qPrintable(describe(focused)));
+        } else {
+            QVERIFY2(ring && (ring->parentWidget() == focused || ring->parentWidget()->isAncestorOf(focused)),
+                     qPrintable(describe(focused)));
+        }
         QTest::keyClick(focused, Qt::Key_Tab);
         if (QApplication::focusWidget() == start)
             break;

@@ -117,7 +117,7 @@ void KeyboardFocus::place(QWidget *focused, bool byKeyboard) {
         m_host->removeEventFilter(this);
     delete m_ring;
     m_host = nullptr;
-    if (!focused || !byKeyboard)
+    if (!focused || !byKeyboard || focused->property("focusRingOnItems").toBool())
         return;
     m_host = ringHost(focused);
     m_host->installEventFilter(this);

@@ -12,7 +12,8 @@ namespace quenra::ui {
 // presses a focused button as Space does. Tab goes through a window in reading order, left to
 // right and top to bottom, as the window looks when Tab is pressed. A control whose look is drawn by its
 // parent (the text input of a path field) sets the property "focusRingOnParent" on itself; a control with
-// other corners sets "focusRingRadius".
+// other corners sets "focusRingRadius"; a list that rings its current item itself (drawn by its delegate
+// while the list has focus) sets "focusRingOnItems".
 class KeyboardFocus : public QObject {
     Q_OBJECT
 public:

@@ -20,6 +20,7 @@
 #include "theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -177,7 +178,12 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_dayView->setRootIsDecorated(false);
     m_dayView->setIndentation(0);
     m_dayView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_dayView->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (a click opens a day without taking focus); arrows move between days,
+    // Enter or Space opens or closes one, and the current day carries the focus ring.
+    m_dayView->setFocusPolicy(Qt::TabFocus);
+    m_dayView->setProperty("focusRingOnItems", true);
+    m_dayView->setAccessibleName(QStringLiteral("History by Day"));
+    m_dayView->installEventFilter(this);
     m_dayView->setExpandsOnDoubleClick(false);
     m_dayView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_dayView->setFrameShape(QFrame::NoFrame);
@@ -226,6 +232,18 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
 
     new HubRedraw(hub, this, [this] { refresh(); });
     refresh();
+}
+
+bool HistoryScreen::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_dayView && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QModelIndex current = m_dayView->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_days->isDay(current)) {
+            m_dayView->setExpanded(current, !m_dayView->isExpanded(current));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryScreen::capSummary() {
