@@ -402,6 +402,32 @@ private slots:
     }
 #endif
 
+    // Record times as the file writes them, as older versions and other tools wrote them, and
+    // what is no time at all.
+    void recordTimesRead_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        const QDate day(2026, 12, 15);
+        QTest::newRow("as written") << "2026-12-15T22:00:04.007" << QDateTime(day, QTime(22, 0, 4, 7));
+        QTest::newRow("blanks around") << " 2026-12-15T22:00:04.007\n" << QDateTime(day, QTime(22, 0, 4, 7));
+        QTest::newRow("no fraction") << "2026-12-15T22:00:04" << QDateTime(day, QTime(22, 0, 4));
+        QTest::newRow("microseconds") << "2026-12-15T22:00:04.123456" << QDateTime(day, QTime(22, 0, 4, 123));
+        QTest::newRow("in UTC") << "2026-12-15T22:00:04.000Z"
+                                << QDateTime(day, QTime(22, 0, 4), Qt::UTC);
+        QTest::newRow("no such day") << "2026-02-30T10:00:00.000" << QDateTime();
+        QTest::newRow("no such hour") << "2026-12-15T25:00:00.000" << QDateTime();
+        QTest::newRow("letters where digits go") << "2026-12-1xT22:00:04.007" << QDateTime();
+        QTest::newRow("not a time") << "yesterday" << QDateTime();
+    }
+    void recordTimesRead() {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const QDateTime read = parseIsoDateTime(text);
+        QCOMPARE(read.isValid(), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(read.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+    }
+
     // Sizes are non-negative 64-bit values: anything else in the file is damage, and sums stop
     // at the largest value instead of wrapping.
     void sizesOutOfRange_data() {

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace quenra {
 
 std::string toStd(const QString &text) { return text.toStdString(); }
@@ -21,7 +23,37 @@ QString toIsoMillis(const QDateTime &dateTime) {
     return dateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+namespace {
+
+// The form the data file writes, "YYYY-MM-DDTHH:MM:SS.mmm" in local time, read by hand: the
+// history holds thousands of records and Qt's general ISO reader is most of the time of reading them.
+std::optional<QDateTime> fromWrittenForm(QStringView t) {
+    static constexpr char kShape[] = "dddd-dd-ddTdd:dd:dd.ddd";
+    if (t.size() != qsizetype(sizeof(kShape) - 1))
+        return std::nullopt;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const bool digit = t[i] >= u'0' && t[i] <= u'9';
+        if (kShape[i] == 'd' ? !digit : t[i] != QLatin1Char(kShape[i]))
+            return std::nullopt;
+    }
+    const auto number = [&t](qsizetype at, qsizetype length) {
+        int n = 0;
+        for (qsizetype i = at; i < at + length; ++i)
+            n = n * 10 + (t[i].unicode() - u'0');
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 QDateTime parseIsoDateTime(const QString &text) {
+    if (const std::optional<QDateTime> written = fromWrittenForm(QStringView(text).trimmed()))
+        return *written;
     QString t = text.trimmed();
     // Qt reads at most milliseconds; cut longer fractions (the data file may carry microseconds).
     static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
