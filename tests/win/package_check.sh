@@ -35,6 +35,9 @@ check() { # name, expected text, command...
 }
 check "quenra-cli.exe fast-scan --json" '^\[' ./quenra-cli.exe fast-scan --json
 check "quenra-cli.exe large --json" '"sizeBytes": 2500000' ./quenra-cli.exe large "Z:${work//\//\\}\\files" --min-mb 1 --json
+# Cleaning runs in a second program of the package (quenra-clean.exe), started by quenra-cli.exe.
+check "quenra-cli.exe clean projects --dry-run --json" '"dryRun": true' \
+  ./quenra-cli.exe clean projects "Z:${work//\//\\}\\files" --dry-run --json
 
 # The app: started on a virtual display with the bundled windows platform plugin, it must still
 # be running after a while (a missing DLL or plugin ends it at once).
