@@ -247,24 +247,32 @@ bool HistoryScreen::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void HistoryScreen::capSummary() {
-    // Half the screen, less the page's top margin and the day list's heading with its gaps.
+    // Half the screen, less the page's top margin and the day list's heading with its gaps; more
+    // when the days, all closed, leave more free (a short history shows its summary whole).
     const int heading = Metrics::pagePadding + 2 * 18 + 24;
-    const int room = height() / 2 - heading;
+    const int rows = m_days->rowCount();
+    const int daysNeed = rows > 0 ? rows * m_dayView->sizeHintForRow(0) : m_dayStack->widget(1)->sizeHint().height();
+    const int room = std::max(height() / 2 - heading, height() - heading - daysNeed);
     // Cut between parts, never through one: a strip shown by its top edge only looks broken,
     // while a whole part below the fold is found by the scroll bar.
     const QLayout *parts = m_summary->widget()->layout();
+    const QMargins margins = parts->contentsMargins();
     int shown = 0;
-    int end = 0;
+    int end = margins.top();
+    bool first = true;
     for (int i = 0; i < parts->count(); ++i) {
         const QLayoutItem *part = parts->itemAt(i);
         if (part->isEmpty())
             continue;
-        end += (end > 0 ? parts->spacing() : 0) + part->sizeHint().height();
-        if (end > room && shown > 0)
+        end += (first ? 0 : parts->spacing()) + part->sizeHint().height();
+        first = false;
+        if (end + margins.bottom() > room && shown > 0)
             break;
-        shown = end;
+        shown = end + margins.bottom();
     }
-    m_summary->setMaximumHeight(shown);
+    // Fixed, not a maximum: a scroll area's own size hint stops at 24 lines of text, which would
+    // cut the last whole part again.
+    m_summary->setFixedHeight(shown);
 }
 
 void HistoryScreen::resizeEvent(QResizeEvent *event) {
