@@ -18,6 +18,7 @@ inline void writeFakeTool(const QString &dir, const QString &name, const QByteAr
     const QString path = dir + QLatin1Char('/') + name;
 #ifdef Q_OS_WIN
     Q_UNUSED(sh);
+    QDir().mkpath(dir); // a copy makes no folder
     QFile::remove(path + QStringLiteral(".exe"));
     QFile::copy(qEnvironmentVariable("QUENRA_FAKE_TOOL"), path + QStringLiteral(".exe"));
     writeFile(path + QStringLiteral(".fake"), win);

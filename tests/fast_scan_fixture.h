@@ -49,11 +49,12 @@ struct ProfileFixture {
         windows = root + QStringLiteral("/Windows");
         for (const QString &dir : {profile, local, roaming, temp, windows})
             makeDir(dir);
-        qputenv("USERPROFILE", profile.toUtf8());
-        qputenv("LOCALAPPDATA", local.toUtf8());
-        qputenv("APPDATA", roaming.toUtf8());
-        qputenv("TEMP", temp.toUtf8());
-        qputenv("SystemRoot", windows.toUtf8());
+        // Spelled as the system spells them: the product appends its own separators.
+        qputenv("USERPROFILE", QDir::toNativeSeparators(profile).toUtf8());
+        qputenv("LOCALAPPDATA", QDir::toNativeSeparators(local).toUtf8());
+        qputenv("APPDATA", QDir::toNativeSeparators(roaming).toUtf8());
+        qputenv("TEMP", QDir::toNativeSeparators(temp).toUtf8());
+        qputenv("SystemRoot", QDir::toNativeSeparators(windows).toUtf8());
     }
     // Makes a file that cannot be deleted while the fixture lives; false where that is not
     // possible.

@@ -14,6 +14,10 @@
 
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace quenra;
 
 Q_DECLARE_METATYPE(quenra::BlockReader::Mode)
@@ -161,11 +165,20 @@ private slots:
         QTemporaryDir tmp;
         test::writeFile(tmp.filePath("data"), test::noise(100, 4));
         const fs::NativeString path = fs::toNative(tmp.filePath("data"));
+#ifdef _WIN32
+        // Every open file is a handle of the process.
+        const auto openCount = [] {
+            DWORD handles = 0;
+            ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+            return qsizetype(handles);
+        };
+#else
         const auto openCount = [] {
             return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size();
         };
         if (!QDir("/proc/self/fd").exists())
             QSKIP("no list of open descriptors here");
+#endif
         for (const auto mode : {BlockReader::Mode::Plain, BlockReader::Mode::Best}) {
             BlockReader reader(mode);
             char room[BlockReader::kBatch][16];
@@ -174,6 +187,11 @@ private slots:
                 batch[i] = {path.c_str(), 0, 16, room[i]};
             reader.read(batch); // sets up what the reader needs
             const qsizetype before = openCount();
+#ifdef _WIN32
+            if (before == 0)
+                QSKIP("wine: GetProcessHandleCount counts no handles");
+#endif
+            QVERIFY(before > 0); // the count is read at all
             for (int round = 0; round < 20; ++round)
                 reader.read(batch);
             QCOMPARE(openCount(), before);

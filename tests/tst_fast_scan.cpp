@@ -2,6 +2,7 @@
 #include "fastscan/fast_scan_service.h"
 #include "fs/protected_locations.h"
 #include "fs/safe_delete.h"
+#include "platform/user_folders.h"
 #include "store/database_service.h"
 
 #include <QFile>
@@ -41,7 +42,9 @@ QList<Found> largestFirst(QList<Found> list) {
 QString dump(const QList<Found> &list) {
     QStringList lines;
     for (const Found &f : list)
-        lines << QStringLiteral("%1 | %2 | %3").arg(f.name, f.path).arg(f.size);
+        // Separators aside: a shared location keeps the ones it was written with (the catalogue
+        // test checks the native form of the catalogue's own rows).
+        lines << QStringLiteral("%1 | %2 | %3").arg(f.name, QDir::fromNativeSeparators(f.path)).arg(f.size);
     return lines.join(u'\n');
 }
 
@@ -75,26 +78,44 @@ private slots:
     void catalogue() {
         ProfileFixture f;
         const QList<CatalogueEntry> rows = FastScanService::getCommonPaths();
-        QCOMPARE(rows.size(), 31);
+        const auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
         QCOMPARE(rows.at(0).name, QStringLiteral("Flutter Pub Cache"));
-        QCOMPARE(rows.at(0).path, f.local + "/Pub/Cache");
-        QCOMPARE(rows.at(3).path, f.profile + "/.dart_tool");
-        QCOMPARE(rows.at(8).path, f.local + "/Google/AndroidStudio*");
+        QCOMPARE(rows.at(0).path, native(f.local + "/Pub/Cache"));
+        QCOMPARE(rows.at(3).path, native(f.profile + "/.dart_tool"));
+        QCOMPARE(rows.at(8).path, native(f.local + "/Google/AndroidStudio*"));
         QCOMPARE(rows.at(9).name, QStringLiteral("Windows Temp"));
-        QCOMPARE(rows.at(9).path, f.temp);
-        QCOMPARE(rows.at(12).path, f.windows + "/Prefetch");
+        QCOMPARE(rows.at(9).path, native(f.temp));
+        QCOMPARE(rows.at(12).path, native(f.windows + "/Prefetch"));
         QCOMPARE(rows.at(12).safety, QStringLiteral("caution"));
-        QCOMPARE(rows.at(24).path, f.roaming + "/npm-cache");
+        QCOMPARE(rows.at(24).path, native(f.roaming + "/npm-cache"));
         QCOMPARE(rows.at(29).desc, QString::fromUtf8("Docker Desktop data — deletes containers & images"));
+#ifdef Q_OS_WIN
+        // The user's own folder in each fixed drive's bin, C: first, the others named by drive.
+        const QStringList bins = platform::userRecycleBins();
+        QVERIFY(!bins.isEmpty());
+        QVERIFY(bins.first().startsWith(QLatin1String("C:\\$Recycle.Bin\\")));
+        QCOMPARE(rows.size(), 30 + bins.size());
+        for (qsizetype i = 0; i < bins.size(); ++i) {
+            QCOMPARE(rows.at(30 + i).path, bins.at(i));
+            QCOMPARE(rows.at(30 + i).name,
+                     i == 0 ? QStringLiteral("Recycle Bin") : "Recycle Bin (" + bins.at(i).left(2) + ')');
+        }
+#else
+        QCOMPARE(rows.size(), 31);
         QCOMPARE(rows.at(30).path, QStringLiteral("C:\\$Recycle.Bin"));
+#endif
 
         qunsetenv("TEMP");
         qunsetenv("LOCALAPPDATA");
         qunsetenv("USERPROFILE");
         const QList<CatalogueEntry> bare = FastScanService::getCommonPaths();
-        QCOMPARE(bare.at(9).path, QString());                    // Windows Temp names nothing
-        QCOMPARE(bare.at(0).path, QStringLiteral("/Pub/Cache")); // the suffix alone
+        QCOMPARE(bare.at(9).path, QString());            // Windows Temp names nothing
+        QCOMPARE(bare.at(0).path, native("/Pub/Cache")); // the suffix alone
+#ifdef Q_OS_WIN
+        QCOMPARE(bare.at(1).path, QStringLiteral("C:\\Users\\Default\\flutter\\bin\\cache"));
+#else
         QCOMPARE(bare.at(1).path, QDir::homePath() + "/flutter/bin/cache");
+#endif
     }
 
     void findings() {
@@ -148,7 +169,8 @@ private slots:
         for (const char *file : {"/Documents/Projects/report.docx", "/.ssh/keys/id_ed25519",
                                  "/OneDrive - Work/x/notes.txt", "/AppData/Roaming/DalmoraCleaner/data.json"})
             writeFile(f.profile + QString::fromUtf8(file), 64);
-        QUENRA_LINK_OR_SKIP(f.profile + "/Documents", f.local + "/LinkedCache");
+        if (shared.contains(QLatin1String("LinkedCache")))
+            QUENRA_LINK_OR_SKIP(f.profile + "/Documents", f.local + "/LinkedCache");
         QCOMPARE(dump(scan({shared})), QString());
 
         const QString path = FastScanService::_expandPath(shared);
@@ -293,20 +315,23 @@ private slots:
         QFETCH(QString, smart);
         QFETCH(bool, profileSet);
         ProfileFixture f;
-        EnvGuard profile("USERPROFILE", f.profile.toUtf8(), !profileSet);
+        EnvGuard profile("USERPROFILE", QDir::toNativeSeparators(f.profile).toUtf8(), !profileSet);
         const auto spell = [&f](QString text) {
             return text.replace("$L", f.local)
                 .replace("$R", f.roaming)
                 .replace("$P", f.profile)
                 .replace("$H", QDir::homePath());
         };
-        path = spell(path);
-        smart = spell(smart);
+        // Written the system's way, as a finding's path is.
+        path = QDir::toNativeSeparators(spell(path));
+        smart = QDir::toNativeSeparators(spell(smart));
         QCOMPARE(FastScanService::toSmartPath(path), smart);
         QCOMPARE(FastScanService::_expandPath(smart), path);
         // The placeholders the AI is asked to use are all expanded, in any letter case.
-        QCOMPARE(FastScanService::_expandPath(QStringLiteral("%TEMP%/x")), f.temp + "/x");
-        QCOMPARE(FastScanService::_expandPath(QStringLiteral("%LocalAppData%/x")), f.local + "/x");
+        QCOMPARE(FastScanService::_expandPath(QStringLiteral("%TEMP%/x")),
+                 QDir::toNativeSeparators(f.temp) + "/x");
+        QCOMPARE(FastScanService::_expandPath(QStringLiteral("%LocalAppData%/x")),
+                 QDir::toNativeSeparators(f.local) + "/x");
     }
 
     // A hostile back-end shares relative places, other users' folders and system places; only
@@ -361,6 +386,11 @@ private slots:
         db.setCommunityPaths({f.profile + "/shared/stuff", QStringLiteral("%USERPROFILE%/Documents")});
         db.flush();
         writeFile(f.profile + "/Documents/mine.txt", 99999);
+#ifdef Q_OS_WIN
+        // wine hands a child its own SystemRoot, not the one set here: no Prefetch row either
+        // way (the findings test covers it in this process).
+        QVERIFY(QDir(f.windows + "/Prefetch").removeRecursively());
+#endif
 
         QProcess cli;
         cli.start(qEnvironmentVariable("QUENRA_CLI"),
@@ -378,14 +408,21 @@ private slots:
             rows << toQString(row["name"]) + u'|' + toQString(row["category"]) + u'|' +
                         toQString(row["safety"]) + u'|' + QString::number(row["sizeBytes"].get<qint64>());
         }
-        QCOMPARE(rows, (QStringList{
-                           "Flutter Pub Cache|flutter|safe|5000", "HuggingFace Models|ai_models|caution|4010",
-                           "HuggingFace Hub|ai_models|caution|4000",
-                           "Android Studio Cache (AndroidStudio2024.1)|android|caution|2500",
-                           "Android Studio Cache (AndroidStudio2023.3)|android|caution|2000",
-                           "npm Cache|cache|safe|1200", "stuff|community|caution|900",
-                           "Windows Temp|cache|safe|700", "Gradle Wrapper|android|caution|300",
-                           "Prefetch Cache|cache|caution|60", ".dart_tool folders|flutter|safe|40"}));
+        QStringList expected{"Flutter Pub Cache|flutter|safe|5000",
+                             "HuggingFace Models|ai_models|caution|4010",
+                             "HuggingFace Hub|ai_models|caution|4000",
+                             "Android Studio Cache (AndroidStudio2024.1)|android|caution|2500",
+                             "Android Studio Cache (AndroidStudio2023.3)|android|caution|2000",
+                             "npm Cache|cache|safe|1200",
+                             "stuff|community|caution|900",
+                             "Windows Temp|cache|safe|700",
+                             "Gradle Wrapper|android|caution|300",
+                             "Prefetch Cache|cache|caution|60",
+                             ".dart_tool folders|flutter|safe|40"};
+#ifdef Q_OS_WIN
+        expected.removeAll(QStringLiteral("Prefetch Cache|cache|caution|60"));
+#endif
+        QCOMPARE(rows, expected);
         QVERIFY(doc[6]["desc"] == "Community-discovered path");
 
         QProcess bad;

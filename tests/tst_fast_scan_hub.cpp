@@ -171,7 +171,8 @@ private slots:
         s.server->setHandler([&](const HttpRequest &r) {
             if (r.target == "/api/paths")
                 return HttpResponse{201, {}};
-            return rateAll(r, {{QStringLiteral("%USERPROFILE%/caches/c07"), QStringLiteral("Safe")}});
+            return rateAll(r,
+                           {{QDir::toNativeSeparators("%USERPROFILE%/caches/c07"), QStringLiteral("Safe")}});
         });
         s.scan();
         QCOMPARE(s.hub->fastScanItems.size(), 75);
@@ -182,8 +183,9 @@ private slots:
             perRequest << int(
                 userPrompt(r).split(u'\n').filter(QRegularExpression(QStringLiteral("^- "))).size());
         QCOMPARE(perRequest, (QList<int>{30, 30, 15}));
-        QVERIFY(
-            userPrompt(chats.first()).contains(QStringLiteral("- %USERPROFILE%/caches/c74 (c74, 0.0 MB)")));
+        // The shared form keeps the system's separators after the placeholder.
+        QVERIFY(userPrompt(chats.first())
+                    .contains(QDir::toNativeSeparators("- %USERPROFILE%/caches/c74 (c74, 0.0 MB)")));
         QCOMPARE(s.hub->aiMessage, QStringLiteral("AI analyzed 75 items and assigned safety levels."));
         // Nothing above 1 MiB: nothing shared.
         QVERIFY(s.requestsTo("/api/paths").isEmpty());
@@ -318,7 +320,7 @@ private slots:
         for (const QString &path :
              {s.f.local + "/Pub/Cache", s.f.roaming + "/npm-cache", s.f.profile + "/.gradle/caches"})
             for (int i = 0; i < s.hub->fastScanItems.size(); ++i)
-                if (s.hub->fastScanItems.at(i).path == path)
+                if (s.hub->fastScanItems.at(i).path == QDir::toNativeSeparators(path))
                     s.hub->setFastScanSelected(i, true);
 
         QSignalSpy spy(s.hub.get(), &AppProvider::changed);
@@ -334,12 +336,12 @@ private slots:
         }
         // Only freed bytes are recorded: not the folder emptied before, not the vanished one.
         QCOMPARE(recorded.size(), 1);
-        QCOMPARE(recorded.value(s.f.local + "/Pub/Cache"), locked ? 3000 : 12000);
+        QCOMPARE(recorded.value(QDir::toNativeSeparators(s.f.local + "/Pub/Cache")), locked ? 3000 : 12000);
         QCOMPARE(s.db.getLifetimeSpaceFreed(), locked ? 3000 : 12000);
         for (const FastScanItem &item : s.hub->fastScanItems) {
             QVERIFY(!item.isCleaning);
-            const bool held = locked && item.path == s.f.local + "/Pub/Cache";
-            if (item.path == s.f.profile + "/.gradle/caches" || held) {
+            const bool held = locked && item.path == QDir::toNativeSeparators(s.f.local + "/Pub/Cache");
+            if (item.path == QDir::toNativeSeparators(s.f.profile + "/.gradle/caches") || held) {
                 // Not done: the reason is on the finding and it stays chosen for another try.
                 QCOMPARE(item.isCleaned, std::optional<bool>(false));
                 QVERIFY(!item.cleanFailure.isEmpty());
@@ -402,7 +404,8 @@ private slots:
         QCOMPARE(names(s.hub->fastScanItems), (QStringList{"Huge (AI)", "Extra (AI)", "Flutter Pub Cache"}));
         QCOMPARE(s.hub->fastScanItems.at(0).sizeBytes, 6 * gib); // stopped above 5 GiB
         const FastScanItem &extra = s.hub->fastScanItems.at(1);
-        QCOMPARE(extra.path, s.f.profile + "/.cache/extra");
+        // As the suggestion spelled it after the placeholder.
+        QCOMPARE(QDir::fromNativeSeparators(extra.path), s.f.profile + "/.cache/extra");
         QCOMPARE(extra.category, QStringLiteral("tools"));
         QCOMPARE(extra.safety, QStringLiteral("caution"));
         QCOMPARE(extra.desc, QStringLiteral("d"));
@@ -453,8 +456,12 @@ private slots:
         QTRY_COMPARE(s.requestsTo("/api/paths").size(), 4);
         const HttpRequest upload = s.requestsTo("/api/paths").last();
         QCOMPARE(upload.method, QByteArray("POST"));
-        QCOMPARE(upload.body,
-                 QByteArray(R"({"paths":["%LOCALAPPDATA%/Pub/Cache","%LOCALAPPDATA%/Pub/Cache"]})"));
+#ifdef Q_OS_WIN
+        const QByteArray shared = R"("%LOCALAPPDATA%\\Pub\\Cache")";
+#else
+        const QByteArray shared = R"("%LOCALAPPDATA%/Pub/Cache")";
+#endif
+        QCOMPARE(upload.body, R"({"paths":[)" + shared + ',' + shared + "]}");
     }
 };
 

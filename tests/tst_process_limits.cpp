@@ -38,8 +38,8 @@ private slots:
                                       << "err\n";
         // 40 MB of output would otherwise all be kept.
         QTest::newRow("endless output") << QByteArray("head -c 40000000 /dev/zero; sleep 30")
-                                        << QByteArray("out-file BIN/big\nwait-while BIN/forever") << -1 << false
-                                        << "tool wrote more than 16 MiB of output and was stopped"
+                                        << QByteArray("out-file BIN/big\nwait-while BIN/forever") << -1
+                                        << false << "tool wrote more than 16 MiB of output and was stopped"
                                         << ""
                                         << "";
         QTest::newRow("endless error output")
@@ -48,13 +48,15 @@ private slots:
             << "tool wrote more than 16 MiB of output and was stopped"
             << ""
             << "";
+        // Long enough for a busy machine to start the tool and let it write (a program under
+        // wine may take a second to start), as what it wrote before its time is kept.
         QTest::newRow("hangs past its time")
-            << QByteArray("echo started; sleep 30") << QByteArray("out started\nwait-while BIN/forever") << 300
-            << false << "tool did not finish within 0.3 s"
+            << QByteArray("echo started; sleep 30") << QByteArray("out started\nwait-while BIN/forever")
+            << 2500 << false << "tool did not finish within 2.5 s"
             << "started\n"
             << "";
-        QTest::newRow("cancelled") << QByteArray("sleep 30") << QByteArray("wait-while BIN/forever") << -1 << true
-                                   << "Cancelled"
+        QTest::newRow("cancelled") << QByteArray("sleep 30") << QByteArray("wait-while BIN/forever") << -1
+                                   << true << "Cancelled"
                                    << ""
                                    << "";
     }

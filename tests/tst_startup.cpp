@@ -229,6 +229,7 @@ private slots:
     }
 
     void hubEndsLoadWhenTheFolderCannotBeListed() {
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
         makeMachine();
         DatabaseService db;
         QVERIFY(db.init(m_dir + "/data").isEmpty());

@@ -176,6 +176,13 @@ QList<ProtectedLocation> build(bool everyDeletionOnly) {
 
 QString ProtectedLocations::normalised(const QString &path) {
     QString p = QDir::cleanPath(QDir::fromNativeSeparators(QDir(path).absolutePath()));
+#ifdef _WIN32
+    // "\" and "\dir" lie on the current drive, whose root the file system takes them for.
+    const QString current = QDir::currentPath();
+    if (p.startsWith(u'/') && !p.startsWith(QLatin1String("//")) && current.size() > 1 &&
+        current.at(1) == u':')
+        p.prepend(current.left(2));
+#endif
     while (p.size() > 1 && p.endsWith(u'/') && !isRoot(p))
         p.chop(1);
     if (p.size() == 2 && p.at(1) == u':')

@@ -231,9 +231,11 @@ void AppProvider::getAiSuggestions() {
         }
         aiService.analyzePaths(paths, [this](const AiAnalysisResult &result) {
             aiMessage = result.summary;
+            // Compared as places, not as texts: a suggestion written with '/' names the same
+            // folder as a finding written with '\\'.
             QStringList known;
             for (const FastScanItem &item : fastScanItems)
-                known << item.path;
+                known << fs::ProtectedLocations::normalised(item.path);
             // Existence, protection and size are file-system work: off the GUI thread.
             runBlocking(
                 [suggestions = result.suggestions, known] {
@@ -243,7 +245,8 @@ void AppProvider::getAiSuggestions() {
                     QList<FastScanItem> found;
                     for (const AiPathSuggestion &s : suggestions) {
                         const QString path = filter.take(s.path);
-                        if (path.isEmpty() || !QFileInfo(path).isDir() || seen.contains(path, fs::kPathCase))
+                        if (path.isEmpty() || !QFileInfo(path).isDir() ||
+                            seen.contains(fs::ProtectedLocations::normalised(path), fs::kPathCase))
                             continue;
                         FastScanItem item;
                         item.name = s.name + QStringLiteral(" (AI)");
@@ -254,7 +257,7 @@ void AppProvider::getAiSuggestions() {
                         item.safety = QStringLiteral("caution");
                         if (item.sizeBytes < 1)
                             continue;
-                        seen << path;
+                        seen << fs::ProtectedLocations::normalised(path);
                         found.push_back(std::move(item));
                     }
                     return std::make_pair(found, filter.ignored());

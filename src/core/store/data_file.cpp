@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QThread>
 
 namespace quenra {
 
@@ -15,6 +16,42 @@ namespace {
 
 // How long a save waits for another process's save to end.
 constexpr int kLockWaitMs = 10000;
+
+// Windows refuses to put a new file in place of one another process has open, even for a
+// moment's read (another instance loading the data): the save is tried again for about a second.
+#ifdef _WIN32
+constexpr int kReplaceTries = 50;
+#else
+constexpr int kReplaceTries = 1;
+#endif
+constexpr int kReplaceRetryMs = 20;
+
+// One try at writing document beside path and putting it in its place; replaceRefused tells
+// that all was written and only the last step was refused.
+QString writeOnce(const QString &path, const QByteArray &document, bool &replaceRefused) {
+    // Unbuffered, and a short write is followed by another: the system tells why a write
+    // failed (a full disk, say) only on the call that writes nothing. A buffered write fails at
+    // the commit, where the reason is lost.
+    replaceRefused = false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    qint64 written = 0;
+    while (written < document.size()) {
+        const qint64 n = file.write(document.constData() + written, document.size() - written);
+        if (n <= 0) {
+            const QString error = file.errorString();
+            file.cancelWriting();
+            return error;
+        }
+        written += n;
+    }
+    if (!file.commit()) {
+        replaceRefused = file.error() == QFileDevice::RenameError;
+        return file.errorString();
+    }
+    return {};
+}
 
 // QLockFile says only that it could not make its file; writing one the same way tells why (a
 // full disk, a folder without write access), as the system words it.
@@ -122,25 +159,14 @@ QString DataFile::merge(const std::vector<DocumentChange> &changes, Json *merged
 }
 
 QString DataFile::writeAtomically(const QString &path, const QByteArray &document) {
-    // Unbuffered, and a short write is followed by another: the system tells why a write
-    // failed (a full disk, say) only on the call that writes nothing. A buffered write fails at
-    // the commit, where the reason is lost.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    qint64 written = 0;
-    while (written < document.size()) {
-        const qint64 n = file.write(document.constData() + written, document.size() - written);
-        if (n <= 0) {
-            const QString error = file.errorString();
-            file.cancelWriting();
-            return error;
-        }
-        written += n;
+    QString error;
+    bool replaceRefused = true;
+    for (int tries = 0; replaceRefused && tries < kReplaceTries; ++tries) {
+        if (tries > 0)
+            QThread::msleep(kReplaceRetryMs);
+        error = writeOnce(path, document, replaceRefused);
     }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return error;
 }
 
 } // namespace quenra
