@@ -81,7 +81,8 @@ private slots:
         QCOMPARE(run.status, 0);
         const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].contains("1.5 KB") && lines[0].contains(QDir::toNativeSeparators(root.filePath("repo"))),
+        QVERIFY2(lines[0].contains("1.5 KB") &&
+                     lines[0].contains(QDir::toNativeSeparators(root.filePath("repo"))),
                  qPrintable(lines[0]));
     }
 

@@ -412,8 +412,7 @@ private slots:
         QTest::newRow("blanks around") << " 2026-12-15T22:00:04.007\n" << QDateTime(day, QTime(22, 0, 4, 7));
         QTest::newRow("no fraction") << "2026-12-15T22:00:04" << QDateTime(day, QTime(22, 0, 4));
         QTest::newRow("microseconds") << "2026-12-15T22:00:04.123456" << QDateTime(day, QTime(22, 0, 4, 123));
-        QTest::newRow("in UTC") << "2026-12-15T22:00:04.000Z"
-                                << QDateTime(day, QTime(22, 0, 4), Qt::UTC);
+        QTest::newRow("in UTC") << "2026-12-15T22:00:04.000Z" << QDateTime(day, QTime(22, 0, 4), Qt::UTC);
         QTest::newRow("no such day") << "2026-02-30T10:00:00.000" << QDateTime();
         QTest::newRow("no such hour") << "2026-12-15T25:00:00.000" << QDateTime();
         QTest::newRow("letters where digits go") << "2026-12-1xT22:00:04.007" << QDateTime();

@@ -107,8 +107,9 @@ private slots:
         writeFile(tmp.path() + QStringLiteral("/f"), 3);
         args.replaceInStrings(QStringLiteral("FILE"), tmp.path() + QStringLiteral("/f"));
         reason.replace(QStringLiteral("FILE"), QDir::toNativeSeparators(tmp.path() + QStringLiteral("/f")));
-        reason.replace(QStringLiteral("MISSING"),
-                       QDir::toNativeSeparators(QFileInfo(QStringLiteral("/no/such/dir")).absoluteFilePath()));
+        reason.replace(
+            QStringLiteral("MISSING"),
+            QDir::toNativeSeparators(QFileInfo(QStringLiteral("/no/such/dir")).absoluteFilePath()));
         const CliRun run = runCli(QStringList{verb, QStringLiteral("--json")} + args);
         QCOMPARE(run.status, 2);
         QCOMPARE(run.out, QByteArray());

@@ -78,7 +78,8 @@ private slots:
         QTemporaryDir tmp;
         writeFile(tmp.path() + QStringLiteral("/elsewhere/huge.bin"), 8000);
         writeFile(tmp.path() + QStringLiteral("/proj/pubspec.yaml"), kFlutterPubspec);
-        QUENRA_LINK_OR_SKIP(tmp.path() + QStringLiteral("/elsewhere"), tmp.path() + QStringLiteral("/proj/build"));
+        QUENRA_LINK_OR_SKIP(tmp.path() + QStringLiteral("/elsewhere"),
+                            tmp.path() + QStringLiteral("/proj/build"));
         const auto project =
             ScannerService()._tryParseProject(tmp.path() + QStringLiteral("/proj/pubspec.yaml"));
         QVERIFY(project);

@@ -55,11 +55,11 @@ QString whyNoBin(const QString &scratchFolder) {
 #endif
 }
 
-#define QUENRA_SKIP_WITHOUT_BIN(home)                                                                   \
-    do {                                                                                                \
-        const QString why = whyNoBin((home).dir.path());                                                \
-        if (!why.isEmpty())                                                                             \
-            QSKIP(qPrintable(why));                                                                     \
+#define QUENRA_SKIP_WITHOUT_BIN(home)                                                                        \
+    do {                                                                                                     \
+        const QString why = whyNoBin((home).dir.path());                                                     \
+        if (!why.isEmpty())                                                                                  \
+            QSKIP(qPrintable(why));                                                                          \
     } while (false)
 
 // Where the bin keeps what it took from path, and its note of it, as the record says.

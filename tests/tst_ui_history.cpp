@@ -121,7 +121,8 @@ private slots:
     // is; a record added to the store shows at the next notification.
     void dayListByKeyboard() {
         const QDateTime now = QDateTime::currentDateTime();
-        m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("temp files"), QStringLiteral("system"), MB, now));
+        m_fx.db->addCleanRecord(
+            test::makeRecord(QStringLiteral("temp files"), QStringLiteral("system"), MB, now));
         m_fx.db->addCleanRecord(
             test::makeRecord(QStringLiteral("movie.mkv"), QStringLiteral("large_file"), MB, now.addDays(-2)));
         HistoryScreen screen(m_fx.hub.get());

@@ -47,14 +47,13 @@ int cleanFastScan(CleanSession &session) {
     // One catalogue, built once: it is made anew on every call.
     const QList<CatalogueEntry> catalogue = FastScanService::getCommonPaths();
     for (const QString &word : wanted) {
-        const bool known =
-            std::any_of(catalogue.cbegin(), catalogue.cend(),
-                        [&](const CatalogueEntry &e) {
-                            return catalogueId(e.name) == word ||
-                                   e.name.compare(word, Qt::CaseInsensitive) == 0;
-                        }) ||
-            std::any_of(found.cbegin(), found.cend(),
-                        [&](const FastScanItem &item) { return matches(item, word); });
+        const bool known = std::any_of(catalogue.cbegin(), catalogue.cend(),
+                                       [&](const CatalogueEntry &e) {
+                                           return catalogueId(e.name) == word ||
+                                                  e.name.compare(word, Qt::CaseInsensitive) == 0;
+                                       }) ||
+                           std::any_of(found.cbegin(), found.cend(),
+                                       [&](const FastScanItem &item) { return matches(item, word); });
         if (!known)
             throw CliError{2, QStringLiteral("unknown fast-scan location: %1").arg(word)};
     }

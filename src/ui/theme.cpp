@@ -78,8 +78,9 @@ void AppTheme::apply(QApplication &app) {
     // Where Segoe UI is missing (wine, Linux) Windows' font matching takes the first family it
     // knows, a maths face under wine, in which a line edit draws no text: name plain sans faces.
     QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
-                               {QStringLiteral("Tahoma"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans"),
-                                QStringLiteral("Noto Sans"), QStringLiteral("Liberation Sans")});
+                               {QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+                                QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans"),
+                                QStringLiteral("Liberation Sans")});
     KeyboardFocus::install();
     app.setStyle(QStringLiteral("Fusion"));
     QPalette p;

@@ -113,8 +113,8 @@ Hash128 toHash(XXH128_hash_t h) {
 // Reads a whole file front to back in large blocks, handing each to consume. False when it
 // cannot be read, the search is stopped, or its length is not expectedSize (when >= 0).
 template <typename Consume>
-bool readWhole(const fs::NativeChar *path, qint64 expectedSize, char *buffer,
-               const std::atomic<bool> *cancel, Consume &&consume) {
+bool readWhole(const fs::NativeChar *path, qint64 expectedSize, char *buffer, const std::atomic<bool> *cancel,
+               Consume &&consume) {
     ContentReader reader;
     if (!reader.open(path, ContentReader::worthSequentialHint(expectedSize), expectedSize))
         return false;
@@ -294,7 +294,8 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
         if (added)
             bucketFiles.push_back(0);
         ++bucketFiles[it->second];
-        files.push_back({paths.add(e.path), e.size, it->second, e.mtimeMs, e.volume, e.fileIndex, e.changeNs});
+        files.push_back(
+            {paths.add(e.path), e.size, it->second, e.mtimeMs, e.volume, e.fileIndex, e.changeNs});
         return fs::WalkAction::Continue;
     });
     report.unreadableFolders = walked.listingErrors;
@@ -353,12 +354,9 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
         // Where the walk could not say, the file is asked now, and one of another size by now
         // is left out.
         std::vector<const Candidate *> candidates;
-        std::vector<qint64> candidateSize;
         candidates.reserve(chunkEnd - chunkBegin);
-        for (std::size_t f = chunkBegin; f < chunkEnd; ++f) {
+        for (std::size_t f = chunkBegin; f < chunkEnd; ++f)
             candidates.push_back(&files[f]);
-            candidateSize.push_back(files[f].size);
-        }
         std::vector<std::optional<fs::FileStatus>> statuses(candidates.size());
         std::vector<std::size_t> unknown;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -369,7 +367,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
             }
             fs::FileStatus &status = statuses[i].emplace();
             status.kind = fs::EntryKind::File;
-            status.size = candidateSize[i];
+            status.size = c.size;
             status.mtimeMs = c.mtimeMs;
             status.changeNs = c.changeNs;
             status.volume = c.volume;
@@ -385,10 +383,10 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
         works.reserve(candidates.size());
         std::vector<std::pair<std::size_t, std::size_t>> sizeRanges; // [begin, end) of works per size
         for (std::size_t i = 0; i < candidates.size();) {
-            const qint64 size = candidateSize[i];
+            const qint64 size = candidates[i]->size;
             std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
             const std::size_t begin = works.size();
-            for (; i < candidates.size() && candidateSize[i] == size; ++i) {
+            for (; i < candidates.size() && candidates[i]->size == size; ++i) {
                 const auto &status = statuses[i];
                 if (!status || status->kind != fs::EntryKind::File || status->size != size)
                     continue;

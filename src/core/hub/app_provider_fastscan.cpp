@@ -245,8 +245,10 @@ void AppProvider::getAiSuggestions() {
                     QList<FastScanItem> found;
                     for (const AiPathSuggestion &s : suggestions) {
                         const QString path = filter.take(s.path);
-                        if (path.isEmpty() || !QFileInfo(path).isDir() ||
-                            seen.contains(fs::ProtectedLocations::normalised(path), fs::kPathCase))
+                        if (path.isEmpty() || !QFileInfo(path).isDir())
+                            continue;
+                        const QString place = fs::ProtectedLocations::normalised(path);
+                        if (seen.contains(place, fs::kPathCase))
                             continue;
                         FastScanItem item;
                         item.name = s.name + QStringLiteral(" (AI)");
@@ -257,7 +259,7 @@ void AppProvider::getAiSuggestions() {
                         item.safety = QStringLiteral("caution");
                         if (item.sizeBytes < 1)
                             continue;
-                        seen << fs::ProtectedLocations::normalised(path);
+                        seen << place;
                         found.push_back(std::move(item));
                     }
                     return std::make_pair(found, filter.ignored());

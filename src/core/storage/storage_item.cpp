@@ -9,8 +9,8 @@ QString StorageItem::sizeFormatted() const {
 }
 
 bool StorageItem::operator==(const StorageItem &other) const {
-    return name == other.name && path == other.path && size == other.size && isDirectory == other.isDirectory &&
-           children == other.children;
+    return name == other.name && path == other.path && size == other.size &&
+           isDirectory == other.isDirectory && children == other.children;
 }
 
 Json StorageItem::toJson() const {

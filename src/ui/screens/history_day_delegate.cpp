@@ -77,7 +77,8 @@ void HistoryDayDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     // The list has focus (only the keyboard gives it) and this is its current row.
     if (option.state & QStyle::State_HasFocus) {
         const qreal w = Metrics::focusRingWidth;
-        const QRectF row = QRectF(option.rect).adjusted(w / 2, (model->isDay(index) ? kGap : 0) + w / 2, -w / 2, -w / 2);
+        const QRectF row =
+            QRectF(option.rect).adjusted(w / 2, (model->isDay(index) ? kGap : 0) + w / 2, -w / 2, -w / 2);
         painter->setPen(QPen(Palette::focusRing, w));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(row, 8, 8);

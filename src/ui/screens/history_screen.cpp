@@ -238,7 +238,8 @@ bool HistoryScreen::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_dayView && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const QModelIndex current = m_dayView->currentIndex();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_days->isDay(current)) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            m_days->isDay(current)) {
             m_dayView->setExpanded(current, !m_dayView->isExpanded(current));
             return true;
         }
@@ -251,7 +252,8 @@ void HistoryScreen::capSummary() {
     // when the days, all closed, leave more free (a short history shows its summary whole).
     const int heading = Metrics::pagePadding + 2 * 18 + 24;
     const int rows = m_days->rowCount();
-    const int daysNeed = rows > 0 ? rows * m_dayView->sizeHintForRow(0) : m_dayStack->widget(1)->sizeHint().height();
+    const int daysNeed =
+        rows > 0 ? rows * m_dayView->sizeHintForRow(0) : m_dayStack->widget(1)->sizeHint().height();
     const int room = std::max(height() / 2 - heading, height() - heading - daysNeed);
     // Cut between parts, never through one: a strip shown by its top edge only looks broken,
     // while a whole part below the fold is found by the scroll bar.
@@ -290,8 +292,8 @@ void HistoryScreen::refresh() {
     m_shownDay = day;
     // One reading of the history: today's records and total are those of today's day.
     const QList<DaySummary> days = m_hub->daySummaries();
-    const auto todays = std::find_if(days.begin(), days.end(),
-                                     [&day](const DaySummary &d) { return d.date.date() == day; });
+    const auto todays =
+        std::find_if(days.begin(), days.end(), [&day](const DaySummary &d) { return d.date.date() == day; });
     const QList<CleanRecord> today = todays != days.end() ? todays->records : QList<CleanRecord>();
     const qint64 todayFreed = todays != days.end() ? todays->totalFreed : 0;
     const qint64 lifetime = m_hub->lifetimeSpaceFreed();
@@ -328,12 +330,10 @@ void HistoryScreen::refresh() {
         delete item->widget();
         delete item;
     }
-    int restorable = 0;
     for (const DaySummary &day : days) {
         for (const CleanRecord &record : day.records) {
             if (!AppProvider::canRestore(record))
                 continue;
-            ++restorable;
             auto *row = new QWidget(m_binSection);
             FocusKeeper::setKey(row, record.id);
             auto *line = new QHBoxLayout(row);
@@ -354,7 +354,7 @@ void HistoryScreen::refresh() {
             m_binRows->addWidget(row);
         }
     }
-    m_binSection->setVisible(restorable > 0 || !m_binProblem->text().isEmpty());
+    m_binSection->setVisible(m_binRows->count() > 0 || !m_binProblem->text().isEmpty());
 
     // Rows are made anew; the days the user opened stay open and the list keeps its place.
     QSet<QDate> open;

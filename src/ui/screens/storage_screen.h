@@ -24,7 +24,8 @@ class StorageBarWidget;
 class StorageTreemap;
 
 // The Storage destination: a folder to analyse, "Analyze", and its entries largest first as
-// bars relative to the largest, beside a treemap of the same result. While measuring it shows how far the measuring has come.
+// bars relative to the largest, beside a treemap of the same result. While measuring it shows how far the
+// measuring has come.
 class StorageScreen : public QWidget {
     Q_OBJECT
 public:
