@@ -30,7 +30,7 @@ private slots:
         window.showMaximized();
         window.prepareAndShow();
         QVERIFY(!window.isMaximized());
-        QCOMPARE(window.size(), QSize(1280, 720));
+        QCOMPARE(window.geometry(), DalmoraCleanerApp::initialGeometry(window.screen()->availableGeometry()));
         QCOMPARE(window.windowTitle(), QString("Quenra"));
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(window.minimumSize(), QSize(960, 640));
@@ -41,6 +41,27 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->text(), QString("Quenra v0.3"));
         QVERIFY(window.findChild<QLabel *>("titleBarIcon")); // the bundled icon loaded
+    }
+
+    void initialGeometryFitsTheWorkArea_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("1080p") << QRect(0, 0, 1920, 1040) << QRect(320, 160, 1280, 720);
+        QTest::newRow("second screen") << QRect(1920, 0, 1920, 1050) << QRect(2240, 165, 1280, 720);
+        QTest::newRow("taskbar on the left") << QRect(48, 0, 1872, 1080) << QRect(344, 180, 1280, 720);
+        // 1920 x 1080 at 150 %: the screen is 1280 x 720, the taskbar takes 32 of it.
+        QTest::newRow("1080p at 150 %") << QRect(0, 0, 1280, 688) << QRect(0, 0, 1280, 688);
+        QTest::newRow("taskbar on top, tight") << QRect(0, 40, 1280, 680) << QRect(0, 40, 1280, 680);
+        QTest::newRow("narrow only") << QRect(0, 0, 1100, 1000) << QRect(0, 140, 1100, 720);
+        // Smaller than the minimum: the title bar stays reachable at the area's top left.
+        QTest::newRow("1366 x 768 at 125 %") << QRect(0, 0, 1093, 590) << QRect(0, 0, 1093, 640);
+        QTest::newRow("below the minimum") << QRect(100, 50, 800, 600) << QRect(100, 50, 960, 640);
+    }
+
+    void initialGeometryFitsTheWorkArea() {
+        QFETCH(QRect, area);
+        QFETCH(QRect, expected);
+        QCOMPARE(DalmoraCleanerApp::initialGeometry(area), expected);
     }
 
     void maximiseGlyphFollowsTheWindowState() {

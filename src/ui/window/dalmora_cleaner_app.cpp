@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace quenra::ui {
 
 namespace {
@@ -49,14 +51,26 @@ void DalmoraCleanerApp::setContent(QWidget *content) {
 
 void DalmoraCleanerApp::prepareAndShow() {
     setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
-    resize(Metrics::windowWidth, Metrics::windowHeight);
-    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        setGeometry(initialGeometry(screen->availableGeometry()));
+    else
+        resize(Metrics::windowWidth, Metrics::windowHeight);
     show();
     raise();
     activateWindow();
+}
+
+QRect DalmoraCleanerApp::initialGeometry(const QRect &area) {
+    // At 150 % on a 1080p screen the whole screen is 1280 x 720: the window would reach under the
+    // taskbar.
+    const QSize size(std::max(Metrics::windowMinWidth, std::min(Metrics::windowWidth, area.width())),
+                     std::max(Metrics::windowMinHeight, std::min(Metrics::windowHeight, area.height())));
+    QRect geometry(QPoint(), size);
+    geometry.moveCenter(area.center());
+    // Too big for the area even at its smallest: keep the title bar (the only way to move it) in.
+    geometry.moveTopLeft(
+        QPoint(std::max(geometry.left(), area.left()), std::max(geometry.top(), area.top())));
+    return geometry;
 }
 
 Qt::Edges DalmoraCleanerApp::edgesAt(const QPoint &pos) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 namespace quenra {
@@ -20,6 +21,10 @@ public:
 
     // Brings the window to a normal, centred 1280 x 720 and shows it active.
     void prepareAndShow();
+    // Where prepareAndShow puts the window on a screen whose work area (without the taskbar) is
+    // area: 1280 x 720 centred, made smaller where the area is (never below the minimum size), and
+    // with its title bar inside the area however small the area is.
+    static QRect initialGeometry(const QRect &area);
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
     CustomTitleBar *titleBar() const { return m_titleBar; }
