@@ -337,11 +337,14 @@ private slots:
         QTemporaryDir bin;
         QTemporaryDir dir;
         const QString log = bin.filePath("args.txt");
-        const QString file = dir.filePath("with space/-odd name.bin");
+        // Explorer reads its own command line and splits it at commas outside quotes: the comma
+        // and the spaces show that the path reaches it whole.
+        const QString file = dir.filePath("with space/-odd, name.bin");
 #ifdef Q_OS_WIN
-        // Explorer is asked to select the file itself.
+        // Explorer is asked to select the file itself. The stand-in sees the line as the C
+        // runtime splits it: "/select,\"path\"" is one argument, quotes removed.
         const QString tool = "explorer";
-        const QString expected = "/select,\n" + QDir::toNativeSeparators(file);
+        const QString expected = "/select," + QDir::toNativeSeparators(file);
 #else
         // No common launcher selects a file: the folder holding it is opened.
         const QString tool = "xdg-open";
@@ -351,8 +354,8 @@ private slots:
             bin.path(), tool,
             QStringLiteral("for a in \"$@\"; do echo \"$a\" >> '%1'; done\nexit 3\n").arg(log).toUtf8(),
             QStringLiteral("append-args \"%1\"\nexit 3\n").arg(log).toUtf8());
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
+        // Restored however the test ends: later cases start programs that need the real PATH.
+        const test::EnvGuard path("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
         test::writeFile(file, 10);
         LargeFileService service;
         // The launcher's exit code does not matter; starting it does.
@@ -360,7 +363,6 @@ private slots:
         QCOMPARE(QString::fromUtf8(test::readAll(log)).trimmed(), expected);
         test::removeFakeTool(bin.path(), tool);
         QVERIFY(!service.openInExplorer(file));
-        qputenv("PATH", oldPath);
     }
 
     void hubScanDeleteAndRecord() {

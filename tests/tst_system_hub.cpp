@@ -89,12 +89,22 @@ private slots:
 
         QCOMPARE(hub.systemTarget("win_temp")->sizeBytes, qint64(1000)); // TEMP and L\Temp: one folder
         QCOMPARE(hub.systemTarget("chrome_cache")->sizeBytes, qint64(500));
-        QCOMPARE(hub.systemTarget("win_prefetch")->sizeBytes, qint64(70));
+#ifdef _WIN32
+        // Windows' own temp and prefetch folders are fixed places on this machine, not the
+        // fixture's: measured, whatever they hold.
+        const qint64 fixed =
+            hub.systemTarget("win_sys_temp")->sizeBytes + hub.systemTarget("win_prefetch")->sizeBytes;
+        QVERIFY(hub.systemTarget("win_sys_temp")->sizeBytes >= 0 &&
+                hub.systemTarget("win_prefetch")->sizeBytes >= 0);
+#else
+        const qint64 fixed = 70;
+        QCOMPARE(hub.systemTarget("win_prefetch")->sizeBytes, fixed);
+#endif
         QCOMPARE(hub.systemTarget("recycle")->sizeBytes, qint64(0));
         QCOMPARE(hub.systemTarget("npm_cache")->sizeFormatted(), QString("0 B"));
         for (const CleanTarget &t : std::as_const(hub.systemTargets))
             QVERIFY(!t.isScanning);
-        QCOMPARE(hub.totalSystemReclaimable(), qint64(1570));
+        QCOMPARE(hub.totalSystemReclaimable(), 1500 + fixed);
 
         // Opening the screen again neither rebuilds nor measures.
         writeFile(f().temp + "/b.tmp", 5);

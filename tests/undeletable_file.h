@@ -8,7 +8,7 @@
 #include <QString>
 
 #ifdef _WIN32
-#include <QFile>
+#include <windows.h>
 #else
 #include <QFile>
 #include <fcntl.h>
@@ -23,14 +23,21 @@ class UndeletableFile {
 public:
     explicit UndeletableFile(const QString &path) : m_path(path) {
 #ifdef _WIN32
-        m_file.setFileName(path);
-        m_ok = m_file.open(QIODevice::ReadOnly); // Qt opens without FILE_SHARE_DELETE
+        // Opened here rather than through QFile, whose sharing flags are its own affair: others
+        // may read and write it, nobody may open it for deleting or renaming.
+        m_handle = ::CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        m_ok = m_handle != INVALID_HANDLE_VALUE;
 #else
         m_ok = setImmutable(true);
 #endif
     }
     ~UndeletableFile() {
-#ifndef _WIN32
+#ifdef _WIN32
+        if (m_ok)
+            ::CloseHandle(m_handle);
+#else
         if (m_ok)
             setImmutable(false);
 #endif
@@ -62,7 +69,7 @@ private:
         return done;
     }
 #else
-    QFile m_file;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
 #endif
     QString m_path;
     bool m_ok = false;
