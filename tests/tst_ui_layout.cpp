@@ -23,10 +23,12 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -373,9 +375,41 @@ struct ShownWindow {
     }
 };
 
-// Tabs once round window's chain from the focused control: every control is reached, each
-// shows the focus ring, and within part the steps follow reading order.
-void checkTabChain(QWidget *window, QWidget *part) {
+// A widget that holds others and acts on no key: a scroll area that is not a list or a text
+// view, a plain widget or frame.
+bool isBareContainer(const QWidget *w) {
+    if (qobject_cast<const QAbstractScrollArea *>(w))
+        return !qobject_cast<const QAbstractItemView *>(w) && !qobject_cast<const QTextEdit *>(w) &&
+               !qobject_cast<const QPlainTextEdit *>(w);
+    const QMetaObject *type = w->metaObject();
+    return type == &QWidget::staticMetaObject || type == &QFrame::staticMetaObject;
+}
+
+// Where w is cut off by a scroll area holding it, scrolled as it is now; empty when it shows whole
+// (or fills the whole view, being larger than it).
+QString hiddenPart(const QWidget *w) {
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        const auto *area = qobject_cast<const QScrollArea *>(p);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(w))
+            continue;
+        const QRect view = area->viewport()->rect();
+        const QRect at(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+        const bool larger = at.width() > view.width() || at.height() > view.height();
+        if (!view.contains(at) && !(larger && view.intersects(at)))
+            return QStringLiteral("%1 out of view in %2 (%3,%4 of %5x%6)")
+                .arg(describe(w), describe(area))
+                .arg(at.x())
+                .arg(at.y())
+                .arg(view.width())
+                .arg(view.height());
+    }
+    return QString();
+}
+
+// Tabs (or Shift+Tabs) once round window's chain from the focused control: every control is
+// reached, each is a control, shows the focus ring and is scrolled into view, and within part the
+// steps follow reading order.
+void checkTabChain(QWidget *window, QWidget *part, bool backwards = false) {
     QList<QWidget *> missing = tabTargets(window);
     const qsizetype total = missing.size();
     QWidget *start = QApplication::focusWidget();
@@ -386,6 +420,8 @@ void checkTabChain(QWidget *window, QWidget *part) {
         missing.removeAll(focused);
         if ((part == window || part->isAncestorOf(focused)) && !inPart.contains(focused))
             inPart << focused;
+        // A stop is a control; a scroll area or a plain container does nothing when it has focus.
+        QVERIFY2(!isBareContainer(focused), qPrintable(QStringLiteral("Tab stops on ") + describe(focused)));
         // The focused control shows the ring, round itself or the field it belongs to; a list
         // that rings its own current item has one.
         QWidget *ring = KeyboardFocus::ring();
@@ -396,7 +432,9 @@ void checkTabChain(QWidget *window, QWidget *part) {
             QVERIFY2(ring && (ring->parentWidget() == focused || ring->parentWidget()->isAncestorOf(focused)),
                      qPrintable(describe(focused)));
         }
-        QTest::keyClick(focused, Qt::Key_Tab);
+        const QString hidden = hiddenPart(ring ? ring->parentWidget() : focused);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        QTest::keyClick(focused, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
         if (QApplication::focusWidget() == start)
             break;
     }
@@ -404,8 +442,10 @@ void checkTabChain(QWidget *window, QWidget *part) {
     for (QWidget *w : missing)
         names << describe(w);
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not reached by Tab:\n") + names.join(u'\n')));
-    const QStringList backwards = readingOrderFaults(inPart, part);
-    QVERIFY2(backwards.isEmpty(), qPrintable(backwards.join(u'\n')));
+    if (backwards)
+        std::reverse(inPart.begin(), inPart.end());
+    const QStringList wrongWay = readingOrderFaults(inPart, part);
+    QVERIFY2(wrongWay.isEmpty(), qPrintable(wrongWay.join(u'\n')));
 }
 
 using HubChange = std::function<void(AppProvider &)>;
@@ -494,7 +534,11 @@ private slots:
     }
 
     // Every label as drawn, on the card or page under it, reaches 4.5:1 (WCAG 2.1 AA).
-    void labelsAreReadable_data() { tabReachesEveryControl_data(); }
+    void labelsAreReadable_data() {
+        QTest::addColumn<int>("destination");
+        for (int i = 0; i < destinationCount; ++i)
+            QTest::addRow("%s", qPrintable(destinationInfo(Destination(i)).label)) << i;
+    }
     void labelsAreReadable() {
         QFETCH(int, destination);
         ShownWindow shown(m_fx.hub.get(), QSize(1280, 720));
@@ -545,11 +589,16 @@ private slots:
 
     void tabReachesEveryControl_data() {
         QTest::addColumn<int>("destination");
-        for (int i = 0; i < destinationCount; ++i)
-            QTest::addRow("%s", qPrintable(destinationInfo(Destination(i)).label)) << i;
+        QTest::addColumn<bool>("backwards");
+        for (int i = 0; i < destinationCount; ++i) {
+            QTest::addRow("%s", qPrintable(destinationInfo(Destination(i)).label)) << i << false;
+            // Coming into a list from below lands on its last control, far from where it is scrolled.
+            QTest::addRow("%s, Shift+Tab", qPrintable(destinationInfo(Destination(i)).label)) << i << true;
+        }
     }
     void tabReachesEveryControl() {
         QFETCH(int, destination);
+        QFETCH(bool, backwards);
         ShownWindow shown(m_fx.hub.get(), QSize(1280, 720));
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         shown.select(destination);
@@ -563,7 +612,7 @@ private slots:
         // The window gave it focus when it opened; taken again as by Tab, it shows the ring.
         home->sidebarButton(destination)->clearFocus();
         home->sidebarButton(destination)->setFocus(Qt::TabFocusReason);
-        checkTabChain(&shown.window, home->currentScreen());
+        checkTabChain(&shown.window, home->currentScreen(), backwards);
     }
 
     // Settings: its fields and switches are reached in reading order, each showing the ring,

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -45,6 +46,17 @@ QWidget *ringHost(QWidget *focused) {
     while (host && host->property("focusRingOnParent").toBool() && host->parentWidget())
         host = host->parentWidget();
     return host;
+}
+
+// Scrolls every area that holds the ring's host until the host shows whole, the innermost
+// first, so that focus moved by Tab, by arrows or by a redraw is never out of sight.
+void bringIntoView(QWidget *focused) {
+    QWidget *shown = ringHost(focused);
+    for (QWidget *p = shown->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(p);
+        if (area && area->widget() && area->widget()->isAncestorOf(shown))
+            area->ensureWidgetVisible(shown, Metrics::pagePadding / 2, Metrics::pagePadding / 2);
+    }
 }
 
 bool takesTab(const QWidget *w) {
@@ -137,7 +149,15 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
             else if (reason == Qt::MouseFocusReason)
                 m_keyboard = false;
             place(static_cast<QWidget *>(watched), m_keyboard);
+            bringIntoView(static_cast<QWidget *>(watched));
         }
+        break;
+    case QEvent::Polish:
+        // A scroll area of cards does nothing by itself with focus: Tab goes straight to the
+        // controls inside it, and keys they leave (Page Up, Page Down) still reach it as their parent.
+        // Lists of items are item views, not scroll areas of widgets, and keep their stop.
+        if (auto *area = qobject_cast<QScrollArea *>(watched))
+            area->setFocusPolicy(Qt::NoFocus);
         break;
     case QEvent::MouseButtonPress:
         // As on Windows, focus cues stay hidden until the keyboard is used again.
