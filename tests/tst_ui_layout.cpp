@@ -732,6 +732,57 @@ private slots:
         QCOMPARE(home->selectedIndex(), 4);
     }
 
+    // Opening a destination from inside the content (a shortcut, a quick action) leaves focus on
+    // the destination's sidebar button, where Tab starts, not on the window or a closed screen;
+    // the ring shows when the keyboard did it.
+    void openingMovesFocusToTheDestination_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("control"); // focused first, by Tab
+        QTest::addColumn<int>("key");         // with Ctrl, or Enter alone
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("byKeyboard"); // the focus ring shows
+
+        QTest::addRow("Ctrl+5 from a quick action")
+            << int(Destination::dashboard) << QStringLiteral("quickAction1") << int(Qt::Key_5)
+            << int(Destination::storage) << true;
+        QTest::addRow("Ctrl+1 from a finding")
+            << int(Destination::fastScan) << QStringLiteral("findingCheck") << int(Qt::Key_1)
+            << int(Destination::dashboard) << true;
+        QTest::addRow("Ctrl+2 from inside the destination shown")
+            << int(Destination::fastScan) << QStringLiteral("findingCheck") << int(Qt::Key_2)
+            << int(Destination::fastScan) << true;
+        QTest::addRow("Ctrl+3 from another sidebar button")
+            << int(Destination::dashboard) << QStringLiteral("sidebarButton7") << int(Qt::Key_3)
+            << int(Destination::flutter) << true;
+        QTest::addRow("Enter on a quick action")
+            << int(Destination::dashboard) << QStringLiteral("quickAction12") << int(Qt::Key_Return)
+            << int(Destination::history) << true;
+        QTest::addRow("a quick action clicked")
+            << int(Destination::dashboard) << QStringLiteral("quickAction12") << 0 << int(Destination::history)
+            << false;
+    }
+    void openingMovesFocusToTheDestination() {
+        QFETCH(int, from);
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QFETCH(bool, byKeyboard);
+        ShownWindow shown(m_fx.hub.get(), QSize(1280, 720));
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        shown.select(from);
+        HomeScreen *home = shown.home;
+        QWidget *start = shown.window.findChild<QWidget *>(control);
+        QVERIFY(start);
+        start->setFocus(Qt::TabFocusReason);
+        if (key == 0)
+            QTest::mouseClick(start, Qt::LeftButton);
+        else
+            QTest::keyClick(start, Qt::Key(key), key == Qt::Key_Return ? Qt::NoModifier : Qt::ControlModifier);
+        QTRY_COMPARE(home->selectedIndex(), expected);
+        QTRY_COMPARE(QApplication::focusWidget(), home->sidebarButton(expected));
+        QCOMPARE(KeyboardFocus::ring() != nullptr, byKeyboard);
+    }
+
 private:
     test::HubFixture m_fx;
     QTemporaryDir m_bin;

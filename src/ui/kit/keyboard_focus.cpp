@@ -144,7 +144,8 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::FocusIn:
         if (watched->isWidgetType() && watched == QApplication::focusWidget()) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                reason == Qt::ShortcutFocusReason)
                 m_keyboard = true;
             else if (reason == Qt::MouseFocusReason)
                 m_keyboard = false;
