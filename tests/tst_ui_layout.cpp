@@ -360,6 +360,9 @@ struct ShownWindow {
         window.resize(size);
         window.show();
         QApplication::setActiveWindow(&window);
+        // On a display with no window manager (Xvfb), nothing activates a window but itself.
+        if (QTest::qWaitForWindowExposed(&window))
+            window.activateWindow();
     }
     // Shows a destination and lets its coalesced redraw run; the first card that opens is open,
     // so that what it holds is looked at too.
@@ -409,7 +412,7 @@ QString hiddenPart(const QWidget *w) {
 // Tabs (or Shift+Tabs) once round window's chain from the focused control: every control is
 // reached, each is a control, shows the focus ring and is scrolled into view, and within part the
 // steps follow reading order.
-void checkTabChain(QWidget *window, QWidget *part, bool backwards = false) {
+void checkTabChain(QWidget *window, QWidget *part, bool backwards = false, const QString &shots = QString()) {
     QList<QWidget *> missing = tabTargets(window);
     const qsizetype total = missing.size();
     QWidget *start = QApplication::focusWidget();
@@ -434,6 +437,8 @@ void checkTabChain(QWidget *window, QWidget *part, bool backwards = false) {
         }
         const QString hidden = hiddenPart(ring ? ring->parentWidget() : focused);
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        if (!shots.isEmpty())
+            shootForReview(window, QStringLiteral("%1-tab-%2").arg(shots).arg(step, 3, 10, QLatin1Char('0')));
         QTest::keyClick(focused, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
         if (QApplication::focusWidget() == start)
             break;
@@ -580,6 +585,10 @@ private slots:
                 4.5);
         const QColor tint = Palette::withOpacity(colour, 0.15);
         QVERIFY(Palette::contrastRatio(Palette::legible(colour, tint), tint) >= 4.5);
+        // The focus ring stands out round a control filled with the colour (see-through ones are
+        // tints, not fills), by itself or by the line inside it.
+        QVERIFY(colour.alpha() < 255 || Palette::contrastRatio(Palette::focusRing, colour) >= 3 ||
+                Palette::contrastRatio(Palette::focusRingGap, colour) >= 3);
         // Outlines of controls and the focus ring stand out from the cards and the page.
         for (const QColor &under : {Palette::surface, Palette::background}) {
             QVERIFY(Palette::contrastRatio(Palette::controlOutline, under) >= 3);
@@ -590,16 +599,21 @@ private slots:
     void tabReachesEveryControl_data() {
         QTest::addColumn<int>("destination");
         QTest::addColumn<bool>("backwards");
-        for (int i = 0; i < destinationCount; ++i) {
-            QTest::addRow("%s", qPrintable(destinationInfo(Destination(i)).label)) << i << false;
-            // Coming into a list from below lands on its last control, far from where it is scrolled.
-            QTest::addRow("%s, Shift+Tab", qPrintable(destinationInfo(Destination(i)).label)) << i << true;
-        }
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1280, 720), QSize(960, 640)})
+            for (int i = 0; i < destinationCount; ++i) {
+                const QByteArray label = destinationInfo(Destination(i)).label.toUtf8();
+                QTest::addRow("%dx%d %s", size.width(), size.height(), label.constData()) << i << false << size;
+                // Coming into a list from below lands on its last control, far from where it is scrolled.
+                QTest::addRow("%dx%d %s, Shift+Tab", size.width(), size.height(), label.constData())
+                    << i << true << size;
+            }
     }
     void tabReachesEveryControl() {
         QFETCH(int, destination);
         QFETCH(bool, backwards);
-        ShownWindow shown(m_fx.hub.get(), QSize(1280, 720));
+        QFETCH(QSize, size);
+        ShownWindow shown(m_fx.hub.get(), size);
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         shown.select(destination);
         HomeScreen *home = shown.home;
@@ -612,7 +626,10 @@ private slots:
         // The window gave it focus when it opened; taken again as by Tab, it shows the ring.
         home->sidebarButton(destination)->clearFocus();
         home->sidebarButton(destination)->setFocus(Qt::TabFocusReason);
-        checkTabChain(&shown.window, home->currentScreen(), backwards);
+        // Each stop of the smallest window is looked at by a person, when shots are asked for.
+        const bool shoot = !backwards && size == QSize(960, 640);
+        checkTabChain(&shown.window, home->currentScreen(), backwards,
+                      shoot ? destinationInfo(Destination(destination)).label : QString());
     }
 
     // Settings: its fields and switches are reached in reading order, each showing the ring,

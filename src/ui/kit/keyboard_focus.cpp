@@ -35,8 +35,11 @@ protected:
         const qreal w = Metrics::focusRingWidth;
         const QVariant radius = parentWidget()->property("focusRingRadius");
         const qreal r = radius.isValid() ? radius.toReal() : 8;
-        p.setPen(QPen(Palette::focusRing, w));
         p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Palette::focusRingGap, 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(w + 0.5, w + 0.5, -w - 0.5, -w - 0.5), std::max(0.0, r - w),
+                          std::max(0.0, r - w));
+        p.setPen(QPen(Palette::focusRing, w));
         p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), r, r);
     }
 };
