@@ -209,6 +209,21 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), app->project().path);
     }
 
+    // A clean shrinks a project but leaves its card where the pointer is, in a list sorted by size.
+    void aCleanKeepsTheCardsInPlace() {
+        ProjectsScreen screen(m_hub.get(), nullptr);
+        scanTree(screen, base() + QStringLiteral("/tree  "));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(cardNames(screen.cards()).size(), 5);
+        const QStringList before = cardNames(screen.cards());
+        ProjectCard *largest = cardNamed(screen.cards(), before.first());
+        QTest::mouseClick(child<SmallButton>(largest, "cleanButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(largest->pillText(), QStringLiteral("Cleaned"), kWait);
+        QCOMPARE(m_hub->sortedProjects().last().path, largest->project().path); // the hub's order moved it
+        QCOMPARE(cardNames(screen.cards()), before);
+    }
+
     void activeProjectIsMarkedAndPassedByCleanAll() {
         ProjectsScreen screen(m_hub.get(), nullptr);
         scanTree(screen, base() + QStringLiteral("/tree"), QStringLiteral("Deep/a/b/Zeta/lib/main.dart"));
