@@ -39,6 +39,8 @@ void makeDir(const QString &path);
 // Dates every file below folder that many days back.
 void age(const QString &folder, int days);
 bool makeLink(const QString &target, const QString &link);
+// Gives the file existing a second name, link; false where the file system refuses.
+bool makeHardLink(const QString &existing, const QString &link);
 // Why this system makes no symbolic links for the tests, or nullptr where it does.
 const char *whyNoLinks();
 inline bool canMakeLinks() {
