@@ -96,6 +96,10 @@ const char *whyNoLinks() {
     return why;
 }
 
+bool underWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 bool makeHardLink(const QString &existing, const QString &link) {
     return CreateHardLinkW(QDir::toNativeSeparators(link).toStdWString().c_str(),
                            QDir::toNativeSeparators(existing).toStdWString().c_str(), nullptr);
@@ -103,6 +107,10 @@ bool makeHardLink(const QString &existing, const QString &link) {
 #else
 bool makeLink(const QString &target, const QString &link) {
     return QFile::link(target, link);
+}
+
+bool underWine() {
+    return false;
 }
 
 bool makeHardLink(const QString &existing, const QString &link) {

@@ -47,6 +47,8 @@ inline bool canMakeLinks() {
     return !whyNoLinks();
 }
 QByteArray readAll(const QString &path);
+// True when the tests run under wine rather than on Windows or Linux.
+bool underWine();
 // size bytes of seeded noise: the same seed gives the same bytes.
 QByteArray noise(qint64 size, quint32 seed);
 

@@ -249,12 +249,18 @@ private slots:
         UndeletableFile locked(f().windows + "/Prefetch/locked.pf");
         if (target == "win_prefetch" && !locked.ok())
             QSKIP(UndeletableFile::whyNot());
+        // The rows about links need real ones (QFile::link makes a shortcut file on Windows).
+        const bool links = canMakeLinks();
+        if (target != "win_prefetch" && !links)
+            QSKIP(whyNoLinks());
         writeFile(root + "/drive2/pip/wheel.whl", 400);
         makeDir(f().local + "/pip");
-        QVERIFY(QFile::link(root + "/drive2/pip", f().local + "/pip/Cache"));
         writeFile(f().profile + "/.gradle/caches/x", 100);
         writeFile(root + "/outside/keep", 70);
-        QVERIFY(QFile::link(root + "/outside", f().profile + "/.gradle/caches/outside"));
+        if (links) {
+            QVERIFY(makeLink(root + "/drive2/pip", f().local + "/pip/Cache"));
+            QVERIFY(makeLink(root + "/outside", f().profile + "/.gradle/caches/outside"));
+        }
         auto screen = measuredScreen();
         QVERIFY(screen);
         SystemTargetCard *card = screen->card(target);
@@ -279,7 +285,7 @@ private slots:
         for (const QString &path : kept)
             QVERIFY2(QFileInfo(root + "/" + path).exists(), qPrintable(path));
         QVERIFY(!QFileInfo::exists(root + "/drive2/pip/wheel.whl") || target != "pip_cache");
-        QVERIFY(QFileInfo(f().local + "/pip/Cache").isSymLink());
+        QCOMPARE(QFileInfo(f().local + "/pip/Cache").isSymLink(), links);
     }
 
     // "Clean All" lists what it would clean, each with size, badge and a check box; RISKY ones
