@@ -28,18 +28,17 @@ QString profileBase() {
 #endif
 }
 
-// Windows keeps its own temp and prefetch folders in its system folder, which need not be on C:.
-// Elsewhere there is no such folder; SystemRoot, when set, stands in for it so that the targets
-// can still be exercised.
+// Windows keeps its own temp and prefetch folders at fixed places. Elsewhere there is no such
+// folder; SystemRoot, when set, stands in for it so that the targets can still be exercised.
 QStringList windowsFolder(const QString &name) {
 #ifdef _WIN32
-    const QString root = platform::systemRoot();
+    return {QStringLiteral("C:\\Windows\\") + name};
 #else
     const QString root = platform::envOr("SystemRoot");
     if (root.isEmpty())
         return {};
-#endif
     return {platform::joinPath(root, name)};
+#endif
 }
 
 struct Bases {
