@@ -220,7 +220,8 @@ private slots:
         ProjectCard *largest = cardNamed(screen.cards(), before.first());
         QTest::mouseClick(child<SmallButton>(largest, "cleanButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(largest->pillText(), QStringLiteral("Cleaned"), kWait);
-        QCOMPARE(m_hub->sortedProjects().last().path, largest->project().path); // the hub's order moved it
+        // The hub's own order moved it down (where it lands among projects now as small is theirs to say).
+        QVERIFY(m_hub->sortedProjects().first().path != largest->project().path);
         QCOMPARE(cardNames(screen.cards()), before);
     }
 
