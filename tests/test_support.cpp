@@ -95,9 +95,26 @@ const char *whyNoLinks() {
     }();
     return why;
 }
+
+bool underWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+bool makeHardLink(const QString &existing, const QString &link) {
+    return CreateHardLinkW(QDir::toNativeSeparators(link).toStdWString().c_str(),
+                           QDir::toNativeSeparators(existing).toStdWString().c_str(), nullptr);
+}
 #else
 bool makeLink(const QString &target, const QString &link) {
     return QFile::link(target, link);
+}
+
+bool underWine() {
+    return false;
+}
+
+bool makeHardLink(const QString &existing, const QString &link) {
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) == 0;
 }
 
 const char *whyNoLinks() {

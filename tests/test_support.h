@@ -39,12 +39,16 @@ void makeDir(const QString &path);
 // Dates every file below folder that many days back.
 void age(const QString &folder, int days);
 bool makeLink(const QString &target, const QString &link);
+// Gives the file existing a second name, link; false where the file system refuses.
+bool makeHardLink(const QString &existing, const QString &link);
 // Why this system makes no symbolic links for the tests, or nullptr where it does.
 const char *whyNoLinks();
 inline bool canMakeLinks() {
     return !whyNoLinks();
 }
 QByteArray readAll(const QString &path);
+// True when the tests run under wine rather than on Windows or Linux.
+bool underWine();
 // size bytes of seeded noise: the same seed gives the same bytes.
 QByteArray noise(qint64 size, quint32 seed);
 

@@ -127,11 +127,7 @@ struct Fixture {
         test::makeReadable(unreadableFolder);
         test::makeReadable(path("locked/copy_of_same.dat"));
     }
-    bool hardLink(const QString &from, const QString &to) {
-        QProcess ln;
-        ln.start("ln", {path(from), path(to)});
-        return ln.waitForFinished() && ln.exitCode() == 0;
-    }
+    bool hardLink(const QString &from, const QString &to) { return test::makeHardLink(path(from), path(to)); }
 };
 
 QList<DuplicateGroup> search(DuplicateFinderService &service, const QString &root,
@@ -216,8 +212,12 @@ private slots:
 
     void fixtureGroups() {
         Fixture fx;
-        if (!fx.unreadable || !fx.linksMade)
-            QSKIP("this system cannot deny reading or make hard links");
+        if (!fx.linksMade)
+            QSKIP("this file system makes no hard links");
+        if (!fx.unreadable) {
+            QUENRA_SKIP_WITHOUT_PERMISSIONS();
+            QSKIP("this system cannot deny reading");
+        }
         DuplicateFinderService service;
         DuplicateSearchReport report;
         const QList<DuplicateGroup> groups = search(service, fx.root, 10240, &report);
@@ -392,9 +392,7 @@ private slots:
         } else if (change.startsWith("link")) {
             // Same size and time as seen, but now only another name of the selected file.
             QVERIFY(file.remove());
-            QProcess ln;
-            ln.start("ln", {other, target});
-            QVERIFY(ln.waitForFinished() && ln.exitCode() == 0);
+            QVERIFY(test::makeHardLink(other, target));
             QFile otherFile(other);
             QVERIFY(otherFile.open(QIODevice::ReadWrite));
             // Both names now show one time; the search is told it saw that time for both.
@@ -425,8 +423,10 @@ private slots:
         DuplicateFinderService service;
         const DuplicateDeleteOutcome outcome = service.deleteSelected({group});
         test::makeReadable(folder);
-        if (!locked)
+        if (!locked) {
+            QUENRA_SKIP_WITHOUT_PERMISSIONS();
             QSKIP("this system cannot deny writing");
+        }
         QVERIFY(outcome.deleted.isEmpty());
         QCOMPARE(outcome.failed, QStringList{group.files[1].path});
         QVERIFY(QFile::exists(group.files[1].path));
@@ -627,10 +627,6 @@ private slots:
     }
     void changedFileIsReadAgain() {
         QFETCH(bool, timePutBack);
-#ifdef _WIN32
-        if (timePutBack)
-            QSKIP("Windows keeps no change time that a program cannot set");
-#endif
         QTemporaryDir dir;
         QTemporaryDir cacheDir;
         const QByteArray first = noise(20000, 11);

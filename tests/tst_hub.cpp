@@ -107,6 +107,33 @@ private slots:
         QCOMPARE(states.last(), ScanState::done);
     }
 
+    void resultsHeldBackComeBeforeDone() {
+        AppProvider hub(&m_db);
+        Feature f;
+        QSemaphore gate;
+        QList<int> atDone;
+        bool doneSeen = false, released = false;
+        connect(&hub, &AppProvider::changed, this, [&] {
+            if (f.results.size() == 1 && !released) {
+                released = true;
+                gate.release(); // the next results come right after the GUI thread took the first
+            }
+            if (f.state == ScanState::done && !doneSeen) {
+                doneSeen = true;
+                atDone = f.results;
+            }
+        });
+        hub.startRun(makeRun(f, [&](const Sink<int> &sink) {
+            sink(1);
+            gate.acquire();
+            sink(2);
+            sink(3);
+        }));
+        QTRY_VERIFY(doneSeen);
+        QCOMPARE(atDone, QList<int>({1, 2, 3}));
+        QCOMPARE(f.finished, 1);
+    }
+
     void supersededRunAddsNothing() {
         AppProvider hub(&m_db);
         Feature f;

@@ -74,6 +74,12 @@ private slots:
                                           << "Not a full folder path: projects";
         QTest::newRow("dot refused") << "." << false << ""
                                      << "Not a full folder path: .";
+#ifdef _WIN32
+        QTest::newRow("drive alone is its root") << "C:" << false << "C:/"
+                                                 << "";
+        QTest::newRow("drive-relative refused") << "C:projects" << false << ""
+                                                << "Not a full folder path: C:projects";
+#endif
         QTest::newRow("relative on the command line") << "projects/x" << true << "$CWD/projects/x"
                                                       << "";
     }

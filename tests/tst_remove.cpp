@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -34,11 +37,58 @@ struct CleanerHooks {
     ~CleanerHooks() { SafeDelete::setTestHooks(nullptr); }
 };
 
+// A path the remover hands a hook, with '/' between names as the tests write them.
+QString hooked(const NativeString &path) {
+    return QDir::fromNativeSeparators(fromNative(path));
+}
+
+// A failure line as the remover words it, for a path the tests write with '/'.
+QString failureAt(const QString &path, const char *reason) {
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + QLatin1String(reason);
+}
+
 // A device check that sees every folder whose path ends with suffix on a device of its own.
 std::function<std::uint64_t(const NativeString &, std::uint64_t)> seenOnAnotherDevice(const QString &suffix) {
     return [suffix](const NativeString &path, std::uint64_t device) {
-        return fromNative(path).endsWith(suffix) ? device + 1 : device;
+        return hooked(path).endsWith(suffix) ? device + 1 : device;
     };
+}
+
+// A file of size bytes that holds no data blocks yet (Windows needs it marked sparse first).
+bool makeSparse(const QString &path, qint64 size) {
+#ifdef _WIN32
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    HANDLE h = CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD returned = 0;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    const bool ok = DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr) &&
+                    SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    return ok;
+#else
+    return writeSparse(path, size);
+#endif
+}
+
+// The bytes the disk holds for a file, -1 when it cannot be asked.
+qint64 allocatedBytes(const QString &path) {
+#ifdef _WIN32
+    HANDLE h = CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    FILE_STANDARD_INFO standard{};
+    const bool ok = GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
+    CloseHandle(h);
+    return ok ? qint64(standard.AllocationSize.QuadPart) : -1;
+#else
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+#endif
 }
 
 bool isEmptyFolder(const QString &path) {
@@ -111,6 +161,29 @@ int makeDeepChain(const QString &root, int levels, int fileEvery) {
     ::close(fd);
     return files;
 }
+#else
+// As above, by whole paths in their long form, which Windows takes up to 32,767 characters.
+int makeDeepChain(const QString &root, int levels, int fileEvery) {
+    std::wstring path = L"\\\\?\\" + QDir::toNativeSeparators(root).toStdWString();
+    int files = 0;
+    for (int i = 0; i < levels; ++i) {
+        if (i % fileEvery == 0) {
+            HANDLE file = CreateFileW((path + L"\\f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD written = 0;
+            const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, "x", 1, &written, nullptr) && written == 1;
+            if (file != INVALID_HANDLE_VALUE)
+                CloseHandle(file);
+            if (!ok)
+                return -1;
+            ++files;
+        }
+        path += L"\\d";
+        if (!CreateDirectoryW(path.c_str(), nullptr))
+            return -1;
+    }
+    return files;
+}
 #endif
 
 } // namespace
@@ -168,6 +241,8 @@ private slots:
     }
 
     void folderSwappedForALinkMidwayIsNotFollowed() {
+        if (const char *why = whyNoLinks())
+            QSKIP(why);
         QTemporaryDir tmp;
         const QString target = tmp.filePath("target");
         const QString outside = tmp.filePath("outside");
@@ -177,11 +252,9 @@ private slots:
         RemoveHooks hooks;
         bool swapped = false;
         hooks.beforeOpenFolder = [&](const NativeString &path) {
-            if (fromNative(path).endsWith("/victim") && !swapped) {
-                swapped = true;
-                QVERIFY(QDir().rename(target + "/victim", tmp.filePath("moved")));
-                QUENRA_LINK_OR_SKIP(outside, target + "/victim");
-            }
+            if (hooked(path).endsWith("/victim") && !swapped)
+                swapped = QDir().rename(target + "/victim", tmp.filePath("moved")) &&
+                          makeLink(outside, target + "/victim");
         };
         RemoveOptions options;
         options.hooks = &hooks;
@@ -203,6 +276,8 @@ private slots:
     }
     void emptyingAFolderSwappedForALinkMidway() {
         QFETCH(QString, cleaner);
+        if (const char *why = whyNoLinks())
+            QSKIP(why);
         ProfileFixture f;
         const QString project = f.profile + "/code/app";
         const QString folder = project + "/vendor";
@@ -214,7 +289,7 @@ private slots:
         RemoveHooks hooks;
         bool swapped = false;
         hooks.beforeOpenFolder = [&](const NativeString &path) {
-            if (!swapped && fromNative(path).startsWith(folder + "/"))
+            if (!swapped && hooked(path).startsWith(folder + "/"))
                 swapped = QDir().rename(folder, project + "/moved") && makeLink(outside, folder);
         };
         {
@@ -242,6 +317,8 @@ private slots:
     }
     void singleFileInAFolderSwappedForALink() {
         QFETCH(QString, caller);
+        if (const char *why = whyNoLinks())
+            QSKIP(why);
         QTemporaryDir tmp;
         const QString folder = tmp.filePath("listed");
         const QString outside = tmp.filePath("outside");
@@ -250,7 +327,7 @@ private slots:
         RemoveHooks hooks;
         bool swapped = false;
         hooks.beforeOpenFolder = [&](const NativeString &path) {
-            if (!swapped && fromNative(path) == folder)
+            if (!swapped && hooked(path) == folder)
                 swapped = QDir().rename(folder, tmp.filePath("moved")) && makeLink(outside, folder);
         };
         bool deleted = true;
@@ -284,9 +361,6 @@ private slots:
         QTest::newRow("device seen, contents only") << "device" << int(RemoveMode::ContentsOnly);
     }
     void neverEntersAnotherFileSystem() {
-#ifdef _WIN32
-        QSKIP("mount points are reparse points on Windows; the Windows backend test covers links");
-#else
         QFETCH(QString, how);
         QFETCH(int, mode);
         QTemporaryDir tmp;
@@ -298,6 +372,11 @@ private slots:
         makeDir(mountPoint);
         RemoveHooks hooks;
         QString inside = outside; // where the mounted files really are
+#ifdef _WIN32
+        // A folder bound to another volume is a reparse point there, which the links test covers.
+        if (how != "device")
+            QSKIP("wine: no folder can be bound to another volume");
+#else
         Mount mount;
         if (how == "bind") {
             makeOutside(outside);
@@ -309,7 +388,9 @@ private slots:
                 QSKIP("cannot mount a tmpfs here");
             makeOutside(mountPoint);
             inside = mountPoint;
-        } else {
+        } else
+#endif
+        {
             makeOutside(mountPoint);
             inside = mountPoint;
             hooks.deviceOf = seenOnAnotherDevice("/sub/mnt");
@@ -318,20 +399,19 @@ private slots:
         options.hooks = &hooks;
         const DeleteOutcome out = SafeDelete::remove(target, RemoveMode(mode), options);
         checkOutside(inside);
-        QCOMPARE(out.failures, QStringList{mountPoint + ": another file system"});
+        QCOMPARE(out.failures, QStringList{failureAt(mountPoint, "another file system")});
         QVERIFY(!QFileInfo::exists(target + "/a.bin"));
         QVERIFY(!QFileInfo::exists(target + "/sub/b.bin"));
         QCOMPARE(out.bytesRemoved, 30);
         QCOMPARE(out.entriesRemoved, 2);
         QVERIFY(QFileInfo(mountPoint).isDir());
-#endif
     }
 
     // Deeper than the descriptors a process may hold at the usual limit.
     void removesAVeryDeepTree() {
-#ifdef _WIN32
-        QSKIP("the Windows backend test covers depth");
-#else
+        // Seen here: in 200 s wine made fewer than 1,800 of the levels, each call slower than the last.
+        if (underWine())
+            QSKIP("wine: a call on a long path costs more the deeper it reaches, too slow for 5,000 levels");
         QTemporaryDir tmp;
         const QString target = tmp.filePath("deep");
         makeDir(target);
@@ -340,15 +420,16 @@ private slots:
         QVERIFY(files > 0);
         DeleteOutcome out;
         {
+#ifndef _WIN32
             DescriptorLimit limit(1024);
             QVERIFY(limit.ok());
+#endif
             out = SafeDelete::remove(target);
         }
         QVERIFY2(out.ok(), qPrintable(out.errorText()));
         QCOMPARE(out.entriesRemoved, levels + files + 1);
         QCOMPARE(out.bytesRemoved, files);
         QVERIFY(!QFileInfo::exists(target));
-#endif
     }
 
     // With few folders open at once, folders are opened again by name from a kept one: a
@@ -364,6 +445,8 @@ private slots:
     void reopensFoldersWithinTheBound() {
         QFETCH(int, maxOpen);
         QFETCH(bool, swap);
+        if (const char *why = whyNoLinks(); swap && why)
+            QSKIP(why);
         QTemporaryDir tmp;
         const QString target = tmp.filePath("target");
         const QString outside = tmp.filePath("outside");
@@ -378,7 +461,7 @@ private slots:
         hooks.deviceOf = seenOnAnotherDevice("/mnt");
         bool swapped = false;
         hooks.beforeOpenFolder = [&](const NativeString &path) {
-            if (swap && !swapped && fromNative(path).endsWith("/c/d/e"))
+            if (swap && !swapped && hooked(path).endsWith("/c/d/e"))
                 swapped = QDir().rename(target + "/a/b", tmp.filePath("moved")) &&
                           makeLink(outside, target + "/a/b");
         };
@@ -389,14 +472,14 @@ private slots:
         QCOMPARE(readAll(outside + "/c/d/e/f.bin"), QByteArray("precious"));
         QVERIFY(!QFileInfo::exists(target + "/a/y.bin"));
         if (!swap) {
-            QCOMPARE(out.failures, QStringList{target + "/a/b/mnt: another file system"});
+            QCOMPARE(out.failures, QStringList{failureAt(target + "/a/b/mnt", "another file system")});
             QCOMPARE(out.bytesRemoved, 5 + 7 + 11);
             QVERIFY(QFileInfo::exists(target + "/a/b/mnt/m.bin"));
             QVERIFY(!QFileInfo::exists(target + "/a/b/c"));
             return;
         }
         QVERIFY(swapped);
-        QVERIFY2(out.failures.contains(target + "/a/b: changed while being removed"),
+        QVERIFY2(out.failures.contains(failureAt(target + "/a/b", "changed while being removed")),
                  qPrintable(out.errorText()));
         QVERIFY(QFileInfo(target + "/a/b").isSymLink());
     }
@@ -410,9 +493,6 @@ private slots:
         QTest::newRow("sparse file") << "sparse";
     }
     void countsTheBytesReallyFreed() {
-#ifdef _WIN32
-        QSKIP("POSIX links and blocks");
-#else
         QFETCH(QString, kind);
         QTemporaryDir tmp;
         const QString target = tmp.filePath("target");
@@ -420,20 +500,16 @@ private slots:
         writeFile(file, 10000);
         qint64 expected = 10000;
         if (kind == "linked outside") {
-            QCOMPARE(::link(QFile::encodeName(file).constData(),
-                            QFile::encodeName(tmp.filePath("other")).constData()),
-                     0);
+            QVERIFY(makeHardLink(file, tmp.filePath("other")));
             expected = 0;
         } else if (kind == "linked inside") {
-            QCOMPARE(
-                ::link(QFile::encodeName(file).constData(), QFile::encodeName(target + "/g.bin").constData()),
-                0);
+            QVERIFY(makeHardLink(file, target + "/g.bin"));
         } else if (kind == "sparse") {
-            QVERIFY(writeSparse(target + "/sparse.bin", qint64(64) << 20));
-            struct stat st;
-            QCOMPARE(::stat(QFile::encodeName(target + "/sparse.bin").constData(), &st), 0);
-            QVERIFY(qint64(st.st_blocks) * 512 < st.st_size);
-            expected += qint64(st.st_blocks) * 512;
+            const qint64 size = qint64(64) << 20;
+            QVERIFY(makeSparse(target + "/sparse.bin", size));
+            const qint64 held = allocatedBytes(target + "/sparse.bin");
+            QVERIFY(held >= 0 && held < size);
+            expected += held;
         }
         const DeleteOutcome out = SafeDelete::remove(target, RemoveMode::ContentsOnly);
         QVERIFY2(out.ok(), qPrintable(out.errorText()));
@@ -441,7 +517,6 @@ private slots:
         QVERIFY(isEmptyFolder(target));
         if (kind == "linked outside")
             QCOMPARE(QFileInfo(tmp.filePath("other")).size(), 10000);
-#endif
     }
 
     // ContentsOnly keeps what the caller names, and tells the folder's own entries apart.
@@ -473,7 +548,7 @@ private slots:
         options.expected = {1, 2};
         const DeleteOutcome changed = SafeDelete::remove(target, RemoveMode::ContentsOnly, options);
         QVERIFY(!changed.listed);
-        QCOMPARE(changed.failures, QStringList{target + ": changed while being removed"});
+        QCOMPARE(changed.failures, QStringList{failureAt(target, "changed while being removed")});
         QVERIFY(QFileInfo::exists(target + "/.gitignore"));
         QVERIFY(!SafeDelete::remove(tmp.filePath("gone"), RemoveMode::ContentsOnly).listed);
     }
@@ -522,8 +597,10 @@ private slots:
             DropPrivileges unprivileged; // root-owned entries cannot be removed by others
             out = SafeDelete::remove(target);
         }
-        if (out.ok())
+        if (out.ok()) {
+            QUENRA_SKIP_WITHOUT_PERMISSIONS();
             QSKIP("could not drop privileges here");
+        }
         QVERIFY(QFileInfo::exists(target + "/sub/file.txt"));
         QCOMPARE(out.entriesRemoved, 0);
         QVERIFY2(out.failures.first().contains(QDir::toNativeSeparators(target + "/sub/file.txt")),
@@ -550,8 +627,11 @@ private slots:
         const QString home = parent + "/me";
         writeFile(home + "/marker.txt", QByteArray("mine"));
         writeFile(tmp.filePath("windows/system32/x.dll"), 10);
-        QUENRA_LINK_OR_SKIP(home, tmp.filePath("link-home"));
-        QUENRA_LINK_OR_SKIP("/", tmp.filePath("link-root"));
+        const bool links = which.startsWith("link-");
+        if (links) {
+            QUENRA_LINK_OR_SKIP(home, tmp.filePath("link-home"));
+            QUENRA_LINK_OR_SKIP("/", tmp.filePath("link-root"));
+        }
         EnvGuard homeEnv("HOME", home.toUtf8());
         EnvGuard profileEnv("USERPROFILE", home.toUtf8());
         EnvGuard sysEnv("SystemRoot", tmp.filePath("windows").toUtf8());
@@ -570,7 +650,7 @@ private slots:
         QCOMPARE(out.entriesRemoved, 0);
         QCOMPARE(readAll(home + "/marker.txt"), QByteArray("mine"));
         QVERIFY(QFileInfo::exists(tmp.filePath("windows/system32/x.dll")));
-        QVERIFY(QFileInfo(tmp.filePath("link-home")).isSymLink());
+        QCOMPARE(QFileInfo(tmp.filePath("link-home")).isSymLink(), links);
         // A folder inside the profile is fine.
         QVERIFY(SafeDelete::refusalFor(home + "/AppData/Local/Temp").isEmpty());
     }

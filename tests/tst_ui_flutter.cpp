@@ -209,6 +209,22 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), app->project().path);
     }
 
+    // A clean shrinks a project but leaves its card where the pointer is, in a list sorted by size.
+    void aCleanKeepsTheCardsInPlace() {
+        ProjectsScreen screen(m_hub.get(), nullptr);
+        scanTree(screen, base() + QStringLiteral("/tree  "));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(cardNames(screen.cards()).size(), 5);
+        const QStringList before = cardNames(screen.cards());
+        ProjectCard *largest = cardNamed(screen.cards(), before.first());
+        QTest::mouseClick(child<SmallButton>(largest, "cleanButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(largest->pillText(), QStringLiteral("Cleaned"), kWait);
+        // The hub's own order moved it down (where it lands among projects now as small is theirs to say).
+        QVERIFY(m_hub->sortedProjects().first().path != largest->project().path);
+        QCOMPARE(cardNames(screen.cards()), before);
+    }
+
     void activeProjectIsMarkedAndPassedByCleanAll() {
         ProjectsScreen screen(m_hub.get(), nullptr);
         scanTree(screen, base() + QStringLiteral("/tree"), QStringLiteral("Deep/a/b/Zeta/lib/main.dart"));

@@ -51,6 +51,12 @@ private slots:
         QTest::newRow("relative") << "some/folder"
                                   << "some/folder"
                                   << "Not a full folder path: some/folder";
+#ifdef _WIN32
+        // A drive without a folder names that drive's current folder to Windows, not a root.
+        QTest::newRow("drive-relative") << "C:some/folder"
+                                        << "C:some/folder"
+                                        << "Not a full folder path: C:some/folder";
+#endif
         QTest::newRow("full, with a detour") << " $D/sub/../ "
                                              << "$D"
                                              << "";
@@ -69,7 +75,9 @@ private slots:
         screen.show();
         screen.pathField()->setText(typed.replace("$D", dir.path()));
         QTest::mouseClick(screen.findChild<GradientButton *>("scanButton"), Qt::LeftButton);
-        QCOMPARE(screen.pathField()->text(), QDir::toNativeSeparators(field.replace("$D", dir.path())));
+        // A refused path stays as typed, for the user to mend; one taken is shown as the system writes it.
+        field.replace("$D", dir.path());
+        QCOMPARE(screen.pathField()->text(), notice.isEmpty() ? QDir::toNativeSeparators(field) : field);
         auto *toast = screen.findChild<Toast *>();
         QCOMPARE(toast ? toast->text() : QString(), notice);
         if (notice.isEmpty())

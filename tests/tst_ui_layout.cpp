@@ -23,10 +23,12 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -358,6 +360,9 @@ struct ShownWindow {
         window.resize(size);
         window.show();
         QApplication::setActiveWindow(&window);
+        // On a display with no window manager (Xvfb), nothing activates a window but itself.
+        if (QTest::qWaitForWindowExposed(&window))
+            window.activateWindow();
     }
     // Shows a destination and lets its coalesced redraw run; the first card that opens is open,
     // so that what it holds is looked at too.
@@ -373,9 +378,41 @@ struct ShownWindow {
     }
 };
 
-// Tabs once round window's chain from the focused control: every control is reached, each
-// shows the focus ring, and within part the steps follow reading order.
-void checkTabChain(QWidget *window, QWidget *part) {
+// A widget that holds others and acts on no key: a scroll area that is not a list or a text
+// view, a plain widget or frame.
+bool isBareContainer(const QWidget *w) {
+    if (qobject_cast<const QAbstractScrollArea *>(w))
+        return !qobject_cast<const QAbstractItemView *>(w) && !qobject_cast<const QTextEdit *>(w) &&
+               !qobject_cast<const QPlainTextEdit *>(w);
+    const QMetaObject *type = w->metaObject();
+    return type == &QWidget::staticMetaObject || type == &QFrame::staticMetaObject;
+}
+
+// Where w is cut off by a scroll area holding it, scrolled as it is now; empty when it shows whole
+// (or fills the whole view, being larger than it).
+QString hiddenPart(const QWidget *w) {
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        const auto *area = qobject_cast<const QScrollArea *>(p);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(w))
+            continue;
+        const QRect view = area->viewport()->rect();
+        const QRect at(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+        const bool larger = at.width() > view.width() || at.height() > view.height();
+        if (!view.contains(at) && !(larger && view.intersects(at)))
+            return QStringLiteral("%1 out of view in %2 (%3,%4 of %5x%6)")
+                .arg(describe(w), describe(area))
+                .arg(at.x())
+                .arg(at.y())
+                .arg(view.width())
+                .arg(view.height());
+    }
+    return QString();
+}
+
+// Tabs (or Shift+Tabs) once round window's chain from the focused control: every control is
+// reached, each is a control, shows the focus ring and is scrolled into view, and within part the
+// steps follow reading order.
+void checkTabChain(QWidget *window, QWidget *part, bool backwards = false, const QString &shots = QString()) {
     QList<QWidget *> missing = tabTargets(window);
     const qsizetype total = missing.size();
     QWidget *start = QApplication::focusWidget();
@@ -386,6 +423,8 @@ void checkTabChain(QWidget *window, QWidget *part) {
         missing.removeAll(focused);
         if ((part == window || part->isAncestorOf(focused)) && !inPart.contains(focused))
             inPart << focused;
+        // A stop is a control; a scroll area or a plain container does nothing when it has focus.
+        QVERIFY2(!isBareContainer(focused), qPrintable(QStringLiteral("Tab stops on ") + describe(focused)));
         // The focused control shows the ring, round itself or the field it belongs to; a list
         // that rings its own current item has one.
         QWidget *ring = KeyboardFocus::ring();
@@ -396,7 +435,11 @@ void checkTabChain(QWidget *window, QWidget *part) {
             QVERIFY2(ring && (ring->parentWidget() == focused || ring->parentWidget()->isAncestorOf(focused)),
                      qPrintable(describe(focused)));
         }
-        QTest::keyClick(focused, Qt::Key_Tab);
+        const QString hidden = hiddenPart(ring ? ring->parentWidget() : focused);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        if (!shots.isEmpty())
+            shootForReview(window, QStringLiteral("%1-tab-%2").arg(shots).arg(step, 3, 10, QLatin1Char('0')));
+        QTest::keyClick(focused, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
         if (QApplication::focusWidget() == start)
             break;
     }
@@ -404,8 +447,10 @@ void checkTabChain(QWidget *window, QWidget *part) {
     for (QWidget *w : missing)
         names << describe(w);
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not reached by Tab:\n") + names.join(u'\n')));
-    const QStringList backwards = readingOrderFaults(inPart, part);
-    QVERIFY2(backwards.isEmpty(), qPrintable(backwards.join(u'\n')));
+    if (backwards)
+        std::reverse(inPart.begin(), inPart.end());
+    const QStringList wrongWay = readingOrderFaults(inPart, part);
+    QVERIFY2(wrongWay.isEmpty(), qPrintable(wrongWay.join(u'\n')));
 }
 
 using HubChange = std::function<void(AppProvider &)>;
@@ -494,7 +539,11 @@ private slots:
     }
 
     // Every label as drawn, on the card or page under it, reaches 4.5:1 (WCAG 2.1 AA).
-    void labelsAreReadable_data() { tabReachesEveryControl_data(); }
+    void labelsAreReadable_data() {
+        QTest::addColumn<int>("destination");
+        for (int i = 0; i < destinationCount; ++i)
+            QTest::addRow("%s", qPrintable(destinationInfo(Destination(i)).label)) << i;
+    }
     void labelsAreReadable() {
         QFETCH(int, destination);
         ShownWindow shown(m_fx.hub.get(), QSize(1280, 720));
@@ -536,6 +585,10 @@ private slots:
                 4.5);
         const QColor tint = Palette::withOpacity(colour, 0.15);
         QVERIFY(Palette::contrastRatio(Palette::legible(colour, tint), tint) >= 4.5);
+        // The focus ring stands out round a control filled with the colour (see-through ones are
+        // tints, not fills), by itself or by the line inside it.
+        QVERIFY(colour.alpha() < 255 || Palette::contrastRatio(Palette::focusRing, colour) >= 3 ||
+                Palette::contrastRatio(Palette::focusRingGap, colour) >= 3);
         // Outlines of controls and the focus ring stand out from the cards and the page.
         for (const QColor &under : {Palette::surface, Palette::background}) {
             QVERIFY(Palette::contrastRatio(Palette::controlOutline, under) >= 3);
@@ -545,12 +598,22 @@ private slots:
 
     void tabReachesEveryControl_data() {
         QTest::addColumn<int>("destination");
-        for (int i = 0; i < destinationCount; ++i)
-            QTest::addRow("%s", qPrintable(destinationInfo(Destination(i)).label)) << i;
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1280, 720), QSize(960, 640)})
+            for (int i = 0; i < destinationCount; ++i) {
+                const QByteArray label = destinationInfo(Destination(i)).label.toUtf8();
+                QTest::addRow("%dx%d %s", size.width(), size.height(), label.constData()) << i << false << size;
+                // Coming into a list from below lands on its last control, far from where it is scrolled.
+                QTest::addRow("%dx%d %s, Shift+Tab", size.width(), size.height(), label.constData())
+                    << i << true << size;
+            }
     }
     void tabReachesEveryControl() {
         QFETCH(int, destination);
-        ShownWindow shown(m_fx.hub.get(), QSize(1280, 720));
+        QFETCH(bool, backwards);
+        QFETCH(QSize, size);
+        ShownWindow shown(m_fx.hub.get(), size);
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         shown.select(destination);
         HomeScreen *home = shown.home;
@@ -563,7 +626,10 @@ private slots:
         // The window gave it focus when it opened; taken again as by Tab, it shows the ring.
         home->sidebarButton(destination)->clearFocus();
         home->sidebarButton(destination)->setFocus(Qt::TabFocusReason);
-        checkTabChain(&shown.window, home->currentScreen());
+        // Each stop of the smallest window is looked at by a person, when shots are asked for.
+        const bool shoot = !backwards && size == QSize(960, 640);
+        checkTabChain(&shown.window, home->currentScreen(), backwards,
+                      shoot ? destinationInfo(Destination(destination)).label : QString());
     }
 
     // Settings: its fields and switches are reached in reading order, each showing the ring,
@@ -681,6 +747,57 @@ private slots:
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_5, Qt::ControlModifier);
         QCOMPARE(home->selectedIndex(), 4);
+    }
+
+    // Opening a destination from inside the content (a shortcut, a quick action) leaves focus on
+    // the destination's sidebar button, where Tab starts, not on the window or a closed screen;
+    // the ring shows when the keyboard did it.
+    void openingMovesFocusToTheDestination_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("control"); // focused first, by Tab
+        QTest::addColumn<int>("key");         // with Ctrl, or Enter alone
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("byKeyboard"); // the focus ring shows
+
+        QTest::addRow("Ctrl+5 from a quick action")
+            << int(Destination::dashboard) << QStringLiteral("quickAction1") << int(Qt::Key_5)
+            << int(Destination::storage) << true;
+        QTest::addRow("Ctrl+1 from a finding")
+            << int(Destination::fastScan) << QStringLiteral("findingCheck") << int(Qt::Key_1)
+            << int(Destination::dashboard) << true;
+        QTest::addRow("Ctrl+2 from inside the destination shown")
+            << int(Destination::fastScan) << QStringLiteral("findingCheck") << int(Qt::Key_2)
+            << int(Destination::fastScan) << true;
+        QTest::addRow("Ctrl+3 from another sidebar button")
+            << int(Destination::dashboard) << QStringLiteral("sidebarButton7") << int(Qt::Key_3)
+            << int(Destination::flutter) << true;
+        QTest::addRow("Enter on a quick action")
+            << int(Destination::dashboard) << QStringLiteral("quickAction12") << int(Qt::Key_Return)
+            << int(Destination::history) << true;
+        QTest::addRow("a quick action clicked")
+            << int(Destination::dashboard) << QStringLiteral("quickAction12") << 0 << int(Destination::history)
+            << false;
+    }
+    void openingMovesFocusToTheDestination() {
+        QFETCH(int, from);
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QFETCH(bool, byKeyboard);
+        ShownWindow shown(m_fx.hub.get(), QSize(1280, 720));
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        shown.select(from);
+        HomeScreen *home = shown.home;
+        QWidget *start = shown.window.findChild<QWidget *>(control);
+        QVERIFY(start);
+        start->setFocus(Qt::TabFocusReason);
+        if (key == 0)
+            QTest::mouseClick(start, Qt::LeftButton);
+        else
+            QTest::keyClick(start, Qt::Key(key), key == Qt::Key_Return ? Qt::NoModifier : Qt::ControlModifier);
+        QTRY_COMPARE(home->selectedIndex(), expected);
+        QTRY_COMPARE(QApplication::focusWidget(), home->sidebarButton(expected));
+        QCOMPARE(KeyboardFocus::ring() != nullptr, byKeyboard);
     }
 
 private:

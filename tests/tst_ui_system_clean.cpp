@@ -223,10 +223,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("offeredAgain");
         QTest::addColumn<QStringList>("kept"); // below the fixture's folder, still there after
+#ifdef _WIN32
+        // Windows' prefetch folder is a fixed place outside the fixture; its temp folder is not.
+        QTest::newRow("partly cleaned") << "win_temp"
+                                        << "Partly cleaned \u2014 50 B left"
+                                        << "Deleted 1 items.\n"
+                                        << true << QStringList{"profile/AppData/Local/Temp/locked.pf"};
+#else
         QTest::newRow("partly cleaned") << "win_prefetch"
                                         << "Partly cleaned \u2014 50 B left"
                                         << "Deleted 1 items.\n"
                                         << true << QStringList{"windows/Prefetch/locked.pf"};
+#endif
         QTest::newRow("target folder is a link")
             << "pip_cache"
             << "Cleaned"
@@ -244,17 +252,25 @@ private slots:
         QFETCH(bool, offeredAgain);
         QFETCH(QStringList, kept);
         const QString root = f().tmp.path();
-        writeFile(f().windows + "/Prefetch/a.pf", 300);
-        writeFile(f().windows + "/Prefetch/locked.pf", 50);
-        UndeletableFile locked(f().windows + "/Prefetch/locked.pf");
-        if (target == "win_prefetch" && !locked.ok())
+        const bool partly = target == "win_prefetch" || target == "win_temp";
+        const QString partlyFolder = target == "win_temp" ? f().temp : f().windows + "/Prefetch";
+        writeFile(partlyFolder + "/a.pf", 300);
+        writeFile(partlyFolder + "/locked.pf", 50);
+        UndeletableFile locked(partlyFolder + "/locked.pf");
+        if (partly && !locked.ok())
             QSKIP(UndeletableFile::whyNot());
+        // The rows about links need real ones (QFile::link makes a shortcut file on Windows).
+        const bool links = canMakeLinks();
+        if (!partly && !links)
+            QSKIP(whyNoLinks());
         writeFile(root + "/drive2/pip/wheel.whl", 400);
         makeDir(f().local + "/pip");
-        QVERIFY(QFile::link(root + "/drive2/pip", f().local + "/pip/Cache"));
         writeFile(f().profile + "/.gradle/caches/x", 100);
         writeFile(root + "/outside/keep", 70);
-        QVERIFY(QFile::link(root + "/outside", f().profile + "/.gradle/caches/outside"));
+        if (links) {
+            QVERIFY(makeLink(root + "/drive2/pip", f().local + "/pip/Cache"));
+            QVERIFY(makeLink(root + "/outside", f().profile + "/.gradle/caches/outside"));
+        }
         auto screen = measuredScreen();
         QVERIFY(screen);
         SystemTargetCard *card = screen->card(target);
@@ -272,14 +288,14 @@ private slots:
         QCOMPARE(card->findChild<FilledButton *>("cleanButton")->isVisible(), offeredAgain);
         QCOMPARE(card->findChild<QWidget *>("doneMark")->isVisible(), !offeredAgain);
         if (offeredAgain) {
-            QVERIFY(failure->text().contains(QDir::toNativeSeparators(f().windows + "/Prefetch/locked.pf")));
+            QVERIFY(failure->text().contains(QDir::toNativeSeparators(partlyFolder + "/locked.pf")));
             QVERIFY(card->findChild<FilledButton *>("cleanButton")->isEnabled());
             QVERIFY(m_hub->cleanAllCandidates().contains(target));
         }
         for (const QString &path : kept)
             QVERIFY2(QFileInfo(root + "/" + path).exists(), qPrintable(path));
         QVERIFY(!QFileInfo::exists(root + "/drive2/pip/wheel.whl") || target != "pip_cache");
-        QVERIFY(QFileInfo(f().local + "/pip/Cache").isSymLink());
+        QCOMPARE(QFileInfo(f().local + "/pip/Cache").isSymLink(), links);
     }
 
     // "Clean All" lists what it would clean, each with size, badge and a check box; RISKY ones

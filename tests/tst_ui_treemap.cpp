@@ -47,6 +47,18 @@ QList<StorageItem> analysis() {
             entry("/r/notes.txt", 1000, false)};
 }
 
+// The treemap of analysis() in a window of its own, taken by the keyboard.
+bool showWithKeyboard(StorageTreemap &map) {
+    map.resize(600, 400);
+    map.show();
+    QApplication::setActiveWindow(&map);
+    if (!QTest::qWaitForWindowActive(&map))
+        return false;
+    map.setItems(analysis());
+    map.setFocus(Qt::TabFocusReason);
+    return true;
+}
+
 } // namespace
 
 class TestUiTreemap : public QObject {
@@ -186,27 +198,25 @@ private slots:
         QCOMPARE(screen.findChild<Label *>("crumbHere")->text(), QStringLiteral("r"));
     }
 
-    // Arrows pick an entry shown, Enter opens a folder (a file stays as it is), Backspace goes
-    // back; the menu key offers the picked entry's menu.
+    // Arrows pick a tile, Enter opens a folder (a file stays as it is), Backspace goes back; the
+    // menu key offers the picked entry's menu.
     void keyboardPicksOpensAndGoesBack() {
         StorageTreemap map(m_fx.hub.get());
-        map.resize(600, 400);
-        map.show();
-        QApplication::setActiveWindow(&map);
-        QVERIFY(QTest::qWaitForWindowActive(&map));
-        map.setItems(analysis());
-        map.setFocus(Qt::TabFocusReason);
+        QVERIFY(showWithKeyboard(map));
         QCOMPARE(map.currentTile()->name, QStringLiteral("media"));
         QTest::keyClick(&map, Qt::Key_Left); // stays on the first
         QCOMPARE(map.currentTile()->name, QStringLiteral("media"));
-        QTest::keyClick(&map, Qt::Key_Right);
-        QTest::keyClick(&map, Qt::Key_Down);
-        QTest::keyClick(&map, Qt::Key_Right); // stays on the last
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(&map, Qt::Key_Right);
+            QTest::keyClick(&map, Qt::Key_Down);
+        } // seven tiles: stays on the last
         QCOMPARE(map.currentTile()->name, QStringLiteral("notes.txt"));
         QCOMPARE(map.accessibleDescription(), QStringLiteral("/r/notes.txt\n1000 B"));
         QTest::keyClick(&map, Qt::Key_Return);
         QVERIFY(map.trail().isEmpty());
-        QTest::keyClick(&map, Qt::Key_Up);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(&map, Qt::Key_Up);
+        QCOMPARE(map.currentTile()->name, QStringLiteral("src"));
         QTest::keyClick(&map, Qt::Key_Return);
         QCOMPARE(map.trail().size(), 1);
         QCOMPARE(map.trail().first().name, QStringLiteral("src"));
@@ -222,7 +232,61 @@ private slots:
 
         QTest::keyClick(&map, Qt::Key_Backspace);
         QVERIFY(map.trail().isEmpty());
-        QCOMPARE(map.currentTile()->name, QStringLiteral("media"));
+        QCOMPARE(map.currentTile()->name, QStringLiteral("src"));
+    }
+
+    // The keys go through every tile drawn, the entries inside a folder too, and in and out of
+    // folders as clicks and the breadcrumb do.
+    void keyboardReachesEveryLevel_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QStringList>("trail");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("accepted"); // the last key
+
+        QTest::newRow("into a folder's entries") << QList<int>{Qt::Key_Right} << QStringList{}
+                                                 << QStringLiteral("film.mkv") << true;
+        QTest::newRow("past them to the next folder")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << QStringList{} << QStringLiteral("src")
+            << true;
+        QTest::newRow("back out to the folder") << QList<int>{Qt::Key_Down, Qt::Key_Up} << QStringList{}
+                                                << QStringLiteral("media") << true;
+        QTest::newRow("Enter on a folder opens it at its first entry")
+            << QList<int>{Qt::Key_Return} << QStringList{"media"} << QStringLiteral("film.mkv") << true;
+        QTest::newRow("Enter on an entry inside opens its folder at it")
+            << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Return} << QStringList{"media"}
+            << QStringLiteral("clips") << true;
+        QTest::newRow("arrows inside an opened folder")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter, Qt::Key_Down}
+            << QStringList{"src"} << QStringLiteral("pack.zip") << true;
+        QTest::newRow("Esc goes back to the folder left")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return, Qt::Key_Escape}
+            << QStringList{} << QStringLiteral("src") << true;
+        QTest::newRow("Esc at the top is left to the window")
+            << QList<int>{Qt::Key_Down, Qt::Key_Escape} << QStringList{} << QStringLiteral("film.mkv") << false;
+        QTest::newRow("Enter on a file changes nothing")
+            << QList<int>{Qt::Key_Return, Qt::Key_Return} << QStringList{"media"} << QStringLiteral("film.mkv")
+            << true;
+    }
+    void keyboardReachesEveryLevel() {
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, trail);
+        QFETCH(QString, current);
+        QFETCH(bool, accepted);
+        StorageTreemap map(m_fx.hub.get());
+        QVERIFY(showWithKeyboard(map));
+        bool lastAccepted = false;
+        for (const int key : keys) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(&map, &press);
+            lastAccepted = press.isAccepted();
+        }
+        QStringList opened;
+        for (const StorageItem &folder : map.trail())
+            opened << folder.name;
+        QCOMPARE(opened, trail);
+        QVERIFY(map.currentTile());
+        QCOMPARE(map.currentTile()->name, current);
+        QCOMPARE(lastAccepted, accepted);
     }
 
     void rightClickCopiesThePath() {

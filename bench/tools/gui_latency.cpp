@@ -29,6 +29,7 @@
 #include "store/database_service.h"
 #include "theme.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -87,6 +88,13 @@ void settle(int ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Sleeps until something happens on the GUI thread, then handles it. Not
+// QApplication::processEvents(WaitForMoreEvents, ms): with a time limit it never waits, and a loop
+// around it spins a core that the scans being measured need.
+void waitForEvents() {
+    QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Lets queued work, layouts and paints run out.
 void drain() {
     for (int i = 0; i < 10; ++i)
@@ -112,7 +120,7 @@ void measure(const char *name, AppProvider *hub, QWidget *screen, const std::fun
     const QMetaObject::Connection watching =
         QObject::connect(hub, &AppProvider::changed, [&] { begun = begun || state == ScanState::scanning; });
     while (!begun || state != ScanState::done)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents();
     QObject::disconnect(watching);
     // The last redraws after the result arrived count too.
     drain();
@@ -216,9 +224,9 @@ void measureDuplicatesAtScale(AppProvider &hub, const QString &root) {
     StallWatch watch;
     hub.startDuplicateScan(root);
     while (hub.dupScanState != ScanState::scanning)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents();
     while (hub.dupGroups.isEmpty() && hub.dupScanState != ScanState::done)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents();
     QElapsedTimer stopping;
     stopping.start();
     auto *stop = screen->findChild<GradientButton *>(QStringLiteral("stopButton"));

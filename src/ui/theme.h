@@ -48,8 +48,10 @@ inline QColor withOpacity(QColor c, double opacity) {
 inline const QColor controlOutline{0xFF6E6E94};
 // Text on light fills (teal, amber, cyan, orange), where white would be unreadable.
 inline const QColor darkText{0xFF0F0F1A};
-// The keyboard focus ring.
+// The keyboard focus ring, and the thin line just inside it that keeps it apart from a fill of its
+// own colour or near it (a filled button in the accent).
 inline const QColor focusRing = primary;
+inline const QColor focusRingGap = darkText;
 
 // WCAG 2.1 contrast ratio of two colours (1 to 21); a see-through foreground is first laid over
 // the background, as it is drawn.

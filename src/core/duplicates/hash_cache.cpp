@@ -113,16 +113,23 @@ bool HashCache::save(const QString &path) const {
     // disk can take longer than a whole search of a small tree.
     const QString folder = QFileInfo(path).absolutePath();
     QDir().mkpath(folder);
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("hash-cache-XXXXXX.tmp")));
-    if (!file.open() || file.write(data) != data.size() || !file.flush())
-        return false;
-    file.close();
+    QString written;
+    {
+        // A temporary file keeps its handle until the object goes, even once closed, and
+        // Windows renames no file that is still open.
+        QTemporaryFile file(QDir(folder).filePath(QStringLiteral("hash-cache-XXXXXX.tmp")));
+        if (!file.open() || file.write(data) != data.size() || !file.flush())
+            return false;
+        file.setAutoRemove(false);
+        written = file.fileName();
+    }
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(fs::toNative(file.fileName())),
-                            std::filesystem::path(fs::toNative(path)), error);
-    if (error)
+    std::filesystem::rename(std::filesystem::path(fs::toNative(written)), std::filesystem::path(fs::toNative(path)),
+                            error);
+    if (error) {
+        QFile::remove(written);
         return false;
-    file.setAutoRemove(false);
+    }
     return true;
 }
 

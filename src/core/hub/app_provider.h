@@ -24,6 +24,7 @@
 #include "store/database_service.h"
 #include "system/system_cleaner_service.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QMetaObject>
@@ -335,7 +336,9 @@ public:
     void notify() { emit changed(); }
 
     // Runs a scan: cancel the previous run, wait 50 ms, reset, clear, scanning, take results
-    // one by one, closing work, done. Results of a superseded run are dropped.
+    // one by one, closing work, done. Results of a superseded run are dropped. Results are
+    // taken at most once every kHandOverMs; the last ones before done.
+    static constexpr int kHandOverMs = 50;
     template <class Item>
     void startRun(ScanRun<Item> run);
     // Stops a feature's scan: cancel, done, notify. The running start still finishes.
@@ -408,9 +411,26 @@ void AppProvider::startRun(ScanRun<Item> run) {
                 QMutex mutex;
                 QList<Item> items;
                 bool posted = false;
+                QElapsedTimer lastTake; // GUI thread only
             };
             auto pending = std::make_shared<Pending>();
-            const Sink<Item> sink = [this, shared, live, pending](Item item) {
+            const auto takeWaiting = [this, live, shared, pending] {
+                QList<Item> items;
+                {
+                    QMutexLocker taking(&pending->mutex);
+                    items.swap(pending->items);
+                    pending->posted = false;
+                }
+                pending->lastTake.start();
+                // Observers still hear of every result; they redraw once per turn.
+                for (Item &item : items) {
+                    if (!live())
+                        return;
+                    shared->take(std::move(item));
+                    notify();
+                }
+            };
+            const Sink<Item> sink = [this, live, pending, takeWaiting](Item item) {
                 if (!live())
                     return false;
                 QMutexLocker lock(&pending->mutex);
@@ -421,20 +441,16 @@ void AppProvider::startRun(ScanRun<Item> run) {
                 lock.unlock();
                 QMetaObject::invokeMethod(
                     this,
-                    [this, shared, live, pending] {
-                        QList<Item> items;
-                        {
-                            QMutexLocker taking(&pending->mutex);
-                            items.swap(pending->items);
-                            pending->posted = false;
-                        }
-                        // Observers still hear of every result; they redraw once per turn.
-                        for (Item &item : items) {
-                            if (!live())
-                                return;
-                            shared->take(std::move(item));
-                            notify();
-                        }
+                    [this, pending, takeWaiting] {
+                        // A producer that finds results faster than the eye can follow them
+                        // would otherwise have the GUI thread take and redraw on every turn,
+                        // competing with the producer's threads for the cores.
+                        const qint64 wait =
+                            pending->lastTake.isValid() ? kHandOverMs - pending->lastTake.elapsed() : 0;
+                        if (wait > 0)
+                            QTimer::singleShot(wait, this, takeWaiting);
+                        else
+                            takeWaiting();
                     },
                     Qt::QueuedConnection);
                 return true;
@@ -446,9 +462,10 @@ void AppProvider::startRun(ScanRun<Item> run) {
             }
             QMetaObject::invokeMethod(
                 this,
-                [this, shared, id] {
+                [this, shared, id, takeWaiting] {
                     if (!shared->slot->isCurrent(id))
                         return;
+                    takeWaiting(); // results still held back for the next hand-over come first
                     if (shared->finish)
                         shared->finish();
                     *shared->state = ScanState::done;

@@ -23,4 +23,12 @@ QString formatDayMonthYear(const QDateTime &dateTime) {
     return usEnglish().toString(dateTime.date(), QStringLiteral("dd MMM yyyy"));
 }
 
+const DaySummary *findDay(const QList<DaySummary> &days, const QDate &date) {
+    for (const DaySummary &day : days) {
+        if (day.date.date() == date)
+            return &day;
+    }
+    return nullptr;
+}
+
 } // namespace quenra::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/clean_record.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -11,5 +13,8 @@ QString formatDay(const QDateTime &dateTime);
 QString formatTime(const QDateTime &dateTime);
 // A day with the month's short name between, as "05 Mar 2024".
 QString formatDayMonthYear(const QDateTime &dateTime);
+
+// The summary of that calendar day among days; nullptr when nothing was cleaned then.
+const DaySummary *findDay(const QList<DaySummary> &days, const QDate &date);
 
 } // namespace quenra::ui

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -34,8 +35,11 @@ protected:
         const qreal w = Metrics::focusRingWidth;
         const QVariant radius = parentWidget()->property("focusRingRadius");
         const qreal r = radius.isValid() ? radius.toReal() : 8;
-        p.setPen(QPen(Palette::focusRing, w));
         p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Palette::focusRingGap, 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(w + 0.5, w + 0.5, -w - 0.5, -w - 0.5), std::max(0.0, r - w),
+                          std::max(0.0, r - w));
+        p.setPen(QPen(Palette::focusRing, w));
         p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), r, r);
     }
 };
@@ -45,6 +49,17 @@ QWidget *ringHost(QWidget *focused) {
     while (host && host->property("focusRingOnParent").toBool() && host->parentWidget())
         host = host->parentWidget();
     return host;
+}
+
+// Scrolls every area that holds the ring's host until the host shows whole, the innermost
+// first, so that focus moved by Tab, by arrows or by a redraw is never out of sight.
+void bringIntoView(QWidget *focused) {
+    QWidget *shown = ringHost(focused);
+    for (QWidget *p = shown->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(p);
+        if (area && area->widget() && area->widget()->isAncestorOf(shown))
+            area->ensureWidgetVisible(shown, Metrics::pagePadding / 2, Metrics::pagePadding / 2);
+    }
 }
 
 bool takesTab(const QWidget *w) {
@@ -132,12 +147,21 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::FocusIn:
         if (watched->isWidgetType() && watched == QApplication::focusWidget()) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                reason == Qt::ShortcutFocusReason)
                 m_keyboard = true;
             else if (reason == Qt::MouseFocusReason)
                 m_keyboard = false;
             place(static_cast<QWidget *>(watched), m_keyboard);
+            bringIntoView(static_cast<QWidget *>(watched));
         }
+        break;
+    case QEvent::Polish:
+        // A scroll area of cards does nothing by itself with focus: Tab goes straight to the
+        // controls inside it, and keys they leave (Page Up, Page Down) still reach it as their parent.
+        // Lists of items are item views, not scroll areas of widgets, and keep their stop.
+        if (auto *area = qobject_cast<QScrollArea *>(watched))
+            area->setFocusPolicy(Qt::NoFocus);
         break;
     case QEvent::MouseButtonPress:
         // As on Windows, focus cues stay hidden until the keyboard is used again.

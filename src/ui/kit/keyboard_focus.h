@@ -10,7 +10,8 @@ namespace quenra::ui {
 // Keyboard use across the whole application, in one place: the focused control gets a 2-pixel
 // ring in the accent while the keyboard is in use (a mouse press hides it until the next key), and Enter
 // presses a focused button as Space does. Tab goes through a window in reading order, left to
-// right and top to bottom, as the window looks when Tab is pressed. A control whose look is drawn by its
+// right and top to bottom, as the window looks when Tab is pressed; scroll areas are no stop of their
+// own, and they scroll to the focused control whatever moved focus. A control whose look is drawn by its
 // parent (the text input of a path field) sets the property "focusRingOnParent" on itself; a control with
 // other corners sets "focusRingRadius"; a list that rings its current item itself (drawn by its delegate
 // while the list has focus) sets "focusRingOnItems".

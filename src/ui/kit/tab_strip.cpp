@@ -66,11 +66,19 @@ TabStrip::TabStrip(QWidget *parent) : QWidget(parent), m_group(new QButtonGroup(
     m_row->setSpacing(0);
     m_row->addStretch(1);
     connect(m_group, &QButtonGroup::idClicked, this, &TabStrip::currentChanged);
+    // The strip is one Tab stop, the current tab, from either side (arrows move between tabs);
+    // otherwise Shift+Tab would come in on the last tab, whichever is current.
+    connect(m_group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *current, bool checked) {
+        if (checked)
+            for (QAbstractButton *button : m_group->buttons())
+                button->setFocusPolicy(button == current ? Qt::StrongFocus : Qt::ClickFocus);
+    });
 }
 
 TabButton *TabStrip::addTab(const QString &label, const QString &icon, const QColor &iconColor) {
     auto *button = new TabButton(label, icon, iconColor, this);
     const int index = count();
+    button->setFocusPolicy(Qt::ClickFocus);
     m_group->addButton(button, index);
     m_row->insertWidget(index, button);
     if (index == 0)

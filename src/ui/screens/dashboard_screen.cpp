@@ -3,6 +3,7 @@
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
 #include "kit/clear_scroll_area.h"
+#include "kit/dates.h"
 #include "kit/flow_layout.h"
 #include "kit/hub_redraw.h"
 #include "kit/page_header.h"
@@ -158,12 +159,22 @@ DashboardScreen::DashboardScreen(HomeScreen *home, QWidget *parent) : QWidget(pa
 
 void DashboardScreen::refresh() {
     const AppProvider &hub = *m_home->hub();
-    m_today->setValue(formatBytes(hub.todaySpaceFreed()));
-    m_today->setSubtitle(countOf(hub.todayRecords().size(), QStringLiteral("item"), QStringLiteral("items")) +
-                         QStringLiteral(" today"));
-    m_lifetime->setValue(formatBytes(hub.lifetimeSpaceFreed()));
-    m_lifetime->setSubtitle(
-        countOf(hub.daySummaries().size(), QStringLiteral("active day"), QStringLiteral("active days")));
+    // The hub notifies for every scan result; the history is read again only when it changed,
+    // once: today's records and total are those of today's day.
+    const QDate day = QDate::currentDate();
+    if (hub.db->revision() != m_shownRevision || day != m_shownDay) {
+        m_shownRevision = hub.db->revision();
+        m_shownDay = day;
+        const QList<DaySummary> days = hub.daySummaries();
+        const DaySummary *today = findDay(days, day);
+        m_today->setValue(formatBytes(today ? today->totalFreed : 0));
+        m_today->setSubtitle(
+            countOf(today ? today->count : 0, QStringLiteral("item"), QStringLiteral("items")) +
+            QStringLiteral(" today"));
+        m_lifetime->setValue(formatBytes(hub.lifetimeSpaceFreed()));
+        m_lifetime->setSubtitle(
+            countOf(days.size(), QStringLiteral("active day"), QStringLiteral("active days")));
+    }
     m_reclaimable->setValue(formatBytes(totalReclaimable(hub)));
     m_reclaimable->setSubtitle(
         countOf(projectCount(hub), QStringLiteral("Flutter project"), QStringLiteral("Flutter projects")));

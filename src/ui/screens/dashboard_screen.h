@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDate>
 #include <QWidget>
+
+#include <cstdint>
 
 class QVBoxLayout;
 
@@ -26,6 +29,9 @@ private:
     StatGrid *m_grid;
     StatCard *m_today, *m_lifetime, *m_reclaimable, *m_junk;
     QVBoxLayout *m_sections; // the projects and hotspots sections, made once
+    // What the history figures last showed: the store's revision on that day.
+    std::uint64_t m_shownRevision = 0;
+    QDate m_shownDay;
 };
 
 // The four statistic cards: 4 columns above 900 pixels (cards 1.9 times as wide as high),

@@ -292,10 +292,9 @@ void HistoryScreen::refresh() {
     m_shownDay = day;
     // One reading of the history: today's records and total are those of today's day.
     const QList<DaySummary> days = m_hub->daySummaries();
-    const auto todays =
-        std::find_if(days.begin(), days.end(), [&day](const DaySummary &d) { return d.date.date() == day; });
-    const QList<CleanRecord> today = todays != days.end() ? todays->records : QList<CleanRecord>();
-    const qint64 todayFreed = todays != days.end() ? todays->totalFreed : 0;
+    const DaySummary *todays = findDay(days, day);
+    const QList<CleanRecord> today = todays ? todays->records : QList<CleanRecord>();
+    const qint64 todayFreed = todays ? todays->totalFreed : 0;
     const qint64 lifetime = m_hub->lifetimeSpaceFreed();
 
     m_subtitle->setText(countOf(days.size(), QStringLiteral("day"), QStringLiteral("days")) +

@@ -12,6 +12,7 @@
 #include "screens/settings_dialog.h"
 #include "theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -91,10 +92,14 @@ HomeScreen::HomeScreen(AppProvider *hub, QWidget *parent)
     row->addWidget(content, 1);
     showScreen();
 
-    // Ctrl+1 to Ctrl+9 open the first nine destinations.
+    // Ctrl+1 to Ctrl+9 open the first nine destinations, focus on the button, where Tab goes
+    // on into the screen.
     for (int i = 0; i < 9; ++i) {
         auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
-        connect(shortcut, &QShortcut::activated, this, [this, i] { select(i); });
+        connect(shortcut, &QShortcut::activated, this, [this, i] {
+            m_buttons[std::size_t(i)]->setFocus(Qt::ShortcutFocusReason);
+            select(i);
+        });
     }
 }
 
@@ -125,8 +130,6 @@ QWidget *HomeScreen::buildSidebar() {
     // edge says so.
     QScrollArea *scroll = m_sidebarScroll = makeClearScrollArea(buttons, sidebar);
     scroll->setObjectName(QStringLiteral("sidebarScroll"));
-    // Not a stop of its own: Tab goes to the buttons, whose arrows scroll the column.
-    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->verticalScrollBar()->setStyleSheet(
@@ -162,6 +165,8 @@ void HomeScreen::select(int index) {
     // Choosing the destination already shown keeps its screen as it is.
     if (index < 0 || index >= destinationCount || (index == m_selectedIndex && m_screen))
         return;
+    const QWidget *focused = QApplication::focusWidget();
+    const bool focusLeaves = !focused || focused == window() || (m_screen && m_screen->isAncestorOf(focused));
     for (int i = 0; i < destinationCount; ++i) {
         m_buttons[std::size_t(i)]->setSelected(i == index);
         m_buttons[std::size_t(i)]->setFocusPolicy(tabStopIf(i == index));
@@ -169,6 +174,9 @@ void HomeScreen::select(int index) {
     m_selectedIndex = index;
     // Chosen from elsewhere (a quick action, a shortcut), the button is brought into view.
     m_sidebarScroll->ensureWidgetVisible(m_buttons[std::size_t(index)], 0, 8);
+    // Before the screen closes: otherwise focus would fall, as by Tab, to whatever follows it.
+    if (focusLeaves && isVisible())
+        m_buttons[std::size_t(index)]->setFocus(Qt::OtherFocusReason);
     showScreen();
     emit selectedChanged(index);
 }
@@ -180,10 +188,8 @@ bool HomeScreen::eventFilter(QObject *watched, QEvent *event) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (it != m_buttons.end() && (key == Qt::Key_Up || key == Qt::Key_Down)) {
             const int at = int(it - m_buttons.begin()) + (key == Qt::Key_Up ? -1 : 1);
-            if (at >= 0 && at < destinationCount) {
+            if (at >= 0 && at < destinationCount)
                 m_buttons[std::size_t(at)]->setFocus(Qt::TabFocusReason);
-                m_sidebarScroll->ensureWidgetVisible(m_buttons[std::size_t(at)], 0, 8);
-            }
             return true;
         }
     }

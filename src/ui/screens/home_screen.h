@@ -30,7 +30,8 @@ public:
     AppProvider *hub() const { return m_hub; }
 
     int selectedIndex() const { return m_selectedIndex; }
-    // Shows a destination (sidebar buttons, dashboard quick actions).
+    // Shows a destination (sidebar buttons, dashboard quick actions). Focus that was on the
+    // screen it replaces goes to the destination's sidebar button, where Tab starts.
     void select(int index);
     QWidget *currentScreen() const { return m_screen; }
     SidebarBtn *sidebarButton(int index) const { return m_buttons.at(std::size_t(index)); }

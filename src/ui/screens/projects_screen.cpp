@@ -17,6 +17,7 @@
 #include "theme.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -169,9 +170,15 @@ void ProjectsScreen::refresh() {
         !scanning && m_hub->sortBySize == m_orderBySize &&
         QSet<QString>(paths.cbegin(), paths.cend()) == QSet<QString>(m_order.cbegin(), m_order.cend());
     if (sameList) {
+        // Each place looked up once: searching the list in every comparison made the end of a
+        // long scan cost the square of the projects.
+        QHash<QString, qsizetype> place;
+        place.reserve(m_order.size());
+        for (qsizetype i = 0; i < m_order.size(); ++i)
+            place.insert(m_order[i], i);
         std::stable_sort(sorted.begin(), sorted.end(),
-                         [this](const FlutterProject &a, const FlutterProject &b) {
-                             return m_order.indexOf(a.path) < m_order.indexOf(b.path);
+                         [&place](const FlutterProject &a, const FlutterProject &b) {
+                             return place.value(a.path) < place.value(b.path);
                          });
     } else {
         m_order = paths;

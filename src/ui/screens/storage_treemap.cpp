@@ -96,8 +96,11 @@ void StorageTreemap::setItems(const QList<StorageItem> &items) {
 void StorageTreemap::goUp(int depth) {
     if (depth < 0 || depth >= m_trail.size())
         return;
+    // Back where it was: the folder left is picked among the entries shown again.
+    const QString left = m_trail[depth].path;
     m_trail.resize(depth);
     relayout();
+    pickPath(left);
     emit trailChanged();
 }
 
@@ -109,6 +112,7 @@ void StorageTreemap::relayout() {
     m_hover = nullptr;
     m_current = -1;
     m_tiles.clear();
+    m_order.clear();
     const QList<StorageItem> &items = shown();
     std::vector<double> sizes;
     sizes.reserve(std::size_t(items.size()));
@@ -122,6 +126,7 @@ void StorageTreemap::relayout() {
     }
     const qsizetype topCount = m_tiles.size();
     for (qsizetype t = 0; t < topCount; ++t) {
+        m_order.push_back(t);
         const Tile top = m_tiles[t];
         const StorageItem &item = items[top.top];
         if (item.children.isEmpty() || top.rect.width() < kMinNested ||
@@ -144,6 +149,7 @@ void StorageTreemap::relayout() {
             if (c == restIndex || childRects[qsizetype(c)].isEmpty())
                 continue;
             const StorageItem &child = item.children[qsizetype(c < restIndex ? c : c - 1)];
+            m_order.push_back(m_tiles.size());
             m_tiles.push_back({childRects[qsizetype(c)],
                                child.name,
                                child.path,
@@ -169,11 +175,8 @@ const StorageTreemap::Tile *StorageTreemap::currentTile() const {
     return m_current >= 0 && m_current < m_tiles.size() ? &m_tiles[m_current] : nullptr;
 }
 
-void StorageTreemap::pick(qsizetype top) {
-    // The entries shown come first among the tiles, in size order.
-    const qsizetype count =
-        std::count_if(m_tiles.cbegin(), m_tiles.cend(), [](const Tile &tile) { return tile.level == 0; });
-    m_current = count == 0 ? -1 : std::clamp<qsizetype>(top, 0, count - 1);
+void StorageTreemap::pick(qsizetype place) {
+    m_current = m_order.isEmpty() ? -1 : m_order[std::clamp<qsizetype>(place, 0, m_order.size() - 1)];
     if (const Tile *tile = currentTile()) {
         const QString about = tile->path + u'\n' + formatBytes(tile->size);
         setAccessibleDescription(about);
@@ -182,13 +185,24 @@ void StorageTreemap::pick(qsizetype top) {
     update();
 }
 
-void StorageTreemap::drillInto(qsizetype top) {
-    // The children kept are one level deep: a folder shown opens with them.
-    const StorageItem folder = shown()[top];
+void StorageTreemap::pickPath(const QString &path) {
+    if (!hasFocus())
+        return;
+    for (qsizetype i = 0; i < m_tiles.size() && m_tiles[i].level == 0; ++i)
+        if (m_tiles[i].path == path)
+            pick(m_order.indexOf(i));
+}
+
+void StorageTreemap::drillInto(const Tile &tile) {
+    // The children kept are one level deep: a folder shown opens with them, at the entry
+    // chosen when that was one of them.
+    const StorageItem folder = shown()[tile.top];
     if (!folder.isDirectory || folder.children.isEmpty())
         return;
+    const QString chosen = tile.level > 0 ? tile.path : QString();
     m_trail.push_back(folder);
     relayout();
+    pickPath(chosen);
     emit trailChanged();
 }
 
@@ -202,17 +216,24 @@ void StorageTreemap::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Right:
     case Qt::Key_Down:
-        pick(m_current + 1);
+        pick(m_order.indexOf(m_current) + 1);
         return;
     case Qt::Key_Left:
     case Qt::Key_Up:
-        pick(m_current - 1);
+        pick(m_order.indexOf(m_current) - 1);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (const Tile *tile = currentTile())
-            drillInto(tile->top);
+            drillInto(*tile);
         return;
+    case Qt::Key_Escape:
+        // At the top, Esc is left to the window.
+        if (m_trail.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        [[fallthrough]];
     case Qt::Key_Backspace:
         goUp(int(m_trail.size()) - 1);
         return;
@@ -289,7 +310,7 @@ void StorageTreemap::mouseReleaseEvent(QMouseEvent *event) {
         return;
     // A click drills into the entry shown that holds the tile.
     if (const Tile *tile = tileAt(event->position()))
-        drillInto(tile->top);
+        drillInto(*tile);
 }
 
 QMenu *StorageTreemap::menuAt(const QPoint &pos) {

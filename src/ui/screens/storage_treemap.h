@@ -17,8 +17,9 @@ namespace quenra::ui {
 // The analysed folder as a squarified treemap: its entries, and inside each folder its largest
 // entries, coloured by kind. Hover shows path and size; a click drills into a folder, goUp()
 // comes back; a right-click offers to reveal the entry or copy its path. From the keyboard,
-// arrows pick an entry (path and size as its tooltip), Enter opens a folder, Backspace goes back
-// one level and the menu key offers what a right-click does.
+// arrows pick a tile, each entry shown followed by the entries drawn inside it (path and size as
+// its tooltip); Enter opens the folder as a click on the tile does, Backspace or Esc goes back one
+// level to the folder left, and the menu key offers what a right-click does.
 class StorageTreemap : public QWidget {
     Q_OBJECT
 public:
@@ -68,15 +69,19 @@ protected:
 private:
     const QList<StorageItem> &shown() const;
     void relayout();
-    void drillInto(qsizetype top);
-    void pick(qsizetype top);
+    void drillInto(const Tile &tile);
+    // Picks the tile at place in reading order (clamped to the first and the last).
+    void pick(qsizetype place);
+    // Picks the entry shown at path, while the keyboard is on the treemap.
+    void pickPath(const QString &path);
 
     AppProvider *m_hub;
     QList<StorageItem> m_items;
     QList<StorageItem> m_trail;
     QList<Tile> m_tiles; // level 0 first, then level 1, each in size order
     const Tile *m_hover = nullptr;
-    qsizetype m_current = -1; // the entry shown (a level-0 tile) picked from the keyboard
+    QList<qsizetype> m_order; // the tiles in keyboard order: each entry shown, then those inside it
+    qsizetype m_current = -1; // the tile picked from the keyboard
 };
 
 } // namespace quenra::ui
