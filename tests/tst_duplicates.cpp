@@ -1,4 +1,5 @@
 #include "duplicates/duplicate_finder_service.h"
+#include "duplicates/duplicate_search.h"
 #include "fs/qt_path.h"
 #include "fs/walker.h"
 #include "hub/app_provider.h"
@@ -209,6 +210,63 @@ class TestDuplicates : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { test::dropPermissionOverride(); }
+
+    // A chunk holds whole sizes only: a size cut in two would miss its copies across the cut.
+    void chunksEndBetweenSizes_data() {
+        QTest::addColumn<QList<int>>("buckets");
+        QTest::addColumn<int>("begin");
+        QTest::addColumn<int>("atLeast");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ends at the count") << QList<int>{0, 0, 1, 1, 2, 2} << 0 << 2 << 2;
+        QTest::newRow("carries on to the size's end") << QList<int>{0, 0, 0, 1, 1} << 0 << 2 << 3;
+        QTest::newRow("list ends first") << QList<int>{0, 0, 1, 1} << 2 << 10 << 4;
+        QTest::newRow("from inside the list") << QList<int>{0, 0, 1, 1, 1, 2, 2} << 2 << 1 << 5;
+        QTest::newRow("at the end") << QList<int>{0, 0} << 2 << 4 << 2;
+    }
+
+    void chunksEndBetweenSizes() {
+        QFETCH(QList<int>, buckets);
+        QFETCH(int, begin);
+        QFETCH(int, atLeast);
+        QFETCH(int, expected);
+        std::vector<duplicate_search::Candidate> files;
+        for (int bucket : buckets)
+            files.push_back({nullptr, 100 + bucket, std::size_t(bucket), 0, 0, 0, 0});
+        QCOMPARE(duplicate_search::chunkEnd(files, std::size_t(begin), std::size_t(atLeast)),
+                 std::size_t(expected));
+    }
+
+    // The first two stages alone: only sizes met twice come out of the walk, and a size whose
+    // second path is a hard link to its first has nothing to compare.
+    void candidatesAndIdentities() {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        test::writeFile(root + "/a/one.bin", QByteArray(300, 'x'));
+        test::writeFile(root + "/b/one-copy.bin", QByteArray(300, 'x'));
+        test::writeFile(root + "/c/other.bin", QByteArray(300, 'y'));
+        test::writeFile(root + "/linked.bin", QByteArray(200, 'z'));
+        QVERIFY(test::makeHardLink(root + "/linked.bin", root + "/a/linked-again.bin"));
+        test::writeFile(root + "/alone.bin", QByteArray(150, 'w'));
+        test::writeFile(root + "/small.bin", QByteArray(20, 'x'));
+        test::writeFile(root + "/small-copy.bin", QByteArray(20, 'x'));
+
+        const duplicate_search::Candidates candidates =
+            duplicate_search::collectCandidates(fs::toNative(root), 100, nullptr, nullptr);
+        QList<qint64> sizes;
+        for (const auto &c : candidates.files)
+            sizes << c.size;
+        std::sort(sizes.begin(), sizes.end());
+        QCOMPARE(sizes, (QList<qint64>{200, 200, 300, 300, 300})); // alone and below the minimum left out
+
+        const duplicate_search::ChunkWork chunk =
+            duplicate_search::identify(std::span(candidates.files), HashCache(), 2, nullptr);
+        QCOMPARE(chunk.sizeRanges.size(), std::size_t(1));
+        QStringList names;
+        for (const auto &w : chunk.works)
+            names << QFileInfo(fs::fromNative(w.candidate->path)).fileName();
+        names.sort();
+        QCOMPARE(names, (QStringList{"one-copy.bin", "one.bin", "other.bin"}));
+    }
 
     void fixtureGroups() {
         Fixture fx;

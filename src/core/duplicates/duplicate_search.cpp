@@ -168,8 +168,9 @@ void digestWhole(ChunkWork &chunk, std::vector<std::size_t> todo, std::vector<Re
         Work &w = works[todo[t]];
         XXH3_state_t *state = readers[slot].xxh.get();
         XXH3_128bits_reset(state);
-        if (!readWhole(w.candidate->path, w.size, readers[slot].buffer.get(), cancel,
-                       [&](const char *data, qint64 n) { XXH3_128bits_update(state, data, std::size_t(n)); })) {
+        if (!readWhole(
+                w.candidate->path, w.size, readers[slot].buffer.get(), cancel,
+                [&](const char *data, qint64 n) { XXH3_128bits_update(state, data, std::size_t(n)); })) {
             w.alive = false;
             return;
         }
@@ -350,8 +351,8 @@ std::vector<Found> assembleGroups(const ChunkWork &chunk) {
     return found;
 }
 
-void digestGroups(std::vector<Found> &found, ChunkWork &chunk, std::size_t threads, const std::atomic<bool> *cancel,
-                  std::atomic<quint64> &bytesRead) {
+void digestGroups(std::vector<Found> &found, ChunkWork &chunk, std::size_t threads,
+                  const std::atomic<bool> *cancel, std::atomic<quint64> &bytesRead) {
     std::vector<Work> &works = chunk.works;
     while (!cancelled(cancel)) {
         std::vector<std::size_t> todo;

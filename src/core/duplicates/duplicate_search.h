@@ -117,8 +117,8 @@ std::vector<Found> assembleGroups(const ChunkWork &chunk);
 
 // Gives each group the MD5 of its first file, taken from the cache or read; a file that cannot be
 // read leaves its group and the next one is read.
-void digestGroups(std::vector<Found> &found, ChunkWork &chunk, std::size_t threads, const std::atomic<bool> *cancel,
-                  std::atomic<quint64> &bytesRead);
+void digestGroups(std::vector<Found> &found, ChunkWork &chunk, std::size_t threads,
+                  const std::atomic<bool> *cancel, std::atomic<quint64> &bytesRead);
 
 QString hexOf(const std::array<std::uint8_t, 16> &digest);
 
