@@ -5,7 +5,7 @@
 #include "kit/filter_chip.h"
 #include "kit/label.h"
 #include "kit/outline_button.h"
-#include "screens/fast_scan_screen.h"
+#include "screens/fastscan/fast_scan_screen.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -14,8 +14,8 @@
 #include "kit/label.h"
 #include "kit/path_field.h"
 #include "laravel/laravel_clean_item.h"
-#include "screens/git_cleanup_screen.h"
-#include "screens/laravel_screen.h"
+#include "screens/git/git_cleanup_screen.h"
+#include "screens/laravel/laravel_screen.h"
 #include "theme.h"
 
 #include <QAbstractButton>

@@ -6,10 +6,10 @@
 #include "kit/path_field.h"
 #include "kit/screen_header.h"
 #include "kit/toast.h"
-#include "screens/duplicate_finder_screen.h"
-#include "screens/duplicate_group_list.h"
-#include "screens/large_file_list.h"
-#include "screens/large_file_screen.h"
+#include "screens/duplicates/duplicate_finder_screen.h"
+#include "screens/duplicates/duplicate_group_list.h"
+#include "screens/largefiles/large_file_list.h"
+#include "screens/largefiles/large_file_screen.h"
 #include "test_support.h"
 
 #include <QListView>

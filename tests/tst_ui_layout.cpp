@@ -11,9 +11,9 @@
 #include "kit/label.h"
 #include "kit/sidebar_btn.h"
 #include "kit/stat_card.h"
-#include "screens/destination.h"
-#include "screens/home_screen.h"
-#include "screens/settings_dialog.h"
+#include "screens/home/destination.h"
+#include "screens/home/home_screen.h"
+#include "screens/settings/settings_dialog.h"
 #include "theme.h"
 #include "window/dalmora_cleaner_app.h"
 

@@ -1,7 +1,7 @@
 // Address checking, the Settings dialog and where it keeps keys, with the in-memory store.
 
 #include "hub_fixture.h"
-#include "screens/settings_dialog.h"
+#include "screens/settings/settings_dialog.h"
 #include "settings/address_check.h"
 #include "settings/memory_secret_store.h"
 #include "settings/setting_keys.h"

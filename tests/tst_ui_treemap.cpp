@@ -2,9 +2,9 @@
 
 #include "hub_fixture.h"
 #include "kit/label.h"
-#include "screens/storage_screen.h"
-#include "screens/storage_treemap.h"
-#include "screens/treemap_layout.h"
+#include "screens/storage/storage_screen.h"
+#include "screens/storage/storage_treemap.h"
+#include "screens/storage/treemap_layout.h"
 #include "ui_support.h"
 
 #include <QAbstractButton>

@@ -5,8 +5,8 @@
 //   quenra-treemap-speed [ROUNDS]
 
 #include "hub/app_provider.h"
-#include "screens/storage_treemap.h"
-#include "screens/treemap_layout.h"
+#include "screens/storage/storage_treemap.h"
+#include "screens/storage/treemap_layout.h"
 #include "store/database_service.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "hub/app_provider.h"
 #include "platform/single_instance.h"
-#include "screens/home_screen.h"
+#include "screens/home/home_screen.h"
 #include "store/database_service.h"
 #include "theme.h"
 #include "window/dalmora_cleaner_app.h"

@@ -1,0 +1,80 @@
+#include "screens/storage/storage_bar_widget.h"
+
+#include "glyph.h"
+#include "kit/copy_on_click.h"
+#include "kit/elided_label.h"
+#include "kit/fill_bar.h"
+#include "kit/focus_keeper.h"
+#include "kit/label.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace quenra::ui {
+
+QColor StorageBarWidget::barColor(int index) {
+    static const std::array<QColor, 10> colors{
+        QColor(0xFF7C4DFF), QColor(0xFF00D4AA), QColor(0xFFFFB300), QColor(0xFFEF5350), QColor(0xFF29B6F6),
+        QColor(0xFFFF7043), QColor(0xFF66BB6A), QColor(0xFFAB47BC), QColor(0xFF26C6DA), QColor(0xFFD4E157)};
+    return colors[std::size_t(index < 0 ? 0 : index % 10)];
+}
+
+double StorageBarWidget::fraction(qint64 size, qint64 maxSize) {
+    return maxSize >= 1 ? double(size) / double(maxSize) : 0.0;
+}
+
+QString StorageBarWidget::percentText(double fraction) {
+    return QString::number(fraction * 100, 'f', 1) + QLatin1Char('%');
+}
+
+StorageBarWidget::StorageBarWidget(const StorageItem &item, qint64 maxSize, int index, QWidget *parent)
+    : Card(Palette::surface, Palette::border, 12, parent), m_item(item) {
+    setObjectName(QStringLiteral("storageBar"));
+    FocusKeeper::setKey(this, item.path);
+    const QColor color = barColor(index);
+    const double share = fraction(item.size, maxSize);
+
+    auto *rank = new Card(Palette::withOpacity(color, 0.15), Qt::transparent, 8, this);
+    rank->setFixedSize(28, 28);
+    auto *rankLayout = new QHBoxLayout(rank);
+    rankLayout->setContentsMargins(0, 0, 0, 0);
+    rankLayout->addWidget(new Label(QString::number(index + 1), 11, 700, color, rank), 0, Qt::AlignCenter);
+
+    auto *glyph = item.isDirectory
+                      ? new GlyphLabel(QStringLiteral("folder"), 18, color, this)
+                      : new GlyphLabel(QStringLiteral("insert_drive_file"), 18, Palette::textSmall, this);
+    auto *name = new ElidedLabel(item.name, 13, 600, Palette::textMedium, 1, this);
+    name->setObjectName(QStringLiteral("itemName"));
+    name->setHint(QStringLiteral("Click to copy path"));
+    copyOnClick(name, item.path);
+    auto *size = new Label(item.sizeFormatted(), 13, 700, color, this);
+    size->setObjectName(QStringLiteral("itemSize"));
+    auto *percent = new Label(percentText(share), 11, 400, Palette::textSmall, this);
+    percent->setObjectName(QStringLiteral("itemPercent"));
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(rank);
+    top->addWidget(glyph);
+    top->addWidget(name, 1);
+    top->addWidget(size);
+    top->addWidget(percent);
+
+    m_bar = new FillBar(share, color, 400 + 40 * index, 5, this);
+    m_bar->setObjectName(QStringLiteral("itemBar"));
+    auto *path = new ElidedLabel(item.path, 10, 400, Palette::textSmall, 1, this);
+    path->setElideMode(Qt::ElideMiddle);
+    path->setObjectName(QStringLiteral("itemPath"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+    column->addLayout(top);
+    column->addWidget(m_bar);
+    column->addWidget(path);
+}
+
+} // namespace quenra::ui

@@ -1,0 +1,219 @@
+#include "screens/storage/storage_screen.h"
+
+#include "hub/app_provider.h"
+#include "kit/elided_label.h"
+#include "kit/empty_state.h"
+#include "kit/gradient_button.h"
+#include "kit/hub_redraw.h"
+#include "kit/label.h"
+#include "kit/page_header.h"
+#include "kit/path_field.h"
+#include "kit/plural.h"
+#include "kit/progress_ring.h"
+#include "kit/text_button.h"
+#include "platform/environment.h"
+#include "screens/home/home_screen.h"
+#include "screens/storage/storage_bar_widget.h"
+#include "screens/storage/storage_treemap.h"
+#include "theme.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quenra::ui {
+
+namespace {
+
+enum BodyPage { progressPage, listPage, emptyPage };
+
+} // namespace
+
+StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent)
+    : QWidget(parent), m_hub(hub) {
+    setObjectName(QStringLiteral("storageScreen"));
+
+    auto *header = new PageHeader(
+        QStringLiteral("Storage Hotspots"),
+        QStringLiteral("Find the largest directories on your machine so you can free up space manually"),
+        QStringLiteral("storage"), this);
+
+    m_path = new PathField(QString(), QStringLiteral("Directory to analyze..."),
+                           QStringLiteral("Select directory to analyze"), this);
+    m_path->setObjectName(QStringLiteral("storagePathField"));
+    if (home)
+        home->keepStoragePath(m_path);
+    else
+        m_path->setText(platform::userProfile());
+    m_analyze = new GradientButton(QStringLiteral("Analyze"), QStringLiteral("analytics"), {}, this);
+    m_analyze->setObjectName(QStringLiteral("analyzeButton"));
+    m_path->setSubmitButton(m_analyze);
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(12);
+    controls->addWidget(m_path, 1);
+    controls->addWidget(m_analyze);
+
+    m_info = new Label(QString(), 12, 400, Palette::textSmall, this);
+    m_info->setObjectName(QStringLiteral("storageInfo"));
+
+    // Measuring: the ring, its caption and how far it has come.
+    auto *progress = new QWidget;
+    auto *progressColumn = new QVBoxLayout(progress);
+    progressColumn->addStretch(1);
+    progressColumn->addWidget(new ProgressRing(44, 4, Palette::positive, progress), 0, Qt::AlignHCenter);
+    progressColumn->addSpacing(12);
+    progressColumn->addWidget(
+        new Label(QStringLiteral("Calculating directory sizes..."), 14, 400, Palette::textSmall, progress), 0,
+        Qt::AlignHCenter);
+    m_progress = new ElidedLabel(QString(), 11, 400, Palette::textSmall, 1, progress);
+    m_progress->setObjectName(QStringLiteral("measureProgress"));
+    m_progress->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    progressColumn->addWidget(m_progress);
+    progressColumn->addStretch(1);
+
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("storageList"));
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(10);
+    m_listLayout->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_list);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #storageList { background: transparent; }"));
+
+    // The treemap beside the list, with the folders drilled into above it.
+    m_treemap = new StorageTreemap(hub);
+    m_crumbs = new QHBoxLayout;
+    m_crumbs->setSpacing(6);
+    auto *mapColumn = new QVBoxLayout;
+    mapColumn->setSpacing(8);
+    mapColumn->addLayout(m_crumbs);
+    mapColumn->addWidget(m_treemap, 1);
+    connect(m_treemap, &StorageTreemap::trailChanged, this, &StorageScreen::showTrail);
+    auto *results = new QWidget;
+    auto *resultsRow = new QHBoxLayout(results);
+    resultsRow->setContentsMargins(0, 0, 0, 0);
+    resultsRow->setSpacing(16);
+    resultsRow->addWidget(scroll, 1);
+    resultsRow->addLayout(mapColumn, 1);
+
+    auto *empty = m_empty = new EmptyState(QStringLiteral("storage"), QStringLiteral("No data yet"),
+                                           QStringLiteral("Select a directory and press Analyze"));
+    empty->setObjectName(QStringLiteral("storageEmpty"));
+
+    m_body = new QStackedWidget(this);
+    m_body->insertWidget(progressPage, progress);
+    m_body->insertWidget(listPage, results);
+    m_body->insertWidget(emptyPage, empty);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
+    column->setSpacing(16);
+    column->addWidget(header);
+    column->addLayout(controls);
+    column->addWidget(m_info);
+    column->addWidget(m_body, 1);
+
+    new HubRedraw(hub, this, [this] { refresh(); });
+    refresh();
+}
+
+QList<StorageBarWidget *> StorageScreen::rows() const {
+    QList<StorageBarWidget *> out;
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (auto *row = qobject_cast<StorageBarWidget *>(m_listLayout->itemAt(i)->widget()))
+            out << row;
+    return out;
+}
+
+void StorageScreen::refresh() {
+    const bool scanning = m_hub->storageScanState == ScanState::scanning;
+    const QList<StorageItem> &items = m_hub->storageItems;
+
+    m_analyze->setLabel(scanning ? QStringLiteral("Analyzing...") : QStringLiteral("Analyze"));
+    if (scanning)
+        m_analyze->setOnTap({});
+    else
+        m_analyze->setOnTap([this] {
+            if (const auto root = m_path->takeRoot())
+                m_hub->startStorageScan(*root);
+        });
+
+    m_info->setVisible(!items.isEmpty());
+    m_info->setText(countOf(items.size(), QStringLiteral("directory"), QStringLiteral("directories")) +
+                    QStringLiteral(" found • tap name to copy path"));
+
+    if (m_hub->storageEntriesMeasured > 0)
+        m_progress->setText(QStringLiteral("%1 measured  •  %2")
+                                .arg(countOf(qint64(m_hub->storageEntriesMeasured), QStringLiteral("entry"),
+                                             QStringLiteral("entries")),
+                                     m_hub->storageMeasuringPath));
+    else
+        m_progress->setText(QString());
+
+    m_empty->setProblem(m_hub->storageRootError);
+    if (scanning)
+        m_body->setCurrentIndex(progressPage);
+    else
+        m_body->setCurrentIndex(items.isEmpty() ? emptyPage : listPage);
+
+    if (items != m_shown) {
+        for (StorageBarWidget *row : rows()) {
+            m_listLayout->removeWidget(row);
+            row->hide();
+            row->deleteLater();
+        }
+        m_shown = items;
+        addRows(++m_generation);
+        m_treemap->setItems(items);
+    }
+}
+
+void StorageScreen::showTrail() {
+    while (QLayoutItem *item = m_crumbs->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    // The analysed folder, then each folder drilled into; all but the last go back to it.
+    QStringList names{m_shown.isEmpty() ? QString() : QFileInfo(m_shown.first().path).dir().dirName()};
+    for (const StorageItem &folder : m_treemap->trail())
+        names << folder.name;
+    for (int depth = 0; depth < names.size(); ++depth) {
+        if (depth > 0)
+            m_crumbs->addWidget(new Label(QStringLiteral("\u203A"), 13, 600, Palette::textSmall, this));
+        if (depth + 1 == names.size()) {
+            auto *here = new Label(names[depth], 13, 600, Palette::textMedium, this);
+            here->setObjectName(QStringLiteral("crumbHere"));
+            m_crumbs->addWidget(here);
+            continue;
+        }
+        auto *back = new TextButton(names[depth], Palette::accentLight, 13, 600, this);
+        back->setObjectName(QStringLiteral("crumb%1").arg(depth));
+        connect(back, &QAbstractButton::clicked, m_treemap, [map = m_treemap, depth] { map->goUp(depth); });
+        m_crumbs->addWidget(back);
+    }
+    m_crumbs->addStretch(1);
+}
+
+void StorageScreen::addRows(quint64 generation) {
+    constexpr int kRowsPerTurn = 4;
+    if (generation != m_generation)
+        return;
+    const int from = int(rows().size());
+    const int to = std::min(int(m_shown.size()), from + kRowsPerTurn);
+    const qint64 maxSize = m_shown.isEmpty() ? 0 : m_shown.first().size;
+    for (int i = from; i < to; ++i)
+        m_listLayout->insertWidget(i, new StorageBarWidget(m_shown.at(i), maxSize, i, m_list));
+    if (to < m_shown.size())
+        QTimer::singleShot(0, this, [this, generation] { addRows(generation); });
+}
+
+} // namespace quenra::ui
