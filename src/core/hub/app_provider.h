@@ -38,6 +38,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace quenra {
@@ -478,16 +479,30 @@ void AppProvider::startRun(ScanRun<Item> run) {
 
 template <class Work, class Done>
 void AppProvider::runBlocking(Work work, Done done) {
-    // Always hand the result over through the event loop: a continuation attached with a
-    // context to an already finished future would otherwise run inside this call, before
-    // the caller has finished setting its state.
+    // The result always comes back through the event loop, so done runs on the GUI thread
+    // after the caller has finished setting its state. A plain task rather than a future
+    // continuation: Qt's continuations, attached while the pool finishes the work, could start
+    // the continuation's future after it was gone and crash the worker.
     using Result = std::invoke_result_t<Work>;
-    QtConcurrent::run(&m_pool, std::move(work))
-        .then(QtFuture::Launch::Sync, [this, done = std::move(done)](Result result) mutable {
-            QMetaObject::invokeMethod(
-                this, [done = std::move(done), result = std::move(result)]() mutable { done(result); },
-                Qt::QueuedConnection);
-        });
+    struct Job {
+        Work work;
+        Done done;
+    };
+    auto job = std::make_shared<Job>(Job{std::move(work), std::move(done)});
+    m_pool.start([this, job] {
+        std::optional<Result> result;
+        try {
+            result.emplace(job->work());
+        } catch (const std::exception &error) {
+            qWarning("quenra: background work failed: %s", error.what());
+            return;
+        } catch (...) {
+            qWarning("quenra: background work failed");
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this, [job, result = std::move(*result)]() mutable { job->done(result); }, Qt::QueuedConnection);
+    });
 }
 
 } // namespace quenra
