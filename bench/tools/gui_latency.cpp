@@ -447,11 +447,13 @@ int main(int argc, char **argv) {
         QElapsedTimer clock;
         clock.start();
         HistoryScreen screen(&hub);
+        const qint64 built = clock.elapsed();
         show(&screen);
         const qint64 shown = clock.elapsed() - 300;
         watch.tick();
-        std::printf("history: shown in %lld ms, GUI thread held up at most %lld ms\n", (long long)shown,
-                    (long long)watch.longest());
+        std::printf("history: shown in %lld ms (%lld of them making the screen), GUI thread held up at most "
+                    "%lld ms\n",
+                    (long long)shown, (long long)built, (long long)watch.longest());
         if (auto *list = screen.findChild<QTreeView *>())
             printFrames("history", list);
         // Other features' scans notify many times a second while the screen stays open.

@@ -3,6 +3,7 @@
 #include "store/data_document.h"
 #include "store/json_parse.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <optional>
@@ -25,6 +26,21 @@ QString toIsoMillis(const QDateTime &dateTime) {
 
 namespace {
 
+// The local zone's offset from UTC all through a day, or nothing on a day when clocks change.
+// Asking the system costs a reading of the zone's rules every time (a stat of /etc/localtime per
+// call with glibc), most of the time of reading a long history, so each day is asked about once.
+std::optional<int> steadyLocalOffset(QDate date) {
+    thread_local QHash<qint64, std::optional<int>> byDay;
+    const qint64 day = date.toJulianDay();
+    if (const auto known = byDay.constFind(day); known != byDay.cend())
+        return *known;
+    if (byDay.size() > 100000) // only a history spanning centuries gets here
+        byDay.clear();
+    const int first = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+    const int last = QDateTime(date, QTime(23, 59, 59, 999)).offsetFromUtc();
+    return *byDay.insert(day, first == last ? std::optional<int>(first) : std::nullopt);
+}
+
 // The form the data file writes, "YYYY-MM-DDTHH:MM:SS.mmm" in local time, read by hand: the
 // history holds thousands of records and Qt's general ISO reader is most of the time of reading them.
 std::optional<QDateTime> fromWrittenForm(QStringView t) {
@@ -46,7 +62,9 @@ std::optional<QDateTime> fromWrittenForm(QStringView t) {
     const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    if (const std::optional<int> offset = steadyLocalOffset(date))
+        return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
+    return QDateTime(date, time); // the system knows where a skipped or repeated hour falls
 }
 
 } // namespace
