@@ -433,8 +433,8 @@ private slots:
     // summer time. Days far from the other tests' so that no earlier reading is remembered.
     void recordTimesAcrossClockChanges_data() {
         QTest::addColumn<QString>("text");
-        // Summer time starts and ends (European rules, then the United States' rules, which the
-        // Windows C runtime applies to a zone given without rules) and plain days around them.
+        // The days summer time starts and ends (European rules, then the United States' rules,
+        // for a system whose own zone follows them) and plain days around them.
         for (const char *day : {"2031-03-29", "2031-03-30", "2031-03-31", "2031-10-26", "2031-10-27",
                                 "2031-03-09", "2031-11-02", "2031-07-14", "2031-12-24"}) {
             for (const char *time : {"00:30:00.000", "01:59:59.999", "02:30:00.000", "03:00:00.000",
@@ -451,16 +451,9 @@ private slots:
             zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
             tzset();
         });
+        // Windows keeps to the system's zone whatever TZ says; the rows still hold there.
         qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
         tzset();
-        const QDate spring(2031, 3, 30);
-        const QDate usSpring(2031, 3, 9);
-        const auto changes = [](QDate day) {
-            return QDateTime(day, QTime(0, 0)).offsetFromUtc() !=
-                   QDateTime(day, QTime(23, 0)).offsetFromUtc();
-        };
-        if (!changes(spring) && !changes(usSpring))
-            QSKIP("this system ignores the TZ variable's summer time");
         // A skipped wall-clock time is no time at all, for the system as for the reader.
         const QDateTime reference = QDateTime::fromString(text, Qt::ISODateWithMs);
         const QDateTime read = parseIsoDateTime(text);
