@@ -1,38 +1,16 @@
 #pragma once
 
-#include "tunnel/tunnel_url.h"
+#include "screens/tunnel/tunnel_screen_state.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <optional>
-
 class QLineEdit;
 class QVBoxLayout;
-class QHBoxLayout;
 
 namespace quenra::ui {
 
 class TunnelClient;
-
-// What the tunnel page shows; loaded afresh from the back-end each time the screen opens.
-struct TunnelScreenState {
-    bool loading = false;
-    bool registering = false;
-    bool creating = false;
-    std::optional<QString> error;
-    bool registered = false;
-    QString tunnelStatus = QStringLiteral("unknown");
-    std::optional<QString> tunnelToken;
-    std::optional<QString> tunnelId;
-    QList<TunnelUrl> urls;
-    int maxUrls = 2;
-    QString domain;
-    std::optional<bool> cloudflaredInstalled;
-    QString serviceType = QStringLiteral("http");
-
-    bool healthy() const { return tunnelStatus == QLatin1String("healthy"); }
-};
 
 // Guides the user from registering this device to managing its public addresses.
 class TunnelScreen : public QWidget {
@@ -45,8 +23,6 @@ public:
     bool redrawPending() const { return m_redrawPending; }
     // The text the error box shows for a failure.
     static QString errorText(const QString &error);
-    // The command that connects this device, as shown and copied.
-    QString connectionCommand() const;
 
     void _loadStatus();
     void _register();
@@ -62,19 +38,7 @@ private:
 
     QWidget *_buildHeader();
     QWidget *_buildError();
-    QWidget *_buildSetupWizard();
-    QWidget *_stepRow(int number, const QString &text);
-    QWidget *_buildStatusCard();
-    QWidget *_buildActivationGuide();
-    QWidget *_guideStep(int number, const QString &title, const QString &text, bool done);
-    QWidget *_guideConnector();
-    QWidget *_guideActionBtn(const QString &label, const QString &icon, const QColor &color,
-                             const QString &name, std::function<void()> onTap);
-    QWidget *_buildUrlForm();
-    QWidget *_buildUrlList();
-    QWidget *_buildUrlRow(const TunnelUrl &address);
-    QWidget *busyButton(const QString &label, const QString &icon, const QString &name, bool busy,
-                        std::function<void()> onTap);
+    QWidget *_buildGuide();
 
     TunnelClient *m_client;
     TunnelScreenState m_state;
