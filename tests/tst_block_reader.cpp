@@ -44,9 +44,11 @@ private slots:
     void readsEveryKindOfBlock_data() {
         QTest::addColumn<BlockReader::Mode>("mode");
         QTest::newRow("one file after another") << BlockReader::Mode::Plain;
+#ifndef Q_OS_WIN // Windows reads files one by one: there is no batched path to check
         QTest::newRow("batches") << BlockReader::Mode::Best;
         // Every read the ring fails is done again the plain way: nothing may be lost.
         QTest::newRow("ring that cannot open") << BlockReader::Mode::BrokenRing;
+#endif
     }
 
     // The same batch twice, with failures among the reads: the second time shows that a failed
@@ -115,10 +117,10 @@ private slots:
         QTest::newRow("one by one: link to a file") << BlockReader::Mode::Plain << "link" << qint64(-1);
         QTest::newRow("one by one: other size") << BlockReader::Mode::Plain << "grown" << qint64(-1);
         // The ring cannot look at what it opened; an empty read drops the file all the same.
-#ifndef Q_OS_WIN // no FIFOs in a Windows file system
+#ifndef Q_OS_WIN // no FIFOs in a Windows file system, and no batched reads
         QTest::newRow("batches: FIFO") << BlockReader::Mode::Best << "fifo" << qint64(0);
-#endif
         QTest::newRow("batches: link to a file") << BlockReader::Mode::Best << "link" << qint64(-1);
+#endif
     }
     void swappedFileIsNotRead() {
         QFETCH(BlockReader::Mode, mode);

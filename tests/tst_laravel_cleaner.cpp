@@ -1,5 +1,6 @@
 #include "git_laravel_fixtures.h"
 #include "test_support.h"
+#include "undeletable_file.h"
 
 #include "hub/app_provider.h"
 #include "laravel/laravel_clean_item.h"
@@ -29,17 +30,6 @@ QStringList entriesOf(const QString &folder) {
     names.sort();
     return names;
 }
-
-// Makes path undeletable (even for root) while the object lives; skips when that is impossible.
-struct Immutable {
-    QString path;
-    bool ok = false;
-    explicit Immutable(const QString &p) : path(p) { ok = QProcess::execute("chattr", {"+i", path}) == 0; }
-    ~Immutable() {
-        if (ok)
-            QProcess::execute("chattr", {"-i", path});
-    }
-};
 
 } // namespace
 
@@ -196,9 +186,9 @@ private slots:
         writeFile(vendor + "/a.php", 30);
         writeFile(vendor + "/pkg/src/b.php", 40);
         writeFile(vendor + "/pkg/src/locked.php", 50);
-        Immutable lock(vendor + "/pkg/src/locked.php");
-        if (!lock.ok)
-            QSKIP("chattr +i is not available here");
+        const test::UndeletableFile lock(vendor + "/pkg/src/locked.php");
+        if (!lock.ok())
+            QSKIP(test::UndeletableFile::whyNot());
         const LaravelCleanResult result = LaravelScannerService::cleanFolder(root.filePath("p"), "vendor");
         QVERIFY(result.success);
         QCOMPARE(result.text, QString("Deleted 1 items. 1 skipped."));

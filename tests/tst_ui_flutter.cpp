@@ -230,11 +230,15 @@ private slots:
         scanTree(screen, base() + QStringLiteral("/tree"), QStringLiteral("Deep/a/b/Zeta/lib/main.dart"));
         if (QTest::currentTestFailed())
             return;
-        QStringList marked;
-        for (ProjectCard *card : screen.cards())
-            if (child<QWidget>(card, "activeBadge")->isVisible())
-                marked << card->project().name;
-        QCOMPARE(marked, QStringList{QStringLiteral("Zeta")});
+        // The cards made before the scan ended may still be waiting for the last redraw.
+        const auto marked = [&screen] {
+            QStringList names;
+            for (ProjectCard *card : screen.cards())
+                if (child<QWidget>(card, "activeBadge")->isVisible())
+                    names << card->project().name;
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(marked(), QStringList{QStringLiteral("Zeta")}, kWait);
 
         QTest::mouseClick(child<OutlineButton>(&screen, "cleanAllButton"), Qt::LeftButton);
         auto *toast = screen.findChild<Toast *>();
@@ -395,11 +399,25 @@ private slots:
                                  kWait);
         QVERIFY(!projects->isHidden());
         QVERIFY(!hotspots->isHidden());
-        QCOMPARE(cardNames(projects->cards()),
-                 QStringList({QStringLiteral("p6"), QStringLiteral("p5"), QStringLiteral("p4"),
-                              QStringLiteral("p3"), QStringLiteral("p2")}));
-        for (int i = 0; i < 5; ++i)
-            QCOMPARE(hotspots->rows().at(i)->item().path, m_hub->storageItems.at(i).path);
+        // Five cards may come from a redraw during the scans; the one after both ended follows.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            cardNames(projects->cards()),
+            QStringList({QStringLiteral("p6"), QStringLiteral("p5"), QStringLiteral("p4"),
+                         QStringLiteral("p3"), QStringLiteral("p2")}),
+            kWait);
+        const auto shownPaths = [hotspots] {
+            QStringList paths;
+            for (const auto *row : hotspots->rows())
+                paths << row->item().path;
+            return paths;
+        };
+        const auto hubPaths = [this] {
+            QStringList paths;
+            for (int i = 0; i < 5 && i < m_hub->storageItems.size(); ++i)
+                paths << m_hub->storageItems.at(i).path;
+            return paths;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownPaths(), hubPaths(), kWait);
         QCOMPARE(child<Label>(hotspots->rows().first(), "itemPercent")->text(), QStringLiteral("100.0%"));
     }
 };

@@ -17,7 +17,13 @@
 #include <stdexcept>
 #include <thread>
 
-#ifndef _WIN32
+#include <optional>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,9 +59,49 @@ std::map<QString, Seen> collect(const QString &root, WalkOptions options = {}, W
     return seen;
 }
 
-#ifndef _WIN32
-// The plain depth-first walk, one folder at a time with readdir: what any faster walk must
-// produce, entry for entry and in the same order.
+// One folder's entries in the order the system lists them, or nothing when it cannot be listed.
+std::optional<std::vector<std::pair<QString, EntryKind>>> listFolder(const QString &path) {
+    std::vector<std::pair<QString, EntryKind>> entries;
+#ifdef _WIN32
+    WIN32_FIND_DATAW data;
+    const QString pattern = path + QStringLiteral("\\*");
+    const HANDLE find = ::FindFirstFileW(reinterpret_cast<const wchar_t *>(pattern.utf16()), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    do {
+        const QString name = QString::fromWCharArray(data.cFileName);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        const DWORD a = data.dwFileAttributes;
+        entries.emplace_back(name, (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
+                                   : (a & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Directory
+                                   : (a & FILE_ATTRIBUTE_DEVICE)      ? EntryKind::Other
+                                                                      : EntryKind::File);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+#else
+    DIR *dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return std::nullopt;
+    while (const dirent *d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path + '/' + QFile::decodeName(name)).constData(), &st) != 0)
+            continue;
+        entries.emplace_back(QFile::decodeName(name), S_ISDIR(st.st_mode)   ? EntryKind::Directory
+                                                      : S_ISREG(st.st_mode) ? EntryKind::File
+                                                      : S_ISLNK(st.st_mode) ? EntryKind::Link
+                                                                            : EntryKind::Other);
+    }
+    ::closedir(dir);
+#endif
+    return entries;
+}
+
+// The plain depth-first walk, one folder at a time as the system lists it: what any faster
+// walk must produce, entry for entry and in the same order.
 struct Reference {
     const SkipRule *skip = nullptr;
     std::function<WalkAction(const QString &, EntryKind, int)> decide;
@@ -65,46 +111,35 @@ struct Reference {
     quint64 errors = 0;
     bool ended = false;
 
-    void walkFolder(const QByteArray &path, int depth) {
-        DIR *dir = ::opendir(path.constData());
-        if (!dir) {
+    void walkFolder(const QString &path, int depth) {
+        const auto entries = listFolder(path);
+        if (!entries) {
             ++errors;
             ended = stopOnListingError;
             return;
         }
-        while (!ended) {
+        // The cancel flag is looked at before every step, the end of a listing included.
+        for (std::size_t i = 0; !ended; ++i) {
             if (cancelAt >= 0 && produced.size() >= cancelAt) {
                 ended = true;
                 break;
             }
-            const dirent *d = ::readdir(dir);
-            if (!d)
+            if (i == entries->size())
                 break;
-            const QByteArray name(d->d_name);
-            if (name == "." || name == "..")
-                continue;
-            const QByteArray child = path + '/' + name;
-            struct stat st;
-            if (::lstat(child.constData(), &st) != 0)
-                continue;
-            const EntryKind kind = S_ISDIR(st.st_mode)   ? EntryKind::Directory
-                                   : S_ISREG(st.st_mode) ? EntryKind::File
-                                   : S_ISLNK(st.st_mode) ? EntryKind::Link
-                                                         : EntryKind::Other;
-            produced << QString::fromUtf8(child);
-            const WalkAction action = decide(QString::fromUtf8(child), kind, depth);
+            const auto &[name, kind] = (*entries)[i];
+            const QString child = path + QDir::separator() + name;
+            produced << child;
+            const WalkAction action = decide(child, kind, depth);
             if (action == WalkAction::Stop) {
                 ended = true;
                 break;
             }
             if (kind == EntryKind::Directory && action == WalkAction::Continue &&
-                !(skip && skip->skips(NativeStringView(name.constData(), size_t(name.size())))))
+                !(skip && skip->skips(toNative(name))))
                 walkFolder(child, depth + 1);
         }
-        ::closedir(dir);
     }
 };
-#endif
 
 // 8 x 8 x 8 folders with a few files each, some "build" folders and links: big enough that
 // folders are read on several threads while the visitor works.
@@ -232,9 +267,6 @@ private slots:
         QTest::newRow("unreadable folder ends the walk") << false << 0 << -1 << -1 << true << true;
     }
     void walkMatchesThePlainDepthFirstOrder() {
-#ifdef _WIN32
-        QSKIP("the reference walk lists with readdir");
-#else
         QFETCH(bool, skipRule);
         QFETCH(int, skipChildrenEvery);
         QFETCH(int, stopAt);
@@ -271,7 +303,7 @@ private slots:
         std::atomic<bool> cancel{false};
         {
             DropPrivileges unprivileged;
-            reference.walkFolder(QFile::encodeName(root), 0);
+            reference.walkFolder(QDir::toNativeSeparators(root), 0); // the walk's paths are native
             folderCount = 0;
             WalkOptions options;
             options.skip = reference.skip;
@@ -291,7 +323,6 @@ private slots:
         QCOMPARE(result.listingErrors, reference.errors);
         QCOMPARE(result.entries, quint64(produced.size()));
         QCOMPARE(result.completed, !reference.ended);
-#endif
     }
 
     // Read in no order on several threads, the spread walk must still produce walk()'s entries,
