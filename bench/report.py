@@ -148,7 +148,7 @@ def scale_rows(folder, meta):
                      f"held up {longest} ms at most ({total} ms in all)", "—", "", "",
                      f"never > {GUI_LIMIT_MS} ms", yes_no(int(longest) <= GUI_LIMIT_MS)])
     records = f"{meta.get('scale_records', 0):,} records over 3 years"
-    for shown, longest in found_in(folder, gui, r"^history: shown in (\d+) ms, GUI thread held up at most (\d+) ms"):
+    for shown, longest in found_in(folder, gui, r"^history: shown in (\d+) ms(?: \(\d+ of them making the screen\))?, GUI thread held up at most (\d+) ms"):
         limit_row(f"history, {records}: first shown", f"{shown} ms", GUI_LIMIT_MS, int(longest))
     for ms in found_in(folder, gui, r"^history: redraw after a notification that changed no record (\d+) ms"):
         limit_row(f"history, {records}: redraw while another feature scans", f"{ms} ms", GUI_LIMIT_MS, int(ms))

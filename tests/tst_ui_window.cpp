@@ -1,13 +1,20 @@
 #include "hub/app_provider.h"
+#include "test_support.h"
 #include "theme.h"
 #include "window/custom_title_bar.h"
 #include "window/dalmora_cleaner_app.h"
+#include "window/snap_frame.h"
 #include "window/title_bar_button.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 using namespace quenra;
 using namespace quenra::ui;
@@ -103,6 +110,73 @@ private slots:
         QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
         QTRY_VERIFY(!window.isMaximized());
     }
+
+#ifdef Q_OS_WIN
+    // Windows snaps only windows with a resizable frame. The frame then gets no room: the
+    // window stays all client area, and a maximised one covers the work area, not beyond it.
+    void snapFrameGivesTheFrameNoRoom_data() {
+        QTest::addColumn<QByteArray>("eventType");
+        QTest::addColumn<uint>("message");
+        QTest::addColumn<bool>("withRects"); // the question that carries the window's rectangles
+        QTest::addColumn<bool>("thickFrame");
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<bool>("handled");
+        const QByteArray win = "windows_generic_MSG";
+        const uint calc = WM_NCCALCSIZE;
+        QTest::newRow("restored") << win << calc << true << true << false << true;
+        QTest::newRow("maximised") << win << calc << true << true << true << true;
+        QTest::newRow("no resizable frame") << win << calc << true << false << false << false;
+        QTest::newRow("question without rectangles") << win << calc << false << true << false << false;
+        QTest::newRow("another message") << win << uint(WM_NCHITTEST) << true << true << false << false;
+        QTest::newRow("another kind of event")
+            << QByteArray("windows_dispatcher_MSG") << calc << true << true << false << false;
+    }
+    void snapFrameGivesTheFrameNoRoom() {
+        QFETCH(QByteArray, eventType);
+        QFETCH(uint, message);
+        QFETCH(bool, withRects);
+        QFETCH(bool, thickFrame);
+        QFETCH(bool, maximised);
+        QFETCH(bool, handled);
+        const DWORD style = WS_POPUP | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | (thickFrame ? WS_THICKFRAME : 0);
+        // A window of the message queue alone where none can be shown (wine without a display).
+        HWND hwnd =
+            CreateWindowExW(0, L"STATIC", L"", style, 100, 100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        if (!hwnd && !maximised)
+            hwnd = CreateWindowExW(0, L"STATIC", L"", style, 100, 100, 400, 300, HWND_MESSAGE, nullptr,
+                                   nullptr, nullptr);
+        if (!hwnd && test::underWine())
+            QSKIP("wine: makes no window that can be maximised without an X display");
+        QVERIFY(hwnd);
+        const auto destroy = qScopeGuard([hwnd] { DestroyWindow(hwnd); });
+        if (maximised) {
+            ShowWindow(hwnd, SW_MAXIMIZE);
+            QVERIFY(IsZoomed(hwnd));
+        }
+        RECT expected{100, 100, 500, 400};
+        NCCALCSIZE_PARAMS params{};
+        params.rgrc[0] = expected;
+        MSG msg{};
+        msg.hwnd = hwnd;
+        msg.message = message;
+        msg.wParam = withRects;
+        msg.lParam = reinterpret_cast<LPARAM>(&params);
+        qintptr result = -1;
+        QCOMPARE(SnapFrame::handle(eventType, &msg, &result), handled);
+        if (handled) {
+            QCOMPARE(result, qintptr(0)); // no part of the window is frame
+            if (maximised) {
+                MONITORINFO monitor{};
+                monitor.cbSize = sizeof(monitor);
+                QVERIFY(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor));
+                expected = monitor.rcWork;
+            }
+        }
+        const RECT &got = params.rgrc[0];
+        QCOMPARE(QRect(QPoint(got.left, got.top), QPoint(got.right, got.bottom)),
+                 QRect(QPoint(expected.left, expected.top), QPoint(expected.right, expected.bottom)));
+    }
+#endif
 
     void closeButtonClosesTheWindow() {
         AppProvider hub(&m_db);

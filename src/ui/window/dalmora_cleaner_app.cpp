@@ -2,6 +2,7 @@
 
 #include "theme.h"
 #include "window/custom_title_bar.h"
+#include "window/snap_frame.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -55,9 +56,14 @@ void DalmoraCleanerApp::prepareAndShow() {
         setGeometry(initialGeometry(screen->availableGeometry()));
     else
         resize(Metrics::windowWidth, Metrics::windowHeight);
+    SnapFrame::enable(this);
     show();
     raise();
     activateWindow();
+}
+
+bool DalmoraCleanerApp::nativeEvent(const QByteArray &eventType, void *message, qintptr *result) {
+    return SnapFrame::handle(eventType, message, result) || QWidget::nativeEvent(eventType, message, result);
 }
 
 QRect DalmoraCleanerApp::initialGeometry(const QRect &area) {
