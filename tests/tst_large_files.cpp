@@ -248,9 +248,8 @@ private slots:
         QTemporaryDir outside;
         sparseFile(dir.filePath("real.bin"), 2 * kMiB);
         sparseFile(outside.filePath("far.bin"), 5 * kMiB);
-        if (!test::makeLink(dir.filePath("real.bin"), dir.filePath("alias.bin")) ||
-            !test::makeLink(outside.path(), dir.filePath("elsewhere")))
-            QSKIP("links cannot be made here");
+        QUENRA_LINK_OR_SKIP(dir.filePath("real.bin"), dir.filePath("alias.bin"));
+        QUENRA_LINK_OR_SKIP(outside.path(), dir.filePath("elsewhere"));
         LargeFileService service;
         QCOMPARE(names(scan(service, dir.path(), 1).last()), QStringList{"real.bin"});
     }

@@ -210,18 +210,20 @@ private slots:
         QCOMPARE(find(targets, id)->paths, paths);
     }
 
+    // Without a profile in the environment: Windows's default profile, elsewhere the home folder.
     void profileFallsBackToTheHomeFolder() {
 #ifdef _WIN32
-        QSKIP("Windows falls back to C:\\Users\\Default");
+        const QString base = QStringLiteral("C:/Users/Default");
 #else
+        const QString base = QDir::homePath();
+#endif
         EnvGuard profile("USERPROFILE", {}, true);
         EnvGuard local("LOCALAPPDATA", {}, true);
         EnvGuard temp("TEMP", {}, true);
         QCOMPARE(find(SystemCleanerService::buildTargets(), "gradle_cache")->paths,
-                 QStringList{native(QDir::homePath() + "/.gradle/caches")});
+                 QStringList{native(base + "/.gradle/caches")});
         QCOMPARE(find(SystemCleanerService::buildTargets(), "win_temp")->paths.first(),
-                 native(QDir::homePath() + "/AppData/Local/Temp"));
-#endif
+                 native(base + "/AppData/Local/Temp"));
     }
 
     void calculateSizeCountsEachFolderOnce_data() {
