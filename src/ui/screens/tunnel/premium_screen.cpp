@@ -2,6 +2,7 @@
 
 #include "glyph.h"
 #include "kit/card.h"
+#include "kit/clear_scroll_area.h"
 #include "kit/gradient_button.h"
 #include "kit/icon_button.h"
 #include "kit/label.h"
@@ -60,12 +61,6 @@ PremiumScreen::PremiumScreen(HomeScreen *home, QWidget *parent) : QWidget(parent
 }
 
 QWidget *PremiumScreen::_buildPremiumTab() {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("premiumOverview"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding,
@@ -85,7 +80,8 @@ QWidget *PremiumScreen::_buildPremiumTab() {
     column->addLayout(header);
     column->addWidget(_buildCloudflareCard());
     column->addStretch(1);
-    scroll->setWidget(body);
+    QScrollArea *scroll = makeClearScrollArea(body);
+    scroll->setObjectName(QStringLiteral("premiumOverview"));
     return scroll;
 }
 

@@ -3,6 +3,7 @@
 #include "glyph.h"
 #include "kit/badge.h"
 #include "kit/card.h"
+#include "kit/clear_scroll_area.h"
 #include "kit/confirm_dialog.h"
 #include "kit/icon_button.h"
 #include "kit/label.h"
@@ -225,13 +226,6 @@ void TunnelScreen::rebuild() {
         m_layout->addWidget(m_page);
         return;
     }
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("tunnelPage"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding,
@@ -247,7 +241,9 @@ void TunnelScreen::rebuild() {
         column->addWidget(_buildGuide());
     }
     column->addStretch(1);
-    scroll->setWidget(body);
+    QScrollArea *scroll = makeClearScrollArea(body, this);
+    scroll->setObjectName(QStringLiteral("tunnelPage"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_page = scroll;
     m_layout->addWidget(m_page);
 }
