@@ -749,6 +749,32 @@ private slots:
         QCOMPARE(home->selectedIndex(), 4);
     }
 
+    // Focus moved to a control brings it into view; focus that only comes back to it (the window
+    // activated again, by a click that must land where the pointer is) leaves the view alone.
+    void returningFocusKeepsTheScroll_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
+        QTest::newRow("window activated again") << int(Qt::ActiveWindowFocusReason) << false;
+        QTest::newRow("popup closed") << int(Qt::PopupFocusReason) << false;
+    }
+    void returningFocusKeepsTheScroll() {
+        QFETCH(int, reason);
+        QFETCH(bool, scrolls);
+        ShownWindow shown(m_fx.hub.get(), QSize(960, 640));
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        QWidget *first = shown.home->sidebarButton(0);
+        first->setFocus(Qt::MouseFocusReason);
+        auto *bar =
+            shown.window.findChild<QScrollArea *>(QStringLiteral("sidebarScroll"))->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum()); // the wheel took the column down, away from the focus
+        first->clearFocus();
+        first->setFocus(Qt::FocusReason(reason));
+        QCOMPARE(QApplication::focusWidget(), first);
+        QCOMPARE(bar->value() == bar->maximum(), !scrolls);
+    }
+
     // Opening a destination from inside the content (a shortcut, a quick action) leaves focus on
     // the destination's sidebar button, where Tab starts, not on the window or a closed screen;
     // the ring shows when the keyboard did it.

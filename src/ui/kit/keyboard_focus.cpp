@@ -153,7 +153,11 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
             else if (reason == Qt::MouseFocusReason)
                 m_keyboard = false;
             place(static_cast<QWidget *>(watched), m_keyboard);
-            bringIntoView(static_cast<QWidget *>(watched));
+            // Focus that only comes back (the window activated again, a popup closed) leaves the
+            // view where the user scrolled it: a click on an inactive window must land on what
+            // was under the pointer.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                bringIntoView(static_cast<QWidget *>(watched));
         }
         break;
     case QEvent::Polish:
