@@ -23,7 +23,13 @@ struct FileId {
 
 struct FileStatus {
     EntryKind kind = EntryKind::Other;
-    std::int64_t size = -1;   // regular files only
+    std::int64_t size = -1;   // regular files only: the length, what Explorer calls Size
+    // Bytes the file occupies on disk, what deleting its last link frees: st_blocks x 512 on
+    // POSIX, the allocation the file system reports on Windows (compressed and sparse files by
+    // their real clusters; a cloud placeholder occupies nothing). Regular files only, else -1.
+    std::int64_t allocated = -1;
+    std::uint32_t links = 1;  // hard links to the file (regular files)
+    bool placeholder = false; // a cloud file whose content is not here: never open it for reading
     std::int64_t mtimeMs = 0; // milliseconds since 1970 UTC, as the walker reports it
     // Status-change time in nanoseconds since 1970, which no program can set back (POSIX ctime,
     // Windows' ChangeTime): with the file id it tells a file apart from a later one that reuses

@@ -13,6 +13,8 @@ std::optional<FileStatus> statNoFollow(const NativeString &path) {
     if (S_ISREG(st.st_mode)) {
         status.kind = EntryKind::File;
         status.size = std::int64_t(st.st_size);
+        status.allocated = std::int64_t(st.st_blocks) * 512;
+        status.links = std::uint32_t(st.st_nlink);
     } else if (S_ISDIR(st.st_mode)) {
         status.kind = EntryKind::Directory;
     } else if (S_ISLNK(st.st_mode)) {

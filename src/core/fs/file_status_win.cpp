@@ -1,5 +1,6 @@
 #include "fs/file_status.h"
 
+#include "fs/allocation_win.h"
 #include "fs/long_path_win.h"
 
 namespace quenra::fs {
@@ -16,6 +17,30 @@ std::int64_t toUnixMs(const FILETIME &ft) {
 
 } // namespace
 
+bool isPlaceholderAttributes(std::uint32_t attributes) {
+    // RECALL_ON_DATA_ACCESS, RECALL_ON_OPEN and OFFLINE: the content lives elsewhere (OneDrive
+    // and other cloud providers) and reading it would download it.
+    constexpr std::uint32_t kRecallOnDataAccess = 0x00400000, kRecallOnOpen = 0x00040000;
+    return attributes & (kRecallOnDataAccess | kRecallOnOpen | FILE_ATTRIBUTE_OFFLINE);
+}
+
+std::int64_t allocatedOnDisk(const NativeString &path, std::uint32_t attributes, std::int64_t length,
+                             std::int64_t reportedAllocation) {
+    if (isPlaceholderAttributes(attributes))
+        return 0;
+    if (attributes & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE)) {
+        // The allocation of a compressed or sparse file counts clusters it may never use; the
+        // system's compressed size is what it really occupies.
+        DWORD high = 0;
+        const DWORD low = ::GetCompressedFileSizeW(verbatimLongPathForm(path).c_str(), &high);
+        if (low != INVALID_FILE_SIZE || ::GetLastError() == NO_ERROR)
+            return (std::int64_t(high) << 32) | std::int64_t(low);
+    }
+    if (reportedAllocation >= 0)
+        return reportedAllocation;
+    return length;
+}
+
 std::optional<FileStatus> statNoFollow(const NativeString &path) {
     // No access rights asked: attributes and the file id can be read even from a file that
     // another program holds open for writing. The reparse point itself is opened, never its
@@ -30,8 +55,10 @@ std::optional<FileStatus> statNoFollow(const NativeString &path) {
     // The change time moves with every write and attribute change, and no program sets it back
     // as it can the modification time: a file rewritten in place is told apart by it.
     FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
     const BOOL ok = ::GetFileInformationByHandle(h, &info) &&
                     ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic);
+    const bool haveStandard = ok && ::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
     ::CloseHandle(h);
     if (!ok)
         return std::nullopt;
@@ -43,6 +70,10 @@ std::optional<FileStatus> statNoFollow(const NativeString &path) {
     } else {
         status.kind = EntryKind::File;
         status.size = (std::int64_t(info.nFileSizeHigh) << 32) | std::int64_t(info.nFileSizeLow);
+        status.links = info.nNumberOfLinks ? std::uint32_t(info.nNumberOfLinks) : 1u;
+        status.placeholder = isPlaceholderAttributes(info.dwFileAttributes);
+        status.allocated = allocatedOnDisk(path, info.dwFileAttributes, status.size,
+                                           haveStandard ? standard.AllocationSize.QuadPart : -1);
     }
     status.mtimeMs = toUnixMs(info.ftLastWriteTime);
     status.changeNs = (basic.ChangeTime.QuadPart - kTicksFrom1601To1970) * 100;
