@@ -20,7 +20,7 @@ if [ -z "$cxx" ] || [ -z "$wine" ]; then
 fi
 
 sources=(
-  "$src/fs/walker_win.cpp" "$src/fs/remove_tree_win.cpp" "$src/fs/walker.cpp" "$src/fs/skip_rule.cpp"
+  "$src/fs/walker_win.cpp" "$src/fs/remove_tree_win.cpp" "$src/fs/walker.cpp" "$src/fs/space_tally.cpp" "$src/fs/skip_rule.cpp"
   "$src/fs/file_status_win.cpp" "$src/fs/path_forms_win.cpp" "$src/fs/content_reader.cpp" "$src/fs/content_reader_win.cpp"
   "$here/win_backends_test.cpp"
 )

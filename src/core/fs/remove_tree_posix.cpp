@@ -41,12 +41,12 @@ EntryKind kindOf(const struct stat &st) {
     return S_ISLNK(st.st_mode) ? EntryKind::Link : EntryKind::Other;
 }
 
-// What a regular file frees when its name goes: nothing while other links keep it, and never
-// more than the blocks it holds.
+// What a regular file frees when its name goes: nothing while other links keep it, else the
+// blocks it holds (the one measure of space).
 std::int64_t bytesFreedBy(const struct stat &st) {
     if (!S_ISREG(st.st_mode) || st.st_nlink > 1)
         return 0;
-    return std::min<std::int64_t>(st.st_size, std::int64_t(st.st_blocks) * 512);
+    return std::int64_t(st.st_blocks) * 512;
 }
 
 // The folder holding path, as a path.

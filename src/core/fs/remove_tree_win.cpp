@@ -233,14 +233,14 @@ DWORD deleteByHandle(HANDLE h, DWORD attributes, bool tryPosix, bool &posix) {
     return err;
 }
 
-// What a file frees when its name goes: nothing while other links keep it, and never more than
-// the clusters it holds.
+// What a file frees when its name goes: nothing while other links keep it, else the clusters
+// it holds (the one measure of space).
 std::int64_t bytesFreedBy(HANDLE h) {
     FILE_STANDARD_INFO standard{};
     if (!GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) ||
         standard.NumberOfLinks > 1)
         return 0;
-    return std::min<std::int64_t>(standard.EndOfFile.QuadPart, standard.AllocationSize.QuadPart);
+    return standard.AllocationSize.QuadPart;
 }
 
 class Remover {

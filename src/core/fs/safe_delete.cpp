@@ -85,7 +85,7 @@ void moveToRecycleBin(const QString &path, RemoveMode mode, const RemoveOptions 
     }
     outcome.binPath = inBin;
     outcome.entriesRemoved = 1;
-    outcome.bytesInBin = status->kind == EntryKind::File ? status->size : 0;
+    outcome.bytesInBin = status->kind == EntryKind::File ? std::max<qint64>(0, status->allocated) : 0;
     const auto moved = inBin.isEmpty() ? std::nullopt : statNoFollow(toNative(inBin));
     // A bin on another volume (or none: the system deleted it outright) freed the space.
     if (!moved || moved->volume != status->volume)

@@ -1,41 +1,68 @@
 #include "fs/walker.h"
 
+#include "fs/space_tally.h"
 #include "fs/walk_progress.h"
 #include "platform/parallel_for.h"
 
 namespace quenra::fs {
 
-std::int64_t dirSize(const NativeString &folder, WalkProgress *progress, const std::atomic<bool> *cancel) {
-    std::int64_t sum = 0;
+FolderMeasure measureFolder(const NativeString &folder, WalkProgress *progress, const std::atomic<bool> *cancel,
+                            std::int64_t cap) {
+    FolderMeasure measure;
+    SpaceTally tally;
     WalkOptions options;
     options.cancel = cancel;
     options.withMetadata = true;
-    options.stopOnListingError = true;
+    // An unreadable folder is walked past: the rest is counted, the folder reported.
+    options.stopOnListingError = false;
+    options.onListingError = [&measure](const NativeString &path) {
+        if (measure.firstUnreadable.size() < kFirstUnreadableKept)
+            measure.firstUnreadable.push_back(path);
+    };
+    bool capped = false;
     // Counted in batches: several folders may be measured at once against one counter.
     std::uint64_t uncounted = 0;
-    walk(folder, options, [&](const WalkEntry &e) {
+    const WalkResult result = walk(folder, options, [&](const WalkEntry &e) {
         if (progress && ++uncounted == 1024) {
             progress->addEntries(uncounted);
             uncounted = 0;
         }
-        if (e.kind == EntryKind::File && e.size > 0)
-            sum += e.size;
+        if (e.kind == EntryKind::File) {
+            tally.add(e);
+            if (cap >= 0 && tally.allocated() > cap) {
+                capped = true;
+                return WalkAction::Stop;
+            }
+        }
         return WalkAction::Continue;
     });
     if (progress)
         progress->addEntries(uncounted);
-    return sum;
+    measure.allocated = tally.allocated();
+    measure.length = tally.length();
+    measure.unreadable = result.listingErrors;
+    measure.complete = !capped && !(cancel && cancel->load());
+    return measure;
+}
+
+std::int64_t dirSize(const NativeString &folder, WalkProgress *progress, const std::atomic<bool> *cancel) {
+    return measureFolder(folder, progress, cancel).allocated;
 }
 
 #ifndef __linux__
 // Where listings cannot be read without the ordered walk, each folder takes one thread.
 std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress,
-                                   const std::atomic<bool> *cancel) {
+                                   const std::atomic<bool> *cancel, std::vector<std::uint64_t> *unreadable) {
     std::vector<std::int64_t> sizes(folders.size(), 0);
+    if (unreadable)
+        unreadable->assign(folders.size(), 0);
     platform::parallelFor(folders.size(), platform::coreCount(), cancel, [&](std::size_t i, std::size_t) {
         if (progress)
             progress->setFolder(folders[i]);
-        sizes[i] = dirSize(folders[i], progress, cancel);
+        const FolderMeasure measure = measureFolder(folders[i], progress, cancel);
+        sizes[i] = measure.allocated;
+        if (unreadable)
+            (*unreadable)[i] = measure.unreadable;
     });
     return sizes;
 }
@@ -68,20 +95,7 @@ WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
 #endif
 
 std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel, std::int64_t cap) {
-    std::int64_t sum = 0;
-    WalkOptions options;
-    options.withMetadata = true;
-    options.stopOnListingError = true;
-    options.cancel = cancel;
-    walk(folder, options, [&](const WalkEntry &e) {
-        if (e.kind == EntryKind::File && e.size > 0) {
-            sum += e.size;
-            if (sum > cap)
-                return WalkAction::Stop;
-        }
-        return WalkAction::Continue;
-    });
-    return sum;
+    return measureFolder(folder, nullptr, cancel, cap).allocated;
 }
 
 } // namespace quenra::fs

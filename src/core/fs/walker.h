@@ -32,6 +32,10 @@ struct WalkEntry {
     std::uint64_t volume = 0;
     std::uint64_t fileIndex = 0;
     std::int64_t changeNs = 0;
+    // Regular files with metadata: the bytes the file occupies on disk (see FileStatus) and how
+    // many hard links it has. Windows listings carry no link count: every file counts as one.
+    std::int64_t allocated = -1;
+    std::uint32_t links = 1;
 
     NativeStringView name() const { return NativeStringView(path).substr(nameOffset); }
 };
@@ -43,7 +47,12 @@ struct WalkOptions {
     const std::atomic<bool> *cancel = nullptr; // checked before every entry at every level
     bool withMetadata = false;                 // read size and mtime of regular files
     bool stopOnListingError = false;           // end the whole walk at the first unreadable folder
+    // Called (on the walking thread) with each folder that could not be listed.
+    std::function<void(const NativeString &)> onListingError;
 };
+
+// How many unreadable folders a measure names; the rest are only counted.
+constexpr std::size_t kFirstUnreadableKept = 3;
 
 struct WalkResult {
     std::uint64_t entries = 0;
@@ -72,19 +81,32 @@ using SpreadVisitor = std::function<WalkAction(const WalkEntry &, WalkPlace)>;
 WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
                       const std::function<SpreadVisitor()> &makeVisitor, WalkProgress *progress = nullptr);
 
-// Total bytes of the regular files below folder; links are never counted or followed.
-// Stops at the first listing error, or when cancel is set, and returns the sum so far; a
-// missing folder gives 0. progress, when given, counts every entry seen.
+// What a folder's regular files occupy, by the one measure of space (fs/space_tally.h: bytes on
+// disk, each hard-linked file once and only when every link lies inside). Links are never
+// counted or followed. A folder that cannot be listed is counted as unreadable and walked past:
+// what can be read is counted whatever lies beside it. A missing folder is all zeros.
+struct FolderMeasure {
+    std::int64_t allocated = 0;   // what deleting the folder's contents would free
+    std::int64_t length = 0;      // the files' lengths (what Explorer calls Size)
+    std::uint64_t unreadable = 0; // folders below that could not be listed (the folder itself too)
+    std::vector<NativeString> firstUnreadable; // the first few of them
+    bool complete = true;         // false when cancel ended it, or it stopped at a cap
+};
+
+FolderMeasure measureFolder(const NativeString &folder, WalkProgress *progress = nullptr,
+                            const std::atomic<bool> *cancel = nullptr, std::int64_t cap = -1);
+
+// measureFolder(folder).allocated. progress, when given, counts every entry seen.
 std::int64_t dirSize(const NativeString &folder, WalkProgress *progress = nullptr,
                      const std::atomic<bool> *cancel = nullptr);
 
 // dirSize of each folder, in order, measured side by side on every core: the folders' walks share
-// the threads and keep no order, which only a sum allows. A folder whose walk meets a listing
-// error is measured again by dirSize, so that its result is exactly dirSize's. progress counts
-// entries as for dirSize and shows each folder as its walk starts. When cancel is set the
-// measuring ends at once and the sizes are partial.
+// the threads and keep no order, which only a sum allows. progress counts entries as for dirSize
+// and shows each folder as its walk starts. When cancel is set the measuring ends at once and the
+// sizes are partial. unreadable, when given, gets each folder's count of unlistable folders.
 std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress = nullptr,
-                                   const std::atomic<bool> *cancel = nullptr);
+                                   const std::atomic<bool> *cancel = nullptr,
+                                   std::vector<std::uint64_t> *unreadable = nullptr);
 
 // As dirSize, but returns early when cancel is set or as soon as the sum exceeds cap.
 std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel, std::int64_t cap);

@@ -2,6 +2,7 @@
 #include "fs/spread_queue.h"
 #include "fs/stat_times_posix.h"
 #include "fs/walk_progress.h"
+#include "fs/space_tally.h"
 #include "fs/walker.h"
 
 #include <algorithm>
@@ -135,6 +136,8 @@ struct Rec {
     std::uint64_t volume;
     std::uint64_t fileIndex;
     std::int64_t changeNs;
+    std::int64_t allocated;
+    std::uint32_t links;
 };
 
 struct WalkState;
@@ -189,9 +192,11 @@ void readListing(Listing &l) {
         struct stat st;
         const bool withStat = classify(fd, name, type, walk.withMetadata, kind, st);
         const std::size_t length = std::strlen(name);
-        Rec rec{std::uint32_t(names.size()), -1, kind, std::uint32_t(length), -1, 0, 0, 0, 0};
+        Rec rec{std::uint32_t(names.size()), -1, kind, std::uint32_t(length), -1, 0, 0, 0, 0, -1, 1};
         if (withStat) {
             rec.size = std::int64_t(st.st_size);
+            rec.allocated = std::int64_t(st.st_blocks) * 512;
+            rec.links = std::uint32_t(st.st_nlink);
             rec.mtime = mtimeMs(st);
             rec.volume = std::uint64_t(st.st_dev);
             rec.fileIndex = std::uint64_t(st.st_ino);
@@ -429,9 +434,6 @@ public:
         // only the roots.
         bool keepPlaces = false;
         WalkProgress *progress = nullptr;
-        // A listing error ends the walk of the root it belongs to (whose sum is then worth
-        // nothing) rather than only of that folder.
-        bool dropRootOnError = false;
     };
 
     SpreadWalk(const std::vector<NativeString> &roots, const Settings &settings)
@@ -444,8 +446,7 @@ public:
             std::uint64_t uncounted = 0;
             std::uint64_t entries = 0;
             m_queue.drain([&](SpreadJob &job, std::vector<SpreadJob> &found) {
-                if (!ending() &&
-                    !(m_settings.dropRootOnError && m_failed[job.owner].load(std::memory_order_relaxed)))
+                if (!ending())
                     list(job, visit, found, uncounted, entries);
             });
             if (m_settings.progress)
@@ -454,7 +455,8 @@ public:
         });
     }
 
-    bool failed(std::size_t root) const { return m_failed[root].load(); }
+    bool failed(std::size_t root) const { return m_failed[root].load() > 0; }
+    std::uint64_t errorsOf(std::size_t root) const { return m_failed[root].load(); }
     std::uint64_t listingErrors() const { return m_errors.load(); }
     std::uint64_t entries() const { return m_entries.load(); }
     bool stopped() const { return m_queue.stopped(); }
@@ -475,7 +477,7 @@ private:
     bool ending() { return m_queue.ending(m_settings.cancel); }
 
     void fail(std::size_t owner) {
-        m_failed[owner] = true;
+        m_failed[owner].fetch_add(1);
         m_errors.fetch_add(1);
     }
 
@@ -545,7 +547,7 @@ private:
 
     const std::vector<NativeString> &m_roots;
     const Settings m_settings;
-    std::vector<std::atomic<bool>> m_failed;
+    std::vector<std::atomic<std::uint64_t>> m_failed;
     std::atomic<std::uint64_t> m_errors{0};
     std::atomic<std::uint64_t> m_entries{0};
     SpreadQueue<SpreadJob> m_queue;
@@ -554,32 +556,35 @@ private:
 } // namespace
 
 std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress,
-                                   const std::atomic<bool> *cancel) {
+                                   const std::atomic<bool> *cancel, std::vector<std::uint64_t> *unreadable) {
     std::vector<std::int64_t> sizes(folders.size(), 0);
+    if (unreadable)
+        unreadable->assign(folders.size(), 0);
     if (folders.empty())
         return sizes;
     SpreadWalk::Settings settings;
     settings.cancel = cancel;
     settings.progress = progress;
-    settings.dropRootOnError = true;
     SpreadWalk spread(folders, settings);
-    std::vector<std::vector<std::int64_t>> sums(std::max(1u, std::thread::hardware_concurrency()),
-                                                std::vector<std::int64_t>(folders.size(), 0));
+    std::vector<std::vector<SpaceTally>> tallies(std::max(1u, std::thread::hardware_concurrency()),
+                                                 std::vector<SpaceTally>(folders.size()));
     spread.run([&](std::size_t thread) {
-        return [&sum = sums[thread]](const SpreadJob &folder, const char *, std::size_t, std::uint32_t,
-                                     EntryKind, const struct stat *st) {
+        return [&tally = tallies[thread]](const SpreadJob &folder, const char *, std::size_t, std::uint32_t,
+                                          EntryKind, const struct stat *st) {
             if (st)
-                sum[folder.owner] += std::int64_t(st->st_size);
+                tally[folder.owner].addFile(std::int64_t(st->st_size), std::int64_t(st->st_blocks) * 512,
+                                            std::uint32_t(st->st_nlink),
+                                            {std::uint64_t(st->st_dev), std::uint64_t(st->st_ino)});
             return WalkAction::Continue;
         };
     });
     for (std::size_t i = 0; i < folders.size(); ++i) {
-        if (spread.failed(i)) {
-            sizes[i] = dirSize(folders[i], nullptr, cancel);
-            continue;
-        }
-        for (const auto &perThread : sums)
-            sizes[i] += perThread[i];
+        SpaceTally whole;
+        for (const auto &perThread : tallies)
+            whole.merge(perThread[i]);
+        sizes[i] = whole.allocated();
+        if (unreadable)
+            (*unreadable)[i] = spread.errorsOf(i);
     }
     return sizes;
 }
@@ -614,6 +619,8 @@ WalkResult walkSpread(const NativeString &root, const WalkOptions &options,
             WalkEntry entry{path, nameOffset, kind, int(folder.place.size())};
             if (st) {
                 entry.size = std::int64_t(st->st_size);
+                entry.allocated = std::int64_t(st->st_blocks) * 512;
+                entry.links = std::uint32_t(st->st_nlink);
                 entry.mtimeMs = mtimeMs(*st);
                 entry.volume = std::uint64_t(st->st_dev);
                 entry.fileIndex = std::uint64_t(st->st_ino);
@@ -635,8 +642,10 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
     WalkResult result;
     NativeString path = trimmedRoot(root);
 
-    const auto fail = [&result, &options]() {
+    const auto fail = [&result, &options](const NativeString &folder) {
         ++result.listingErrors;
+        if (options.onListingError)
+            options.onListingError(folder);
         if (options.stopOnListingError)
             result.completed = false;
         return options.stopOnListingError;
@@ -654,7 +663,7 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
     std::vector<Level> stack;
     if (top->openFailed) {
         pool.release(top);
-        fail();
+        fail(path);
         pool.finish(state, {});
         return result;
     }
@@ -669,9 +678,10 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
         const Listing &listing = *level.listing;
         if (level.next == listing.recs.size()) {
             const bool failed = listing.readFailed;
+            const std::size_t folderLen = level.pathLen;
             pool.release(level.listing);
             stack.pop_back();
-            if (failed && fail())
+            if (failed && fail(path.substr(0, folderLen)))
                 break;
             continue;
         }
@@ -684,8 +694,9 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
         path.append(name, rec.nameLength);
 
         ++result.entries;
-        const WalkEntry entry{path,      nameOffset, rec.kind,      int(stack.size()) - 1, rec.size,
-                              rec.mtime, rec.volume, rec.fileIndex, rec.changeNs};
+        const WalkEntry entry{path,      nameOffset,    rec.kind,     int(stack.size()) - 1,
+                              rec.size,  rec.mtime,     rec.volume,   rec.fileIndex,
+                              rec.changeNs, rec.allocated, rec.links};
         const WalkAction action = visit(entry);
         if (action == WalkAction::Stop) {
             result.completed = false;
@@ -701,7 +712,7 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
         pool.acquire(child);
         if (child->openFailed) {
             pool.release(child);
-            if (fail())
+            if (fail(path))
                 break;
             continue;
         }

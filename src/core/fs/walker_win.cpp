@@ -1,3 +1,4 @@
+#include "fs/allocation_win.h"
 #include "fs/long_path_win.h"
 #include "fs/skip_rule.h"
 #include "fs/spread_queue.h"
@@ -38,6 +39,29 @@ std::int64_t unixMs(const FILETIME &ft) {
     return (ticks - kTicksFrom1601To1970) / 10000;
 }
 
+// The cluster size of the volume holding path, to round lengths to what they occupy; 4096 (the
+// NTFS default) when the system will not say.
+std::int64_t clusterSizeOf(const NativeString &longPath) {
+    wchar_t volume[MAX_PATH + 1] = {};
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (GetVolumePathNameW(longPath.c_str(), volume, MAX_PATH) &&
+        GetDiskFreeSpaceW(volume, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) &&
+        sectorsPerCluster && bytesPerSector)
+        return std::int64_t(sectorsPerCluster) * bytesPerSector;
+    return 4096;
+}
+
+// What a listed file occupies. The listing gives lengths only: a plain file takes its length
+// in whole clusters; compressed and sparse files are asked for their real size, and a cloud
+// placeholder holds nothing here.
+std::int64_t allocatedFromListing(const NativeString &path, const WIN32_FIND_DATAW &data, std::int64_t length,
+                                  std::int64_t cluster) {
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE) ||
+        isPlaceholderAttributes(data.dwFileAttributes))
+        return allocatedOnDisk(path, data.dwFileAttributes, length, -1);
+    return (length + cluster - 1) / cluster * cluster;
+}
+
 bool isDotOrDotDot(const wchar_t *name) {
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
@@ -68,10 +92,13 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
     NativeString path = trimTrailingSeparators(root);
     const std::size_t rootLen = path.size();
     const NativeString longRoot = longPathForm(path);
+    const std::int64_t cluster = options.withMetadata ? clusterSizeOf(longRoot) : 4096;
     const auto longFormOf = [&](const NativeString &p) { return longRoot + p.substr(rootLen); };
 
-    const auto fail = [&result, &options]() {
+    const auto fail = [&result, &options](const NativeString &folder) {
         ++result.listingErrors;
+        if (options.onListingError)
+            options.onListingError(folder);
         if (options.stopOnListingError)
             result.completed = false;
         return options.stopOnListingError;
@@ -84,7 +111,7 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
         level.pathLen = path.size();
         switch (openListing(longRoot, level)) {
         case Opened::Failed:
-            fail();
+            fail(path);
             return result;
         case Opened::Empty:
             return result;
@@ -104,9 +131,10 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
             top.pending = false;
         } else if (!FindNextFileW(top.find, &top.data)) {
             const bool failed = GetLastError() != ERROR_NO_MORE_FILES;
+            const std::size_t folderLen = top.pathLen;
             FindClose(top.find);
             stack.pop_back();
-            if (failed && fail())
+            if (failed && fail(path.substr(0, folderLen)))
                 break;
             continue;
         }
@@ -121,15 +149,14 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
         path.append(data.cFileName);
 
         const EntryKind kind = kindFromAttributes(data.dwFileAttributes);
-        std::int64_t size = -1;
-        std::int64_t mtime = 0;
+        WalkEntry entry{path, nameOffset, kind, int(stack.size()) - 1};
         if (options.withMetadata && kind == EntryKind::File) {
-            size = (std::int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-            mtime = unixMs(data.ftLastWriteTime);
+            entry.size = (std::int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            entry.mtimeMs = unixMs(data.ftLastWriteTime);
+            entry.allocated = allocatedFromListing(longFormOf(path), data, entry.size, cluster);
         }
 
         ++result.entries;
-        const WalkEntry entry{path, nameOffset, kind, int(stack.size()) - 1, size, mtime};
         const WalkAction action = visit(entry);
         if (action == WalkAction::Stop) {
             result.completed = false;
@@ -144,7 +171,7 @@ WalkResult walk(const NativeString &root, const WalkOptions &options, const Walk
         const Opened opened = openListing(longFormOf(path), child);
         if (opened == Opened::Listing)
             stack.push_back(child);
-        else if (opened == Opened::Failed && fail())
+        else if (opened == Opened::Failed && fail(path))
             break;
     }
     for (Level &level : stack)
@@ -167,7 +194,8 @@ class SpreadWalk {
 public:
     SpreadWalk(const NativeString &root, const WalkOptions &options, WalkProgress *progress)
         : m_options(options), m_progress(progress), m_root(trimTrailingSeparators(root)),
-          m_longRoot(longPathForm(m_root)), m_queue({SpreadFolder{m_root, {}}}) {}
+          m_longRoot(longPathForm(m_root)),
+          m_cluster(options.withMetadata ? clusterSizeOf(m_longRoot) : 4096), m_queue({SpreadFolder{m_root, {}}}) {}
 
     void run(const std::function<SpreadVisitor()> &makeVisitor) {
         m_queue.run(platform::coreCount(), [this, &makeVisitor](std::size_t) {
@@ -238,6 +266,8 @@ private:
             if (m_options.withMetadata && kind == EntryKind::File) {
                 entry.size = (std::int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
                 entry.mtimeMs = unixMs(data.ftLastWriteTime);
+                entry.allocated = allocatedFromListing(m_longRoot + path.substr(m_root.size()), data, entry.size,
+                                                       m_cluster);
             }
             const WalkAction action = visit(entry, place);
             if (action == WalkAction::Stop) {
@@ -254,6 +284,7 @@ private:
     WalkProgress *const m_progress;
     const NativeString m_root;
     const NativeString m_longRoot;
+    const std::int64_t m_cluster;
     std::atomic<std::uint64_t> m_entries{0};
     std::atomic<std::uint64_t> m_errors{0};
     SpreadQueue<SpreadFolder> m_queue;
