@@ -177,7 +177,10 @@ int FastScanService::fastScan(const QStringList &communityPaths,
     const auto emitIfSized = [&](FastScanItem item) {
         if (guard.isProtected(item.path))
             return true;
-        item.sizeBytes = _quickSize(item.path);
+        const fs::FolderMeasure estimate =
+            fs::measureFolder(fs::toNative(item.path), nullptr, cancelFlag(), m_estimateCap);
+        item.sizeBytes = estimate.allocated;
+        item.sizeCapped = estimate.allocated > m_estimateCap;
         if (item.sizeBytes < 1)
             return true;
         return sink(std::move(item));

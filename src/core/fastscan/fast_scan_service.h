@@ -42,12 +42,17 @@ public:
     // between machines without the user's name. The same stand-ins as _expandPath.
     static QString toSmartPath(const QString &path);
 
-    // Bytes of the files below path; stops when cancelled, at the first unreadable folder, or
-    // as soon as the sum passes 10 GiB.
+    // Bytes on disk below path; stops when cancelled or as soon as the sum passes 10 GiB.
     qint64 _quickSize(const QString &path) const;
 
     // Deletes the files and folders directly inside path (links stay); the folder itself stays.
     static FolderCleanResult cleanPath(const QString &path);
+
+    // Where the scan's estimate of one location stops (10 GiB); tests set a smaller one.
+    void setEstimateCap(qint64 cap) { m_estimateCap = cap; }
+
+private:
+    qint64 m_estimateCap = 10737418240LL;
 };
 
 } // namespace quenra

@@ -373,6 +373,7 @@ private:
     RunSlot m_fastScanRun;
     FastScanItem *fastScanItem(const QString &path);
     bool cleanNextFastScan(QStringList paths);
+    void _measureCappedFastScan();
     int m_fastScanCleansQueued = 0;
     QSet<const ScanState *> m_stopped; // features whose last scan was stopped
     void withAiConfig(std::function<void(bool configured)> then);

@@ -201,7 +201,8 @@ public:
         spinner->setVisible(item.isCleaning);
         done->setVisible(!item.isCleaning && item.cleaned());
         size->setVisible(!item.isCleaning && !item.cleaned());
-        size->setText(formatBytes(item.sizeBytes));
+        // An estimate that stopped at the cap is a floor until it is measured in full.
+        size->setText(formatBytes(item.sizeBytes) + (item.sizeCapped ? QStringLiteral("+") : QString()));
         desc->setText(item.desc);
         const bool failed = !item.isCleaning && !item.cleanFailure.isEmpty();
         failure->setVisible(failed);
