@@ -345,7 +345,11 @@ private slots:
         QVERIFY(QDir(tmp.filePath("p/obj")).removeRecursively());
         const ArtefactCleanResult result = ArtefactScanner::clean(found.first());
         QVERIFY2(result.ok(), qPrintable(result.failures.join(u'\n')));
-        QCOMPARE(result.removed, QStringList{QDir::toNativeSeparators(tmp.filePath("p/bin"))});
+        const QString bin = QDir::toNativeSeparators(tmp.filePath("p/bin"));
+        const QString obj = QDir::toNativeSeparators(tmp.filePath("p/obj"));
+        QCOMPARE(result.removed, (QStringList{bin, obj}));
+        QCOMPARE(result.freed.value(obj, -1), 0);
+        QCOMPARE(result.freed.value(bin), result.bytesRemoved);
         QVERIFY(result.bytesRemoved > 0 && result.bytesRemoved <= seen);
         QVERIFY(QFileInfo::exists(tmp.filePath("p/Program.cs")));
         QVERIFY(QFileInfo::exists(tmp.filePath("p/App.csproj")));

@@ -497,8 +497,11 @@ ArtefactCleanResult ArtefactScanner::clean(const ArtefactProject &project, bool 
             continue;
         }
         const auto status = fs::statNoFollow(fs::toNative(folder.path));
-        if (!status)
-            continue; // already gone: nothing to free
+        if (!status) { // already gone: nothing to free, nothing left to do
+            result.removed << folder.path;
+            result.freed.insert(folder.path, 0);
+            continue;
+        }
         const bool isLink = status->kind == fs::EntryKind::Link;
         if (isLink != folder.link || (!isLink && status->kind != fs::EntryKind::Directory)) {
             result.failures << folder.path + QStringLiteral(": changed since the scan");
@@ -510,6 +513,7 @@ ArtefactCleanResult ArtefactScanner::clean(const ArtefactProject &project, bool 
             options.expectedParent = projectStatus->id();
         const fs::DeleteOutcome outcome = fs::SafeDelete::remove(folder.path, fs::RemoveMode::Entry, options);
         result.bytesRemoved += outcome.bytesRemoved;
+        result.freed.insert(folder.path, outcome.bytesRemoved);
         if (outcome.refused()) {
             result.failures << folder.path + QStringLiteral(": ") + outcome.refusal;
             continue;

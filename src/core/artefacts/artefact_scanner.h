@@ -4,6 +4,7 @@
 #include "fs/cancellable.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -14,6 +15,7 @@ namespace quenra {
 struct ArtefactCleanResult {
     qint64 bytesRemoved = 0;  // what really went
     QStringList removed;      // the folders (or links) that went whole
+    QHash<QString, qint64> freed; // by folder: what deleting it really freed
     QStringList kept;         // folders left because git tracks something in them now
     QStringList failures;     // "path: reason" per entry that stayed
     bool ok() const { return failures.isEmpty(); }
