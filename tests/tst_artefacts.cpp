@@ -80,15 +80,18 @@ private slots:
                                 << QStringList{"bin/Debug/app.dll", "obj/project.assets.json", "Program.cs"}
                                 << "dotnet p: bin, obj";
         QTest::newRow("vs") << QStringList{"App.sln", "App.vcxproj"}
-                            << QStringList{".vs/x", "x64/Debug/app.obj", "Release/readme.txt", "ARM64/app.pdb"}
+                            << QStringList{".vs/x", "x64/Debug/app.obj", "Release/readme.txt",
+                                           "ARM64/app.pdb"}
                             << "vs p: .vs, ARM64, x64";
         QTest::newRow("python") << QStringList{"pyproject.toml"}
-                                << QStringList{"pkg/__pycache__/m.pyc", "pkg/m.py", ".venv/pyvenv.cfg",
-                                               ".venv/lib/x.py", "venv/notes.txt", ".pytest_cache/v"}
+                                << QStringList{"pkg/__pycache__/m.pyc", "pkg/m.py",       ".venv/pyvenv.cfg",
+                                               ".venv/lib/x.py",        "venv/notes.txt", ".pytest_cache/v"}
                                 << "python p: .pytest_cache, .venv, pkg/__pycache__";
-        QTest::newRow("jupyter") << QStringList{"nb.ipynb"} << QStringList{".ipynb_checkpoints/nb-checkpoint.ipynb"}
+        QTest::newRow("jupyter") << QStringList{"nb.ipynb"}
+                                 << QStringList{".ipynb_checkpoints/nb-checkpoint.ipynb"}
                                  << "jupyter p: .ipynb_checkpoints";
-        QTest::newRow("pixi") << QStringList{"pixi.toml"} << QStringList{".pixi/envs/default/x"} << "pixi p: .pixi";
+        QTest::newRow("pixi") << QStringList{"pixi.toml"} << QStringList{".pixi/envs/default/x"}
+                              << "pixi p: .pixi";
         QTest::newRow("maven") << QStringList{"pom.xml"} << QStringList{"target/classes/A.class"}
                                << "maven p: target";
         QTest::newRow("gradle") << QStringList{"build.gradle.kts"}
@@ -98,33 +101,40 @@ private slots:
                              << QStringList{"target/x", "project/target/y", "project/plugins.sbt"}
                              << "sbt p: project/target, target";
         QTest::newRow("cmake") << QStringList{"CMakeLists.txt"}
-                               << QStringList{"cmake-build-debug/CMakeCache.txt", "cmake-build-debug/CMakeFiles/a",
-                                              "out/build/x64-Debug/CMakeCache.txt", "out/build/notes/readme.md",
-                                              "docs/readme.md"}
+                               << QStringList{"cmake-build-debug/CMakeCache.txt",
+                                              "cmake-build-debug/CMakeFiles/a",
+                                              "out/build/x64-Debug/CMakeCache.txt",
+                                              "out/build/notes/readme.md", "docs/readme.md"}
                                << "cmake p: cmake-build-debug, out/build/x64-Debug";
         QTest::newRow("unity") << QStringList{"Assets/", "ProjectSettings/ProjectVersion.txt"}
                                << QStringList{"Library/a", "Temp/b", "Obj/c", "Logs/d"}
                                << "unity p: Library, Logs, Obj, Temp";
         QTest::newRow("unreal") << QStringList{"Game.uproject"}
-                                << QStringList{"Intermediate/a", "Saved/b", "DerivedDataCache/c", "Binaries/d"}
+                                << QStringList{"Intermediate/a", "Saved/b", "DerivedDataCache/c",
+                                               "Binaries/d"}
                                 << "unreal p: Binaries, DerivedDataCache, Intermediate, Saved";
         QTest::newRow("godot") << QStringList{"project.godot"} << QStringList{".godot/imported/x"}
                                << "godot p: .godot";
-        QTest::newRow("zig") << QStringList{"build.zig"} << QStringList{"zig-cache/a", ".zig-cache/b", "zig-out/bin/c"}
+        QTest::newRow("zig") << QStringList{"build.zig"}
+                             << QStringList{"zig-cache/a", ".zig-cache/b", "zig-out/bin/c"}
                              << "zig p: .zig-cache, zig-cache, zig-out";
-        QTest::newRow("elixir") << QStringList{"mix.exs"} << QStringList{"_build/dev/a", "deps/dep/mix.exs", "deps/dep/lib/x.ex"}
+        QTest::newRow("elixir") << QStringList{"mix.exs"}
+                                << QStringList{"_build/dev/a", "deps/dep/mix.exs", "deps/dep/lib/x.ex"}
                                 << "elixir p: _build, deps";
         // Without a .cabal file or cabal.project, dist-newstyle is not cabal's.
-        QTest::newRow("haskell") << QStringList{"stack.yaml"} << QStringList{".stack-work/a", "dist-newstyle/b"}
+        QTest::newRow("haskell") << QStringList{"stack.yaml"}
+                                 << QStringList{".stack-work/a", "dist-newstyle/b"}
                                  << "haskell p: .stack-work";
-        QTest::newRow("swift") << QStringList{"Package.swift"} << QStringList{".build/debug/x"} << "swift p: .build";
+        QTest::newRow("swift") << QStringList{"Package.swift"} << QStringList{".build/debug/x"}
+                               << "swift p: .build";
         QTest::newRow("terraform") << QStringList{"main.tf"} << QStringList{".terraform/providers/x"}
                                    << "terraform p: .terraform";
         QTest::newRow("composer") << QStringList{"composer.json"} << QStringList{"vendor/autoload.php"}
                                   << "composer p: vendor";
         QTest::newRow("dart") << QStringList{"pubspec.yaml"} << QStringList{"build/app/x", ".dart_tool/y"}
                               << "dart p: .dart_tool, build";
-        QTest::newRow("elm") << QStringList{"elm.json"} << QStringList{"elm-stuff/0.19/x"} << "elm p: elm-stuff";
+        QTest::newRow("elm") << QStringList{"elm.json"} << QStringList{"elm-stuff/0.19/x"}
+                             << "elm p: elm-stuff";
     }
 
     void eachKindFoundBesideItsMarker() {
@@ -148,7 +158,8 @@ private slots:
         QTest::newRow("laravel stays with its screen")
             << QStringList{"site/artisan", "site/vendor/autoload.php"} << QStringList{};
         QTest::newRow("unity needs both markers") << QStringList{"u/Assets/", "u/Library/a"} << QStringList{};
-        QTest::newRow("marker is a folder") << QStringList{"y/package.json/", "y/node_modules/a"} << QStringList{};
+        QTest::newRow("marker is a folder")
+            << QStringList{"y/package.json/", "y/node_modules/a"} << QStringList{};
         QTest::newRow("marker inside an artefact folder")
             << QStringList{"x/Cargo.toml", "x/target/sub/Cargo.toml", "x/target/sub/target/a"}
             << QStringList{"rust x: target"};
@@ -163,22 +174,25 @@ private slots:
         QTemporaryDir tmp;
         makeTree(tmp.path(), entries);
         if (entries.first().startsWith("site/"))
-            writeFile(tmp.filePath("site/composer.json"), QByteArray(R"({"require":{"laravel/framework":"^11"}})"));
+            writeFile(tmp.filePath("site/composer.json"),
+                      QByteArray(R"({"require":{"laravel/framework":"^11"}})"));
         QCOMPARE(summary(tmp.path(), scanAll(tmp.path())), expected);
     }
 
     void monorepoMembersFoundPackagesInsideDependenciesNot() {
         QTemporaryDir tmp;
-        makeTree(tmp.path(), {"package.json", "node_modules/dep/package.json", "node_modules/dep/node_modules/x/a",
-                              "packages/a/package.json", "packages/a/node_modules/y/b", "packages/b/package.json",
-                              "crates/Cargo.toml", "crates/target/debug/a", "crates/c1/Cargo.toml",
-                              "crates/c1/target/debug/b", "crates/c2/Cargo.toml",
-                              // An ordinary folder named like an artefact is walked for projects.
-                              "build/tool/package.json", "build/tool/node_modules/z/c"});
+        makeTree(tmp.path(),
+                 {"package.json", "node_modules/dep/package.json", "node_modules/dep/node_modules/x/a",
+                  "packages/a/package.json", "packages/a/node_modules/y/b", "packages/b/package.json",
+                  "crates/Cargo.toml", "crates/target/debug/a", "crates/c1/Cargo.toml",
+                  "crates/c1/target/debug/b", "crates/c2/Cargo.toml",
+                  // An ordinary folder named like an artefact is walked for projects.
+                  "build/tool/package.json", "build/tool/node_modules/z/c"});
         const QList<ArtefactProject> found = scanAll(tmp.path());
-        QCOMPARE(summary(tmp.path(), found),
-                 (QStringList{"node .: node_modules", "node build/tool: node_modules", "node packages/a: node_modules",
-                              "rust crates/c1: target", "rust crates: target"}));
+        QCOMPARE(
+            summary(tmp.path(), found),
+            (QStringList{"node .: node_modules", "node build/tool: node_modules",
+                         "node packages/a: node_modules", "rust crates/c1: target", "rust crates: target"}));
         // Members come before the project that holds them.
         QCOMPARE(found.last().path, QDir::toNativeSeparators(tmp.path()));
     }
@@ -198,8 +212,9 @@ private slots:
         QUENRA_SKIP_WITHOUT_GIT();
         QTemporaryDir tmp;
         const QString repo = tmp.filePath("repo");
-        makeTree(repo, {"app/build.gradle", "app/src/A.kt", "app/build/generated/Keep.java", "app/build/tmp/x",
-                        "app/.gradle/8.0/cache", "web/package.json", "web/node_modules/a/index.js"});
+        makeTree(repo,
+                 {"app/build.gradle", "app/src/A.kt", "app/build/generated/Keep.java", "app/build/tmp/x",
+                  "app/.gradle/8.0/cache", "web/package.json", "web/node_modules/a/index.js"});
         QCOMPARE(git(repo, {"init", "-q"}), 0);
         QCOMPARE(git(repo, {"add", "app/build.gradle", "app/src/A.kt", "web/package.json"}), 0);
         QCOMPARE(git(repo, {"add", "-f", "app/build/generated/Keep.java"}), 0);

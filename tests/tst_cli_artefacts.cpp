@@ -67,8 +67,8 @@ private slots:
         std::vector<std::string> keys;
         for (auto it = doc[0].begin(); it != doc[0].end(); ++it)
             keys.push_back(it.key());
-        QCOMPARE(keys, (std::vector<std::string>{"kind", "name", "path", "lastSourceChange", "active", "sizeBytes",
-                                                 "artefacts"}));
+        QCOMPARE(keys, (std::vector<std::string>{"kind", "name", "path", "lastSourceChange", "active",
+                                                 "sizeBytes", "artefacts"}));
         QCOMPARE(doc[0].at("name").get<std::string>(), std::string("web"));
         QCOMPARE(doc[0].at("kind").get<std::string>(), std::string("node"));
         QCOMPARE(doc[1].at("kind").get<std::string>(), std::string("rust"));
@@ -90,9 +90,8 @@ private slots:
         QTest::newRow("all idle ones") << QStringList{} << QStringList{"rs/target", "web/node_modules"} << 1;
         QTest::newRow("--kind rust") << QStringList{"--kind", "rust"} << QStringList{"rs/target"} << 0;
         QTest::newRow("--kind node") << QStringList{"--kind", "node"} << QStringList{"web/node_modules"} << 1;
-        QTest::newRow("--no-skip-active")
-            << QStringList{"--kind", "node", "--no-skip-active"} << QStringList{"live/node_modules", "web/node_modules"}
-            << 0;
+        QTest::newRow("--no-skip-active") << QStringList{"--kind", "node", "--no-skip-active"}
+                                          << QStringList{"live/node_modules", "web/node_modules"} << 0;
     }
 
     void cleanChoosesByKindAndActivity() {
@@ -102,8 +101,8 @@ private slots:
         QTemporaryDir root, data;
         makeTree(root.path());
 
-        const CliRun dry = runCli(QStringList{"clean", "artefacts", root.path(), "--dry-run", "--json"} + flags,
-                                  data.path());
+        const CliRun dry = runCli(
+            QStringList{"clean", "artefacts", root.path(), "--dry-run", "--json"} + flags, data.path());
         QCOMPARE(dry.status, 0);
         const Doc plan = Doc::parse(dry.out.toStdString());
         QCOMPARE(names(plan.at("planned")), freed);
@@ -122,8 +121,8 @@ private slots:
         QVERIFY(QFileInfo::exists(root.path() + "/web/package.json"));
 
         // One record per project, holding what the report says went.
-        const Doc history = Doc::parse(readAll(data.path() + "/DalmoraCleaner/data.json").toStdString())
-                                .at("cleanHistory");
+        const Doc history =
+            Doc::parse(readAll(data.path() + "/DalmoraCleaner/data.json").toStdString()).at("cleanHistory");
         qint64 recorded = 0;
         for (const auto &record : history) {
             QCOMPARE(record.at("type").get<std::string>(), std::string("artefacts"));
@@ -144,7 +143,8 @@ private slots:
         QFETCH(QStringList, args);
         QTemporaryDir root, data;
         makeTree(root.path());
-        const CliRun run = runCli(QStringList{"clean", "artefacts", root.path(), "--yes"} + args, data.path());
+        const CliRun run =
+            runCli(QStringList{"clean", "artefacts", root.path(), "--yes"} + args, data.path());
         QCOMPARE(run.status, 2);
         QVERIFY(QFileInfo::exists(root.path() + "/rs/target/debug/app"));
     }

@@ -30,24 +30,29 @@ int runArtefacts(const Invocation &inv) {
     ArtefactScanner scanner;
     ArtefactScanner::Options options;
     options.activeSince = activeSince();
-    QList<ArtefactProject> projects = collectFound<ArtefactProject>(
-        QStringLiteral("projects"), [&](auto found, auto walked) { scanner.scan(root, options, found, walked); });
-    std::stable_sort(projects.begin(), projects.end(),
-                     [](const ArtefactProject &a, const ArtefactProject &b) { return a.sizeBytes() > b.sizeBytes(); });
+    QList<ArtefactProject> projects =
+        collectFound<ArtefactProject>(QStringLiteral("projects"), [&](auto found, auto walked) {
+            scanner.scan(root, options, found, walked);
+        });
+    std::stable_sort(
+        projects.begin(), projects.end(),
+        [](const ArtefactProject &a, const ArtefactProject &b) { return a.sizeBytes() > b.sizeBytes(); });
 
     if (inv.json) {
         Json list = Json::array();
         for (const ArtefactProject &p : projects) {
             Json folders = Json::array();
             for (const ArtefactFolder &f : p.artefacts)
-                folders.push_back({{"path", toStd(f.path)}, {"sizeBytes", f.sizeBytes}, {"tracked", f.tracked}});
+                folders.push_back(
+                    {{"path", toStd(f.path)}, {"sizeBytes", f.sizeBytes}, {"tracked", f.tracked}});
             Json item = Json::object();
             item["kind"] = toStd(p.kind);
             item["name"] = toStd(p.name);
             item["path"] = toStd(p.path);
-            item["lastSourceChange"] = p.lastSourceChange.isValid()
-                                           ? Json(toStd(p.lastSourceChange.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))))
-                                           : Json(nullptr);
+            item["lastSourceChange"] =
+                p.lastSourceChange.isValid()
+                    ? Json(toStd(p.lastSourceChange.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))))
+                    : Json(nullptr);
             item["active"] = p.active;
             item["sizeBytes"] = p.sizeBytes();
             item["artefacts"] = std::move(folders);
@@ -70,9 +75,9 @@ int runArtefacts(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("artefacts"),
-                           QStringLiteral("ROOT  projects of every kind and their build output and dependencies"),
-                           runArtefacts);
+const VerbRegistration
+    reg(QStringLiteral("artefacts"),
+        QStringLiteral("ROOT  projects of every kind and their build output and dependencies"), runArtefacts);
 
 } // namespace
 } // namespace quenra::cli

@@ -17,9 +17,9 @@ struct ArtefactFolder {
 
 // One project of one kind with the artefact folders the scan found in it.
 struct ArtefactProject {
-    QString kind; // the kind's id ("node")
-    QString name; // the project folder's name
-    QString path; // the project folder, native separators
+    QString kind;               // the kind's id ("node")
+    QString name;               // the project folder's name
+    QString path;               // the project folder, native separators
     QDateTime lastSourceChange; // newest file outside the artefact folders; invalid when none
     bool active = false;        // changed within the active-project window
     QList<ArtefactFolder> artefacts;

@@ -137,9 +137,9 @@ struct Frame {
 };
 
 bool holdsBuildOutput(const NativeString &folder, const std::atomic<bool> *cancel) {
-    static const NativeString extensions[] = {foldedNative(QStringLiteral(".obj")), foldedNative(QStringLiteral(".pdb")),
-                                              foldedNative(QStringLiteral(".tlog")),
-                                              foldedNative(QStringLiteral(".ilk"))};
+    static const NativeString extensions[] = {
+        foldedNative(QStringLiteral(".obj")), foldedNative(QStringLiteral(".pdb")),
+        foldedNative(QStringLiteral(".tlog")), foldedNative(QStringLiteral(".ilk"))};
     bool found = false;
     fs::WalkOptions options;
     options.cancel = cancel;
@@ -157,12 +157,14 @@ bool holdsBuildOutput(const NativeString &folder, const std::atomic<bool> *cance
     return found;
 }
 
-bool conditionHolds(ArtefactCondition condition, const NativeString &folder, const std::atomic<bool> *cancel) {
+bool conditionHolds(ArtefactCondition condition, const NativeString &folder,
+                    const std::atomic<bool> *cancel) {
     switch (condition) {
     case ArtefactCondition::Always:
         return true;
     case ArtefactCondition::HoldsPyvenvCfg:
-        return isKind(fs::joinNative(folder, fs::toNative(QStringLiteral("pyvenv.cfg"))), fs::EntryKind::File);
+        return isKind(fs::joinNative(folder, fs::toNative(QStringLiteral("pyvenv.cfg"))),
+                      fs::EntryKind::File);
     case ArtefactCondition::HoldsBuildOutput:
         return holdsBuildOutput(folder, cancel);
     case ArtefactCondition::HoldsCMakeCache:
@@ -181,8 +183,8 @@ class Scan {
 public:
     Scan(const ArtefactScanner::Options &options, const ArtefactScanner::OnFound &onFound,
          const ArtefactScanner::Progress &progress, const std::atomic<bool> *cancel)
-        : m_lookup(Lookup::get()), m_options(options), m_onFound(onFound), m_progress(progress), m_cancel(cancel),
-          m_tracked(options.useGit) {}
+        : m_lookup(Lookup::get()), m_options(options), m_onFound(onFound), m_progress(progress),
+          m_cancel(cancel), m_tracked(options.useGit) {}
 
     // Walks root as a folder of its own; gives back what it leaves for the folders above it.
     Frame scanFolder(const NativeString &root) {

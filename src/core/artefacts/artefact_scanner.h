@@ -13,11 +13,11 @@ namespace quenra {
 
 // What one project's clean did.
 struct ArtefactCleanResult {
-    qint64 bytesRemoved = 0;  // what really went
-    QStringList removed;      // the folders (or links) that went whole
+    qint64 bytesRemoved = 0;      // what really went
+    QStringList removed;          // the folders (or links) that went whole
     QHash<QString, qint64> freed; // by folder: what deleting it really freed
-    QStringList kept;         // folders left because git tracks something in them now
-    QStringList failures;     // "path: reason" per entry that stayed
+    QStringList kept;             // folders left because git tracks something in them now
+    QStringList failures;         // "path: reason" per entry that stayed
     bool ok() const { return failures.isEmpty(); }
 };
 

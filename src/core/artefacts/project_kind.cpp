@@ -18,8 +18,9 @@ std::vector<ProjectKind> makeKinds() {
         return out;
     };
     std::vector<ProjectKind> kinds;
-    const auto add = [&](const char *id, const char *label, QStringList markers, std::vector<ArtefactRule> rules,
-                         bool allMarkers = false, KindExclusion exclusion = KindExclusion::None) {
+    const auto add = [&](const char *id, const char *label, QStringList markers,
+                         std::vector<ArtefactRule> rules, bool allMarkers = false,
+                         KindExclusion exclusion = KindExclusion::None) {
         kinds.push_back({QString::fromLatin1(id), QString::fromLatin1(label), std::move(markers), allMarkers,
                          std::move(rules), exclusion});
     };
@@ -39,7 +40,8 @@ std::vector<ProjectKind> makeKinds() {
     add("jupyter", "Jupyter", names({"*.ipynb"}), {rule(".ipynb_checkpoints")});
     add("pixi", "Pixi", names({"pixi.toml"}), {rule(".pixi")});
     add("maven", "Maven", names({"pom.xml"}), {rule("target")});
-    add("gradle", "Gradle", names({"build.gradle", "build.gradle.kts", "settings.gradle", "settings.gradle.kts"}),
+    add("gradle", "Gradle",
+        names({"build.gradle", "build.gradle.kts", "settings.gradle", "settings.gradle.kts"}),
         {rule("build"), rule(".gradle")});
     add("sbt", "SBT", names({"build.sbt"}), {rule("target"), rule("project/target")});
     add("cmake", "CMake", names({"CMakeLists.txt"}),
@@ -56,7 +58,8 @@ std::vector<ProjectKind> makeKinds() {
          rule("dist-newstyle", C::Always, names({"*.cabal", "cabal.project"}))});
     add("swift", "Swift", names({"Package.swift"}), {rule(".build")});
     add("terraform", "Terraform", names({"*.tf"}), {rule(".terraform")});
-    add("composer", "Composer", names({"composer.json"}), {rule("vendor")}, false, KindExclusion::LaravelProjects);
+    add("composer", "Composer", names({"composer.json"}), {rule("vendor")}, false,
+        KindExclusion::LaravelProjects);
     add("dart", "Dart", names({"pubspec.yaml"}), {rule("build"), rule(".dart_tool")});
     add("elm", "Elm", names({"elm.json"}), {rule("elm-stuff")});
     return kinds;

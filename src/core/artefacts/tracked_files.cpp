@@ -150,9 +150,9 @@ const RepoIndex &TrackedFiles::repoAt(const QString &top) {
     slot->top = top;
     if (!m_git.isEmpty()) {
         // A repository git refuses to read (another owner's, say) is read from its index below.
-        const platform::ProcessResult run =
-            platform::runProcess(m_git, {QStringLiteral("-C"), top, QStringLiteral("ls-files"), QStringLiteral("-z")},
-                                 {}, platform::kShortToolTimeoutMs);
+        const platform::ProcessResult run = platform::runProcess(
+            m_git, {QStringLiteral("-C"), top, QStringLiteral("ls-files"), QStringLiteral("-z")}, {},
+            platform::kShortToolTimeoutMs);
         if (run.ok()) {
             const QByteArray out = run.out.toUtf8();
             for (const QByteArray &path : out.split('\0'))

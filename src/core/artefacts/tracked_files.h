@@ -14,9 +14,9 @@ namespace quenra {
 
 // The paths a repository's index lists, relative to its work tree, '/' between names.
 struct RepoIndex {
-    QString top;                    // the work tree's folder
-    bool known = false;             // false when neither git nor the index could be read
-    std::vector<QByteArray> paths;  // sorted; lower case on Windows, where names ignore case
+    QString top;                   // the work tree's folder
+    bool known = false;            // false when neither git nor the index could be read
+    std::vector<QByteArray> paths; // sorted; lower case on Windows, where names ignore case
 };
 
 // The paths of an index file (versions 2, 3 and 4), or nothing when it cannot be read or is

@@ -18,7 +18,8 @@ bool ofKinds(const ArtefactProject &project, const QStringList &kinds) {
 
 // The project as it is after a clean: the folders that went are no longer listed.
 ArtefactProject afterClean(ArtefactProject project, const ArtefactCleanResult &result) {
-    project.artefacts.removeIf([&result](const ArtefactFolder &f) { return result.removed.contains(f.path); });
+    project.artefacts.removeIf(
+        [&result](const ArtefactFolder &f) { return result.removed.contains(f.path); });
     return project;
 }
 
@@ -43,18 +44,19 @@ void AppProvider::startArtefactScan(const QString &rootPath) {
                    generation = artefacts.generation + 1](const Sink<ArtefactProject> &sink) {
         ArtefactScanner::Options options;
         options.activeSince = since;
-        artefactScanner.scan(rootPath, options, sink, [this, generation](quint64 seen, const QString &folder) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, seen, folder] {
-                    if (generation != artefacts.generation || artefacts.state != ScanState::scanning)
-                        return;
-                    artefacts.entriesSeen = seen;
-                    artefacts.walking = folder;
-                    notify();
-                },
-                Qt::QueuedConnection);
-        });
+        artefactScanner.scan(
+            rootPath, options, sink, [this, generation](quint64 seen, const QString &folder) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation, seen, folder] {
+                        if (generation != artefacts.generation || artefacts.state != ScanState::scanning)
+                            return;
+                        artefacts.entriesSeen = seen;
+                        artefacts.walking = folder;
+                        notify();
+                    },
+                    Qt::QueuedConnection);
+            });
     };
     run.take = [this](ArtefactProject &&project) { artefacts.items.push_back(std::move(project)); };
     run.finish = [this] { artefacts.walking.clear(); };
@@ -110,7 +112,8 @@ void AppProvider::cleanArtefactProject(const ArtefactProject &project, std::func
                 });
 }
 
-QList<ArtefactProject> AppProvider::artefactCleanAllProjects(bool skipActive, const QStringList &kinds) const {
+QList<ArtefactProject> AppProvider::artefactCleanAllProjects(bool skipActive,
+                                                             const QStringList &kinds) const {
     QList<ArtefactProject> chosen;
     for (const ArtefactProject &p : artefacts.items) {
         if (!ofKinds(p, kinds) || p.sizeBytes() <= 0 || artefacts.cleaned.value(p.key()) ||
