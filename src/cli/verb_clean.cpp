@@ -46,7 +46,8 @@ int cleanFastScan(CleanSession &session) {
     // A location asked for by name but not there at all is a typing error; one that is there
     // but empty just has nothing to clean.
     // One catalogue, built once: it is made anew on every call.
-    const QList<CatalogueEntry> catalogue = FastScanService::getCommonPaths();
+    const QList<CatalogueEntry> catalogue =
+        FastScanService::getCommonPaths() + FastScanService::getMoreDeveloperCaches();
     for (const QString &word : wanted) {
         const bool known = std::any_of(catalogue.cbegin(), catalogue.cend(),
                                        [&](const CatalogueEntry &e) {
