@@ -106,6 +106,9 @@ private slots:
                                               "out/build/x64-Debug/CMakeCache.txt",
                                               "out/build/notes/readme.md", "docs/readme.md"}
                                << "cmake p: cmake-build-debug, out/build/x64-Debug";
+        QTest::newRow("cmake build tree named build")
+            << QStringList{"CMakeLists.txt"} << QStringList{"build/CMakeCache.txt", "build/src/a.o", "src/main.c"}
+            << "cmake p: build";
         QTest::newRow("unity") << QStringList{"Assets/", "ProjectSettings/ProjectVersion.txt"}
                                << QStringList{"Library/a", "Temp/b", "Obj/c", "Logs/d"}
                                << "unity p: Library, Logs, Obj, Temp";

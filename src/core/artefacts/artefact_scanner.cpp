@@ -12,9 +12,12 @@
 #include "projects/project_activity.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -51,6 +54,14 @@ bool isKind(const NativeString &path, fs::EntryKind kind) {
     return status && status->kind == kind;
 }
 
+// Looks names up by view, without making a string of each name the walk meets.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(NativeStringView name) const { return std::hash<NativeStringView>{}(name); }
+};
+template <class Value> using NameMap = std::unordered_map<NativeString, Value, NameHash, std::equal_to<>>;
+using NameSet = std::unordered_set<NativeString, NameHash, std::equal_to<>>;
+
 // A marker of one kind, as the walk recognises it.
 struct MarkerSlot {
     int kind;
@@ -62,11 +73,15 @@ struct MarkerSlot {
 struct Lookup {
     std::vector<MarkerSlot> markerSlots;
     std::vector<std::vector<int>> kindSlots; // per kind, its markerSlots in marker order
-    std::unordered_map<NativeString, std::vector<int>> files;
+    NameMap<std::vector<int>> files;
     std::vector<std::pair<NativeString, int>> suffixes;
-    std::unordered_map<NativeString, std::vector<int>> folders;
-    std::unordered_set<NativeString> candidates; // first names of every artefact path
-    NativeString anywhere;                       // "__pycache__"
+    NameMap<std::vector<int>> folders;
+    NameSet candidates; // first names of every artefact path
+    // Cheap tests that pass over most names before any lookup: the lengths of the marker file
+    // names, and the last characters of the marker patterns.
+    std::uint64_t fileLengths = 0;
+    std::uint64_t suffixEnds[4] = {0, 0, 0, 0};
+    NativeString anywhere; // "__pycache__"
     NativeString git = foldedNative(QStringLiteral(".git"));
     NativeString cmakeCache = fs::toNative(QStringLiteral("CMakeCache.txt"));
     fs::SkipRule skip;
@@ -104,6 +119,23 @@ struct Lookup {
             }
         }
         skip = fs::SkipRule(std::move(skipNames));
+        for (const auto &entry : files)
+            if (entry.first.size() < 64)
+                fileLengths |= std::uint64_t(1) << entry.first.size();
+        for (const auto &suffix : suffixes) {
+            const auto c = std::uint32_t(suffix.first.back()) & 0xff;
+            suffixEnds[c >> 6] |= std::uint64_t(1) << (c & 63);
+        }
+    }
+
+    bool mayBeFileMarker(NativeStringView name) const {
+        return name.size() >= 64 || (fileLengths >> name.size()) & 1;
+    }
+    bool mayEndAsPattern(NativeStringView name) const {
+        if (name.empty() || std::uint32_t(name.back()) > 0xff)
+            return false;
+        const auto c = std::uint32_t(name.back()) & 0xff;
+        return (suffixEnds[c >> 6] >> (c & 63)) & 1;
     }
 
     static const Lookup &get() {
@@ -128,7 +160,6 @@ struct Child {
 // A folder the walk is in: what its listing showed so far.
 struct Frame {
     NativeString path;
-    int depth = -1;
     std::vector<char> seen; // per marker slot
     std::vector<Child> candidates;
     std::vector<NativeString> cmakeTrees; // direct folders holding CMakeCache.txt
@@ -186,55 +217,135 @@ public:
         : m_lookup(Lookup::get()), m_options(options), m_onFound(onFound), m_progress(progress),
           m_cancel(cancel), m_tracked(options.useGit) {}
 
-    // Walks root as a folder of its own; gives back what it leaves for the folders above it.
+    // Walks root as a folder of its own, on every core; gives back what it leaves for the
+    // folders above it. The walk notes what each folder holds; once it is over, the folders
+    // are judged deepest first, so that a project knows its members and its sources' newest
+    // change before it is judged itself.
     Frame scanFolder(const NativeString &root) {
-        std::vector<Frame> stack;
-        stack.push_back(newFrame(root, -1));
+        std::mutex joining;
+        std::vector<std::unique_ptr<Noted>> noted;
         fs::WalkOptions options;
         options.skip = &m_lookup.skip;
         options.cancel = m_cancel;
         options.withMetadata = true;
-        fs::walk(root, options, [&](const fs::WalkEntry &entry) {
-            if (m_stopped)
-                return fs::WalkAction::Stop;
-            while (stack.back().depth >= entry.depth)
-                closeTop(stack);
-            if (m_progress && ++m_seen % kProgressEvery == 0)
-                m_progress(m_seen, fs::fromNative(entry.path));
-            return visit(stack, entry);
+        fs::walkSpread(root, options, [&] {
+            auto own = std::make_unique<Noted>();
+            Noted *mine = own.get();
+            {
+                const std::lock_guard lock(joining);
+                noted.push_back(std::move(own));
+            }
+            return [this, mine](const fs::WalkEntry &entry, fs::WalkPlace) {
+                if (m_stopped)
+                    return fs::WalkAction::Stop;
+                const quint64 seen = m_seen.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (m_progress && seen % kProgressEvery == 0)
+                    m_progress(seen, fs::fromNative(entry.path));
+                return visit(*mine, entry);
+            };
         });
-        while (stack.size() > 1)
-            closeTop(stack);
-        Frame top = std::move(stack.front());
+
+        // One frame per folder: what every thread saw of it, and every folder on the way up.
+        std::unordered_map<NativeString, Frame> frames;
+        for (auto &part : noted)
+            for (auto &[path, frame] : part->frames) {
+                auto [at, added] = frames.try_emplace(path, std::move(frame));
+                if (!added)
+                    merge(at->second, frame);
+            }
+        frames.try_emplace(root, newFrame(root));
+        std::vector<NativeString> paths;
+        paths.reserve(frames.size());
+        for (const auto &entry : frames)
+            paths.push_back(entry.first);
+        for (const NativeString &path : paths)
+            for (NativeString up = parentOf(path); up.size() > root.size(); up = parentOf(up))
+                if (!frames.try_emplace(up, newFrame(up)).second)
+                    break;
+        std::vector<std::pair<std::size_t, const NativeString *>> order;
+        order.reserve(frames.size());
+        for (const auto &entry : frames)
+            order.emplace_back(std::count(entry.first.begin(), entry.first.end(), fs::kNativeSeparator),
+                               &entry.first);
+        std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : *a.second < *b.second;
+        });
+        for (const auto &[depth, path] : order) {
+            if (*path == root)
+                continue;
+            Frame &frame = frames.at(*path);
+            finish(frame);
+            fold(frames.at(parentOf(*path)), frame);
+        }
+        Frame top = std::move(frames.at(root));
         finish(top);
         return top;
     }
 
 private:
-    Frame newFrame(const NativeString &path, int depth) const {
+    // What one walking thread noted, folder by folder; entries of one folder mostly come
+    // together, so the last folder is kept at hand.
+    struct Noted {
+        std::unordered_map<NativeString, Frame> frames;
+        Frame *last = nullptr;
+    };
+
+    static NativeString parentOf(NativeStringView path) {
+        const std::size_t cut = path.find_last_of(fs::kNativeSeparator);
+        return NativeString(path.substr(0, cut == NativeStringView::npos ? 0 : cut));
+    }
+
+    Frame newFrame(const NativeString &path) const {
         Frame frame;
         frame.path = path;
-        frame.depth = depth;
         frame.seen.assign(m_lookup.markerSlots.size(), 0);
         return frame;
     }
 
-    fs::WalkAction visit(std::vector<Frame> &stack, const fs::WalkEntry &entry) {
-        Frame &parent = stack.back();
+    static void merge(Frame &into, Frame &from) {
+        for (std::size_t i = 0; i < into.seen.size(); ++i)
+            into.seen[i] = char(into.seen[i] | from.seen[i]);
+        into.candidates.insert(into.candidates.end(), from.candidates.begin(), from.candidates.end());
+        into.cmakeTrees.insert(into.cmakeTrees.end(), from.cmakeTrees.begin(), from.cmakeTrees.end());
+        fold(into, from);
+    }
+
+    Frame &parentFrame(Noted &noted, const fs::WalkEntry &entry) const {
+        NativeStringView parent(entry.path);
+        parent = parent.substr(0, entry.nameOffset > 0 ? entry.nameOffset - 1 : 0);
+        if (noted.last && noted.last->path == parent)
+            return *noted.last;
+        const NativeString key(parent);
+        auto it = noted.frames.find(key);
+        if (it == noted.frames.end())
+            it = noted.frames.emplace(key, newFrame(key)).first;
+        noted.last = &it->second;
+        return it->second;
+    }
+
+    fs::WalkAction visit(Noted &noted, const fs::WalkEntry &entry) const {
+#ifdef _WIN32
         const NativeString name = folded(entry.name());
+#else
+        const NativeStringView name = entry.name(); // names compare exactly here
+#endif
         switch (entry.kind) {
-        case fs::EntryKind::File:
+        case fs::EntryKind::File: {
+            Frame &parent = parentFrame(noted, entry);
             parent.lastChangeMs = std::max(parent.lastChangeMs, entry.mtimeMs);
-            if (const auto it = m_lookup.files.find(name); it != m_lookup.files.end())
-                for (int slot : it->second)
-                    parent.seen[size_t(slot)] = 1;
-            for (const auto &[suffix, slot] : m_lookup.suffixes)
-                if (endsWith(name, suffix))
-                    parent.seen[size_t(slot)] = 1;
+            if (m_lookup.mayBeFileMarker(name))
+                if (const auto it = m_lookup.files.find(name); it != m_lookup.files.end())
+                    for (int slot : it->second)
+                        parent.seen[size_t(slot)] = 1;
+            if (m_lookup.mayEndAsPattern(name))
+                for (const auto &[suffix, slot] : m_lookup.suffixes)
+                    if (endsWith(name, suffix))
+                        parent.seen[size_t(slot)] = 1;
             return fs::WalkAction::Continue;
+        }
         case fs::EntryKind::Link:
             if (m_lookup.candidates.count(name))
-                parent.candidates.push_back({name, entry.path, true});
+                parentFrame(noted, entry).candidates.push_back({NativeString(name), entry.path, true});
             return fs::WalkAction::Continue;
         case fs::EntryKind::Directory:
             break;
@@ -243,32 +354,32 @@ private:
         }
         if (name == m_lookup.git || (!m_claimed.empty() && m_claimed.count(entry.path)))
             return fs::WalkAction::SkipChildren;
-        if (const auto it = m_lookup.folders.find(name); it != m_lookup.folders.end())
-            for (int slot : it->second)
+        const auto marks = m_lookup.folders.find(name);
+        const bool anywhere = name == m_lookup.anywhere;
+        const bool candidate = !anywhere && m_lookup.candidates.count(name);
+        // A CMake build tree can have any name; its CMakeCache.txt tells it apart.
+        const bool cmakeTree = !anywhere && !candidate &&
+                               isKind(fs::joinNative(entry.path, m_lookup.cmakeCache), fs::EntryKind::File);
+        if (marks == m_lookup.folders.end() && !anywhere && !candidate && !cmakeTree)
+            return fs::WalkAction::Continue;
+        Frame &parent = parentFrame(noted, entry);
+        if (marks != m_lookup.folders.end())
+            for (int slot : marks->second)
                 parent.seen[size_t(slot)] = 1;
         // Artefact folders are never entered: what lies in them is no project's source.
-        if (name == m_lookup.anywhere) {
+        if (anywhere) {
             parent.pycache.push_back(entry.path);
             return fs::WalkAction::SkipChildren;
         }
-        if (m_lookup.candidates.count(name)) {
-            parent.candidates.push_back({name, entry.path, false});
+        if (candidate) {
+            parent.candidates.push_back({NativeString(name), entry.path, false});
             return fs::WalkAction::SkipChildren;
         }
-        // A CMake build tree can have any name; its CMakeCache.txt tells it apart.
-        if (isKind(fs::joinNative(entry.path, m_lookup.cmakeCache), fs::EntryKind::File)) {
+        if (cmakeTree) {
             parent.cmakeTrees.push_back(entry.path);
             return fs::WalkAction::SkipChildren;
         }
-        stack.push_back(newFrame(entry.path, entry.depth));
         return fs::WalkAction::Continue;
-    }
-
-    void closeTop(std::vector<Frame> &stack) {
-        Frame frame = std::move(stack.back());
-        stack.pop_back();
-        finish(frame);
-        fold(stack.back(), frame);
     }
 
     static void fold(Frame &into, Frame &from) {
@@ -277,7 +388,9 @@ private:
                             std::make_move_iterator(from.pycache.end()));
     }
 
-    bool stopped() const { return m_stopped || (m_cancel && m_cancel->load(std::memory_order_relaxed)); }
+    bool stopped() const {
+        return m_stopped || (m_cancel && m_cancel->load(std::memory_order_relaxed));
+    }
 
     bool markerHolds(const Frame &frame, int slot) const {
         if (!frame.seen[size_t(slot)])
@@ -326,6 +439,11 @@ private:
             for (const NativeString &path : frame.cmakeTrees)
                 if (conditionHolds(rule.condition, path, m_cancel))
                     claim(frame, path, false, into);
+            // A build tree may also bear a name other kinds use ("build", "out").
+            for (const Child &child : frame.candidates)
+                if (!child.link && !m_claimed.count(child.path) &&
+                    conditionHolds(rule.condition, child.path, m_cancel))
+                    claim(frame, child.path, false, into);
             return;
         }
         const QStringList names = rule.path.split(u'/');
@@ -411,24 +529,9 @@ private:
         report(frame, found);
     }
 
+    // Projects wait here until enough folders are found to measure them together: every
+    // measuring starts threads of its own, which would cost more than small folders take.
     void report(const Frame &frame, std::vector<ArtefactProject> &found) {
-        std::vector<NativeString> measured;
-        std::vector<ArtefactFolder *> targets;
-        for (ArtefactProject &project : found) {
-            for (ArtefactFolder &folder : project.artefacts) {
-                folder.tracked = m_tracked.holdsTracked(folder.path);
-                // A tracked folder counts nothing and a link frees only itself.
-                if (!folder.tracked && !folder.link) {
-                    measured.push_back(fs::toNative(folder.path));
-                    targets.push_back(&folder);
-                }
-            }
-        }
-        const std::vector<std::int64_t> sizes = fs::dirSizes(measured, nullptr, m_cancel);
-        for (size_t i = 0; i < targets.size(); ++i)
-            targets[i]->sizeBytes = sizes[i];
-        if (stopped())
-            return;
         const QString path = fs::fromNative(frame.path);
         const QDateTime lastChange =
             frame.lastChangeMs > 0 ? QDateTime::fromMSecsSinceEpoch(frame.lastChangeMs) : QDateTime();
@@ -439,12 +542,52 @@ private:
                 project.name = path;
             project.lastSourceChange = lastChange;
             project.active = ProjectActivity::isActive(lastChange, m_options.activeSince);
+            for (ArtefactFolder &folder : project.artefacts) {
+                folder.tracked = m_tracked.holdsTracked(folder.path);
+                // A tracked folder counts nothing and a link frees only itself.
+                if (!folder.tracked && !folder.link)
+                    ++m_unmeasured;
+            }
+            m_waiting.push_back(std::move(project));
+        }
+        if (!m_batchAge.isValid())
+            m_batchAge.start();
+        if (m_unmeasured >= kBatchFolders || m_batchAge.elapsed() >= kBatchMs)
+            flush();
+    }
+
+public:
+    // Measures and hands over the projects waiting, in the order found.
+    void flush() {
+        m_batchAge.invalidate();
+        if (m_waiting.empty() || stopped())
+            return;
+        std::vector<NativeString> measured;
+        std::vector<ArtefactFolder *> targets;
+        for (ArtefactProject &project : m_waiting)
+            for (ArtefactFolder &folder : project.artefacts)
+                if (!folder.tracked && !folder.link) {
+                    measured.push_back(fs::toNative(folder.path));
+                    targets.push_back(&folder);
+                }
+        const std::vector<std::int64_t> sizes = fs::dirSizes(measured, nullptr, m_cancel);
+        for (size_t i = 0; i < targets.size(); ++i)
+            targets[i]->sizeBytes = sizes[i];
+        std::vector<ArtefactProject> ready;
+        ready.swap(m_waiting);
+        m_unmeasured = 0;
+        if (stopped())
+            return;
+        for (ArtefactProject &project : ready)
             if (!m_onFound(std::move(project))) {
                 m_stopped = true;
                 return;
             }
-        }
     }
+
+private:
+    static constexpr int kBatchFolders = 4096;
+    static constexpr qint64 kBatchMs = 250;
 
     const Lookup &m_lookup;
     const ArtefactScanner::Options &m_options;
@@ -453,8 +596,11 @@ private:
     const std::atomic<bool> *m_cancel;
     TrackedFiles m_tracked;
     std::unordered_set<NativeString> m_claimed;
-    quint64 m_seen = 0;
+    std::atomic<quint64> m_seen{0};
     bool m_stopped = false;
+    std::vector<ArtefactProject> m_waiting;
+    int m_unmeasured = 0;
+    QElapsedTimer m_batchAge;
 };
 
 // True when the folder at relativePath is reached from project without passing through a link
@@ -477,7 +623,12 @@ void ArtefactScanner::scan(const QString &root, const Options &options, const On
     if (!QFileInfo(root).isDir())
         return;
     Scan scan(options, onFound, progress, cancelFlag());
-    scan.scanFolder(fs::toNative(QDir::toNativeSeparators(root)));
+    // As the walk names the folder in its entries' paths: without a trailing separator.
+    NativeString start = fs::toNative(QDir::toNativeSeparators(root));
+    while (start.size() > 1 && start.back() == fs::kNativeSeparator)
+        start.pop_back();
+    scan.scanFolder(start);
+    scan.flush();
 }
 
 ArtefactCleanResult ArtefactScanner::clean(const ArtefactProject &project, bool useGit) {
