@@ -239,8 +239,11 @@ public:
                 if (m_stopped)
                     return fs::WalkAction::Stop;
                 const quint64 seen = m_seen.fetch_add(1, std::memory_order_relaxed) + 1;
-                if (m_progress && seen % kProgressEvery == 0)
+                // One thread at a time tells where the walk is; the others walk on.
+                if (m_progress && seen % kProgressEvery == 0 && !m_telling.exchange(true)) {
                     m_progress(seen, fs::fromNative(entry.path));
+                    m_telling.store(false);
+                }
                 return visit(*mine, entry);
             };
         });
@@ -597,6 +600,7 @@ private:
     TrackedFiles m_tracked;
     std::unordered_set<NativeString> m_claimed;
     std::atomic<quint64> m_seen{0};
+    std::atomic<bool> m_telling{false};
     bool m_stopped = false;
     std::vector<ArtefactProject> m_waiting;
     int m_unmeasured = 0;
