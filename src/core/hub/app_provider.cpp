@@ -19,6 +19,8 @@ AppProvider::AppProvider(DatabaseService *database, QObject *parent)
     addStoppable(&gitGcStop);
     // ---- Laravel ----
     addStoppable(&laravelService);
+    // ---- Dev projects ----
+    addStoppable(&artefactScanner);
     // ---- Large files and duplicates ----
     addStoppable(&largeFileService);
     addStoppable(&duplicateFinder);

@@ -47,8 +47,9 @@ struct ChipInfo {
     const char *label;
     const char *value; // nullptr: all
 };
-const ChipInfo kChips[] = {{"All", nullptr},   {"Flutter", "flutter"},     {"Android", "android"},
-                           {"Cache", "cache"}, {"AI Models", "ai_models"}, {"Community", "community"}};
+const ChipInfo kChips[] = {{"All", nullptr},         {"Flutter", "flutter"},     {"Android", "android"},
+                           {"Cache", "cache"},       {"AI Models", "ai_models"}, {"Developer", "developer"},
+                           {"Community", "community"}};
 
 // An amber panel headed "AI Analysis"; its content goes into *column below the heading.
 Card *aiPanel(QWidget *parent, QVBoxLayout **column) {
@@ -253,6 +254,8 @@ QColor FastScanScreen::categoryColor(const QString &category) {
         return kAiModels;
     if (category == u"community")
         return Palette::positive;
+    if (category == u"developer")
+        return Palette::lightBlue;
     return kNeutral;
 }
 
