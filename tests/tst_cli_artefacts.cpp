@@ -30,13 +30,14 @@ CliRun runCli(const QStringList &args, const QString &dataDir) {
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
-// web: Node, 3000 bytes of node_modules, idle for a month; rs: Rust, 1000 bytes of target,
-// idle; live: Node, 500 bytes, its sources changed today.
+// web: Node, 30,000 bytes of node_modules, idle for a month; rs: Rust, 10,000 bytes of target,
+// idle; live: Node, 500 bytes, its sources changed today. Sizes on disk go by whole blocks, so
+// the three differ by several.
 void makeTree(const QString &root) {
     writeFile(root + "/web/package.json", 10);
-    writeFile(root + "/web/node_modules/a/index.js", 3000);
+    writeFile(root + "/web/node_modules/a/index.js", 30000);
     writeFile(root + "/rs/Cargo.toml", 10);
-    writeFile(root + "/rs/target/debug/app", 1000);
+    writeFile(root + "/rs/target/debug/app", 10000);
     writeFile(root + "/live/package.json", 10);
     writeFile(root + "/live/node_modules/b.js", 500);
     age(root + "/web", 30);
@@ -77,7 +78,7 @@ private slots:
         const Doc &folder = doc[0].at("artefacts")[0];
         QCOMPARE(QString::fromStdString(folder.at("path").get<std::string>()),
                  QDir::toNativeSeparators(root.path() + "/web/node_modules"));
-        QVERIFY(folder.at("sizeBytes").get<qint64>() >= 3000);
+        QVERIFY(folder.at("sizeBytes").get<qint64>() >= 30000);
         QCOMPARE(folder.at("tracked").get<bool>(), false);
         QCOMPARE(doc[2].at("active").get<bool>(), true);
         QCOMPARE(doc[0].at("active").get<bool>(), false);
