@@ -98,6 +98,11 @@ public:
     void toggleSort();
     QList<FlutterProject> sortedProjects() const;
     qint64 totalReclaimable() const;
+    // What the current findings of every feature would free together, each byte once.
+    qint64 reclaimableEverywhere() const;
+    // Measures the fast-scan catalogue and the system targets quietly (nothing shared, nothing
+    // rated), so that what can be reclaimed is known from the start.
+    void measureAtStart();
     void startStorageScan(const QString &root);
 
     RunSlot m_projectRun;
@@ -412,6 +417,7 @@ private:
     bool cleanNextFastScan(QStringList paths);
     void _measureCappedFastScan();
     int m_fastScanCleansQueued = 0;
+    bool m_fastScanQuiet = false; // this scan shares and rates nothing
     QSet<const ScanState *> m_stopped; // features whose last scan was stopped
     void withAiConfig(std::function<void(bool configured)> then);
     void applyBackendSetting();

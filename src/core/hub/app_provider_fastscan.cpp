@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace quenra {
 
@@ -37,6 +38,7 @@ FastScanItem *AppProvider::fastScanItem(const QString &path) {
 }
 
 void AppProvider::startFastScan() {
+    m_fastScanQuiet = false;
     ScanRun<FastScanItem> run;
     run.service = &fastScanService;
     run.state = &fastScanState;
@@ -54,10 +56,11 @@ void AppProvider::startFastScan() {
     run.finish = [this, ignored] {
         fastScanIgnored += ignored->load();
         sortLargestFirst(fastScanItems);
-        // Partial results are neither shared nor rated as if they were the whole scan.
-        if (scanStopped(fastScanState))
-            return;
         _measureCappedFastScan();
+        // Partial results are neither shared nor rated as if they were the whole scan; a quiet
+        // scan (at start-up) reaches nobody.
+        if (scanStopped(fastScanState) || std::exchange(m_fastScanQuiet, false))
+            return;
         // After the run has reported done: share the larger findings, then rate them all.
         QMetaObject::invokeMethod(
             this,
@@ -105,6 +108,14 @@ void AppProvider::_measureCappedFastScan() {
             sortLargestFirst(fastScanItems);
             notify();
         });
+}
+
+void AppProvider::measureAtStart() {
+    initSystemTargets();
+    if (fastScanState != ScanState::idle)
+        return;
+    startFastScan();
+    m_fastScanQuiet = true;
 }
 
 void AppProvider::stopFastScan() {
