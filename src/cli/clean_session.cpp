@@ -39,6 +39,37 @@ bool CleanSession::takeFlag(const QString &name) {
     return m_args.removeAll(name) > 0;
 }
 
+std::optional<QString> CleanSession::takeValue(const QString &name) {
+    std::optional<QString> value;
+    for (qsizetype i = 0; i < m_args.size();) {
+        const QString arg = m_args.at(i);
+        QString given;
+        qsizetype taken = 1;
+        if (arg == name) {
+            if (i + 1 >= m_args.size())
+                throw CliError{2, name + QStringLiteral(" needs a value")};
+            given = m_args.at(i + 1);
+            taken = 2;
+        } else if (arg.startsWith(name + u'=')) {
+            given = arg.mid(name.size() + 1);
+        } else {
+            ++i;
+            continue;
+        }
+        if (value)
+            throw CliError{2, QStringLiteral("repeated option: %1").arg(name)};
+        value = given;
+        m_args.remove(i, taken);
+    }
+    return value;
+}
+
+void CleanSession::setPlanWords(const QString &would, const QString &to, const QString &question) {
+    m_would = would;
+    m_to = to;
+    m_question = question;
+}
+
 void CleanSession::refuseUnknownOptions() const {
     for (const QString &arg : m_args) {
         if (arg.startsWith(QLatin1String("--")))
@@ -69,7 +100,7 @@ void CleanSession::printPlan(const QList<PlannedClean> &plan, bool dryRun) const
     qint64 total = 0;
     for (const PlannedClean &item : plan) {
         printLine(QStringLiteral("%1  %2  %3  %4")
-                      .arg(dryRun ? QStringLiteral("would delete") : QStringLiteral("to delete"))
+                      .arg(dryRun ? m_would : m_to)
                       .arg(formatBytes(item.sizeBytes), 10)
                       .arg(item.name, -30)
                       .arg(item.path));
@@ -96,12 +127,12 @@ bool CleanSession::approve(const QList<PlannedClean> &plan) {
             std::fprintf(stderr, "%s  %s\n", qPrintable(formatBytes(item.sizeBytes)),
                          item.path.toUtf8().constData());
     }
-    std::fprintf(stderr, "Delete these %lld items? [y/N] ", static_cast<long long>(plan.size()));
+    std::fprintf(stderr, "%s [y/N] ", m_question.arg(plan.size()).toUtf8().constData());
     std::fflush(stderr);
     std::string answer;
-    if (!std::getline(std::cin, answer))
-        return false;
-    return answer == "y" || answer == "Y" || answer == "yes";
+    const bool yes = std::getline(std::cin, answer) && (answer == "y" || answer == "Y" || answer == "yes");
+    m_declined = !yes;
+    return yes;
 }
 
 int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResult> &results) {
@@ -133,6 +164,7 @@ int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResul
             skipped.push_back(toStd(path));
         Json doc = Json::object();
         doc["dryRun"] = m_dryRun;
+        doc["declined"] = m_declined;
         doc["planned"] = std::move(planned);
         doc["freed"] = std::move(freed);
         doc["failed"] = std::move(failures);

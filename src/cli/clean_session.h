@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quenra::cli {
 
@@ -43,6 +44,13 @@ public:
 
     // Takes an option that stands alone ("--safe-only"); true when it was given.
     bool takeFlag(const QString &name);
+    // Takes an option with a value, "--opt value" or "--opt=value"; repeated is a usage error.
+    std::optional<QString> takeValue(const QString &name);
+    // How the plan and the question speak of what the verb does, for verbs that run steps
+    // rather than delete: would ("would run"), to ("to run"), question with %1 for the count.
+    void setPlanWords(const QString &would, const QString &to, const QString &question);
+    // The user said no where the system asked (an administrator consent prompt).
+    void setDeclined() { m_declined = true; }
     // Refuses options the verb does not know, after it took its own.
     void refuseUnknownOptions() const;
 
@@ -70,6 +78,10 @@ private:
     bool m_dryRun = false;
     bool m_yes = false;
     bool m_skipActive = true;
+    bool m_declined = false;
+    QString m_would = QStringLiteral("would delete");
+    QString m_to = QStringLiteral("to delete");
+    QString m_question = QStringLiteral("Delete these %1 items?");
     QStringList m_skippedActive;
     std::unique_ptr<DatabaseService> m_db;
     std::unique_ptr<AppProvider> m_hub;

@@ -23,6 +23,9 @@
 #include "storage/storage_item.h"
 #include "store/database_service.h"
 #include "system/system_cleaner_service.h"
+#include "vdisks/vdisk_compactor.h"
+#include "vdisks/vdisk_service.h"
+#include "vdisks/vdisk_state.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -270,6 +273,20 @@ public:
                              const QString &itemName, const QString &recordPath,
                              std::function<void()> done);
     // ---- end Laravel ----
+
+    // ---- WSL and Docker disks ----
+    VDiskService vdiskService;
+    VDiskCompactor vdiskCompactor{&vdiskService};
+    VDiskState vdisks;
+    // These disks exist on Windows only; elsewhere the stand-in tools of the tests play them.
+    static bool vdisksNative();
+    void scanVDisks();
+    // Takes the compaction road for the confirmed disks; done, when given, runs on the GUI
+    // thread after the History records are stored and the disks measured again.
+    void compactVDisks(const CompactionRequest &request, std::function<void()> done = {});
+    void stopVDiskCompaction() { vdiskCompactor.cancel(); }
+    qint64 totalVDiskSize() const;
+    // ---- end WSL and Docker disks ----
 
     // ---- Settings ----
     // Days a project's sources count as recently changed ("active"); 7 unless set.
