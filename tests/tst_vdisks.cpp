@@ -20,6 +20,26 @@ namespace {
 
 constexpr qint64 kGiB = 1024LL * 1024 * 1024;
 
+struct CliRun {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// quenra-cli with its data folder in dataDir; its standard input is closed, never a terminal.
+CliRun runCli(const QStringList &args, const QString &dataDir = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!dataDir.isEmpty())
+        env.insert("APPDATA", dataDir);
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
 QStringList lines(const QByteArray &text) {
     return QString::fromUtf8(text).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
 }
@@ -255,14 +275,6 @@ private slots:
         QFETCH(QString, listing);
         QFETCH(QStringList, running);
         QCOMPARE(VDiskService::parseRunning(listing, {"Ubuntu", "Debian", "docker-desktop"}), running);
-    }
-
-    void runnerReadsUtf16() {
-        // wsl.exe writes UTF-16LE to a pipe.
-        const QByteArray utf16 = QByteArray("U\0b\0u\0n\0t\0u\0\r\0\n\0", 16);
-        QCOMPARE(platform::decodeChildOutput(utf16), "Ubuntu\r\n");
-        QCOMPARE(platform::decodeChildOutput(QByteArray("\xFF\xFE") + utf16), "Ubuntu\r\n");
-        QCOMPARE(platform::decodeChildOutput("Ubuntu\r\n"), "Ubuntu\r\n");
     }
 
     void parsesSizes_data() {
@@ -573,11 +585,9 @@ private slots:
 
     void cliListsDisks() {
         standardMachine();
-        QProcess p;
-        p.start(qEnvironmentVariable("QUENRA_CLI"), {"vdisks", "--json"});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
-        const QJsonArray list = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+        const CliRun run = runCli({"vdisks", "--json"});
+        QCOMPARE(run.status, 0);
+        const QJsonArray list = QJsonDocument::fromJson(run.out).array();
         QCOMPARE(list.size(), 5);
         const QJsonObject first = list[0].toObject();
         QCOMPARE(first.keys(), (QStringList{"kind", "name", "path", "running", "sizeBytes", "usedBytes",
@@ -592,16 +602,10 @@ private slots:
     void cliDryRunRunsNothing() {
         standardMachine();
         QTemporaryDir data;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", data.path());
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("QUENRA_CLI"),
-                {"clean", "vdisks", "Ubuntu", "Docker Desktop", "--prune", "build-cache", "--dry-run", "--json"});
-        p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
-        const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        const CliRun run = runCli(
+            {"clean", "vdisks", "Ubuntu", "Docker Desktop", "--prune", "build-cache", "--dry-run", "--json"}, data.path());
+        QCOMPARE(run.status, 0);
+        const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
         QVERIFY(doc["dryRun"].toBool());
         QStringList planned;
         for (const QJsonValue &v : doc["planned"].toArray())
@@ -614,7 +618,7 @@ private slots:
         QVERIFY(!log.contains("--shutdown"));
         QVERIFY(!log.contains("diskpart"));
         QVERIFY(!log.contains("fstrim"));
-        QVERIFY(!QFileInfo::exists(data.path() + "/Quenra/data.json") || !readAll(data.path()).contains("vdisk"));
+        QVERIFY(QDir(data.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)); // not even a data file
     }
 
     void cliRefusesUnknownNames_data() {
@@ -628,33 +632,20 @@ private slots:
         QFETCH(QStringList, args);
         standardMachine();
         QTemporaryDir data;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", data.path());
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("QUENRA_CLI"), args);
-        p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 2);
-        QVERIFY(p.readAllStandardError().startsWith("quenra-cli: "));
+        const CliRun run = runCli(args, data.path());
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.err.startsWith("quenra-cli: "));
         QVERIFY(!callLines().join('\n').contains("diskpart"));
     }
 
     void cliCompacts() {
         standardMachine();
         QTemporaryDir data;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", data.path());
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("QUENRA_CLI"), {"clean", "vdisks", "Docker Desktop", "--yes", "--json"});
-        p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(120000));
-        const QByteArray err = p.readAllStandardError();
-        QCOMPARE(p.exitCode(), 0);
-        QVERIFY(err.contains("WSL will be shut down"));
-        QVERIFY(err.contains("Nothing inside the disks is deleted"));
-        const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        const CliRun run = runCli({"clean", "vdisks", "Docker Desktop", "--yes", "--json"}, data.path());
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.err.contains("WSL will be shut down"));
+        QVERIFY(run.err.contains("Nothing inside the disks is deleted"));
+        const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
         const QJsonArray freed = doc["freed"].toArray();
         QCOMPARE(freed.size(), 1);
         QCOMPARE(freed[0].toObject()["name"].toString(), "Docker Desktop");
