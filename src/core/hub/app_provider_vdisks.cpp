@@ -105,6 +105,9 @@ void AppProvider::compactVDisks(const CompactionRequest &request, std::function<
                     listed.usedBytes = -1;
                 }
             }
+            // The shutdown stopped Docker's engine too.
+            vdisks.dockerRunning = false;
+            vdisks.dockerCategories.clear();
             const auto finish = [this, done, report = std::move(result.report)] {
                 vdisks.lastReport = report;
                 vdisks.compacting = false;
