@@ -64,7 +64,7 @@ private slots:
         writeFile(m_bin + "/running.txt", QByteArray("Debian\r\n"));
         writeFile(m_bin + "/df-Debian.txt", QByteArray("Used 1B-blocks\n1000 2000\n"));
         writeFile(m_bin + "/docker-df.txt", QByteArray("{\"Reclaimable\":\"1GB\",\"Type\":\"Build Cache\"}\n"));
-        qputenv("PATH", pathWith(m_bin, systemToolsPath()));
+        qputenv("PATH", pathWith(m_bin, m_savedPath));
         qputenv("LOCALAPPDATA", QFile::encodeName(m_tmp.path() + "/Local"));
     }
     void cleanupTestCase() {

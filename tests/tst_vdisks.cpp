@@ -123,8 +123,6 @@ private slots:
         QVERIFY(m_tmp.isValid());
         m_savedPath = qgetenv("PATH");
         m_savedLocal = qgetenv("LOCALAPPDATA");
-        // The stand-ins must not meet the machine's own WSL or Docker.
-        qputenv("PATH", pathWith(m_tmp.path() + "/bin-none", systemToolsPath()));
     }
 
     void init() {
@@ -133,7 +131,9 @@ private slots:
         m_local = m_dir + "/Local";
         makeDir(m_local);
         writeVDiskTools(m_bin);
-        qputenv("PATH", pathWith(m_bin, systemToolsPath()));
+        // The stand-ins come first, before any WSL or Docker of the machine's own; the rest of
+        // PATH still serves what they use (qemu-img) and, on Windows, Qt's libraries.
+        qputenv("PATH", pathWith(m_bin, m_savedPath));
         qputenv("LOCALAPPDATA", QFile::encodeName(m_local));
     }
 

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <windows.h>
 #include <objbase.h>
@@ -39,14 +39,14 @@ ProcessResult runElevated(const QString &program, const QStringList &args, int t
         result.error = QStringLiteral("%1 was not found on PATH").arg(program);
         return result;
     }
-    // cmd.exe, elevated, runs the tool with its output sent to a file of ours.
-    QTemporaryFile logFile(QDir(tempDir()).filePath(QStringLiteral("quenra-elevated-XXXXXX.log")));
-    if (!logFile.open()) {
-        result.error = QStringLiteral("Could not create a file for %1's output").arg(program);
+    // cmd.exe, elevated, runs the tool with its output sent to a file of ours, which it makes
+    // itself in a folder of ours.
+    QTemporaryDir logDir(QDir(tempDir()).filePath(QStringLiteral("quenra-elevated-XXXXXX")));
+    if (!logDir.isValid()) {
+        result.error = QStringLiteral("Could not create a folder for %1's output").arg(program);
         return result;
     }
-    const QString logPath = QDir::toNativeSeparators(logFile.fileName());
-    logFile.close();
+    const QString logPath = QDir::toNativeSeparators(logDir.filePath(QStringLiteral("output.log")));
     QStringList screened = args;
     screened << logPath;
     result.error = batchFileRefusal(QDir::toNativeSeparators(exe), screened);
