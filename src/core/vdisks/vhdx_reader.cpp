@@ -51,6 +51,11 @@ bool sameGuid(const unsigned char *p, const Guid &g) { return std::memcmp(p, g.d
 
 // A structure whose checksum field (at 4) is computed with that field as zero.
 bool checksumMatches(std::vector<unsigned char> block) {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Mutated input almost never carries a right checksum: the fuzz build looks past them at
+    // what the structures hold.
+    return true;
+#endif
     const std::uint32_t stored = static_cast<std::uint32_t>(le(block.data() + 4, 4));
     std::memset(block.data() + 4, 0, 4);
     return crc32c(block.data(), block.size()) == stored;

@@ -11,6 +11,7 @@
 #include "kit/dark_dialog.h"
 #include "kit/elided_label.h"
 #include "kit/focus_keeper.h"
+#include "kit/glyph_tile.h"
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
@@ -34,15 +35,6 @@ namespace {
 const QColor kAccent = Palette::lightBlue;
 
 QString sizeOrDash(qint64 bytes) { return bytes < 0 ? QStringLiteral("—") : formatBytes(bytes); }
-
-QWidget *glyphTile(const QString &icon, const QColor &color, QWidget *parent) {
-    auto *tile = new Card(Palette::withOpacity(color, 0.15), Qt::transparent, 8, parent);
-    tile->setFixedSize(36, 36);
-    auto *layout = new QHBoxLayout(tile);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new GlyphLabel(icon, 18, color, tile), 0, Qt::AlignCenter);
-    return tile;
-}
 
 void clear(QVBoxLayout *layout) {
     while (QLayoutItem *old = layout->takeAt(0)) {
