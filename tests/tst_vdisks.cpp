@@ -545,6 +545,7 @@ private slots:
         }
         VDiskCompactor compactor(&service);
         compactor.stopWaitMs = 1500;
+        compactor.releaseWaitMs = 500;
         const CompactionReport report = compactor.run(request);
         if (holder.state() != QProcess::NotRunning) {
             holder.closeWriteChannel();

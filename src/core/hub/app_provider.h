@@ -284,7 +284,6 @@ public:
     // Takes the compaction road for the confirmed disks; done, when given, runs on the GUI
     // thread after the History records are stored and the disks measured again.
     void compactVDisks(const CompactionRequest &request, std::function<void()> done = {});
-    void stopVDiskCompaction() { vdiskCompactor.cancel(); }
     qint64 totalVDiskSize() const;
     // ---- end WSL and Docker disks ----
 

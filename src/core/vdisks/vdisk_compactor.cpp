@@ -217,6 +217,11 @@ CompactionReport VDiskCompactor::run(const CompactionRequest &request,
             }
             // The file is checked again right before diskpart: nothing else may hold it, and it
             // must still be a VHDX.
+            QElapsedTimer held;
+            held.start();
+            while (platform::fileHeldByAnotherProcess(step.diskPath) && held.elapsed() < releaseWaitMs &&
+                   !isCancelled())
+                QThread::msleep(250);
             if (platform::fileHeldByAnotherProcess(step.diskPath)) {
                 outcome.error = QStringLiteral("the disk file is in use by another process");
                 break;

@@ -69,6 +69,9 @@ public:
 
     // How long the road waits for WSL to stop after the shutdown.
     int stopWaitMs = kStopWaitMs;
+    // How long a disk may stay held after WSL stopped (its virtual machine lets go of the file a
+    // moment later) before it counts as in use by another process.
+    int releaseWaitMs = 10000;
 
     // The script diskpart runs for one disk.
     static QString diskpartScript(const QString &path);
