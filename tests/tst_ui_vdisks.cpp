@@ -54,16 +54,18 @@ private slots:
         const QString base = m_tmp.path() + "/Debian";
         disk(base + "/ext4.vhdx", "1G");
         disk(m_tmp.path() + "/Local/Docker/wsl/disk/docker_data.vhdx", "1G");
-        writeFile(m_bin + "/reg.txt",
-                  lxssListing({{"{a}",
-                                {"DistributionName    REG_SZ    Debian", "Version    REG_DWORD    0x2",
-                                 "BasePath    REG_SZ    " + QDir::toNativeSeparators(base)}},
-                               {"{b}",
-                                {"DistributionName    REG_SZ    Old", "Version    REG_DWORD    0x1",
-                                 "BasePath    REG_SZ    " + QDir::toNativeSeparators(m_tmp.path() + "/Old")}}}));
+        writeFile(
+            m_bin + "/reg.txt",
+            lxssListing({{"{a}",
+                          {"DistributionName    REG_SZ    Debian", "Version    REG_DWORD    0x2",
+                           "BasePath    REG_SZ    " + QDir::toNativeSeparators(base)}},
+                         {"{b}",
+                          {"DistributionName    REG_SZ    Old", "Version    REG_DWORD    0x1",
+                           "BasePath    REG_SZ    " + QDir::toNativeSeparators(m_tmp.path() + "/Old")}}}));
         writeFile(m_bin + "/running.txt", QByteArray("Debian\r\n"));
         writeFile(m_bin + "/df-Debian.txt", QByteArray("Used 1B-blocks\n1000 2000\n"));
-        writeFile(m_bin + "/docker-df.txt", QByteArray("{\"Reclaimable\":\"1GB\",\"Type\":\"Build Cache\"}\n"));
+        writeFile(m_bin + "/docker-df.txt",
+                  QByteArray("{\"Reclaimable\":\"1GB\",\"Type\":\"Build Cache\"}\n"));
         qputenv("PATH", pathWith(m_bin, m_savedPath));
         qputenv("LOCALAPPDATA", QFile::encodeName(m_tmp.path() + "/Local"));
     }
@@ -103,7 +105,8 @@ private slots:
         QTest::keyClick(dialog, Qt::Key_Return);
         QTRY_VERIFY(!screen.findChild<QDialog *>("confirmCompact"));
         QVERIFY(!fx.hub->vdisks.compacting);
-        QVERIFY(!QFile::exists(m_bin + "/calls.log") || !readAll(m_bin + "/calls.log").contains("--shutdown"));
+        QVERIFY(!QFile::exists(m_bin + "/calls.log") ||
+                !readAll(m_bin + "/calls.log").contains("--shutdown"));
 
         QTest::mouseClick(buttons[0], Qt::LeftButton);
         dialog = screen.findChild<QDialog *>("confirmCompact");

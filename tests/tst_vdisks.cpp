@@ -62,7 +62,8 @@ class TestVDisks : public QObject {
     QString makeDisk(const QString &path, qint64 virtualSize, bool withFreeBlocks = false) {
         makeDir(QFileInfo(path).absolutePath());
         if (!qemuImg().isEmpty()) {
-            if (!makeQemuDisk(path, "vhdx", QString::number(virtualSize)) || (withFreeBlocks && !fillThenZero(path)))
+            if (!makeQemuDisk(path, "vhdx", QString::number(virtualSize)) ||
+                (withFreeBlocks && !fillThenZero(path)))
                 qWarning("qemu could not make %s", qPrintable(path));
         } else {
             writeFile(path, builtVhdx(quint64(virtualSize)));
@@ -80,35 +81,39 @@ class TestVDisks : public QObject {
         makeDisk(debian + "/debian.vhdx", 2 * kGiB);
         makeDisk(m_local + "/Docker/wsl/data/ext4.vhdx", kGiB);
         makeDisk(m_local + "/Docker/wsl/disk/docker_data.vhdx", kGiB, true);
-        writeFile(m_bin + "/reg.txt",
-                  lxssListing({{"{a1}",
-                                {"State    REG_DWORD    0x1", "DistributionName    REG_SZ    Ubuntu",
-                                 "Version    REG_DWORD    0x2",
-                                 "BasePath    REG_SZ    \\\\?\\" + QDir::toNativeSeparators(ubuntu),
-                                 "Flags    REG_DWORD    0xf"}},
-                               {"{b2}",
-                                {"DistributionName    REG_SZ    Debian", "Version    REG_DWORD    0x2",
-                                 "BasePath    REG_SZ    " + QDir::toNativeSeparators(debian),
-                                 "VhdFileName    REG_SZ    debian.vhdx"}},
-                               {"{c3}",
-                                {"DistributionName    REG_SZ    Legacy", "Version    REG_DWORD    0x1",
-                                 "BasePath    REG_SZ    " + QDir::toNativeSeparators(m_dir + "/Legacy")}},
-                               {"{d4}",
-                                {"DistributionName    REG_SZ    docker-desktop-data", "Version    REG_DWORD    0x2",
-                                 "BasePath    REG_SZ    " +
-                                     QDir::toNativeSeparators(m_local + "/Docker/wsl/data")}}}));
+        writeFile(
+            m_bin + "/reg.txt",
+            lxssListing(
+                {{"{a1}",
+                  {"State    REG_DWORD    0x1", "DistributionName    REG_SZ    Ubuntu",
+                   "Version    REG_DWORD    0x2",
+                   "BasePath    REG_SZ    \\\\?\\" + QDir::toNativeSeparators(ubuntu),
+                   "Flags    REG_DWORD    0xf"}},
+                 {"{b2}",
+                  {"DistributionName    REG_SZ    Debian", "Version    REG_DWORD    0x2",
+                   "BasePath    REG_SZ    " + QDir::toNativeSeparators(debian),
+                   "VhdFileName    REG_SZ    debian.vhdx"}},
+                 {"{c3}",
+                  {"DistributionName    REG_SZ    Legacy", "Version    REG_DWORD    0x1",
+                   "BasePath    REG_SZ    " + QDir::toNativeSeparators(m_dir + "/Legacy")}},
+                 {"{d4}",
+                  {"DistributionName    REG_SZ    docker-desktop-data", "Version    REG_DWORD    0x2",
+                   "BasePath    REG_SZ    " + QDir::toNativeSeparators(m_local + "/Docker/wsl/data")}}}));
         writeFile(m_bin + "/running.txt", QByteArray("Windows Subsystem for Linux Distributions:\r\n"
                                                      "Ubuntu (Default)\r\n"));
-        writeFile(m_bin + "/df-Ubuntu.txt", QByteArray("        Used    1B-blocks\n   536870912 269490393088\n"));
-        writeFile(m_bin + "/docker-df.txt",
-                  QByteArray("{\"Active\":\"1\",\"Reclaimable\":\"1.5GB (60%)\",\"Size\":\"2.5GB\",\"TotalCount\":\"4\","
-                             "\"Type\":\"Images\"}\n"
-                             "{\"Active\":\"0\",\"Reclaimable\":\"20MB (100%)\",\"Size\":\"20MB\",\"TotalCount\":\"2\","
-                             "\"Type\":\"Containers\"}\n"
-                             "{\"Active\":\"1\",\"Reclaimable\":\"300MB (50%)\",\"Size\":\"600MB\",\"TotalCount\":\"3\","
-                             "\"Type\":\"Local Volumes\"}\n"
-                             "{\"Active\":\"0\",\"Reclaimable\":\"812.4MB\",\"Size\":\"812.4MB\",\"TotalCount\":\"30\","
-                             "\"Type\":\"Build Cache\"}\n"));
+        writeFile(m_bin + "/df-Ubuntu.txt",
+                  QByteArray("        Used    1B-blocks\n   536870912 269490393088\n"));
+        writeFile(
+            m_bin + "/docker-df.txt",
+            QByteArray(
+                "{\"Active\":\"1\",\"Reclaimable\":\"1.5GB (60%)\",\"Size\":\"2.5GB\",\"TotalCount\":\"4\","
+                "\"Type\":\"Images\"}\n"
+                "{\"Active\":\"0\",\"Reclaimable\":\"20MB (100%)\",\"Size\":\"20MB\",\"TotalCount\":\"2\","
+                "\"Type\":\"Containers\"}\n"
+                "{\"Active\":\"1\",\"Reclaimable\":\"300MB (50%)\",\"Size\":\"600MB\",\"TotalCount\":\"3\","
+                "\"Type\":\"Local Volumes\"}\n"
+                "{\"Active\":\"0\",\"Reclaimable\":\"812.4MB\",\"Size\":\"812.4MB\",\"TotalCount\":\"30\","
+                "\"Type\":\"Build Cache\"}\n"));
     }
 
     const VirtualDisk *find(const QList<VirtualDisk> &disks, const QString &name) {
@@ -239,15 +244,15 @@ private slots:
     // ---- what the tools print ----
 
     void parsesRegistry() {
-        const QList<VDiskService::Distribution> found = VDiskService::parseLxss(QString::fromUtf8(lxssListing(
-            {{"{a1}",
-              {"DistributionName    REG_SZ    Ubuntu 22.04", "Version    REG_DWORD    0x2",
-               "BasePath    REG_SZ    \\\\?\\C:\\Users\\me\\My  Distros\\Ubuntu"}},
-             {"{a1}\\Sub", {"DistributionName    REG_SZ    NotADistribution"}},
-             {"{b2}",
-              {"DistributionName    REG_SZ    Old", "BasePath    REG_SZ    C:\\Old", "Version    REG_DWORD    0x1",
-               "VhdFileName    REG_SZ    other.vhdx"}},
-             {"{c3}", {"Version    REG_DWORD    0x2"}}})));
+        const QList<VDiskService::Distribution> found = VDiskService::parseLxss(QString::fromUtf8(
+            lxssListing({{"{a1}",
+                          {"DistributionName    REG_SZ    Ubuntu 22.04", "Version    REG_DWORD    0x2",
+                           "BasePath    REG_SZ    \\\\?\\C:\\Users\\me\\My  Distros\\Ubuntu"}},
+                         {"{a1}\\Sub", {"DistributionName    REG_SZ    NotADistribution"}},
+                         {"{b2}",
+                          {"DistributionName    REG_SZ    Old", "BasePath    REG_SZ    C:\\Old",
+                           "Version    REG_DWORD    0x1", "VhdFileName    REG_SZ    other.vhdx"}},
+                         {"{c3}", {"Version    REG_DWORD    0x2"}}})));
         QCOMPARE(found.size(), 2);
         QCOMPARE(found[0].name, "Ubuntu 22.04");
         QCOMPARE(found[0].basePath, "C:\\Users\\me\\My  Distros\\Ubuntu");
@@ -265,8 +270,9 @@ private slots:
         QTest::newRow("English, default marked")
             << "Windows Subsystem for Linux Distributions:\r\nUbuntu (Default)\r\ndocker-desktop\r\n"
             << QStringList{"Ubuntu", "docker-desktop"};
-        QTest::newRow("German header") << "Windows-Subsystem für Linux-Distributionen:\r\nDebian (Standard)\r\n"
-                                       << QStringList{"Debian"};
+        QTest::newRow("German header")
+            << "Windows-Subsystem für Linux-Distributionen:\r\nDebian (Standard)\r\n"
+            << QStringList{"Debian"};
         QTest::newRow("none running") << "There are no running distributions.\r\n" << none;
         QTest::newRow("a name inside another line") << "Ubuntu-Preview\r\n" << none;
         QTest::newRow("empty") << "" << none;
@@ -345,7 +351,8 @@ private slots:
         QCOMPARE(debian->virtualSizeBytes, 2 * kGiB);
         QVERIFY(!debian->running);
         QCOMPARE(debian->usedBytes, -1LL); // never asked: asking would start it
-        QVERIFY(std::abs(debian->lastWriteMs - QFileInfo(debian->path).lastModified().toMSecsSinceEpoch()) < 1000);
+        QVERIFY(std::abs(debian->lastWriteMs - QFileInfo(debian->path).lastModified().toMSecsSinceEpoch()) <
+                1000);
 
         const VirtualDisk *legacy = find(disks, "Legacy");
         QVERIFY(legacy->path.isEmpty());
@@ -389,8 +396,11 @@ private slots:
         standardMachine();
         VDiskService service;
         const QList<VirtualDisk> disks = service.discover();
-        CompactionRequest request{{*find(disks, "Ubuntu"), *find(disks, "Docker Desktop"), *find(disks, "Legacy")},
-                                  {"build-cache", "volumes"}, service.dockerCategories(), true};
+        CompactionRequest request{
+            {*find(disks, "Ubuntu"), *find(disks, "Docker Desktop"), *find(disks, "Legacy")},
+            {"build-cache", "volumes"},
+            service.dockerCategories(),
+            true};
         QList<std::pair<QString, QString>> refused;
         const QList<CompactionStep> steps = VDiskCompactor::plan(request, &refused);
         QStringList got;
@@ -453,14 +463,18 @@ private slots:
         QCOMPARE(log[5], wsl + " --list --running");
         QVERIFY(log[6].startsWith("diskpart /s "));
         QVERIFY(log[7].startsWith("diskpart /s "));
-        QCOMPARE(titles, (QStringList{"Pruning Docker: build cache", "Trimming free blocks in Ubuntu",
-                                      "Shutting down WSL", "Compacting Ubuntu", "Compacting Docker Desktop"}));
+        QCOMPARE(titles,
+                 (QStringList{"Pruning Docker: build cache", "Trimming free blocks in Ubuntu",
+                              "Shutting down WSL", "Compacting Ubuntu", "Compacting Docker Desktop"}));
         QVERIFY(lastLines.contains("100 percent completed"));
 #ifdef Q_OS_WIN
-        QCOMPARE(QString::fromUtf8(readAll(m_bin + "/script-0.txt")), VDiskCompactor::diskpartScript(docker.path));
+        QCOMPARE(QString::fromUtf8(readAll(m_bin + "/script-0.txt")),
+                 VDiskCompactor::diskpartScript(docker.path));
 #else
-        QCOMPARE(QString::fromUtf8(readAll(m_bin + "/script-0.txt")), VDiskCompactor::diskpartScript(ubuntu.path));
-        QCOMPARE(QString::fromUtf8(readAll(m_bin + "/script-1.txt")), VDiskCompactor::diskpartScript(docker.path));
+        QCOMPARE(QString::fromUtf8(readAll(m_bin + "/script-0.txt")),
+                 VDiskCompactor::diskpartScript(ubuntu.path));
+        QCOMPARE(QString::fromUtf8(readAll(m_bin + "/script-1.txt")),
+                 VDiskCompactor::diskpartScript(docker.path));
 #endif
 
         QCOMPARE(report.disks.size(), 2);
@@ -491,19 +505,27 @@ private slots:
     // Each refusal and failure: what reaches diskpart, what the report says, what is recorded.
     void refusesAndFails_data() {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("ubuntuError");  // "" when it must be compacted
+        QTest::addColumn<QString>("ubuntuError"); // "" when it must be compacted
         QTest::addColumn<QString>("debianError");
         QTest::addColumn<int>("diskpartRuns");
-        QTest::newRow("a disk changed after the listing") << "changed" << "" << "the disk file changed" << 1;
-        QTest::newRow("diskpart fails") << "diskpart" << "diskpart ended with exit code 5: DiskPart has encountered"
+        QTest::newRow("a disk changed after the listing") << "changed"
+                                                          << ""
+                                                          << "the disk file changed" << 1;
+        QTest::newRow("diskpart fails") << "diskpart"
+                                        << "diskpart ended with exit code 5: DiskPart has encountered"
                                         << "diskpart ended with exit code 5" << 2;
-        QTest::newRow("consent declined") << "declined" << "not compacted: administrator rights were declined"
+        QTest::newRow("consent declined") << "declined"
+                                          << "not compacted: administrator rights were declined"
                                           << "not compacted: administrator rights were declined" << 1;
-        QTest::newRow("in use by another process") << "held" << "" << "the disk file is in use by another process"
-                                                   << 1;
-        QTest::newRow("WSL does not stop") << "keeps-running" << "WSL was still running"
+        QTest::newRow("in use by another process") << "held"
+                                                   << ""
+                                                   << "the disk file is in use by another process" << 1;
+        QTest::newRow("WSL does not stop") << "keeps-running"
+                                           << "WSL was still running"
                                            << "WSL was still running" << 0;
-        QTest::newRow("replaced by a VHD") << "vhd" << "" << "the disk file changed" << 1;
+        QTest::newRow("replaced by a VHD") << "vhd"
+                                           << ""
+                                           << "the disk file changed" << 1;
     }
     void refusesAndFails() {
         QFETCH(QString, fault);
@@ -521,8 +543,9 @@ private slots:
             damage(debian.path, 8 * 1024 * 1024, "more");
         } else if (fault == "diskpart") {
             writeFile(m_bin + "/diskpart.exit", QByteArray("5"));
-            writeFile(m_bin + "/diskpart.err",
-                      QByteArray("DiskPart has encountered an error: The process cannot access the file.\r\n"));
+            writeFile(
+                m_bin + "/diskpart.err",
+                QByteArray("DiskPart has encountered an error: The process cannot access the file.\r\n"));
         } else if (fault == "declined") {
             writeFile(m_bin + "/diskpart.exit", QByteArray("1223"));
         } else if (fault == "held") {
@@ -556,13 +579,15 @@ private slots:
         const DiskCompaction &u = report.disks[0];
         const DiskCompaction &d = report.disks[1];
         QCOMPARE(u.compacted, ubuntuError.isEmpty());
-        QVERIFY2(ubuntuError.isEmpty() ? u.error.isEmpty() : u.error.startsWith(ubuntuError), qPrintable(u.error));
+        QVERIFY2(ubuntuError.isEmpty() ? u.error.isEmpty() : u.error.startsWith(ubuntuError),
+                 qPrintable(u.error));
         QVERIFY(!d.compacted);
         QVERIFY2(d.error.startsWith(debianError), qPrintable(d.error));
         QCOMPARE(report.declined, fault == "declined");
         QCOMPARE(callLines().filter("diskpart ").size(), diskpartRuns);
         if (fault == "keeps-running")
-            QVERIFY(report.error.contains("still running 1.5 s") || report.error.contains("still running 1 s"));
+            QVERIFY(report.error.contains("still running 1.5 s") ||
+                    report.error.contains("still running 1 s"));
     }
 
     void pruneOnlyWhileDockerRuns() {
@@ -604,15 +629,16 @@ private slots:
         standardMachine();
         QTemporaryDir data;
         const CliRun run = runCli(
-            {"clean", "vdisks", "Ubuntu", "Docker Desktop", "--prune", "build-cache", "--dry-run", "--json"}, data.path());
+            {"clean", "vdisks", "Ubuntu", "Docker Desktop", "--prune", "build-cache", "--dry-run", "--json"},
+            data.path());
         QCOMPARE(run.status, 0);
         const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
         QVERIFY(doc["dryRun"].toBool());
         QStringList planned;
         for (const QJsonValue &v : doc["planned"].toArray())
             planned << v.toObject()["name"].toString();
-        QCOMPARE(planned, (QStringList{"Pruning Docker: build cache", "Shutting down WSL", "Compacting Ubuntu",
-                                       "Compacting Docker Desktop"}));
+        QCOMPARE(planned, (QStringList{"Pruning Docker: build cache", "Shutting down WSL",
+                                       "Compacting Ubuntu", "Compacting Docker Desktop"}));
         QVERIFY(doc["freed"].toArray().isEmpty());
         const QString log = callLines().join('\n');
         QVERIFY(!log.contains("prune"));
@@ -625,7 +651,8 @@ private slots:
     void cliRefusesUnknownNames_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("unknown disk") << QStringList{"clean", "vdisks", "Fedora", "--dry-run"};
-        QTest::newRow("unknown category") << QStringList{"clean", "vdisks", "--prune", "everything", "--dry-run"};
+        QTest::newRow("unknown category")
+            << QStringList{"clean", "vdisks", "--prune", "everything", "--dry-run"};
         QTest::newRow("repeated --prune")
             << QStringList{"clean", "vdisks", "--prune", "images", "--prune=volumes", "--dry-run"};
     }

@@ -118,10 +118,11 @@ inline void damage(const QString &path, qint64 offset, const QByteArray &bytes =
 //             script selects with qemu-img convert (to a temporary file, then into place).
 //             With bin/diskpart.exit it prints bin/diskpart.err instead and compacts nothing.
 inline void writeVDiskTools(const QString &bin) {
-    writeFakeTool(bin, "reg",
-                  "d=$(dirname \"$0\"); echo \"reg $*\" >> \"$d/calls.log\"; cat \"$d/reg.txt\" 2>/dev/null\n",
-                  "append \"{self}/../calls.log\" reg {args}\\n\n"
-                  "out-file \"{self}/../reg.txt\"\n");
+    writeFakeTool(
+        bin, "reg",
+        "d=$(dirname \"$0\"); echo \"reg $*\" >> \"$d/calls.log\"; cat \"$d/reg.txt\" 2>/dev/null\n",
+        "append \"{self}/../calls.log\" reg {args}\\n\n"
+        "out-file \"{self}/../reg.txt\"\n");
     writeFakeTool(bin, "wsl",
                   "d=$(dirname \"$0\"); echo \"wsl $*\" >> \"$d/calls.log\"\n"
                   "case \"$1\" in\n"
@@ -150,27 +151,31 @@ inline void writeVDiskTools(const QString &bin) {
                   "if-arg 1 info out 27.1.1\n"
                   "if-arg 1 system out-file \"{self}/../docker-df.txt\"\n"
                   "out Total reclaimed space: 0B\n");
-    writeFakeTool(bin, "diskpart",
-                  "d=$(dirname \"$0\"); echo \"diskpart $*\" >> \"$d/calls.log\"\n"
-                  "n=$(ls \"$d\" | grep -c '^script-'); cp \"$2\" \"$d/script-$n.txt\"\n"
-                  "echo '  100 percent completed'\n"
-                  "if [ -f \"$d/diskpart.exit\" ]; then cat \"$d/diskpart.err\"; exit \"$(cat \"$d/diskpart.exit\")\"; fi\n"
-                  "disk=$(sed -n 's/^select vdisk file=\"\\(.*\\)\"\\r*$/\\1/p' \"$2\")\n"
-                  "qemu-img convert -O vhdx \"$disk\" \"$disk.compacting\" && cat \"$disk.compacting\" > \"$disk\" "
-                  "&& rm \"$disk.compacting\" || exit 4\n"
-                  "echo 'DiskPart successfully compacted the virtual disk file.'\n",
-                  "append \"{self}/../calls.log\" diskpart {args}\\n\n"
-                  "copy \"{arg2}\" \"{self}/../script-0.txt\"\n"
-                  "out   100 percent completed\n"
-                  "out-file \"{self}/../diskpart.err\"\n"
-                  "exit-file \"{self}/../diskpart.exit\"\n"
-                  "out DiskPart successfully compacted the virtual disk file.\n");
+    writeFakeTool(
+        bin, "diskpart",
+        "d=$(dirname \"$0\"); echo \"diskpart $*\" >> \"$d/calls.log\"\n"
+        "n=$(ls \"$d\" | grep -c '^script-'); cp \"$2\" \"$d/script-$n.txt\"\n"
+        "echo '  100 percent completed'\n"
+        "if [ -f \"$d/diskpart.exit\" ]; then cat \"$d/diskpart.err\"; exit \"$(cat \"$d/diskpart.exit\")\"; "
+        "fi\n"
+        "disk=$(sed -n 's/^select vdisk file=\"\\(.*\\)\"\\r*$/\\1/p' \"$2\")\n"
+        "qemu-img convert -O vhdx \"$disk\" \"$disk.compacting\" && cat \"$disk.compacting\" > \"$disk\" "
+        "&& rm \"$disk.compacting\" || exit 4\n"
+        "echo 'DiskPart successfully compacted the virtual disk file.'\n",
+        "append \"{self}/../calls.log\" diskpart {args}\\n\n"
+        "copy \"{arg2}\" \"{self}/../script-0.txt\"\n"
+        "out   100 percent completed\n"
+        "out-file \"{self}/../diskpart.err\"\n"
+        "exit-file \"{self}/../diskpart.exit\"\n"
+        "out DiskPart successfully compacted the virtual disk file.\n");
 }
 
 // What reg query prints for Lxss with the given subkeys, each "{guid}" and its value lines.
 inline QByteArray lxssListing(const QList<std::pair<QString, QStringList>> &keys) {
-    const QString root = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Lxss");
-    QString out = QStringLiteral("\r\n") + root + QStringLiteral("\r\n    DefaultDistribution    REG_SZ    {1}\r\n\r\n");
+    const QString root =
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Lxss");
+    QString out = QStringLiteral("\r\n") + root +
+                  QStringLiteral("\r\n    DefaultDistribution    REG_SZ    {1}\r\n\r\n");
     for (const auto &[key, values] : keys) {
         out += root + u'\\' + key + QStringLiteral("\r\n");
         for (const QString &v : values)

@@ -269,10 +269,11 @@ int cleanVDisks(CleanSession &session) {
 
     QList<VirtualDisk> chosen;
     for (const QString &name : session.args()) {
-        const auto match = std::find_if(hub.vdisks.items.cbegin(), hub.vdisks.items.cend(), [&](const VirtualDisk &d) {
-            return d.name.compare(name, Qt::CaseInsensitive) == 0 ||
-                   (!d.path.isEmpty() && d.path.compare(name, fs::kPathCase) == 0);
-        });
+        const auto match =
+            std::find_if(hub.vdisks.items.cbegin(), hub.vdisks.items.cend(), [&](const VirtualDisk &d) {
+                return d.name.compare(name, Qt::CaseInsensitive) == 0 ||
+                       (!d.path.isEmpty() && d.path.compare(name, fs::kPathCase) == 0);
+            });
         if (match == hub.vdisks.items.cend())
             throw CliError{2, QStringLiteral("no virtual disk named %1").arg(name)};
         chosen << *match;
@@ -296,11 +297,13 @@ int cleanVDisks(CleanSession &session) {
             if (d.name == name)
                 refusals.push_back({name, d.path, 0, why});
     }
-    session.setPlanWords(QStringLiteral("would run"), QStringLiteral("to run"), QStringLiteral("Run these %1 steps?"));
+    session.setPlanWords(QStringLiteral("would run"), QStringLiteral("to run"),
+                         QStringLiteral("Run these %1 steps?"));
     if (!steps.isEmpty())
-        printNote(QStringLiteral("WSL will be shut down: every distribution and Docker Desktop's engine stop, and open "
-                                 "Linux shells close. Nothing inside the disks is deleted. diskpart asks for "
-                                 "administrator rights and can take long."));
+        printNote(QStringLiteral(
+            "WSL will be shut down: every distribution and Docker Desktop's engine stop, and open "
+            "Linux shells close. Nothing inside the disks is deleted. diskpart asks for "
+            "administrator rights and can take long."));
     if (steps.isEmpty() || !session.approve(plan))
         return session.report(plan, refusals);
 

@@ -7,7 +7,9 @@ namespace quenra::cli {
 
 namespace {
 
-QString sizeOrDash(qint64 bytes) { return bytes < 0 ? QStringLiteral("—") : formatBytes(bytes); }
+QString sizeOrDash(qint64 bytes) {
+    return bytes < 0 ? QStringLiteral("—") : formatBytes(bytes);
+}
 
 int runVDisks(const Invocation &inv) {
     if (!inv.args.isEmpty())
@@ -47,7 +49,8 @@ int runVDisks(const Invocation &inv) {
 }
 
 const VerbRegistration reg(QStringLiteral("vdisks"),
-                           QStringLiteral("Virtual disks of WSL distributions and Docker Desktop"), runVDisks);
+                           QStringLiteral("Virtual disks of WSL distributions and Docker Desktop"),
+                           runVDisks);
 
 } // namespace
 } // namespace quenra::cli

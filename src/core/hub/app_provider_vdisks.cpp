@@ -18,7 +18,7 @@ struct VDiskCompaction {
 
 QString recordName(const VirtualDisk &disk) {
     return disk.name + (disk.kind == VirtualDisk::kKindDocker ? QStringLiteral(" (Docker disk)")
-                                                               : QStringLiteral(" (WSL disk)"));
+                                                              : QStringLiteral(" (WSL disk)"));
 }
 
 } // namespace
@@ -92,8 +92,8 @@ void AppProvider::compactVDisks(const CompactionRequest &request, std::function<
                     continue;
                 for (const VirtualDisk &disk : std::as_const(result.measured))
                     if (disk.path == outcome.path)
-                        records << _recordClean(recordName(disk), QStringLiteral("vdisk"), outcome.shrankBytes(),
-                                                disk.path);
+                        records << _recordClean(recordName(disk), QStringLiteral("vdisk"),
+                                                outcome.shrankBytes(), disk.path);
             }
             for (const VirtualDisk &disk : std::as_const(result.measured)) {
                 for (VirtualDisk &listed : vdisks.items) {

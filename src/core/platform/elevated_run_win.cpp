@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <windows.h>
 
 namespace quenra::platform {
 
@@ -128,7 +128,9 @@ ProcessResult runElevated(const QString &program, const QStringList &args, int t
     return result;
 }
 
-bool elevationDeclined(const ProcessResult &result) { return result.exitCode == kElevationDeclined; }
+bool elevationDeclined(const ProcessResult &result) {
+    return result.exitCode == kElevationDeclined;
+}
 
 bool fileHeldByAnotherProcess(const QString &path) {
     const std::wstring native = QDir::toNativeSeparators(path).toStdWString();

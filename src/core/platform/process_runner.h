@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QtGlobal>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <atomic>
 #include <functional>

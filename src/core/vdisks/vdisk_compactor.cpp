@@ -25,8 +25,10 @@ QString commandText(const QString &program, const QStringList &args) {
 }
 
 QStringList trimArgs(const QString &distribution) {
-    return {QStringLiteral("-d"),   distribution,          QStringLiteral("-u"), QStringLiteral("root"),
-            QStringLiteral("--exec"), QStringLiteral("fstrim"), QStringLiteral("-a")};
+    return {QStringLiteral("-d"),     distribution,
+            QStringLiteral("-u"),     QStringLiteral("root"),
+            QStringLiteral("--exec"), QStringLiteral("fstrim"),
+            QStringLiteral("-a")};
 }
 
 // The last line a tool wrote, for a message.
@@ -42,14 +44,16 @@ QString failure(const QString &program, const platform::ProcessResult &result) {
     if (!result.error.isEmpty())
         return result.error;
     const QString last = lastLineOf(result);
-    return last.isEmpty() ? QStringLiteral("%1 ended with exit code %2").arg(program).arg(result.exitCode)
-                          : QStringLiteral("%1 ended with exit code %2: %3").arg(program).arg(result.exitCode).arg(last);
+    return last.isEmpty()
+               ? QStringLiteral("%1 ended with exit code %2").arg(program).arg(result.exitCode)
+               : QStringLiteral("%1 ended with exit code %2: %3").arg(program).arg(result.exitCode).arg(last);
 }
 
 } // namespace
 
 QString VDiskCompactor::diskpartScript(const QString &path) {
-    return QStringLiteral("select vdisk file=\"%1\"\r\nattach vdisk readonly\r\ncompact vdisk\r\ndetach vdisk\r\nexit\r\n")
+    return QStringLiteral("select vdisk file=\"%1\"\r\nattach vdisk readonly\r\ncompact vdisk\r\ndetach "
+                          "vdisk\r\nexit\r\n")
         .arg(QDir::toNativeSeparators(path));
 }
 
@@ -85,13 +89,19 @@ QList<CompactionStep> VDiskCompactor::plan(const CompactionRequest &request,
     using Kind = CompactionStep::Kind;
     const QString docker = VDiskService::dockerTool();
     const QString wsl = VDiskService::wslTool();
-    const bool dockerDisk = std::any_of(accepted.cbegin(), accepted.cend(),
-                                        [](const VirtualDisk &d) { return d.kind == VirtualDisk::kKindDocker; });
+    const bool dockerDisk = std::any_of(accepted.cbegin(), accepted.cend(), [](const VirtualDisk &d) {
+        return d.kind == VirtualDisk::kKindDocker;
+    });
     if (dockerDisk) {
         for (const DockerCategory &c : request.categories) {
             if (request.prune.contains(c.id))
-                steps.push_back({Kind::prune, QStringLiteral("Pruning Docker: ") + c.label.toLower(),
-                                 commandText(docker, c.pruneArgs), c.pruneArgs, {}, {}, c.reclaimableBytes});
+                steps.push_back({Kind::prune,
+                                 QStringLiteral("Pruning Docker: ") + c.label.toLower(),
+                                 commandText(docker, c.pruneArgs),
+                                 c.pruneArgs,
+                                 {},
+                                 {},
+                                 c.reclaimableBytes});
         }
     }
     if (request.trim) {
@@ -102,13 +112,24 @@ QList<CompactionStep> VDiskCompactor::plan(const CompactionRequest &request,
         }
     }
     const QStringList shutdown{QStringLiteral("--shutdown")};
-    steps.push_back({Kind::shutdown, QStringLiteral("Shutting down WSL"), commandText(wsl, shutdown), shutdown, {}, {}, 0});
+    steps.push_back({Kind::shutdown,
+                     QStringLiteral("Shutting down WSL"),
+                     commandText(wsl, shutdown),
+                     shutdown,
+                     {},
+                     {},
+                     0});
     for (const VirtualDisk &d : accepted)
-        steps.push_back({Kind::compact, QStringLiteral("Compacting ") + d.name,
-                         QStringLiteral("diskpart /s SCRIPT (select vdisk file=\"%1\", attach vdisk readonly, compact "
-                                        "vdisk, detach vdisk)")
-                             .arg(QDir::toNativeSeparators(d.path)),
-                         {}, d.name, d.path, d.sizeBytes});
+        steps.push_back(
+            {Kind::compact,
+             QStringLiteral("Compacting ") + d.name,
+             QStringLiteral("diskpart /s SCRIPT (select vdisk file=\"%1\", attach vdisk readonly, compact "
+                            "vdisk, detach vdisk)")
+                 .arg(QDir::toNativeSeparators(d.path)),
+             {},
+             d.name,
+             d.path,
+             d.sizeBytes});
     return steps;
 }
 
@@ -179,22 +200,23 @@ CompactionReport VDiskCompactor::run(const CompactionRequest &request,
                 report.notes << QStringLiteral("Docker is not running: %1 skipped").arg(step.command);
                 break;
             }
-            const platform::ProcessResult r = platform::runProcess(VDiskService::dockerTool(), step.args, {},
-                                                                   VDiskService::kToolTimeoutMs, cancelFlag(), lastLine);
+            const platform::ProcessResult r =
+                platform::runProcess(VDiskService::dockerTool(), step.args, {}, VDiskService::kToolTimeoutMs,
+                                     cancelFlag(), lastLine);
             if (!r.ok())
                 report.notes << failure(step.command, r);
             break;
         }
         case CompactionStep::Kind::trim: {
-            const platform::ProcessResult r =
-                platform::runProcess(wsl, step.args, {}, VDiskService::kToolTimeoutMs, cancelFlag(), lastLine);
+            const platform::ProcessResult r = platform::runProcess(
+                wsl, step.args, {}, VDiskService::kToolTimeoutMs, cancelFlag(), lastLine);
             if (!r.ok())
                 report.notes << failure(step.command, r);
             break;
         }
         case CompactionStep::Kind::shutdown: {
-            const platform::ProcessResult r = platform::runProcess(wsl, step.args, {},
-                                                                   VDiskService::kToolTimeoutMs, cancelFlag(), lastLine);
+            const platform::ProcessResult r = platform::runProcess(
+                wsl, step.args, {}, VDiskService::kToolTimeoutMs, cancelFlag(), lastLine);
             // WSL absent: nothing runs, nothing to stop.
             if (r.started && !r.ok()) {
                 report.error = QStringLiteral("WSL could not be shut down: ") + failure(step.command, r);
@@ -203,8 +225,9 @@ CompactionReport VDiskCompactor::run(const CompactionRequest &request,
             now.lastLine = QStringLiteral("Waiting until no distribution runs");
             tell();
             if (r.started && !waitUntilStopped()) {
-                report.error = QStringLiteral("WSL was still running %1 s after the shutdown; nothing was compacted")
-                                   .arg(stopWaitMs / 1000);
+                report.error =
+                    QStringLiteral("WSL was still running %1 s after the shutdown; nothing was compacted")
+                        .arg(stopWaitMs / 1000);
                 break;
             }
             break;
@@ -234,15 +257,18 @@ CompactionReport VDiskCompactor::run(const CompactionRequest &request,
             const std::optional<fs::FileStatus> before = fs::statNoFollow(fs::toNative(step.diskPath));
             if (before)
                 outcome.beforeBytes = before->allocated;
-            QTemporaryFile script(QDir(platform::tempDir()).filePath(QStringLiteral("quenra-diskpart-XXXXXX.txt")));
-            if (!script.open() || script.write(diskpartScript(step.diskPath).toUtf8()) < 0 || !script.flush()) {
+            QTemporaryFile script(
+                QDir(platform::tempDir()).filePath(QStringLiteral("quenra-diskpart-XXXXXX.txt")));
+            if (!script.open() || script.write(diskpartScript(step.diskPath).toUtf8()) < 0 ||
+                !script.flush()) {
                 outcome.error = QStringLiteral("could not write diskpart's script");
                 break;
             }
             script.close();
-            const platform::ProcessResult r = platform::runElevated(
-                QStringLiteral("diskpart"), {QStringLiteral("/s"), QDir::toNativeSeparators(script.fileName())},
-                kDiskpartTimeoutMs, cancelFlag(), lastLine);
+            const platform::ProcessResult r =
+                platform::runElevated(QStringLiteral("diskpart"),
+                                      {QStringLiteral("/s"), QDir::toNativeSeparators(script.fileName())},
+                                      kDiskpartTimeoutMs, cancelFlag(), lastLine);
             if (platform::elevationDeclined(r)) {
                 report.declined = true;
                 outcome.error = QStringLiteral("not compacted: administrator rights were declined");

@@ -25,10 +25,10 @@ struct CompactionRequest {
 struct CompactionStep {
     enum class Kind { prune, trim, shutdown, compact };
     Kind kind = Kind::compact;
-    QString title;     // what the user reads
-    QString command;   // the command line it runs, for plans
-    QStringList args;  // prune, trim, shutdown: what the tool gets
-    QString diskName;  // compact steps: the disk
+    QString title;    // what the user reads
+    QString command;  // the command line it runs, for plans
+    QStringList args; // prune, trim, shutdown: what the tool gets
+    QString diskName; // compact steps: the disk
     QString diskPath;
     qint64 sizeBytes = 0; // what it concerns: a category's reclaimable bytes, a disk's size
 };

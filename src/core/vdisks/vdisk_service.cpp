@@ -20,7 +20,9 @@ const QRegularExpression &lineEnds() {
     return re;
 }
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -30,7 +32,8 @@ QString VDiskService::Distribution::diskPath() const {
 
 QList<VDiskService::Distribution> VDiskService::parseLxss(const QString &regOutput) {
     // "    Name    REG_TYPE    Data": the data keeps its own blanks.
-    static const QRegularExpression valueLine(QStringLiteral("^\\s+(\\S.*?)\\s{2,}(REG_[A-Z0-9_]+)(?:\\s{2,}(.*))?$"));
+    static const QRegularExpression valueLine(
+        QStringLiteral("^\\s+(\\S.*?)\\s{2,}(REG_[A-Z0-9_]+)(?:\\s{2,}(.*))?$"));
     QList<Distribution> found;
     bool inDistribution = false;
     for (const QString &line : regOutput.split(lineEnds())) {
@@ -96,7 +99,8 @@ std::optional<std::pair<qint64, qint64>> VDiskService::parseDf(const QString &ou
 }
 
 qint64 VDiskService::parseDockerSize(const QString &text) {
-    static const QRegularExpression size(QStringLiteral("^\\s*([0-9]+(?:\\.[0-9]+)?)\\s*([kKMGTP]?)(i?)B\\b"));
+    static const QRegularExpression size(
+        QStringLiteral("^\\s*([0-9]+(?:\\.[0-9]+)?)\\s*([kKMGTP]?)(i?)B\\b"));
     const QRegularExpressionMatch m = size.match(text);
     if (!m.hasMatch())
         return 0;
@@ -110,13 +114,25 @@ qint64 VDiskService::parseDockerSize(const QString &text) {
 
 QList<DockerCategory> VDiskService::parseDockerDf(const QString &output) {
     QList<DockerCategory> categories = {
-        {QStringLiteral("build-cache"), QStringLiteral("Build cache"), 0, false,
+        {QStringLiteral("build-cache"),
+         QStringLiteral("Build cache"),
+         0,
+         false,
          {QStringLiteral("builder"), QStringLiteral("prune"), QStringLiteral("-f")}},
-        {QStringLiteral("images"), QStringLiteral("Dangling images"), 0, false,
+        {QStringLiteral("images"),
+         QStringLiteral("Dangling images"),
+         0,
+         false,
          {QStringLiteral("image"), QStringLiteral("prune"), QStringLiteral("-f")}},
-        {QStringLiteral("containers"), QStringLiteral("Stopped containers"), 0, false,
+        {QStringLiteral("containers"),
+         QStringLiteral("Stopped containers"),
+         0,
+         false,
          {QStringLiteral("container"), QStringLiteral("prune"), QStringLiteral("-f")}},
-        {QStringLiteral("volumes"), QStringLiteral("Unused volumes"), 0, true,
+        {QStringLiteral("volumes"),
+         QStringLiteral("Unused volumes"),
+         0,
+         true,
          {QStringLiteral("volume"), QStringLiteral("prune"), QStringLiteral("-f")}},
     };
     const QHash<QString, QString> byType = {{QStringLiteral("Build Cache"), QStringLiteral("build-cache")},
@@ -142,7 +158,9 @@ QString VDiskService::wslTool() {
 #endif
 }
 
-QString VDiskService::dockerTool() { return QStringLiteral("docker"); }
+QString VDiskService::dockerTool() {
+    return QStringLiteral("docker");
+}
 
 QStringList VDiskService::dockerDiskPaths() {
     const QString root = platform::joinPath(platform::localAppData(), QStringLiteral("Docker/wsl"));
@@ -157,12 +175,13 @@ QStringList VDiskService::dockerDistributionNames() {
 
 QList<VDiskService::Distribution> VDiskService::distributions(QString *error) const {
     const platform::ProcessResult result =
-        platform::runProcess(QStringLiteral("reg"), {QStringLiteral("query"), kLxssKey, QStringLiteral("/s")}, {},
-                             kToolTimeoutMs, cancelFlag());
+        platform::runProcess(QStringLiteral("reg"), {QStringLiteral("query"), kLxssKey, QStringLiteral("/s")},
+                             {}, kToolTimeoutMs, cancelFlag());
     if (!result.ok()) {
         // No key is no WSL: nothing to report.
         if (error && !result.error.isEmpty())
-            *error = QStringLiteral("Could not read the WSL distributions from the registry: ") + result.error;
+            *error =
+                QStringLiteral("Could not read the WSL distributions from the registry: ") + result.error;
         return {};
     }
     return parseLxss(result.out);
@@ -176,18 +195,19 @@ QStringList VDiskService::runningDistributions(const QStringList &known) const {
 }
 
 bool VDiskService::dockerRunning() const {
-    return platform::runProcess(dockerTool(),
-                                {QStringLiteral("info"), QStringLiteral("--format"),
-                                 QStringLiteral("{{.ServerVersion}}")},
-                                {}, kToolTimeoutMs, cancelFlag())
+    return platform::runProcess(
+               dockerTool(),
+               {QStringLiteral("info"), QStringLiteral("--format"), QStringLiteral("{{.ServerVersion}}")}, {},
+               kToolTimeoutMs, cancelFlag())
         .ok();
 }
 
 QList<DockerCategory> VDiskService::dockerCategories() const {
-    const platform::ProcessResult result = platform::runProcess(
-        dockerTool(),
-        {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"), QStringLiteral("{{json .}}")}, {},
-        kToolTimeoutMs, cancelFlag());
+    const platform::ProcessResult result =
+        platform::runProcess(dockerTool(),
+                             {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"),
+                              QStringLiteral("{{json .}}")},
+                             {}, kToolTimeoutMs, cancelFlag());
     if (!result.ok())
         return {};
     return parseDockerDf(result.out);
@@ -196,8 +216,8 @@ QList<DockerCategory> VDiskService::dockerCategories() const {
 std::optional<std::pair<qint64, qint64>> VDiskService::usedInside(const QString &distribution) const {
     const platform::ProcessResult result = platform::runProcess(
         wslTool(),
-        {QStringLiteral("-d"), distribution, QStringLiteral("--exec"), QStringLiteral("df"), QStringLiteral("-B1"),
-         QStringLiteral("--output=used,size"), QStringLiteral("/")},
+        {QStringLiteral("-d"), distribution, QStringLiteral("--exec"), QStringLiteral("df"),
+         QStringLiteral("-B1"), QStringLiteral("--output=used,size"), QStringLiteral("/")},
         {}, kToolTimeoutMs, cancelFlag());
     if (!result.ok())
         return std::nullopt;
@@ -230,7 +250,8 @@ void VDiskService::examine(VirtualDisk &disk) {
     }
 }
 
-void VDiskService::discover(const std::function<bool(VirtualDisk)> &sink, QString *error, bool *dockerUp) const {
+void VDiskService::discover(const std::function<bool(VirtualDisk)> &sink, QString *error,
+                            bool *dockerUp) const {
     const QList<Distribution> found = distributions(error);
     QStringList names = dockerDistributionNames();
     for (const Distribution &d : found)
@@ -258,7 +279,8 @@ void VDiskService::discover(const std::function<bool(VirtualDisk)> &sink, QStrin
         disk.kind = dockers ? VirtualDisk::kKindDocker : VirtualDisk::kKindWsl;
         disk.running = running.contains(d.name) || (dockers && docker);
         if (d.version < 2) {
-            disk.problem = QStringLiteral("a WSL 1 distribution: its files are in a folder, not in a virtual disk");
+            disk.problem =
+                QStringLiteral("a WSL 1 distribution: its files are in a folder, not in a virtual disk");
         } else {
             disk.path = d.diskPath();
             listed << QDir::cleanPath(disk.path);

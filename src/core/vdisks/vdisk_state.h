@@ -19,7 +19,7 @@ struct VDiskState {
     QList<DockerCategory> dockerCategories; // only while Docker runs
 
     bool compacting = false;
-    CompactionProgress progress;           // of the compaction under way
+    CompactionProgress progress; // of the compaction under way
     std::optional<CompactionReport> lastReport;
 };
 

@@ -47,7 +47,9 @@ std::uint64_t le(const unsigned char *p, int bytes) {
     return v;
 }
 
-bool sameGuid(const unsigned char *p, const Guid &g) { return std::memcmp(p, g.data(), g.size()) == 0; }
+bool sameGuid(const unsigned char *p, const Guid &g) {
+    return std::memcmp(p, g.data(), g.size()) == 0;
+}
 
 // A structure whose checksum field (at 4) is computed with that field as zero.
 bool checksumMatches(std::vector<unsigned char> block) {

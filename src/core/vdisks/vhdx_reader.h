@@ -16,8 +16,8 @@ namespace quenra::vdisks {
 
 struct VhdxInfo {
     bool valid = false;
-    bool opened = true;           // false when the file could not be opened (another program holds it)
-    std::string problem;          // why the file is not a usable VHDX; empty when valid
+    bool opened = true;            // false when the file could not be opened (another program holds it)
+    std::string problem;           // why the file is not a usable VHDX; empty when valid
     std::uint64_t virtualSize = 0; // bytes the disk offers to the system inside it
     int currentHeader = 0;         // 1 or 2
     std::uint64_t sequenceNumber = 0;

@@ -46,8 +46,8 @@ struct DockerCategory {
     QString id;    // "build-cache", "images", "containers", "volumes"
     QString label; // as the screen names it
     qint64 reclaimableBytes = 0;
-    bool risky = false;      // data a user may still want; never ticked by default
-    QStringList pruneArgs;   // the docker command that prunes it
+    bool risky = false;    // data a user may still want; never ticked by default
+    QStringList pruneArgs; // the docker command that prunes it
     bool operator==(const DockerCategory &) const = default;
 };
 

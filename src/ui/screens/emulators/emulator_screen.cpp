@@ -6,6 +6,7 @@
 #include "hub/app_provider.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
+#include "kit/busy_buttons.h"
 #include "kit/card.h"
 #include "kit/clear_scroll_area.h"
 #include "kit/dark_dialog.h"
@@ -137,17 +138,12 @@ EmulatorScreen::EmulatorScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     m_totalPill->setObjectName(QStringLiteral("totalPill"));
     m_header->addTrailing(m_totalPill);
     // The button while idle, and its disabled stand-in while a scan runs.
-    m_scanButton = new GradientButton(
-        QStringLiteral("Scan"), QStringLiteral("search"), [this] { m_hub->scanEmulators(); }, this);
-    m_scanButton->setObjectName(QStringLiteral("scanButton"));
-    m_scanButton->setFill(kAccent);
-    m_scanButton->setMinimumWidth(130);
-    m_header->addTrailing(m_scanButton);
-    m_scanningButton =
-        new GradientButton(QStringLiteral("Scanning…"), QStringLiteral("hourglass_empty"), {}, this);
-    m_scanningButton->setObjectName(QStringLiteral("scanningButton"));
-    m_scanningButton->setMinimumWidth(130);
-    m_header->addTrailing(m_scanningButton);
+    m_scanButtons = std::make_unique<BusyButtons>(
+        m_header,
+        BusyButtons::Face{QStringLiteral("Scan"), QStringLiteral("search"), QStringLiteral("scanButton")},
+        BusyButtons::Face{QStringLiteral("Scanning…"), QStringLiteral("hourglass_empty"),
+                          QStringLiteral("scanningButton")},
+        kAccent, [this] { m_hub->scanEmulators(); }, this);
 
     m_scanError = new Label(QString(), 12, 500, Palette::junk, this);
     m_scanError->setObjectName(QStringLiteral("scanError"));
@@ -210,8 +206,7 @@ void EmulatorScreen::refresh() {
         m_header->setSubtitle(countAndSize(items.size(), total) + QStringLiteral(" total"));
     m_totalPill->setText(formatBytes(total));
     m_totalPill->setVisible(!items.isEmpty() && !scanning);
-    m_scanButton->setVisible(!scanning);
-    m_scanningButton->setVisible(scanning);
+    m_scanButtons->setBusy(scanning);
     m_scanError->setText(m_hub->emulatorScanError);
     m_scanError->setVisible(!m_hub->emulatorScanError.isEmpty());
     m_progress->setVisible(scanning);

@@ -5,6 +5,7 @@
 #include "hub/app_provider.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
+#include "kit/busy_buttons.h"
 #include "kit/card.h"
 #include "kit/check_box.h"
 #include "kit/clear_scroll_area.h"
@@ -34,7 +35,9 @@ namespace {
 
 const QColor kAccent = Palette::lightBlue;
 
-QString sizeOrDash(qint64 bytes) { return bytes < 0 ? QStringLiteral("—") : formatBytes(bytes); }
+QString sizeOrDash(qint64 bytes) {
+    return bytes < 0 ? QStringLiteral("—") : formatBytes(bytes);
+}
 
 void clear(QVBoxLayout *layout) {
     while (QLayoutItem *old = layout->takeAt(0)) {
@@ -58,27 +61,29 @@ public:
         auto *name = new ElidedLabel(disk.name, 13, 600, Palette::white, 1, this);
         name->setObjectName(QStringLiteral("diskName"));
         texts->addWidget(name);
-        auto *path = new ElidedLabel(disk.path.isEmpty() ? QStringLiteral("No virtual disk") : disk.path, 10, 400,
-                                     Palette::textSmall, 1, this);
+        auto *path = new ElidedLabel(disk.path.isEmpty() ? QStringLiteral("No virtual disk") : disk.path, 10,
+                                     400, Palette::textSmall, 1, this);
         path->setElideMode(Qt::ElideMiddle);
         texts->addWidget(path);
         QString facts = QStringLiteral("%1 on disk  •  %2 virtual  •  %3 used inside")
                             .arg(sizeOrDash(disk.sizeBytes), sizeOrDash(disk.virtualSizeBytes),
                                  sizeOrDash(disk.usedBytes));
         if (disk.lastWriteMs > 0)
-            facts += QStringLiteral("  •  written ") +
-                     QLocale().toString(QDateTime::fromMSecsSinceEpoch(disk.lastWriteMs), QLocale::ShortFormat);
+            facts +=
+                QStringLiteral("  •  written ") +
+                QLocale().toString(QDateTime::fromMSecsSinceEpoch(disk.lastWriteMs), QLocale::ShortFormat);
         auto *measures = new ElidedLabel(facts, 11, 400, Palette::textSmall, 1, this);
         measures->setObjectName(QStringLiteral("diskFacts"));
         texts->addWidget(measures);
         if (!disk.problem.isEmpty()) {
-            auto *problem = new ElidedLabel(QStringLiteral("Not touched: ") + disk.problem, 11, 500, Palette::junk, 2,
-                                            this);
+            auto *problem = new ElidedLabel(QStringLiteral("Not touched: ") + disk.problem, 11, 500,
+                                            Palette::junk, 2, this);
             problem->setObjectName(QStringLiteral("diskProblem"));
             texts->addWidget(problem);
         } else if (disk.reclaimableBytes() > 0) {
-            auto *back = new Label(QStringLiteral("≈ %1 could be won back").arg(formatBytes(disk.reclaimableBytes())),
-                                   11, 600, Palette::positive, this);
+            auto *back =
+                new Label(QStringLiteral("≈ %1 could be won back").arg(formatBytes(disk.reclaimableBytes())),
+                          11, 600, Palette::positive, this);
             back->setObjectName(QStringLiteral("wonBack"));
             texts->addWidget(back);
         }
@@ -86,13 +91,16 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
-        row->addWidget(glyphTile(docker ? QStringLiteral("inventory_2") : QStringLiteral("terminal"), color, this));
+        row->addWidget(
+            glyphTile(docker ? QStringLiteral("inventory_2") : QStringLiteral("terminal"), color, this));
         row->addLayout(texts, 1);
-        row->addWidget(Badge::tinted(docker ? QStringLiteral("Docker") : QStringLiteral("WSL %1").arg(disk.wslVersion),
-                                     color, 10, 700, 0.15, this));
-        auto *state = disk.running ? Badge::tinted(QStringLiteral("Running"), Palette::green, 10, 700, 0.15, this)
-                                   : new Badge(QStringLiteral("Stopped"), Palette::textSmall,
-                                               Palette::whiteAlpha(0.06), 10, 500, this);
+        row->addWidget(
+            Badge::tinted(docker ? QStringLiteral("Docker") : QStringLiteral("WSL %1").arg(disk.wslVersion),
+                          color, 10, 700, 0.15, this));
+        auto *state = disk.running
+                          ? Badge::tinted(QStringLiteral("Running"), Palette::green, 10, 700, 0.15, this)
+                          : new Badge(QStringLiteral("Stopped"), Palette::textSmall,
+                                      Palette::whiteAlpha(0.06), 10, 500, this);
         state->setObjectName(QStringLiteral("runState"));
         row->addWidget(state);
         row->addWidget(Badge::tinted(sizeOrDash(disk.sizeBytes), kAccent, 11, 700, 0.15, this));
@@ -116,17 +124,12 @@ VDiskScreen::VDiskScreen(AppProvider *hub, QWidget *parent) : QWidget(parent), m
     m_compactAll->setObjectName(QStringLiteral("compactAllButton"));
     m_compactAll->setFill(Palette::orange);
     m_header->addTrailing(m_compactAll);
-    m_scanButton = new GradientButton(
-        QStringLiteral("Scan"), QStringLiteral("search"), [this] { m_hub->scanVDisks(); }, this);
-    m_scanButton->setObjectName(QStringLiteral("scanButton"));
-    m_scanButton->setFill(kAccent);
-    m_scanButton->setMinimumWidth(130);
-    m_header->addTrailing(m_scanButton);
-    m_scanningButton =
-        new GradientButton(QStringLiteral("Scanning…"), QStringLiteral("hourglass_empty"), {}, this);
-    m_scanningButton->setObjectName(QStringLiteral("scanningButton"));
-    m_scanningButton->setMinimumWidth(130);
-    m_header->addTrailing(m_scanningButton);
+    m_scanButtons = std::make_unique<BusyButtons>(
+        m_header,
+        BusyButtons::Face{QStringLiteral("Scan"), QStringLiteral("search"), QStringLiteral("scanButton")},
+        BusyButtons::Face{QStringLiteral("Scanning…"), QStringLiteral("hourglass_empty"),
+                          QStringLiteral("scanningButton")},
+        kAccent, [this] { m_hub->scanVDisks(); }, this);
 
     m_scanError = new Label(QString(), 12, 500, Palette::junk, this);
     m_scanError->setObjectName(QStringLiteral("scanError"));
@@ -188,19 +191,20 @@ VDiskScreen::VDiskScreen(AppProvider *hub, QWidget *parent) : QWidget(parent), m
     column->setSpacing(12);
     column->addWidget(m_header);
     if (!AppProvider::vdisksNative()) {
-        auto *onlyWindows =
-            new Banner(QStringLiteral("info_outline"),
-                       QStringLiteral("These virtual disks exist on Windows only: WSL and Docker Desktop keep "
-                                      "them there."),
-                       kAccent, this);
+        auto *onlyWindows = new Banner(
+            QStringLiteral("info_outline"),
+            QStringLiteral("These virtual disks exist on Windows only: WSL and Docker Desktop keep "
+                           "them there."),
+            kAccent, this);
         onlyWindows->setObjectName(QStringLiteral("windowsOnly"));
         column->addWidget(onlyWindows);
     }
-    column->addWidget(new Banner(QStringLiteral("warning_amber"),
-                                 QStringLiteral("Compacting shuts WSL down: every distribution and Docker Desktop's "
-                                                "engine stop. Nothing inside a disk is deleted. diskpart asks for "
-                                                "administrator rights and can take long."),
-                                 Palette::reclaimable, this));
+    column->addWidget(
+        new Banner(QStringLiteral("warning_amber"),
+                   QStringLiteral("Compacting shuts WSL down: every distribution and Docker Desktop's "
+                                  "engine stop. Nothing inside a disk is deleted. diskpart asks for "
+                                  "administrator rights and can take long."),
+                   Palette::reclaimable, this));
     column->addWidget(m_scanError);
     column->addWidget(m_scanProgress);
     column->addWidget(m_stepPanel);
@@ -228,9 +232,7 @@ void VDiskScreen::refresh() {
                               QStringLiteral(" on disk"));
     m_totalPill->setText(formatBytes(m_hub->totalVDiskSize()));
     m_totalPill->setVisible(!s.items.isEmpty() && !scanning);
-    m_scanButton->setVisible(!scanning);
-    m_scanButton->setEnabled(!s.compacting);
-    m_scanningButton->setVisible(scanning);
+    m_scanButtons->setBusy(scanning || s.compacting);
     if (compactable.isEmpty() || s.compacting || scanning)
         m_compactAll->setOnTap({});
     else
@@ -256,11 +258,11 @@ void VDiskScreen::refresh() {
         auto *title = new Label(QStringLiteral("Result"), 12, 700, kAccent, m_resultPanel);
         m_resultLines->addWidget(title);
         for (const DiskCompaction &o : r.disks) {
-            const QString text =
-                o.compacted ? QStringLiteral("%1: %2 → %3 (%4 back)")
-                                  .arg(o.name, formatBytes(o.beforeBytes), formatBytes(o.afterBytes),
-                                       formatBytes(o.shrankBytes()))
-                            : QStringLiteral("%1: %2").arg(o.name, o.error);
+            const QString text = o.compacted
+                                     ? QStringLiteral("%1: %2 → %3 (%4 back)")
+                                           .arg(o.name, formatBytes(o.beforeBytes), formatBytes(o.afterBytes),
+                                                formatBytes(o.shrankBytes()))
+                                     : QStringLiteral("%1: %2").arg(o.name, o.error);
             auto *line = new ElidedLabel(text, 12, 500, o.compacted ? Palette::positive : Palette::junk, 2,
                                          m_resultPanel);
             line->setObjectName(QStringLiteral("resultLine"));
@@ -337,7 +339,8 @@ void VDiskScreen::_confirmCompact(const QList<VirtualDisk> &disks) {
     auto *dialog = new DarkDialog(this);
     dialog->setObjectName(QStringLiteral("confirmCompact"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setHeading(QStringLiteral("Compact ") + countOf(disks.size(), QStringLiteral("disk"), QStringLiteral("disks")),
+    dialog->setHeading(QStringLiteral("Compact ") +
+                           countOf(disks.size(), QStringLiteral("disk"), QStringLiteral("disks")),
                        QStringLiteral("compress"), Palette::orange);
     auto *box = new Card(Palette::background, Palette::border, 10, dialog);
     auto *boxColumn = new QVBoxLayout(box);
@@ -355,11 +358,13 @@ void VDiskScreen::_confirmCompact(const QList<VirtualDisk> &disks) {
     box->setMinimumWidth(420);
     dialog->body()->addWidget(box);
     QStringList said{
-        QStringLiteral("WSL will be shut down: every distribution and Docker Desktop's engine stop, and open Linux "
-                       "shells close."),
+        QStringLiteral(
+            "WSL will be shut down: every distribution and Docker Desktop's engine stop, and open Linux "
+            "shells close."),
         QStringLiteral("Nothing inside the disks is deleted."),
-        QStringLiteral("diskpart asks for administrator rights through the system's consent prompt, and can take "
-                       "long: up to 30 minutes a disk."),
+        QStringLiteral(
+            "diskpart asks for administrator rights through the system's consent prompt, and can take "
+            "long: up to 30 minutes a disk."),
     };
     QStringList pruned;
     for (const DockerCategory &c : std::as_const(request.categories))
@@ -375,10 +380,12 @@ void VDiskScreen::_confirmCompact(const QList<VirtualDisk> &disks) {
         line->setObjectName(QStringLiteral("confirmNote"));
         dialog->body()->addWidget(line);
     }
-    auto *cancel = dialog->addAction(QStringLiteral("Cancel"), Palette::textSmall, QStringLiteral("cancelButton"));
+    auto *cancel =
+        dialog->addAction(QStringLiteral("Cancel"), Palette::textSmall, QStringLiteral("cancelButton"));
     QObject::connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(dialog->addAction(QStringLiteral("Compact"), Palette::orange, QStringLiteral("confirmButton")),
-                     &QAbstractButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(
+        dialog->addAction(QStringLiteral("Compact"), Palette::orange, QStringLiteral("confirmButton")),
+        &QAbstractButton::clicked, dialog, &QDialog::accept);
     // Enter never starts it.
     dialog->setDefaultAction(cancel);
     AppProvider *hub = m_hub;

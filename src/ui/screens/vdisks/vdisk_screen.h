@@ -1,10 +1,13 @@
 #pragma once
 
+#include "kit/busy_buttons.h"
 #include "vdisks/virtual_disk.h"
 
 #include <QHash>
 #include <QList>
 #include <QWidget>
+
+#include <memory>
 
 class QVBoxLayout;
 
@@ -40,8 +43,7 @@ private:
     AppProvider *m_hub;
     ScreenHeader *m_header;
     Badge *m_totalPill;
-    GradientButton *m_scanButton;
-    GradientButton *m_scanningButton;
+    std::unique_ptr<BusyButtons> m_scanButtons;
     GradientButton *m_compactAll;
     Label *m_scanError;
     LinearProgress *m_scanProgress;
