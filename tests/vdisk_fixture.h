@@ -156,7 +156,7 @@ inline void writeVDiskTools(const QString &bin) {
         "d=$(dirname \"$0\"); echo \"diskpart $*\" >> \"$d/calls.log\"\n"
         "n=$(ls \"$d\" | grep -c '^script-'); cp \"$2\" \"$d/script-$n.txt\"\n"
         "echo '  100 percent completed'\n"
-        "if [ -f \"$d/diskpart.exit\" ]; then cat \"$d/diskpart.err\"; exit \"$(cat \"$d/diskpart.exit\")\"; "
+        "if [ -f \"$d/diskpart.exit\" ]; then cat \"$d/diskpart.err\" 2>/dev/null; exit \"$(cat \"$d/diskpart.exit\")\"; "
         "fi\n"
         "disk=$(sed -n 's/^select vdisk file=\"\\(.*\\)\"\\r*$/\\1/p' \"$2\")\n"
         "qemu-img convert -O vhdx \"$disk\" \"$disk.compacting\" && cat \"$disk.compacting\" > \"$disk\" "
