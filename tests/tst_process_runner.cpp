@@ -94,6 +94,10 @@ private slots:
         QTest::newRow("ascii") << QByteArray("HKEY_CURRENT_USER\\Run\r\n") << "HKEY_CURRENT_USER\\Run\r\n";
         QTest::newRow("utf-8") << name.toUtf8() << name;
         QTest::newRow("empty") << QByteArray() << QString();
+        // What wsl.exe writes into a pipe.
+        QTest::newRow("utf-16le") << QByteArray("U\0b\0u\0n\0t\0u\0\r\0\n\0", 16) << "Ubuntu\r\n";
+        QTest::newRow("utf-16le with its mark") << QByteArray("\xFF\xFEZ\0o\0\xEB\0", 8) << "Zo\u00eb";
+        QTest::newRow("two ascii letters stay utf-8") << QByteArray("ab") << "ab";
 #ifdef _WIN32
         // What reg.exe writes into a pipe: the console's code page, the OEM one where there is
         // no console of ours, which is not the ANSI code page.
@@ -114,6 +118,29 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(quenra::platform::decodeChildOutput(bytes), text);
+    }
+
+    void linesAreHeardAsTheyCome() {
+        // The tool waits for a file that the sink makes on hearing its second line: without
+        // lines handed over as they come it would wait until its time is up.
+        QTemporaryDir dir;
+        const QString go = dir.path() + QStringLiteral("/go");
+        quenra::test::writeFakeTool(dir.path(), QStringLiteral("talker"),
+                                    "echo one; printf 'two\\r\\n'; echo oops >&2\n"
+                                    "while [ ! -f \"$1\" ]; do sleep 0.05; done; printf tail\n",
+                                    "out one\nout two\nerr oops\nwait-until {arg1}\nout tail\n");
+        const quenra::test::EnvGuard path("PATH", quenra::test::pathWith(dir.path(), qgetenv("PATH")));
+        QStringList out, err;
+        const ProcessResult result = runProcess(
+            QStringLiteral("talker"), {QDir::toNativeSeparators(go)}, {}, 20000, nullptr,
+            [&](const QString &line, bool fromError) {
+                (fromError ? err : out) << line;
+                if (line == QStringLiteral("two"))
+                    quenra::test::writeFile(go, QByteArray("go"));
+            });
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(out, (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("tail")}));
+        QCOMPARE(err, QStringList{QStringLiteral("oops")});
     }
 
 #ifdef _WIN32

@@ -53,7 +53,8 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("screen");
         const char *screens[] = {"dashboardScreen",   "fastScanScreen",        "projectsScreen",
-                                 "laravelScreen",     "devProjectsScreen",     "storageScreen",
+                                 "laravelScreen",     "devProjectsScreen",     "vdiskScreen",
+                                 "storageScreen",
                                  "systemCleanScreen", "duplicateFinderScreen", "largeFileScreen",
                                  "gitCleanupScreen",  "startupScreen",         "monitorScreen",
                                  "emulatorScreen",    "historyScreen",         "premiumScreen"};

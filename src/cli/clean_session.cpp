@@ -45,6 +45,39 @@ bool CleanSession::takeFlag(const QString &name) {
     return m_args.removeAll(name) > 0;
 }
 
+std::optional<QString> CleanSession::takeValue(const QString &name) {
+    std::optional<QString> value;
+    for (qsizetype i = 0; i < m_args.size();) {
+        const QString arg = m_args.at(i);
+        QString given;
+        qsizetype taken = 1;
+        if (arg == name) {
+            if (i + 1 >= m_args.size())
+                throw CliError{2, name + QStringLiteral(" needs a value")};
+            given = m_args.at(i + 1);
+            taken = 2;
+        } else if (arg.startsWith(name + u'=')) {
+            given = arg.mid(name.size() + 1);
+        } else {
+            ++i;
+            continue;
+        }
+        if (value)
+            throw CliError{2, QStringLiteral("repeated option: %1").arg(name)};
+        value = given;
+        m_args.remove(i, taken);
+    }
+    return value;
+}
+
+void CleanSession::setPlanWords(const QString &would, const QString &to, const QString &question,
+                                const char *noun) {
+    m_would = would;
+    m_to = to;
+    m_question = question;
+    m_noun = noun;
+}
+
 void CleanSession::refuseUnknownOptions() const {
     for (const QString &arg : m_args) {
         if (arg.startsWith(QLatin1String("--")))
@@ -90,7 +123,7 @@ void CleanSession::waitUntil(const std::function<bool()> &ready, const QString &
 void CleanSession::printPlan(const QList<PlannedClean> &plan, bool dryRun) const {
     for (const PlannedClean &item : plan) {
         printLine(QStringLiteral("%1  %2  %3  %4")
-                      .arg(dryRun ? QStringLiteral("would delete") : QStringLiteral("to delete"))
+                      .arg(dryRun ? m_would : m_to)
                       .arg(formatBytes(item.sizeBytes), 10)
                       .arg(item.name, -30)
                       .arg(item.path));
@@ -98,7 +131,7 @@ void CleanSession::printPlan(const QList<PlannedClean> &plan, bool dryRun) const
     const qint64 total = plannedTotal(plan);
     for (const QString &path : m_skippedActive)
         printLine(QStringLiteral("skipped (active)  %1").arg(path));
-    printLine(QStringLiteral("%1, %2").arg(countOf(plan.size(), "item"), formatBytes(total)));
+    printLine(QStringLiteral("%1, %2").arg(countOf(plan.size(), m_noun), formatBytes(total)));
 }
 
 qint64 plannedTotal(const QList<PlannedClean> &plan) {
@@ -150,13 +183,13 @@ bool CleanSession::approve(const QList<PlannedClean> &plan) {
             std::fprintf(stderr, "%s  %s\n", qPrintable(formatBytes(item.sizeBytes)),
                          item.path.toUtf8().constData());
     }
-    std::fprintf(stderr, "Delete these %s? [y/N] ", qPrintable(countOf(plan.size(), "item")));
+    std::fprintf(stderr, "%s [y/N] ", qPrintable(m_question.arg(countOf(plan.size(), m_noun))));
     std::fflush(stderr);
     std::string answer;
     const bool yes = std::getline(std::cin, answer) && !interrupted() &&
                      (answer == "y" || answer == "Y" || answer == "yes");
     if (!yes) {
-        std::fprintf(stderr, "quenra-cli: nothing deleted\n");
+        std::fprintf(stderr, "quenra-cli: nothing done\n");
         m_declined = true;
     }
     return yes;

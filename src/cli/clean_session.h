@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quenra::cli {
 
@@ -48,8 +49,14 @@ public:
 
     // Takes an option that stands alone ("--safe-only"); true when it was given.
     bool takeFlag(const QString &name);
-    // Takes an option with a value ("--kind node,rust"); empty when it was not given.
-    QString takeValue(const QString &name) { return takeOption(m_args, name); }
+    // Takes an option with a value, "--opt value" or "--opt=value"; repeated is a usage error.
+    std::optional<QString> takeValue(const QString &name);
+    // How the plan and the question speak of what the verb does, for verbs that run steps
+    // rather than delete: would ("would run"), to ("to run"), question with %1 for the count
+    // with its noun ("2 steps").
+    void setPlanWords(const QString &would, const QString &to, const QString &question, const char *noun);
+    // The user said no where the system asked (an administrator consent prompt).
+    void setDeclined() { m_declined = true; }
     // Refuses options the verb does not know, after it took its own.
     void refuseUnknownOptions() const;
 
@@ -83,6 +90,10 @@ private:
     bool m_yes = false;
     bool m_declined = false; // asked to clean, but nobody said yes
     bool m_skipActive = true;
+    QString m_would = QStringLiteral("would delete");
+    QString m_to = QStringLiteral("to delete");
+    QString m_question = QStringLiteral("Delete these %1?");
+    const char *m_noun = "item"; // what the plan counts
     QStringList m_skippedActive;
     std::unique_ptr<DatabaseService> m_db;
     std::unique_ptr<AppProvider> m_hub;

@@ -43,6 +43,11 @@ void writeError(const QString &text) {
 }
 } // namespace
 
+void printNote(const QString &line) {
+    endProgress();
+    writeError(line + u'\n');
+}
+
 void progress(const QString &text) {
     if (!g_console || !g_console->stderrIsTerminal())
         return;

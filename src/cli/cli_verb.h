@@ -43,6 +43,8 @@ struct VerbRegistration {
 void printLine(const QString &line);
 // Two-space indent; text that is not UTF-8 (a file name, say) is replaced, never fatal.
 void printJson(const Json &document);
+// A note on standard error (what could not be asked, what the user must know before answering).
+void printNote(const QString &line);
 // Progress on standard error, only when it is a terminal.
 void progress(const QString &text);
 void endProgress();

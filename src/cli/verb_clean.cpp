@@ -2,11 +2,11 @@
 
 #include "artefacts/project_kind.h"
 #include "fastscan/fast_scan_service.h"
+#include "fs/qt_path.h"
 #include "laravel/laravel_clean_item.h"
 #include "platform/environment.h"
 
 #include <QDir>
-
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -242,7 +242,7 @@ int cleanLaravel(CleanSession &session) {
 }
 
 int cleanArtefacts(CleanSession &session) {
-    const QString kindOption = session.takeValue(QStringLiteral("--kind"));
+    const QString kindOption = session.takeValue(QStringLiteral("--kind")).value_or(QString());
     session.refuseUnknownOptions();
     const QString root = requireRoot(session.args());
     QStringList kinds;
@@ -344,17 +344,92 @@ int cleanEmulators(CleanSession &session) {
     return session.report(plan, results);
 }
 
+int cleanVDisks(CleanSession &session) {
+    const std::optional<QString> pruneOption = session.takeValue(QStringLiteral("--prune"));
+    session.refuseUnknownOptions();
+    QStringList prune = pruneOption ? pruneOption->split(u',', Qt::SkipEmptyParts) : QStringList();
+    QStringList knownCategories;
+    for (const DockerCategory &c : VDiskService::parseDockerDf({}))
+        knownCategories << c.id;
+    for (const QString &id : std::as_const(prune)) {
+        if (!knownCategories.contains(id))
+            throw CliError{2, QStringLiteral("unknown --prune category: %1 (one of %2)")
+                                  .arg(id, knownCategories.join(QStringLiteral(", ")))};
+    }
+    AppProvider &hub = session.hub();
+    hub.scanVDisks();
+    session.waitUntil([&hub] { return hub.vdisks.state == ScanState::done; });
+    if (!hub.vdisks.error.isEmpty())
+        printNote(hub.vdisks.error);
+    if (!prune.isEmpty() && !hub.vdisks.dockerRunning)
+        printNote(QStringLiteral("Docker is not running: nothing is pruned"));
+
+    QList<VirtualDisk> chosen;
+    for (const QString &name : session.args()) {
+        const auto match =
+            std::find_if(hub.vdisks.items.cbegin(), hub.vdisks.items.cend(), [&](const VirtualDisk &d) {
+                return d.name.compare(name, Qt::CaseInsensitive) == 0 ||
+                       (!d.path.isEmpty() && d.path.compare(name, fs::kPathCase) == 0);
+            });
+        if (match == hub.vdisks.items.cend())
+            throw CliError{2, QStringLiteral("no virtual disk named %1").arg(name)};
+        chosen << *match;
+    }
+    if (session.args().isEmpty()) {
+        // All of them: a WSL 1 distribution has no disk to compact.
+        for (const VirtualDisk &d : std::as_const(hub.vdisks.items))
+            if (!d.path.isEmpty())
+                chosen << d;
+    }
+    CompactionRequest request{chosen, prune, hub.vdisks.dockerCategories, false};
+    QList<std::pair<QString, QString>> refused;
+    const QList<CompactionStep> steps = VDiskCompactor::plan(request, &refused);
+    QList<PlannedClean> plan;
+    for (const CompactionStep &step : steps)
+        plan.push_back({step.title, step.kind == CompactionStep::Kind::compact ? step.diskPath : step.command,
+                        step.sizeBytes});
+    QList<CleanResult> refusals;
+    for (const auto &[name, why] : refused) {
+        for (const VirtualDisk &d : std::as_const(chosen))
+            if (d.name == name)
+                refusals.push_back({name, d.path, 0, why});
+    }
+    session.setPlanWords(QStringLiteral("would run"), QStringLiteral("to run"), QStringLiteral("Run these %1?"),
+                         "step");
+    if (!steps.isEmpty())
+        printNote(QStringLiteral(
+            "WSL will be shut down: every distribution and Docker Desktop's engine stop, and open "
+            "Linux shells close. Nothing inside the disks is deleted. diskpart asks for "
+            "administrator rights and can take long."));
+    if (steps.isEmpty() || !session.approve(plan))
+        return session.report(plan, refusals);
+
+    bool finished = false;
+    hub.compactVDisks(request, [&finished] { finished = true; });
+    session.waitUntil([&finished] { return finished; });
+    const CompactionReport &report = *hub.vdisks.lastReport;
+    for (const QString &note : report.notes)
+        printNote(note);
+    if (report.declined)
+        session.setDeclined();
+    QList<CleanResult> results;
+    for (const DiskCompaction &o : report.disks)
+        results.push_back({o.name, o.path, o.shrankBytes(), o.compacted ? QString() : o.error});
+    return session.report(plan, results);
+}
+
 int runClean(const Invocation &inv) {
     QStringList args = inv.args;
     if (args.isEmpty())
         throw CliError{2, QStringLiteral("clean needs what to clean: fast-scan, system, projects, laravel, "
-                                         "artefacts or emulators")};
+                                         "artefacts, emulators or vdisks")};
     const QString what = args.takeFirst();
     using Cleaner = int (*)(CleanSession &);
     const QList<std::pair<QString, Cleaner>> cleaners = {
         {QStringLiteral("fast-scan"), cleanFastScan},  {QStringLiteral("system"), cleanSystem},
         {QStringLiteral("projects"), cleanProjects},   {QStringLiteral("laravel"), cleanLaravel},
         {QStringLiteral("emulators"), cleanEmulators}, {QStringLiteral("artefacts"), cleanArtefacts},
+        {QStringLiteral("vdisks"), cleanVDisks},
     };
     for (const auto &[name, clean] : cleaners) {
         if (name != what)

@@ -49,7 +49,8 @@ int runClean(const Invocation &inv) {
 const VerbRegistration
     reg(QStringLiteral("clean"),
         QStringLiteral("fast-scan [ID|NAME...] [--safe-only] | system ID... | projects ROOT |"
-                       " laravel ROOT | emulators  [--dry-run] [--yes] [--no-skip-active]"),
+                       " laravel ROOT | emulators | vdisks [NAME...] [--prune CATEGORY,...]"
+                       "  [--dry-run] [--yes] [--no-skip-active]"),
         runClean);
 
 } // namespace

@@ -9,6 +9,7 @@
 //   out TEXT | err TEXT                    TEXT (blanks kept) to standard output / error
 //   out-file PATH | err-file PATH          a file's bytes, when it exists
 //   delete PATH | delete-tree PATH         a file / a folder with all it holds, when it exists
+//   copy PATH TO                           a file's bytes to TO, when it exists
 //   exit N | exit-file PATH                end now with N / with the number in PATH, if it exists
 //   if-name PREFIX STEP                    STEP when the working folder's name starts with PREFIX
 //   if-arg N VALUE STEP                    STEP when argument N equals VALUE (case-insensitive)
@@ -194,6 +195,10 @@ bool step(const std::string &line, const Context &c, int &code) {
             std::fwrite(text.data(), 1, text.size(), to);
             std::fflush(to);
         }
+    } else if (op == "copy") {
+        const std::string to = expand(token(line, pos), c);
+        if (exists(path))
+            put(to, readFile(path), false);
     } else if (op == "delete" || op == "delete-tree") {
         std::error_code ec;
         if (op == "delete")

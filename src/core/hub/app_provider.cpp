@@ -28,6 +28,9 @@ AppProvider::AppProvider(DatabaseService *database, QObject *parent)
     // ---- Large files and duplicates ----
     addStoppable(&largeFileService);
     addStoppable(&duplicateFinder);
+    // ---- WSL and Docker disks ----
+    addStoppable(&vdiskService);
+    addStoppable(&vdiskCompactor);
 }
 
 AppProvider::~AppProvider() {

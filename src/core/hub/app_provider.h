@@ -24,6 +24,9 @@
 #include "storage/storage_item.h"
 #include "store/database_service.h"
 #include "system/system_cleaner_service.h"
+#include "vdisks/vdisk_compactor.h"
+#include "vdisks/vdisk_service.h"
+#include "vdisks/vdisk_state.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -318,6 +321,18 @@ public:
     // projects the hub lists, which the Dashboard already counts.
     qint64 totalArtefactsReclaimable(bool excludeFlutter = false) const;
     // ---- end Dev projects ----
+    // ---- WSL and Docker disks ----
+    VDiskService vdiskService;
+    VDiskCompactor vdiskCompactor{&vdiskService};
+    VDiskState vdisks;
+    // These disks exist on Windows only; elsewhere the stand-in tools of the tests play them.
+    static bool vdisksNative();
+    void scanVDisks();
+    // Takes the compaction road for the confirmed disks; done, when given, runs on the GUI
+    // thread after the History records are stored and the disks measured again.
+    void compactVDisks(const CompactionRequest &request, std::function<void()> done = {});
+    qint64 totalVDiskSize() const;
+    // ---- end WSL and Docker disks ----
 
     // ---- Settings ----
     // Days a project's sources count as recently changed ("active"); 7 unless set.

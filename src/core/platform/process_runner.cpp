@@ -74,7 +74,7 @@ QString decodeConsoleText(const QByteArray &bytes) {
 // after it, and collects what it wrote. program is the name errors speak of.
 ProcessResult run(const QString &program, const QString &exe, const QStringList &arguments,
                   const QString &commandLine, const QString &workingDir, int timeoutMs,
-                  const std::atomic<bool> *cancel) {
+                  const std::atomic<bool> *cancel, const LineSink &onLine) {
     ProcessResult result;
     QProcess process;
     process.setProgram(exe);
@@ -91,6 +91,8 @@ ProcessResult run(const QString &program, const QString &exe, const QStringList 
     // the cap instead of filling memory; a local loop serves the process on this worker thread.
     QByteArray out;
     QByteArray err;
+    LineFeed outLines(onLine, false);
+    LineFeed errLines(onLine, true);
     QEventLoop loop;
     const auto stop = [&](const QString &why) {
         if (result.error.isEmpty())
@@ -109,6 +111,8 @@ ProcessResult run(const QString &program, const QString &exe, const QStringList 
                      .arg(program)
                      .arg(kMaxOutputBytes / (1024 * 1024)));
         }
+        outLines.feed(out, false);
+        errLines.feed(err, false);
     };
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, take);
     QObject::connect(&process, &QProcess::readyReadStandardError, &loop, take);
@@ -142,6 +146,8 @@ ProcessResult run(const QString &program, const QString &exe, const QStringList 
     process.waitForFinished(-1);
     if (result.error.isEmpty())
         take();
+    outLines.feed(out, true);
+    errLines.feed(err, true);
     result.out = decodeChildOutput(out);
     result.err = decodeChildOutput(err);
     if (result.error.isEmpty()) {
@@ -154,7 +160,49 @@ ProcessResult run(const QString &program, const QString &exe, const QStringList 
 
 } // namespace
 
+namespace {
+
+// UTF-16LE as a pipe gets it from tools that write the console's own encoding: a byte-order mark,
+// or text whose every second byte is zero.
+bool looksLikeUtf16(const QByteArray &bytes) {
+    if (bytes.startsWith("\xFF\xFE"))
+        return true;
+    if (bytes.size() < 2 || bytes.size() % 2 != 0)
+        return false;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        if (bytes[i + 1] != '\0' || bytes[i] == '\0')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void LineFeed::feed(const QByteArray &all, bool atEnd) {
+    if (!m_sink)
+        return;
+    for (;;) {
+        qsizetype end = all.indexOf('\n', m_heard);
+        if (end < 0 && (!atEnd || m_heard >= all.size()))
+            return;
+        if (end < 0)
+            end = all.size();
+        QByteArray line = all.mid(m_heard, end - m_heard);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_heard = end + 1;
+        m_sink(decodeChildOutput(line), m_fromError);
+    }
+}
+
 QString decodeChildOutput(const QByteArray &bytes) {
+    if (looksLikeUtf16(bytes)) {
+        QStringDecoder utf16(QStringDecoder::Utf16LE);
+        QString text = utf16.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
 #ifdef _WIN32
@@ -202,7 +250,7 @@ QString batchCommandLine(const QString &batchPath, const QStringList &args) {
 }
 
 ProcessResult runProcess(const QString &program, const QStringList &args, const QString &workingDir,
-                         int timeoutMs, const std::atomic<bool> *cancel) {
+                         int timeoutMs, const std::atomic<bool> *cancel, const LineSink &onLine) {
     const QString path = findExecutable(program);
     if (path.isEmpty())
         return notFound(program);
@@ -214,10 +262,10 @@ ProcessResult runProcess(const QString &program, const QStringList &args, const 
         if (!result.error.isEmpty())
             return result;
         return run(program, commandInterpreter(), {}, batchCommandLine(path, args), workingDir, timeoutMs,
-                   cancel);
+                   cancel, onLine);
     }
 #endif
-    return run(program, path, args, {}, workingDir, timeoutMs, cancel);
+    return run(program, path, args, {}, workingDir, timeoutMs, cancel, onLine);
 }
 
 #ifdef _WIN32
@@ -227,7 +275,7 @@ ProcessResult runProcessWithCommandLine(const QString &program, const QString &c
     const QString path = findExecutable(program);
     if (path.isEmpty())
         return notFound(program);
-    return run(program, path, {}, commandLine, workingDir, timeoutMs, cancel);
+    return run(program, path, {}, commandLine, workingDir, timeoutMs, cancel, {});
 }
 #endif
 

@@ -2,10 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QtGlobal>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 
 namespace quenra::platform {
 
@@ -26,15 +27,34 @@ constexpr int kShortToolTimeoutMs = 30000;
 // Together, the most output kept from one run of a tool; a tool that writes more is ended.
 constexpr qsizetype kMaxOutputBytes = 16 * 1024 * 1024;
 
+// Hears each line a tool writes, as it comes (without its line end); fromError tells which output.
+// Called on the thread that runs the tool.
+using LineSink = std::function<void(const QString &line, bool fromError)>;
+
+// Hands the lines of an output that grows to a sink, each once and whole.
+class LineFeed {
+public:
+    LineFeed(const LineSink &sink, bool fromError) : m_sink(sink), m_fromError(fromError) {}
+    // all is everything written so far; atEnd hands over a last line without its line end too.
+    void feed(const QByteArray &all, bool atEnd);
+
+private:
+    const LineSink &m_sink;
+    bool m_fromError;
+    qsizetype m_heard = 0;
+};
+
 // Starts program with its arguments as separate items (never through a shell command line),
 // waits for it and collects both outputs. Blocking: call it off the GUI thread. A timeout of
 // -1 waits as long as it takes; cancel, when given, ends the process within a tenth of a second.
 // A process that outlives its time, is cancelled or writes more than kMaxOutputBytes is killed,
-// and error says which.
+// and error says which. onLine, when given, hears every line as it comes, for progress.
 ProcessResult runProcess(const QString &program, const QStringList &args, const QString &workingDir = {},
-                         int timeoutMs = -1, const std::atomic<bool> *cancel = nullptr);
+                         int timeoutMs = -1, const std::atomic<bool> *cancel = nullptr,
+                         const LineSink &onLine = {});
 
-// Text a child wrote: UTF-8 when the bytes are valid UTF-8 (plain ASCII included). On Windows
+// Text a child wrote: UTF-16LE when it starts with that byte-order mark or reads as UTF-16 text
+// (wsl.exe writes so to a pipe); else UTF-8 when the bytes are valid UTF-8 (plain ASCII included). On Windows
 // anything else is in the console code page the child wrote with, which for reg.exe, PowerShell
 // and other console tools is the OEM one, not the ANSI one.
 QString decodeChildOutput(const QByteArray &bytes);

@@ -6,11 +6,13 @@
 #include "hub/app_provider.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
+#include "kit/busy_buttons.h"
 #include "kit/card.h"
 #include "kit/clear_scroll_area.h"
 #include "kit/dark_dialog.h"
 #include "kit/elided_label.h"
 #include "kit/focus_keeper.h"
+#include "kit/glyph_tile.h"
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/icon_button.h"
@@ -56,15 +58,6 @@ const Group kGroups[] = {
 QString countAndSize(qsizetype count, qint64 bytes) {
     return countOf(count, QStringLiteral("item"), QStringLiteral("items")) + QStringLiteral("  •  ") +
            formatBytes(bytes);
-}
-
-QWidget *glyphTile(const QString &icon, const QColor &color, QWidget *parent) {
-    auto *tile = new Card(Palette::withOpacity(color, 0.15), Qt::transparent, 8, parent);
-    tile->setFixedSize(36, 36);
-    auto *layout = new QHBoxLayout(tile);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new GlyphLabel(icon, 18, color, tile), 0, Qt::AlignCenter);
-    return tile;
 }
 
 // One item: tile, name and path, size and type pills, and the delete control or its state.
@@ -145,17 +138,12 @@ EmulatorScreen::EmulatorScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     m_totalPill->setObjectName(QStringLiteral("totalPill"));
     m_header->addTrailing(m_totalPill);
     // The button while idle, and its disabled stand-in while a scan runs.
-    m_scanButton = new GradientButton(
-        QStringLiteral("Scan"), QStringLiteral("search"), [this] { m_hub->scanEmulators(); }, this);
-    m_scanButton->setObjectName(QStringLiteral("scanButton"));
-    m_scanButton->setFill(kAccent);
-    m_scanButton->setMinimumWidth(130);
-    m_header->addTrailing(m_scanButton);
-    m_scanningButton =
-        new GradientButton(QStringLiteral("Scanning…"), QStringLiteral("hourglass_empty"), {}, this);
-    m_scanningButton->setObjectName(QStringLiteral("scanningButton"));
-    m_scanningButton->setMinimumWidth(130);
-    m_header->addTrailing(m_scanningButton);
+    m_scanButtons = std::make_unique<BusyButtons>(
+        m_header,
+        BusyButtons::Face{QStringLiteral("Scan"), QStringLiteral("search"), QStringLiteral("scanButton")},
+        BusyButtons::Face{QStringLiteral("Scanning…"), QStringLiteral("hourglass_empty"),
+                          QStringLiteral("scanningButton")},
+        kAccent, [this] { m_hub->scanEmulators(); }, this);
 
     m_scanError = new Label(QString(), 12, 500, Palette::junk, this);
     m_scanError->setObjectName(QStringLiteral("scanError"));
@@ -218,8 +206,7 @@ void EmulatorScreen::refresh() {
         m_header->setSubtitle(countAndSize(items.size(), total) + QStringLiteral(" total"));
     m_totalPill->setText(formatBytes(total));
     m_totalPill->setVisible(!items.isEmpty() && !scanning);
-    m_scanButton->setVisible(!scanning);
-    m_scanningButton->setVisible(scanning);
+    m_scanButtons->setBusy(scanning);
     m_scanError->setText(m_hub->emulatorScanError);
     m_scanError->setVisible(!m_hub->emulatorScanError.isEmpty());
     m_progress->setVisible(scanning);

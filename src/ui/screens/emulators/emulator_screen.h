@@ -1,9 +1,12 @@
 #pragma once
 
 #include "emulators/emulator_item.h"
+#include "kit/busy_buttons.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QStackedWidget;
@@ -38,8 +41,7 @@ private:
     AppProvider *m_hub;
     ScreenHeader *m_header;
     Badge *m_totalPill;
-    GradientButton *m_scanButton;
-    GradientButton *m_scanningButton;
+    std::unique_ptr<BusyButtons> m_scanButtons;
     Label *m_scanError;
     LinearProgress *m_progress;
     QStackedWidget *m_body;

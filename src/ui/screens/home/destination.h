@@ -14,6 +14,7 @@ enum class Destination {
     flutter,
     laravel,
     devProjects,
+    vdisks,
     storage,
     systemClean,
     duplicates,

@@ -18,6 +18,7 @@
 #include "screens/startup/startup_screen.h"
 #include "screens/storage/storage_screen.h"
 #include "screens/system/system_clean_screen.h"
+#include "screens/vdisks/vdisk_screen.h"
 
 namespace quenra::ui {
 
@@ -43,6 +44,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::flutter: return new ProjectsScreen(home->hub(), home);
     case Destination::laravel: return new LaravelScreen(home->hub());
     case Destination::devProjects: return new DevProjectsScreen(home->hub());
+    case Destination::vdisks: return new VDiskScreen(home->hub());
     case Destination::storage: return new StorageScreen(home->hub(), home);
     case Destination::systemClean: return new SystemCleanScreen(home->hub());
     case Destination::duplicates: return new DuplicateFinderScreen(home->hub());

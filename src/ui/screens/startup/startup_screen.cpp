@@ -4,6 +4,7 @@
 #include "hub/app_provider.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
+#include "kit/busy_buttons.h"
 #include "kit/card.h"
 #include "kit/clear_scroll_area.h"
 #include "kit/elided_label.h"
@@ -253,17 +254,13 @@ StartupScreen::StartupScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     setObjectName(QStringLiteral("startupScreen"));
 
     m_header = new ScreenHeader(QStringLiteral("launch"), QStringLiteral("Startup Manager"), kAccent, this);
-    m_refreshButton = new GradientButton(
-        QStringLiteral("Refresh"), QStringLiteral("refresh"), [this] { m_hub->loadStartupEntries(); }, this);
-    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    m_refreshButton->setFill(kAccent);
-    m_refreshButton->setMinimumWidth(130);
-    m_header->addTrailing(m_refreshButton);
-    m_loadingButton =
-        new GradientButton(QStringLiteral("Loading…"), QStringLiteral("hourglass_empty"), {}, this);
-    m_loadingButton->setObjectName(QStringLiteral("loadingButton"));
-    m_loadingButton->setMinimumWidth(130);
-    m_header->addTrailing(m_loadingButton);
+    m_refreshButtons = std::make_unique<BusyButtons>(
+        m_header,
+        BusyButtons::Face{QStringLiteral("Refresh"), QStringLiteral("refresh"),
+                          QStringLiteral("refreshButton")},
+        BusyButtons::Face{QStringLiteral("Loading…"), QStringLiteral("hourglass_empty"),
+                          QStringLiteral("loadingButton")},
+        kAccent, [this] { m_hub->loadStartupEntries(); }, this);
 
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
@@ -345,8 +342,7 @@ void StartupScreen::refresh() {
     m_header->setSubtitle(loading
                               ? QStringLiteral("Scanning startup entries…")
                               : QString::number(entries.size()) + QStringLiteral(" startup entries found"));
-    m_refreshButton->setVisible(!loading);
-    m_loadingButton->setVisible(loading);
+    m_refreshButtons->setBusy(loading);
     m_loadError->setText(m_hub->startupLoadError);
     m_loadError->setVisible(!m_hub->startupLoadError.isEmpty());
 

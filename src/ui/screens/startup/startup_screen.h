@@ -1,9 +1,12 @@
 #pragma once
 
+#include "kit/busy_buttons.h"
 #include "startup/startup_entry.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <memory>
 
 #include <vector>
 
@@ -37,8 +40,7 @@ private:
     AppProvider *m_hub;
     QString m_filter = QStringLiteral("All");
     ScreenHeader *m_header;
-    GradientButton *m_refreshButton;
-    GradientButton *m_loadingButton;
+    std::unique_ptr<BusyButtons> m_refreshButtons;
     std::vector<QWidget *> m_chips;
     Label *m_loadError;
     QStackedWidget *m_body;
