@@ -1,8 +1,8 @@
 ; The per-user installer, built by scripts/package-windows with makensis:
-;   makensis -DVERSION=x.y.z -DSTAGE=<package folder> -DOUTFILE=<setup.exe> -DFILES=<dir> \
+;   makensis -DVERSION=x.y.z -DOUTFILE=<setup.exe> -DFILES=<dir> \
 ;            -DESTIMATED_KB=<n> -DICON=<.ico> [-DSIGN_UNINSTALLER=<command>] installer.nsi
-; FILES holds files.nsh and unfiles.nsh, the package's files to add and to remove, made from
-; the package folder. Without administrator rights: everything goes under the user's profile
+; FILES holds files.nsh and unfiles.nsh, the package's files to add and to remove, made by
+; scripts/make-installer. Without administrator rights: everything goes under the user's profile
 ; and HKCU. Command line: /S silent, /D=folder another folder, /DESKTOP a desktop shortcut too.
 Unicode true
 !include "MUI2.nsh"
