@@ -49,6 +49,26 @@ else
   bad "the installer lacks its version details"
 fi
 
+# The winget and Scoop manifests beside them name these very files.
+dist="$(dirname "$setup")"
+setup_sha="$(sha256sum "$setup" | cut -d' ' -f1)"
+zip_sha="$(sha256sum "$zip" | cut -d' ' -f1)"
+if python3 - "$dist/scoop/quenra.json" "$zip_sha" "$version" <<'PY'
+import json, sys
+m = json.load(open(sys.argv[1]))
+a = m["architecture"]["64bit"]
+assert m["version"] == sys.argv[3] and a["hash"] == sys.argv[2], m
+assert a["url"].endswith("/quenra-%s-windows-x64.zip" % sys.argv[3]) and a["extract_dir"] == "quenra-%s-windows-x64" % sys.argv[3]
+PY
+then ok "Scoop manifest names the zip"; else bad "Scoop manifest"; fi
+if grep -qi "^ *InstallerSha256: $setup_sha\$" "$dist/winget/Quenra.Quenra.installer.yaml" &&
+   grep -q "^ *InstallerUrl: .*/$(basename "$setup")\$" "$dist/winget/Quenra.Quenra.installer.yaml" &&
+   [ "$(grep -h '^PackageVersion:' "$dist"/winget/*.yaml | sort -u)" = "PackageVersion: $version" ]; then
+  ok "winget manifests name the installer"
+else
+  bad "winget manifests"
+fi
+
 # --- running it
 if [ ! -x "$(dirname "$wine")/wine" ] && [ -z "${QUENRA_WINE32:-}" ]; then
   echo "skipped: running the installer needs a wine that runs 32-bit programs (wine32:i386); this one runs 64-bit ones only"
