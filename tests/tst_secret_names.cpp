@@ -1,5 +1,8 @@
+#include "settings/keychain_secret_store.h"
 #include "settings/memory_secret_store.h"
 #include "settings/named_secret_store.h"
+
+#include <qt6keychain/keychain.h>
 
 #include <QObject>
 #include <QTest>
@@ -20,7 +23,8 @@ Read readNow(SecretStore &store, const QString &name) {
     store.readSecret(name, &context, [&r](std::optional<QString> value, const QString &error) {
         r = {true, value, error};
     });
-    QTest::qWaitFor([&r] { return r.answered; }, 2000);
+    if (!QTest::qWaitFor([&r] { return r.answered; }, 2000))
+        return r; // not answered: every check of the value fails
     // Later steps of a move (removing the bare entry) may still be queued after the answer.
     QTest::qWait(20);
     return r;
@@ -34,9 +38,43 @@ QString writeNow(SecretStore &store, const QString &name, const QString &value) 
         answered = true;
         result = error;
     });
-    QTest::qWaitFor([&answered] { return answered; }, 2000);
+    if (!QTest::qWaitFor([&answered] { return answered; }, 2000))
+        return QStringLiteral("(no answer)");
     QTest::qWait(20);
-    return answered ? result : QStringLiteral("(no answer)");
+    return result;
+}
+
+// The credential store itself, under exactly the name given, as another program would see it.
+std::optional<QString> rawRead(const QString &name) {
+    QKeychain::ReadPasswordJob job(QStringLiteral("Quenra"));
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(name);
+    bool done = false;
+    QObject::connect(&job, &QKeychain::Job::finished, [&done] { done = true; });
+    job.start();
+    if (!QTest::qWaitFor([&done] { return done; }, 5000))
+        return QStringLiteral("(no answer)");
+    return job.error() == QKeychain::NoError ? std::optional<QString>(job.textData()) : std::nullopt;
+}
+
+void rawWrite(const QString &name, const QString &value) {
+    QKeychain::Job *job = nullptr;
+    if (value.isEmpty()) {
+        job = new QKeychain::DeletePasswordJob(QStringLiteral("Quenra"));
+    } else {
+        auto *write = new QKeychain::WritePasswordJob(QStringLiteral("Quenra"));
+        write->setTextData(value);
+        job = write;
+    }
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(name);
+    bool done = false;
+    QObject::connect(job, &QKeychain::Job::finished, [&done] { done = true; });
+    job->start();
+    QVERIFY(QTest::qWaitFor([&done] { return done; }, 5000));
+    delete job;
 }
 
 } // namespace
@@ -112,6 +150,29 @@ private slots:
                  value.isEmpty() ? std::nullopt : std::optional<QString>(value));
         const Read r = readNow(store, "aiApiKey");
         QCOMPARE(r.value, value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+    }
+
+    // The real store: Credential Manager shows the entry as "Quenra/aiApiKey", and a bare
+    // "aiApiKey" left by an earlier version is moved there.
+    void credentialManagerEntriesCarryTheProgramName() {
+#ifndef Q_OS_WIN
+        QSKIP("the Windows Credential Manager");
+#endif
+        const QString bare = QStringLiteral("quenraTestKey");
+        const QString own = QStringLiteral("Quenra/quenraTestKey");
+        rawWrite(own, QString());
+        rawWrite(bare, QStringLiteral("sk-before"));
+        QCOMPARE(rawRead(bare), std::optional<QString>("sk-before"));
+
+        KeychainSecretStore store;
+        QCOMPARE(readNow(store, bare).value, std::optional<QString>("sk-before"));
+        QCOMPARE(rawRead(own), std::optional<QString>("sk-before"));
+        QCOMPARE(rawRead(bare), std::nullopt);
+
+        QCOMPARE(writeNow(store, bare, QStringLiteral("sk-after")), QString());
+        QCOMPARE(rawRead(own), std::optional<QString>("sk-after"));
+        QCOMPARE(writeNow(store, bare, QString()), QString());
+        QCOMPARE(rawRead(own), std::nullopt);
     }
 
     void writeFailureIsReported() {
