@@ -118,12 +118,10 @@ grep -q "^quenra-cli $version\b" <<<"$out" && ok "installed quenra-cli.exe --ver
 
 # While the app runs, neither an install nor an uninstall touches it.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  "$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true
-  exec 3>"$work/display"; Xvfb -displayfd 3 -screen 0 1400x900x24 >/dev/null 2>&1 & xvfb=$!; exec 3>&-
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$work/display")"
+  source "$(dirname "$0")/display.sh"
+  start_display "$work"
   (cd "$installed" && exec "$wine" ./quenra.exe >/dev/null 2>&1) & app=$!
-  for _ in $(seq 60); do xdotool search --onlyvisible --name '^Quenra$' >/dev/null 2>&1 && break; sleep 1; done
+  wait_for_window "$app" || bad "the installed quenra.exe shows no window"
   status=0; "$wine" "$setup" /S || status=$?
   [ "$status" = 2 ] && ok "install refused while Quenra runs" || bad "install while running exited $status"
   "$wine" "$installed/uninstall.exe" /S || true

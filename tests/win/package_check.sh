@@ -13,6 +13,7 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 unset WINEPATH
 cleanup() {
   "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -87,35 +88,20 @@ fi
 # The app: started on a display of its own with the bundled windows platform plugin, its
 # window must appear (a missing DLL or plugin ends it at once; a hang shows no window).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1400x900x24 >/dev/null 2>&1 &
-  xvfb=$!
-  exec 3>&-
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  display=":$(cat "$work/display")"
-  # The wine session of the checks above runs without a display; its desktop would hold the
-  # window where no display shows it. A new session starts with this display.
-  "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
-  "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
-  (cd "$app" && DISPLAY=$display exec "$wine" ./quenra.exe >"$work/app.log" 2>&1) &
+  source "$(dirname "$0")/display.sh"
+  start_display "$work"
+  (cd "$app" && exec "$wine" ./quenra.exe >"$work/app.log" 2>&1) &
   app_pid=$!
   shown=""
-  for _ in $(seq 60); do
-    shown="$(DISPLAY=$display xdotool search --onlyvisible --name '^Quenra$' 2>/dev/null || true)"
-    [ -n "$shown" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 1
-  done
+  wait_for_window "$app_pid" && shown="$window"
   if [ -n "$shown" ]; then
-    size="$(DISPLAY=$display xdotool getwindowgeometry "$(head -1 <<<"$shown")" | sed -n 's/.*Geometry: //p')"
-    echo "ok: quenra.exe shows its window ($size on $display)"
+    size="$(xdotool getwindowgeometry "$shown" | sed -n 's/.*Geometry: //p')"
+    echo "ok: quenra.exe shows its window ($size on $DISPLAY)"
   elif kill -0 "$app_pid" 2>/dev/null; then
     echo "FAIL: quenra.exe runs but shows no window within 60 s"; fail=1
   else
     echo "FAIL: quenra.exe ended at once:"; grep -v "^[0-9a-f]*:fixme" "$work/app.log" | head -20; fail=1
   fi
-  "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
 else
   echo "FAIL: Xvfb and xdotool are needed to see the app's window (scripts/deps windows)"; fail=1
 fi
