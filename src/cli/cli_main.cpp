@@ -7,6 +7,8 @@
 #include "fs/walker.h"
 
 #include "fs/path_text.h"
+#include "quenra_build_commit.h"
+#include "quenra_version.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,7 +121,7 @@ QString requireRoot(const QStringList &args) {
 using namespace quenra::cli;
 
 static void usage(FILE *out) {
-    std::fprintf(out, "usage: quenra-cli VERB [ARGS] [--json]\n\nverbs:\n");
+    std::fprintf(out, "usage: quenra-cli VERB [ARGS] [--json]\n       quenra-cli --version\n\nverbs:\n");
     for (const VerbInfo &v : verbs())
         std::fprintf(out, "  %-10s %s\n", qPrintable(v.name), qPrintable(v.usage));
 }
@@ -132,6 +134,13 @@ int main(int argc, char **argv) {
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         usage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-V")) {
+        // The commit tells apart two builds of one version; a build outside git has none.
+        const char *commit = QUENRA_BUILD_COMMIT;
+        printLine(*commit ? QStringLiteral("quenra-cli " QUENRA_VERSION " (%1)").arg(QLatin1String(commit))
+                          : QStringLiteral("quenra-cli " QUENRA_VERSION));
+        return 0;
     }
     const QString verb = args.takeFirst();
     Invocation inv;
