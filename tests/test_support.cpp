@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include "fs/file_status.h"
+#include "fs/qt_path.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -8,9 +11,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <map>
+#include <utility>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -121,6 +128,67 @@ const char *whyNoLinks() {
     return nullptr;
 }
 #endif
+
+qint64 bytesOnDisk(const QString &path) {
+    qint64 sum = 0;
+    // Per hard-linked file: its allocation, its link count and how many of its links were seen.
+    struct Linked {
+        qint64 allocated = 0;
+        quint32 links = 0;
+        quint32 seen = 0;
+    };
+    std::map<std::pair<quint64, quint64>, Linked> linked;
+    const auto count = [&](const QString &file) {
+        const auto status = fs::statNoFollow(fs::toNative(file));
+        if (!status || status->kind != fs::EntryKind::File)
+            return;
+        const qint64 allocated = qMax<qint64>(0, status->allocated);
+        if (status->links <= 1) {
+            sum += allocated;
+            return;
+        }
+        Linked &l = linked[{status->volume, status->fileIndex}];
+        l.allocated = allocated;
+        l.links = status->links;
+        ++l.seen;
+    };
+    if (QFileInfo(path).isSymLink())
+        return 0;
+    if (QFileInfo(path).isFile()) {
+        count(path);
+    } else {
+        QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            count(it.next());
+    }
+    for (const auto &[id, l] : linked)
+        if (l.seen >= l.links)
+            sum += l.allocated;
+    return sum;
+}
+
+bool writeSparse(const QString &path, qint64 length, const QByteArray &content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.resize(length);
+}
+
+bool writeReserved(const QString &path, qint64 length) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+#ifdef __linux__
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    // Not posix_fallocate: where the file system cannot reserve it would write every byte.
+    const bool ok = ::fallocate(fd, 0, 0, off_t(length)) == 0;
+    ::close(fd);
+    return ok;
+#else
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(length);
+#endif
+}
 
 QByteArray noise(qint64 size, quint32 seed) {
     QByteArray bytes(size, Qt::Uninitialized);
