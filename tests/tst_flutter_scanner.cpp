@@ -148,7 +148,7 @@ private slots:
     void hotspotsKeepEachFoldersLargestChildren() {
         QTemporaryDir tmp;
         const QString root = tmp.path() + QStringLiteral("/r");
-        writeFile(root + QStringLiteral("/media/movie.mkv"), 3000);
+        writeFile(root + QStringLiteral("/media/movie.mkv"), 30000);
         writeFile(root + QStringLiteral("/media/shows/a.mp4"), 1000);
         writeFile(root + QStringLiteral("/media/shows/s1/b.mp4"), 500);
         writeFile(root + QStringLiteral("/note.txt"), 7);
@@ -161,11 +161,14 @@ private slots:
         QHash<QString, StorageItem> top;
         for (const StorageItem &item : ScannerService().getStorageHotspots(root))
             top.insert(item.name, item);
-        QCOMPARE(top.value(QStringLiteral("media")).size, 4500);
+        // A file by its length, a folder below by the blocks its files hold.
+        const qint64 shows = bytesOnDisk(root + QStringLiteral("/media/shows"));
+        QVERIFY(shows > 1500 && shows < 30000);
+        QCOMPARE(top.value(QStringLiteral("media")).size, 30000 + shows);
         QStringList media;
         for (const StorageItem &child : top.value(QStringLiteral("media")).children)
             media << child.name + u'=' + QString::number(child.size) + (child.isDirectory ? u'/' : u' ');
-        QCOMPARE(media, (QStringList{QStringLiteral("movie.mkv=3000 "), QStringLiteral("shows=1500/")}));
+        QCOMPARE(media, (QStringList{QStringLiteral("movie.mkv=30000 "), QStringLiteral("shows=%1/").arg(shows)}));
         QVERIFY(top.value(QStringLiteral("media")).children.at(1).children.isEmpty());
         QVERIFY(top.value(QStringLiteral("note.txt")).children.isEmpty());
 
