@@ -57,7 +57,10 @@ private slots:
     void dryRunDeletesNothing() {
         QFETCH(QStringList, flags);
         QTemporaryDir root, data;
-        makeLaravelTree(root.path());
+        qint64 reclaimable = 0;
+        for (const ExpectedProject &p : makeLaravelTree(root.path()))
+            reclaimable += p.vendorSize + p.nodeModulesSize + p.storageCacheSize + p.bootstrapCacheSize;
+        QVERIFY(reclaimable > 4096 + 19 + kLaravelComposer.size() + 700 + 314 + 50 + 5); // whole blocks
         age(root.path(), 30);
         const CliRun run =
             runCli(QStringList{"clean", "laravel", root.path(), "--json"} + flags, data.path());
@@ -67,7 +70,7 @@ private slots:
         QCOMPARE(texts(doc.at("planned"), "path").size(), 2);
         QCOMPARE(doc.at("planned")[0].at("sizeBytes").get<qint64>() +
                      doc.at("planned")[1].at("sizeBytes").get<qint64>(),
-                 qint64(4096 + 19 + kLaravelComposer.size() + 700 + 314 + 50 + 5));
+                 reclaimable);
         QVERIFY(doc.at("freed").empty());
         QVERIFY(QFile::exists(root.path() + "/sites/shop/vendor/autoload.php"));
         QVERIFY(QFile::exists(root.path() + "/sites/shop/node_modules/vite/index.js"));
