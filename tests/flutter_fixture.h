@@ -36,7 +36,7 @@ inline QHash<QString, qint64> makeProjectTree(const QString &base) {
     writeFile(root + QStringLiteral("/app/example/pubspec.yaml"), kFlutterPubspec);
     writeFile(root + QStringLiteral("/app/example/build/e.bin"), 30000);
     writeFile(root + QStringLiteral("/Deep/a/b/Zeta/pubspec.yaml"), kFlutterPubspec);
-    writeFile(root + QStringLiteral("/Deep/a/b/Zeta/build/z.bin"), 5);
+    writeFile(root + QStringLiteral("/Deep/a/b/Zeta/build/z.bin"), 10000);
     writeFile(root + QStringLiteral("/nobuild/pubspec.yaml"), kFlutterPubspec);
     writeFile(root + QStringLiteral("/plain/pubspec.yaml"),
               QByteArray("name: plain\nenvironment:\n  sdk: '>=3.0.0'\n"));
