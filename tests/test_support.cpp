@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "disk_tally.h"
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
 
@@ -11,8 +12,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <map>
-#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -130,42 +129,23 @@ const char *whyNoLinks() {
 #endif
 
 qint64 bytesOnDisk(const QString &path) {
-    qint64 sum = 0;
-    // Per hard-linked file: its allocation, its link count and how many of its links were seen.
-    struct Linked {
-        qint64 allocated = 0;
-        quint32 links = 0;
-        quint32 seen = 0;
-    };
-    std::map<std::pair<quint64, quint64>, Linked> linked;
-    const auto count = [&](const QString &file) {
-        const auto status = fs::statNoFollow(fs::toNative(file));
-        if (!status || status->kind != fs::EntryKind::File)
-            return;
-        const qint64 allocated = qMax<qint64>(0, status->allocated);
-        if (status->links <= 1) {
-            sum += allocated;
-            return;
-        }
-        Linked &l = linked[{status->volume, status->fileIndex}];
-        l.allocated = allocated;
-        l.links = status->links;
-        ++l.seen;
+    DiskTally tally;
+    const auto count = [&tally](const QString &file) {
+        if (const auto status = fs::statNoFollow(fs::toNative(file)))
+            tally.add(*status);
     };
     if (QFileInfo(path).isSymLink())
         return 0;
     if (QFileInfo(path).isFile()) {
         count(path);
     } else {
+        // Links are listed (and then left out by their status) but never followed.
         QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             count(it.next());
     }
-    for (const auto &[id, l] : linked)
-        if (l.seen >= l.links)
-            sum += l.allocated;
-    return sum;
+    return tally.bytes();
 }
 
 bool writeSparse(const QString &path, qint64 length, const QByteArray &content) {

@@ -1,6 +1,7 @@
 // Checks the Windows walker and deletion backends on real fixture trees. Plain C++ so that it
 // can be cross-compiled with mingw-w64 and run under wine as well as on Windows.
 
+#include "../disk_tally.h"
 #include "fs/content_reader.h"
 #include "fs/file_status.h"
 #include "fs/long_path_win.h"
@@ -92,65 +93,36 @@ void writeFile(const NativeString &path, DWORD size, DWORD attributes = 0, char 
 }
 
 // What the regular files at or below path occupy on disk, found by a listing of its own and the
-// status reader rather than the walker under test: each file's allocation, a hard-linked file
-// once and only when every one of its links lies below path. Reparse points are neither followed
-// nor counted; a missing path holds nothing.
-class DiskUse {
-public:
-    explicit DiskUse(const NativeString &path) { add(path); }
-    std::int64_t bytes() const {
-        std::int64_t sum = m_single;
-        for (const auto &[id, linked] : m_linked)
-            if (linked.seen >= linked.links)
-                sum += linked.allocated;
-        return sum;
+// status reader rather than the walker under test (see disk_tally.h). Reparse points are
+// neither followed nor counted; a missing path holds nothing.
+void addOnDisk(quenra::test::DiskTally &tally, const NativeString &path) {
+    const DWORD attributes = attributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        WIN32_FIND_DATAW data;
+        const HANDLE find = FindFirstFileW(longPathForm(joinNative(path, L"*")).c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return;
+        std::vector<NativeString> names;
+        do {
+            const NativeString name = data.cFileName;
+            if (name != L"." && name != L"..")
+                names.push_back(name);
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+        for (const NativeString &name : names)
+            addOnDisk(tally, joinNative(path, name));
+        return;
     }
-
-private:
-    struct Linked {
-        std::int64_t allocated = 0;
-        std::uint32_t links = 0;
-        std::uint32_t seen = 0;
-    };
-    void add(const NativeString &path) {
-        const DWORD attributes = attributesOf(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return;
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            WIN32_FIND_DATAW data;
-            const HANDLE find = FindFirstFileW(longPathForm(joinNative(path, L"*")).c_str(), &data);
-            if (find == INVALID_HANDLE_VALUE)
-                return;
-            std::vector<NativeString> names;
-            do {
-                const NativeString name = data.cFileName;
-                if (name != L"." && name != L"..")
-                    names.push_back(name);
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-            for (const NativeString &name : names)
-                add(joinNative(path, name));
-            return;
-        }
-        const auto status = statNoFollow(path);
-        if (!status || status->kind != EntryKind::File)
-            return;
-        const std::int64_t allocated = std::max<std::int64_t>(0, status->allocated);
-        if (status->links <= 1) {
-            m_single += allocated;
-            return;
-        }
-        Linked &linked = m_linked[{status->volume, status->fileIndex}];
-        linked.allocated = allocated;
-        linked.links = status->links;
-        ++linked.seen;
-    }
-    std::int64_t m_single = 0;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, Linked> m_linked;
-};
+    if (const auto status = statNoFollow(path))
+        tally.add(*status);
+}
 
 std::int64_t onDisk(const NativeString &path) {
-    return DiskUse(path).bytes();
+    quenra::test::DiskTally tally;
+    addOnDisk(tally, path);
+    return tally.bytes();
 }
 
 constexpr std::int64_t kFixedMtimeMs = 1577934245678LL; // 2020-01-02 03:04:05.678 UTC
