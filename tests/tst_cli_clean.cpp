@@ -51,11 +51,18 @@ class TestCliClean : public QObject {
 private slots:
     void dryRunDeletesNothing_data() {
         QTest::addColumn<QStringList>("flags");
-        QTest::newRow("--dry-run") << QStringList{"--dry-run"};
-        QTest::newRow("no --yes and nobody to ask") << QStringList{};
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<bool>("declined");
+        QTest::newRow("--dry-run") << QStringList{"--dry-run"} << 0 << true << false;
+        // A clean asked for that nobody can approve is a failure, said on stderr, not a dry run.
+        QTest::newRow("no --yes and nobody to ask") << QStringList{} << 1 << false << true;
     }
     void dryRunDeletesNothing() {
         QFETCH(QStringList, flags);
+        QFETCH(int, status);
+        QFETCH(bool, dryRun);
+        QFETCH(bool, declined);
         QTemporaryDir root, data;
         qint64 reclaimable = 0;
         for (const ExpectedProject &p : makeLaravelTree(root.path()))
@@ -64,13 +71,28 @@ private slots:
         age(root.path(), 30);
         const CliRun run =
             runCli(QStringList{"clean", "laravel", root.path(), "--json"} + flags, data.path());
-        QCOMPARE(run.status, 0);
+        QCOMPARE(run.status, status);
         const Doc doc = Doc::parse(run.out.toStdString());
-        QCOMPARE(doc.at("dryRun").get<bool>(), true);
-        QCOMPARE(texts(doc.at("planned"), "path").size(), 2);
-        QCOMPARE(doc.at("planned")[0].at("sizeBytes").get<qint64>() +
-                     doc.at("planned")[1].at("sizeBytes").get<qint64>(),
-                 reclaimable);
+        QCOMPARE(doc.at("dryRun").get<bool>(), dryRun);
+        QCOMPARE(doc.at("declined").get<bool>(), declined);
+        QCOMPARE(run.err.contains("nothing deleted: pass --yes to clean without asking"), declined);
+        // The plan names the folders that would go, each once, never a project root.
+        const QString shop = root.path() + "/sites/shop";
+        QStringList planned = texts(doc.at("planned"), "path");
+        planned.sort();
+        QStringList expected{QDir::toNativeSeparators(shop + "/bootstrap/cache"),
+                             QDir::toNativeSeparators(shop + "/node_modules"),
+                             QDir::toNativeSeparators(shop + "/packages/module/storage/framework/cache"),
+                             QDir::toNativeSeparators(shop + "/storage/framework/cache"),
+                             QDir::toNativeSeparators(shop + "/vendor")};
+        expected.sort();
+        QCOMPARE(planned, expected);
+        qint64 plannedBytes = 0;
+        for (const auto &item : doc.at("planned")) {
+            QVERIFY(item.at("sizeBytes").get<qint64>() > 0);
+            plannedBytes += item.at("sizeBytes").get<qint64>();
+        }
+        QCOMPARE(plannedBytes, reclaimable);
         QVERIFY(doc.at("freed").empty());
         QVERIFY(QFile::exists(root.path() + "/sites/shop/vendor/autoload.php"));
         QVERIFY(QFile::exists(root.path() + "/sites/shop/node_modules/vite/index.js"));
@@ -79,10 +101,11 @@ private slots:
 
         // The readable form names each item with its size.
         const CliRun plain = runCli(QStringList{"clean", "laravel", root.path()} + flags, data.path());
-        QCOMPARE(plain.status, 0);
-        QVERIFY2(plain.out.contains("would delete") &&
-                     plain.out.contains(QDir::toNativeSeparators(root.path() + "/sites/shop").toUtf8()),
+        QCOMPARE(plain.status, status);
+        QVERIFY2(plain.out.contains(dryRun ? "would delete" : "to delete") &&
+                     plain.out.contains(QDir::toNativeSeparators(shop + "/vendor").toUtf8()),
                  plain.out.constData());
+        QVERIFY(plain.out.contains("5 items,"));
         QVERIFY(QFile::exists(root.path() + "/sites/shop/vendor/autoload.php"));
     }
 
@@ -151,6 +174,60 @@ private slots:
         QCOMPARE(texts(doc.at("failed"), "name"), QStringList{"shop"});
         QVERIFY(!doc.at("failed")[0].at("error").get<std::string>().empty());
         QCOMPARE(texts(doc.at("freed"), "name"), QStringList{"module"});
+    }
+
+    // Every location named is cleaned and recorded, not only the first: the queue of the
+    // clean ends only when its last item has.
+    void everyNamedFastScanLocationIsCleaned_data() {
+        QTest::addColumn<QStringList>("choice");
+        QTest::newRow("three ids") << QStringList{"gradle-cache", "npm-cache", "pip-cache"};
+        QTest::newRow("names and ids") << QStringList{"Gradle Cache", "npm-cache", "pip Cache"};
+        QTest::newRow("all safe") << QStringList{"--safe-only"};
+    }
+    void everyNamedFastScanLocationIsCleaned() {
+        QFETCH(QStringList, choice);
+        QTemporaryDir home;
+        const QString profile = home.path() + "/Users/dev";
+        const QString local = profile + "/AppData/Local";
+        const QString roaming = profile + "/AppData/Roaming";
+        const QStringList caches{profile + "/.gradle/caches", roaming + "/npm-cache", local + "/pip/cache"};
+        for (const QString &cache : caches) {
+            writeFile(cache + "/a/one.bin", 9000);
+            writeFile(cache + "/two.bin", 20000);
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("USERPROFILE", QDir::toNativeSeparators(profile));
+        env.insert("LOCALAPPDATA", QDir::toNativeSeparators(local));
+        env.insert("APPDATA", QDir::toNativeSeparators(roaming));
+        env.insert("TEMP", QDir::toNativeSeparators(local + "/Temp"));
+        env.insert("SystemRoot", QDir::toNativeSeparators(home.path() + "/Windows"));
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("QUENRA_CLI"), QStringList{"clean", "fast-scan"} + choice +
+                                                        QStringList{"--yes", "--json"});
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        const QByteArray out = p.readAllStandardOutput();
+        QCOMPARE(p.exitCode(), 0);
+        const Doc doc = Doc::parse(out.toStdString());
+        QVERIFY2(doc.at("failed").empty(), out.constData());
+        QCOMPARE(doc.at("freed").size(), std::size_t(3));
+        qint64 total = 0;
+        for (const auto &item : doc.at("freed")) {
+            QVERIFY(item.at("bytesFreed").get<qint64>() >= 29000);
+            total += item.at("bytesFreed").get<qint64>();
+        }
+        QCOMPARE(doc.at("totalFreed").get<qint64>(), total);
+        for (const QString &cache : caches) {
+            QVERIFY2(QDir(cache).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), qPrintable(cache));
+        }
+        // One record per location, with what the report says it freed.
+        const Doc file = Doc::parse(readAll(roaming + "/DalmoraCleaner/data.json").toStdString());
+        QCOMPARE(file.at("cleanHistory").size(), std::size_t(3));
+        qint64 recorded = 0;
+        for (const auto &record : file.at("cleanHistory"))
+            recorded += record.at("spaceFreed").get<qint64>();
+        QCOMPARE(recorded, total);
     }
 
     void badArguments_data() {

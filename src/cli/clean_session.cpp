@@ -2,8 +2,10 @@
 #include "console_setup.h"
 
 #include "fs/format_bytes.h"
+#include "fs/safe_delete.h"
 
 #include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
 #include <iostream>
@@ -21,16 +23,18 @@ CleanSession::CleanSession(QStringList args, bool json) : m_args(std::move(args)
     if (m_dryRun && m_yes)
         throw CliError{2, QStringLiteral("--dry-run and --yes exclude each other")};
     m_skipActive = !noSkip;
-    // Nobody to ask and no --yes: show what would go, delete nothing.
-    if (!m_yes && !ConsoleSetup::stdinIsTerminal())
-        m_dryRun = true;
+    // Nobody to ask and no --yes: the plan is shown, nothing deleted, and that is a failure of
+    // the clean asked for (a scheduled task must say --yes), not a dry run.
+    const bool nobodyToAsk = !m_dryRun && !m_yes && !ConsoleSetup::stdinIsTerminal();
+    if (!m_dryRun)
+        ConsoleSetup::catchInterrupts();
 
     m_db = std::make_unique<DatabaseService>();
-    // A dry run writes nothing, not even a first data file.
-    const QString error = m_dryRun ? m_db->openReadOnly() : m_db->init();
+    // A clean that cannot go writes nothing, not even a first data file.
+    const QString error = m_dryRun || nobodyToAsk ? m_db->openReadOnly() : m_db->init();
     if (!error.isEmpty())
         throw CliError{1, error};
-    if (!m_dryRun && !m_db->savingBlocked().isEmpty())
+    if (!m_dryRun && !nobodyToAsk && !m_db->savingBlocked().isEmpty())
         throw CliError{1, m_db->savingBlocked()};
     m_hub = std::make_unique<AppProvider>(m_db.get());
 }
@@ -46,9 +50,16 @@ void CleanSession::refuseUnknownOptions() const {
     }
 }
 
-void CleanSession::waitUntil(const std::function<bool()> &ready) {
+bool CleanSession::interrupted() const {
+    return ConsoleSetup::interrupted();
+}
+
+void CleanSession::waitUntil(const std::function<bool()> &ready, const QString &label) {
     if (ready())
         return;
+    const fs::RemoveCounters &live = fs::SafeDelete::liveCounters();
+    const qint64 entriesAtStart = live.entries.load();
+    const qint64 bytesAtStart = live.bytes.load();
     QEventLoop loop;
     const auto connection = QObject::connect(m_hub.get(), &AppProvider::changed, &loop, [&] {
         if (ready())
@@ -57,12 +68,21 @@ void CleanSession::waitUntil(const std::function<bool()> &ready) {
     // Futures finish without a notification; look at them between events too.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (ready())
+        if (ready()) {
             loop.quit();
+            return;
+        }
+        if (!label.isEmpty())
+            progress(QStringLiteral("deleting %1: %2 entries removed, %3")
+                         .arg(label)
+                         .arg(live.entries.load() - entriesAtStart)
+                         .arg(formatBytes(live.bytes.load() - bytesAtStart)));
     });
     poll.start(50);
     loop.exec();
     QObject::disconnect(connection);
+    if (!label.isEmpty())
+        endProgress();
 }
 
 void CleanSession::printPlan(const QList<PlannedClean> &plan, bool dryRun) const {
@@ -77,7 +97,7 @@ void CleanSession::printPlan(const QList<PlannedClean> &plan, bool dryRun) const
     }
     for (const QString &path : m_skippedActive)
         printLine(QStringLiteral("skipped (active)  %1").arg(path));
-    printLine(QStringLiteral("%1 items, %2").arg(plan.size()).arg(formatBytes(total)));
+    printLine(QStringLiteral("%1, %2").arg(countOf(plan.size(), "item"), formatBytes(total)));
 }
 
 bool CleanSession::approve(const QList<PlannedClean> &plan) {
@@ -88,6 +108,13 @@ bool CleanSession::approve(const QList<PlannedClean> &plan) {
     }
     if (m_yes || plan.isEmpty())
         return true;
+    if (!ConsoleSetup::stdinIsTerminal()) {
+        if (!m_json)
+            printPlan(plan, false);
+        std::fprintf(stderr, "quenra-cli: nothing deleted: pass --yes to clean without asking\n");
+        m_declined = true;
+        return false;
+    }
     // The question goes where the answer is typed, never into the JSON document.
     if (!m_json) {
         printPlan(plan, false);
@@ -96,12 +123,16 @@ bool CleanSession::approve(const QList<PlannedClean> &plan) {
             std::fprintf(stderr, "%s  %s\n", qPrintable(formatBytes(item.sizeBytes)),
                          item.path.toUtf8().constData());
     }
-    std::fprintf(stderr, "Delete these %lld items? [y/N] ", static_cast<long long>(plan.size()));
+    std::fprintf(stderr, "Delete these %s? [y/N] ", qPrintable(countOf(plan.size(), "item")));
     std::fflush(stderr);
     std::string answer;
-    if (!std::getline(std::cin, answer))
-        return false;
-    return answer == "y" || answer == "Y" || answer == "yes";
+    const bool yes = std::getline(std::cin, answer) && !interrupted() &&
+                     (answer == "y" || answer == "Y" || answer == "yes");
+    if (!yes) {
+        std::fprintf(stderr, "quenra-cli: nothing deleted\n");
+        m_declined = true;
+    }
+    return yes;
 }
 
 int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResult> &results) {
@@ -133,24 +164,37 @@ int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResul
             skipped.push_back(toStd(path));
         Json doc = Json::object();
         doc["dryRun"] = m_dryRun;
+        doc["declined"] = m_declined;
         doc["planned"] = std::move(planned);
         doc["freed"] = std::move(freed);
         doc["failed"] = std::move(failures);
         doc["skippedActive"] = std::move(skipped);
         doc["totalFreed"] = total;
         printJson(doc);
-    } else if (!m_dryRun) {
+    } else if (!m_dryRun && !m_declined) {
         for (const CleanResult &r : results) {
             if (r.error.isEmpty())
                 printLine(QStringLiteral("freed   %1  %2").arg(formatBytes(r.bytesFreed), 10).arg(r.name));
             else
                 printLine(QStringLiteral("failed  %1: %2").arg(r.name, r.error));
         }
-        printLine(QStringLiteral("Freed %1; %2 failed; %3 active skipped")
-                      .arg(formatBytes(total))
+        printLine(QStringLiteral("Freed %1 from %2 · %3 failed · %4 active skipped")
+                      .arg(formatBytes(total), countOf(results.size() - failed, "item"))
                       .arg(failed)
                       .arg(m_skippedActive.size()));
     }
+    if (interrupted() && !m_dryRun) {
+        qint64 planned = 0;
+        for (const PlannedClean &item : plan)
+            planned += item.sizeBytes;
+        std::fprintf(stderr, "interrupted: freed %s of %s\n", qPrintable(formatBytes(total)),
+                     qPrintable(formatBytes(planned)));
+        ConsoleSetup::finishInterrupt();
+        return 130;
+    }
+    ConsoleSetup::finishInterrupt();
+    if (m_declined)
+        return 1;
     return failed == 0 ? 0 : 1;
 }
 

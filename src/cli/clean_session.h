@@ -46,8 +46,12 @@ public:
     // Refuses options the verb does not know, after it took its own.
     void refuseUnknownOptions() const;
 
-    // Runs the event loop until ready() holds, checked at every hub notification.
-    void waitUntil(const std::function<bool()> &ready);
+    // Runs the event loop until ready() holds, checked at every hub notification. While it
+    // waits, a terminal shows what deletion has removed so far under label.
+    void waitUntil(const std::function<bool()> &ready, const QString &label = {});
+    // True once the user interrupted (Ctrl-C, the console closed, SIGTERM): the item in hand is
+    // finished and recorded, no further one is started.
+    bool interrupted() const;
     template <class T> void wait(QFuture<T> future) {
         waitUntil([&future] { return future.isFinished(); });
     }
@@ -59,7 +63,8 @@ public:
     // otherwise a person at a terminal is asked, and without one nothing is deleted.
     bool approve(const QList<PlannedClean> &plan);
 
-    // Prints what was freed and what failed; the exit status: 0 when all went, 1 otherwise.
+    // Prints what was freed and what failed; the exit status: 0 when all went, 1 otherwise
+    // (also when nothing was deleted because nobody said yes), 130 when interrupted.
     int report(const QList<PlannedClean> &plan, const QList<CleanResult> &results);
 
 private:
@@ -69,6 +74,7 @@ private:
     bool m_json = false;
     bool m_dryRun = false;
     bool m_yes = false;
+    bool m_declined = false; // asked to clean, but nobody said yes
     bool m_skipActive = true;
     QStringList m_skippedActive;
     std::unique_ptr<DatabaseService> m_db;

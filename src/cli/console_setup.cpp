@@ -5,13 +5,28 @@
 
 #include <io.h>
 #else
+#include <csignal>
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 namespace quenra::cli {
+
+namespace {
+std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_finished{false};
+} // namespace
+
+bool ConsoleSetup::interrupted() {
+    return g_interrupted.load();
+}
+
+void ConsoleSetup::finishInterrupt() {
+    g_finished.store(true);
+}
 
 #ifdef _WIN32
 
@@ -46,6 +61,35 @@ ConsoleSetup::~ConsoleSetup() {
 
 bool ConsoleSetup::stdinIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;
+}
+
+namespace {
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    g_interrupted.store(true);
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        // The process ends when this returns: give the item in hand its few seconds.
+        for (int i = 0; i < 45 && !g_finished.load(); ++i)
+            ::Sleep(100);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI onConsoleEventIgnored(DWORD event) {
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        for (int i = 0; i < 48 && !g_finished.load(); ++i)
+            ::Sleep(100);
+    return TRUE;
+}
+} // namespace
+
+void ConsoleSetup::catchInterrupts() {
+    // A parent that ignored Ctrl-C passes that on to its children: take it back first.
+    ::SetConsoleCtrlHandler(nullptr, FALSE);
+    ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void ConsoleSetup::ignoreConsoleInterrupts() {
+    ::SetConsoleCtrlHandler(onConsoleEventIgnored, TRUE);
 }
 
 void ConsoleSetup::write(std::FILE *stream, std::string_view utf8) {
@@ -83,6 +127,32 @@ ConsoleSetup::~ConsoleSetup() = default;
 
 bool ConsoleSetup::stdinIsTerminal() {
     return isatty(fileno(stdin)) != 0;
+}
+
+namespace {
+extern "C" void onSignal(int) {
+    g_interrupted.store(true);
+}
+} // namespace
+
+void ConsoleSetup::catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a read of the answer to the question ends at once.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void ConsoleSetup::ignoreConsoleInterrupts() {
+    // The terminal sends Ctrl-C to the whole group, the child included; SIGTERM sent to this
+    // process alone is noted so that it can be passed on.
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 #endif

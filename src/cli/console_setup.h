@@ -31,6 +31,16 @@ public:
     // Whether standard input is a terminal, where a person can answer a question.
     static bool stdinIsTerminal();
 
+    // From now on Ctrl-C, a closed console window and SIGTERM/SIGHUP do not end the program:
+    // they set interrupted(), and the work in hand decides where to stop. A console being
+    // closed waits (a few seconds at most, as Windows allows) for finishInterrupt().
+    static void catchInterrupts();
+    static bool interrupted();
+    static void finishInterrupt();
+    // For a program that waits for a child on the same console: the child gets the interrupt
+    // itself, so this one only notes it (and, for SIGTERM sent to it alone, passes it on).
+    static void ignoreConsoleInterrupts();
+
 private:
     bool m_terminal = false;
     bool m_escapes = false;

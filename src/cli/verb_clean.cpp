@@ -1,6 +1,10 @@
 #include "clean_session.h"
 
 #include "fastscan/fast_scan_service.h"
+#include "laravel/laravel_clean_item.h"
+#include "platform/environment.h"
+
+#include <QDir>
 
 #include <QRegularExpression>
 
@@ -69,22 +73,29 @@ int cleanFastScan(CleanSession &session) {
     if (!session.approve(plan))
         return session.report(plan, {});
 
+    // One at a time, so that an interrupt stops between two of them.
+    for (FastScanItem &item : found)
+        item.isSelected = false;
     hub.fastScanItems = found;
-    hub.cleanSelectedFastScan();
-    session.waitUntil([&hub] {
-        return std::none_of(hub.fastScanItems.cbegin(), hub.fastScanItems.cend(),
-                            [](const FastScanItem &i) { return i.isCleaning; });
-    });
+    for (const PlannedClean &planned : std::as_const(plan)) {
+        if (session.interrupted())
+            break;
+        for (FastScanItem &item : hub.fastScanItems)
+            item.isSelected = item.path == planned.path && item.name == planned.name;
+        hub.cleanSelectedFastScan();
+        session.waitUntil([&hub] { return !hub.fastScanCleaning(); }, planned.name);
+    }
     QList<CleanResult> results;
     for (const PlannedClean &planned : plan) {
         for (const FastScanItem &item : std::as_const(hub.fastScanItems)) {
             if (item.path != planned.path || item.name != planned.name)
                 continue;
+            if (!item.isCleaned.has_value() && item.cleanFailure.isEmpty())
+                break; // never started: interrupted before it
             QString error = item.cleanFailure;
             if (error.isEmpty() && !item.cleaned())
                 error = QStringLiteral("not cleaned");
-            results.push_back(
-                {item.name, item.path, std::max<qint64>(0, planned.sizeBytes - item.sizeBytes), error});
+            results.push_back({item.name, item.path, item.freedBytes, error});
             break;
         }
     }
@@ -116,7 +127,13 @@ int cleanSystem(CleanSession &session) {
     }
     if (!session.approve(plan))
         return session.report(plan, {});
-    session.wait(hub.cleanSystemTargets(chosen));
+    for (const QString &id : std::as_const(chosen)) {
+        if (session.interrupted())
+            break;
+        const QFuture<void> cleaning = hub.cleanSystemTarget(id);
+        const CleanTarget *target = hub.systemTarget(id);
+        session.waitUntil([&cleaning] { return cleaning.isFinished(); }, target ? target->name : id);
+    }
 
     QList<CleanResult> results;
     for (const PlannedClean &planned : plan) {
@@ -124,13 +141,12 @@ int cleanSystem(CleanSession &session) {
         for (const CleanTarget &t : std::as_const(hub.systemTargets))
             if (t.name == planned.name)
                 target = &t;
-        if (!target)
+        if (!target || (!target->isCleaned.has_value() && !target->resultMessage.has_value()))
             continue;
         const QString error = target->isCleaned == true
                                   ? QString()
                                   : target->resultMessage.value_or(QStringLiteral("not cleaned"));
-        results.push_back(
-            {target->name, planned.path, std::max<qint64>(0, planned.sizeBytes - target->sizeBytes), error});
+        results.push_back({target->name, planned.path, target->freedBytes, error});
     }
     return session.report(plan, results);
 }
@@ -150,10 +166,17 @@ int cleanProjects(CleanSession &session) {
     session.setSkippedActive(session.skipActive() ? hub.activeProjectPaths() : QStringList());
     if (!session.approve(plan))
         return session.report(plan, {});
-    session.wait(hub.cleanAll(session.skipActive()));
+    for (const FlutterProject &p : chosen) {
+        if (session.interrupted())
+            break;
+        const QFuture<void> cleaning = hub.cleanProject(p);
+        session.waitUntil([&cleaning] { return cleaning.isFinished(); }, p.name);
+    }
 
     QList<CleanResult> results;
     for (const PlannedClean &planned : plan) {
+        if (!hub.cleanedProjects.contains(planned.path))
+            continue; // never started: interrupted before it
         const bool ok = hub.cleanedProjects.value(planned.path);
         QString error;
         if (!ok) {
@@ -161,7 +184,7 @@ int cleanProjects(CleanSession &session) {
             if (error.isEmpty())
                 error = QStringLiteral("not cleaned");
         }
-        results.push_back({planned.name, planned.path, ok ? planned.sizeBytes : 0, error});
+        results.push_back({planned.name, planned.path, ok ? hub.projectFreed.value(planned.path) : 0, error});
     }
     return session.report(plan, results);
 }
@@ -173,38 +196,44 @@ int cleanLaravel(CleanSession &session) {
     hub.startLaravelScan(root);
     session.waitUntil([&hub] { return hub.laravelScanState == ScanState::done; });
 
+    // The plan names the folders that go, each with its size; a project is cleaned whole.
     QList<PlannedClean> plan;
     QList<LaravelProject> chosen;
     for (const LaravelProject &p : std::as_const(hub.laravelProjects)) {
         if (p.totalReclaimable() <= 0 || (session.skipActive() && p.active))
             continue;
         chosen << p;
-        plan.push_back({p.name, p.path, p.totalReclaimable()});
+        for (const LaravelCleanItem &folder : LaravelCleanItem::all()) {
+            const qint64 size = p.sizeFor(folder.relativePath);
+            if (size > 0)
+                plan.push_back({p.name + u'/' + folder.relativePath,
+                                QDir::toNativeSeparators(platform::joinPath(p.path, folder.relativePath)), size});
+        }
     }
     session.setSkippedActive(session.skipActive() ? hub.activeLaravelPaths() : QStringList());
     if (!session.approve(plan))
         return session.report(plan, {});
-    int left = int(chosen.size());
-    for (const LaravelProject &p : std::as_const(chosen))
-        hub.cleanAllLaravel(p, [&left] { --left; });
-    session.waitUntil([&left] { return left == 0; });
+    for (const LaravelProject &p : std::as_const(chosen)) {
+        if (session.interrupted())
+            break;
+        bool finished = false;
+        hub.cleanAllLaravel(p, [&finished] { finished = true; });
+        session.waitUntil([&finished] { return finished; }, p.name);
+    }
 
+    // One result per project, as History records it.
     QList<CleanResult> results;
-    for (const PlannedClean &planned : plan) {
-        qint64 after = 0;
-        for (const LaravelProject &p : std::as_const(hub.laravelProjects))
-            if (p.path == planned.path)
-                after = p.totalReclaimable();
-        const bool whole =
-            hub.laravelCleaned.value(planned.path) && hub.laravelFailures.value(planned.path).isEmpty();
+    for (const LaravelProject &p : std::as_const(chosen)) {
+        if (!hub.laravelCleaned.contains(p.path))
+            continue; // never started: interrupted before it
+        const bool whole = hub.laravelCleaned.value(p.path) && hub.laravelFailures.value(p.path).isEmpty();
         QString error;
         if (!whole) {
-            error = hub.laravelMessages.value(planned.path).trimmed();
+            error = hub.laravelMessages.value(p.path).trimmed();
             if (error.isEmpty())
                 error = QStringLiteral("not cleaned");
         }
-        results.push_back(
-            {planned.name, planned.path, std::max<qint64>(0, planned.sizeBytes - after), error});
+        results.push_back({p.name, QDir::toNativeSeparators(p.path), hub.laravelFreed.value(p.path), error});
     }
     return session.report(plan, results);
 }
@@ -232,16 +261,29 @@ int cleanEmulators(CleanSession &session) {
                             [](const EmulatorItem &i) { return i.isDeleting; });
     });
 
+    for (const EmulatorItem &item : items) {
+        if (session.interrupted())
+            break;
+        hub.deleteEmulatorItem(item);
+        // A deleted item leaves the list once its record is stored.
+        session.waitUntil(
+            [&hub] {
+                return std::none_of(hub.emulatorItems.cbegin(), hub.emulatorItems.cend(),
+                                    [](const EmulatorItem &i) { return i.isDeleting || i.deleted(); });
+            },
+            item.name);
+    }
+
     QList<CleanResult> results;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        // A deleted item leaves the list once its record is stored.
-        const auto still = std::find_if(hub.emulatorItems.cbegin(), hub.emulatorItems.cend(),
-                                        [&](const EmulatorItem &e) { return e.path == items[i].path; });
-        const bool ok = still == hub.emulatorItems.cend() || still->deleted();
+        if (!hub.emulatorDeleteErrors.contains(items[i].path) && !hub.emulatorFreed.contains(items[i].path))
+            continue; // never started: interrupted before it
+        const bool ok = !hub.emulatorDeleteErrors.contains(items[i].path) &&
+                        hub.emulatorFreed.contains(items[i].path);
         QString error;
         if (!ok)
             error = hub.emulatorDeleteErrors.value(items[i].path, QStringLiteral("not deleted"));
-        results.push_back({plan[i].name, plan[i].path, ok ? items[i].sizeBytes : 0, error});
+        results.push_back({plan[i].name, plan[i].path, hub.emulatorFreed.value(items[i].path, 0), error});
     }
     return session.report(plan, results);
 }

@@ -1,4 +1,5 @@
 #include "cli_verb.h"
+#include "console_setup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,11 +25,22 @@ int runClean(const Invocation &inv) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // The companion finishes the item in hand when interrupted; this one waits for it.
+    ConsoleSetup::ignoreConsoleInterrupts();
     child.start(program, args);
     if (!child.waitForStarted(-1))
         throw CliError{1, QStringLiteral("cannot start %1: %2")
                               .arg(QDir::toNativeSeparators(program), child.errorString())};
-    child.waitForFinished(-1);
+    bool passedOn = false;
+    while (!child.waitForFinished(100)) {
+        if (child.state() == QProcess::NotRunning)
+            break;
+        if (ConsoleSetup::interrupted() && !passedOn) {
+            passedOn = true;
+            child.terminate();
+        }
+    }
+    ConsoleSetup::finishInterrupt();
     if (child.exitStatus() != QProcess::NormalExit)
         throw CliError{1, QStringLiteral("%1 stopped unexpectedly").arg(name)};
     return child.exitCode();

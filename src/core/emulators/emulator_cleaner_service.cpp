@@ -93,7 +93,9 @@ QList<EmulatorItem> EmulatorCleanerService::scan(QString *listingError) const {
     return items;
 }
 
-std::pair<bool, QString> EmulatorCleanerService::deleteItem(const EmulatorItem &item) const {
+std::pair<bool, QString> EmulatorCleanerService::deleteItem(const EmulatorItem &item, qint64 *bytesFreed) const {
+    if (bytesFreed)
+        *bytesFreed = 0;
     if (!isFolder(item.path))
         return {false, QStringLiteral("Path not found.")};
     // A folder swapped for a link since the scan: removing the link frees none of the bytes
@@ -106,6 +108,8 @@ std::pair<bool, QString> EmulatorCleanerService::deleteItem(const EmulatorItem &
     // protected list applies.
     const fs::DeleteOutcome outcome = fs::SafeDelete::remove(
         item.path, fs::ProtectedLocations(fs::ProtectScope::Findings), fs::RemoveMode::Entry);
+    if (bytesFreed)
+        *bytesFreed = outcome.bytesRemoved;
     if (!outcome.ok())
         return {false, QStringLiteral("Error: ") + outcome.errorText()};
     return {true, QStringLiteral("Deleted successfully.")};

@@ -22,7 +22,8 @@ public:
     QList<EmulatorItem> scan(QString *listingError = nullptr) const;
 
     // (success, result text): "Deleted successfully.", "Path not found." or "Error: ...".
-    std::pair<bool, QString> deleteItem(const EmulatorItem &item) const;
+    // bytesFreed, when given, gets what the deletion freed, also when part of it failed.
+    std::pair<bool, QString> deleteItem(const EmulatorItem &item, qint64 *bytesFreed = nullptr) const;
 
     static qint64 _dirSize(const QString &folder);
 };

@@ -14,6 +14,7 @@ struct EmulatorItem {
     QString type; // "AVD", "System Image" or "Cache"; the screen groups by these texts
     bool isDeleting = false;
     std::optional<bool> isDeleted; // outcome of the last delete; unset reads as false
+    qint64 freedBytes = 0;         // what the last delete freed, as History records it
 
     bool deleted() const { return isDeleted.value_or(false); }
     bool operator==(const EmulatorItem &) const = default;

@@ -19,6 +19,7 @@ struct FastScanItem {
     bool isCleaning = false;
     std::optional<bool> isCleaned; // outcome of the last clean; unset reads as false
     QString cleanFailure;          // what the last clean could not remove; empty when all went
+    qint64 freedBytes = 0;         // what the last clean freed, as History records it
 
     bool cleaned() const { return isCleaned.value_or(false); }
 

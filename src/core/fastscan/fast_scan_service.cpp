@@ -289,6 +289,7 @@ FolderCleanResult FastScanService::cleanPath(const QString &path) {
     const fs::DeleteOutcome outcome =
         fs::SafeDelete::remove(target.isEmpty() ? path : target, guard, fs::RemoveMode::ContentsOnly, options);
     result.bytesFreed = outcome.bytesRemoved;
+    result.entriesRemoved = outcome.entriesRemoved;
     if (outcome.refused())
         result.failures << outcome.refusal;
     result.failures << outcome.failures;

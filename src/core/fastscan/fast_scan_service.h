@@ -13,7 +13,8 @@ namespace quenra {
 // Outcome of emptying one folder.
 struct FolderCleanResult {
     bool success = false;
-    qint64 bytesFreed = 0; // sizes of the files actually removed
+    qint64 bytesFreed = 0; // bytes on disk the removed files freed
+    qint64 entriesRemoved = 0;
     QString refusal;       // set when the folder is a protected location
     QStringList failures;  // "path: reason" per entry that stayed
 };

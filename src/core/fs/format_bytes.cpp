@@ -15,4 +15,8 @@ QString formatBytes(qint64 bytes) {
     return QString::number(b / 1073741824.0, 'f', 2) + QStringLiteral(" GB");
 }
 
+QString countOf(qint64 count, const char *noun) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
+}
+
 } // namespace quenra

@@ -11,6 +11,7 @@
 #include "fs/native_path.h"
 #include "fs/walker.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,6 +61,12 @@ struct RemoveHooks {
     std::size_t maxOpenFolders = 0;
 };
 
+// What removals have done so far, read while they run (a progress line).
+struct RemoveCounters {
+    std::atomic<std::int64_t> entries{0};
+    std::atomic<std::int64_t> bytes{0};
+};
+
 struct RemoveOptions {
     // When known, what the path names (Entry) or the folder to empty (ContentsOnly) must still
     // be: anything else in its place is left and reported as changed.
@@ -70,6 +77,8 @@ struct RemoveOptions {
     // ContentsOnly: the direct entries for which this returns true stay, untouched.
     std::function<bool(NativeStringView name, EntryKind kind)> keep;
     const RemoveHooks *hooks = nullptr;
+    // When set, each removed entry is added here as it goes.
+    RemoveCounters *live = nullptr;
     // Entry: move it to the Recycle Bin (the desktop trash elsewhere) instead of deleting it,
     // after the same checks. Honoured by SafeDelete, which alone knows the bin.
     bool toRecycleBin = false;

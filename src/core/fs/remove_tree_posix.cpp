@@ -302,7 +302,12 @@ private:
     bool removeLeaf(int parentFd, const char *name, const struct stat &st, const NativeString &path) {
         if (::unlinkat(parentFd, name, 0) == 0) {
             ++report.entriesRemoved;
-            report.bytesRemoved += bytesFreedBy(st);
+            const std::int64_t bytes = bytesFreedBy(st);
+            report.bytesRemoved += bytes;
+            if (m_options.live) {
+                m_options.live->entries.fetch_add(1, std::memory_order_relaxed);
+                m_options.live->bytes.fetch_add(bytes, std::memory_order_relaxed);
+            }
             return true;
         }
         if (errno == ENOENT)
@@ -334,9 +339,11 @@ private:
             removed = ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
             if (!removed && (errno == EACCES || errno == EPERM))
                 removed = makeWritable(parentFd) && ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
-            if (removed)
+            if (removed) {
                 ++report.entriesRemoved;
-            else if (errno == ENOENT)
+                if (m_options.live)
+                    m_options.live->entries.fetch_add(1, std::memory_order_relaxed);
+            } else if (errno == ENOENT)
                 removed = true;
             else
                 failure(path, errno);

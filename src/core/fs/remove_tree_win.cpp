@@ -493,6 +493,10 @@ private:
         }
         ++report.entriesRemoved;
         report.bytesRemoved += bytes;
+        if (m_options.live) {
+            m_options.live->entries.fetch_add(1, std::memory_order_relaxed);
+            m_options.live->bytes.fetch_add(bytes, std::memory_order_relaxed);
+        }
         return true;
     }
 

@@ -97,6 +97,11 @@ void SafeDelete::setTestHooks(const RemoveHooks *hooks) {
     testHooks = hooks;
 }
 
+RemoveCounters &SafeDelete::liveCounters() {
+    static RemoveCounters counters;
+    return counters;
+}
+
 DeleteOutcome SafeDelete::remove(const QString &path, RemoveMode mode, const RemoveOptions &options) {
     return remove(path, ProtectedLocations(ProtectScope::EveryDeletion), mode, options);
 }
@@ -114,6 +119,8 @@ DeleteOutcome SafeDelete::remove(const QString &path, const ProtectedLocations &
     RemoveOptions withHooks = options;
     if (!withHooks.hooks)
         withHooks.hooks = testHooks;
+    if (!withHooks.live)
+        withHooks.live = &liveCounters();
     const RemoveReport report =
         removeNative(toNative(QDir::toNativeSeparators(QDir(path).absolutePath())), mode, withHooks);
     outcome.entriesRemoved = report.entriesRemoved;

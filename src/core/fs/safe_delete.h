@@ -47,6 +47,8 @@ public:
     // Hooks that every removal without hooks of its own uses; tests drive races through the
     // cleaners with them. Null to stop.
     static void setTestHooks(const RemoveHooks *hooks);
+    // What every removal of this process without counters of its own has removed so far.
+    static RemoveCounters &liveCounters();
 
     // Why path must never be deleted (a drive root, the profile folder or one of its
     // ancestors, the system folder: the every-deletion part of ProtectedLocations), or an

@@ -52,15 +52,20 @@ std::int64_t dirSize(const NativeString &folder, WalkProgress *progress, const s
 #ifndef __linux__
 // Where listings cannot be read without the ordered walk, each folder takes one thread.
 std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress,
-                                   const std::atomic<bool> *cancel, std::vector<std::uint64_t> *unreadable) {
+                                   const std::atomic<bool> *cancel, std::vector<std::uint64_t> *unreadable,
+                                   std::vector<std::int64_t> *lengths) {
     std::vector<std::int64_t> sizes(folders.size(), 0);
     if (unreadable)
         unreadable->assign(folders.size(), 0);
+    if (lengths)
+        lengths->assign(folders.size(), 0);
     platform::parallelFor(folders.size(), platform::coreCount(), cancel, [&](std::size_t i, std::size_t) {
         if (progress)
             progress->setFolder(folders[i]);
         const FolderMeasure measure = measureFolder(folders[i], progress, cancel);
         sizes[i] = measure.allocated;
+        if (lengths)
+            (*lengths)[i] = measure.length;
         if (unreadable)
             (*unreadable)[i] = measure.unreadable;
     });

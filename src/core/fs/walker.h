@@ -103,10 +103,12 @@ std::int64_t dirSize(const NativeString &folder, WalkProgress *progress = nullpt
 // dirSize of each folder, in order, measured side by side on every core: the folders' walks share
 // the threads and keep no order, which only a sum allows. progress counts entries as for dirSize
 // and shows each folder as its walk starts. When cancel is set the measuring ends at once and the
-// sizes are partial. unreadable, when given, gets each folder's count of unlistable folders.
+// sizes are partial. unreadable, when given, gets each folder's count of unlistable folders;
+// lengths the sum of each folder's file lengths.
 std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress = nullptr,
                                    const std::atomic<bool> *cancel = nullptr,
-                                   std::vector<std::uint64_t> *unreadable = nullptr);
+                                   std::vector<std::uint64_t> *unreadable = nullptr,
+                                   std::vector<std::int64_t> *lengths = nullptr);
 
 // As dirSize, but returns early when cancel is set or as soon as the sum exceeds cap.
 std::int64_t quickSize(const NativeString &folder, const std::atomic<bool> *cancel, std::int64_t cap);

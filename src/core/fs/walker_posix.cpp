@@ -556,10 +556,13 @@ private:
 } // namespace
 
 std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, WalkProgress *progress,
-                                   const std::atomic<bool> *cancel, std::vector<std::uint64_t> *unreadable) {
+                                   const std::atomic<bool> *cancel, std::vector<std::uint64_t> *unreadable,
+                                   std::vector<std::int64_t> *lengths) {
     std::vector<std::int64_t> sizes(folders.size(), 0);
     if (unreadable)
         unreadable->assign(folders.size(), 0);
+    if (lengths)
+        lengths->assign(folders.size(), 0);
     if (folders.empty())
         return sizes;
     SpreadWalk::Settings settings;
@@ -583,6 +586,8 @@ std::vector<std::int64_t> dirSizes(const std::vector<NativeString> &folders, Wal
         for (const auto &perThread : tallies)
             whole.merge(perThread[i]);
         sizes[i] = whole.allocated();
+        if (lengths)
+            (*lengths)[i] = whole.length();
         if (unreadable)
             (*unreadable)[i] = spread.errorsOf(i);
     }

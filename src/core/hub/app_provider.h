@@ -74,6 +74,7 @@ public:
     QHash<QString, bool> cleaningProjects;
     QHash<QString, bool> cleanedProjects;
     QHash<QString, QString> projectCleanOutput;
+    QHash<QString, qint64> projectFreed; // what each project's last clean freed
     bool sortBySize = true;
     // While an analysis runs: entries measured so far and the folder being measured.
     quint64 storageEntriesMeasured = 0;
@@ -239,6 +240,7 @@ public:
     bool emulatorScanning = false;
     QString emulatorScanError; // set when the AVD or system-images folder could not be listed
     QHash<QString, QString> emulatorDeleteErrors; // by path: why its last delete failed
+    QHash<QString, qint64> emulatorFreed;          // by path: what its last delete freed
     RunSlot emulatorScanRun;
     void scanEmulators();
     void deleteEmulatorItem(const EmulatorItem &item);
@@ -254,6 +256,7 @@ public:
     QHash<QString, bool> laravelCleaned;
     QHash<QString, QString> laravelMessages;
     QHash<QString, QStringList> laravelFailures; // "path: reason" per entry the last clean left
+    QHash<QString, qint64> laravelFreed;         // what the last clean of each key freed
     RunSlot laravelRun;
     QString laravelRootError;          // why the last scan could not start at its root
     quint64 laravelListGeneration = 0; // moves on with every new scan
@@ -299,6 +302,8 @@ public:
     void startFastScan();
     void stopFastScan();
     void cleanSelectedFastScan();
+    // True while a clean of fast-scan findings has items in hand or queued.
+    bool fastScanCleaning() const;
     void selectAllSafeFastScan();
     void deselectAllFastScan();
     void setFastScanFilter(const std::optional<QString> &category);
@@ -362,7 +367,8 @@ private:
     // ---- Fast scan private ----
     RunSlot m_fastScanRun;
     FastScanItem *fastScanItem(const QString &path);
-    void cleanNextFastScan(QStringList paths);
+    bool cleanNextFastScan(QStringList paths);
+    int m_fastScanCleansQueued = 0;
     void withAiConfig(std::function<void(bool configured)> then);
     void applyBackendSetting();
     // ---- end Fast scan private ----

@@ -1,5 +1,10 @@
 #include "hub/app_provider.h"
 
+#include "fs/qt_path.h"
+#include "fs/walker.h"
+
+#include <tuple>
+
 namespace quenra {
 
 namespace {
@@ -45,27 +50,47 @@ void AppProvider::deleteEmulatorItem(const EmulatorItem &target) {
     };
     markAll([](EmulatorItem &each) { each.isDeleting = true; });
     emulatorDeleteErrors.remove(item.path);
+    emulatorFreed.remove(item.path);
     notify();
-    runBlocking([this, item] { return emulatorService.deleteItem(item); },
-                [this, item, markAll](std::pair<bool, QString> result) {
-                    const bool ok = result.first;
-                    markAll([ok](EmulatorItem &each) {
-                        each.isDeleting = false;
-                        each.isDeleted = ok;
-                    });
-                    if (!ok) {
-                        emulatorDeleteErrors[item.path] = result.second;
-                        notify();
-                        return;
-                    }
-                    _recordClean(item.name + QStringLiteral(" (") + item.type + u')',
-                                 QStringLiteral("emulator"), item.sizeBytes, item.path)
-                        .then(this, [this, path = item.path](QFuture<bool>) {
-                            emulatorItems.removeIf(
-                                [&](const EmulatorItem &each) { return each.path == path; });
-                            notify();
-                        });
+    struct Outcome {
+        bool ok = false;
+        QString message;
+        qint64 freed = 0;
+        qint64 left = 0; // measured again when part of it stayed
+    };
+    runBlocking(
+        [this, item] {
+            Outcome outcome;
+            std::tie(outcome.ok, outcome.message) = emulatorService.deleteItem(item, &outcome.freed);
+            if (!outcome.ok && outcome.freed > 0)
+                outcome.left = fs::dirSize(fs::toNative(item.path));
+            return outcome;
+        },
+        [this, item, markAll](const Outcome &outcome) {
+            const bool ok = outcome.ok;
+            markAll([&outcome](EmulatorItem &each) {
+                each.isDeleting = false;
+                each.isDeleted = outcome.ok;
+                each.freedBytes = outcome.freed;
+                if (!outcome.ok && outcome.freed > 0)
+                    each.sizeBytes = outcome.left;
+            });
+            const QString name = item.name + QStringLiteral(" (") + item.type + u')';
+            emulatorFreed[item.path] = outcome.freed;
+            if (!ok) {
+                emulatorDeleteErrors[item.path] = outcome.message;
+                // Part of it went: that part is recorded, what stayed is shown.
+                if (outcome.freed > 0)
+                    _recordClean(name, QStringLiteral("emulator"), outcome.freed, item.path);
+                notify();
+                return;
+            }
+            _recordClean(name, QStringLiteral("emulator"), outcome.freed, item.path)
+                .then(this, [this, path = item.path](QFuture<bool>) {
+                    emulatorItems.removeIf([&](const EmulatorItem &each) { return each.path == path; });
+                    notify();
                 });
+        });
 }
 
 qint64 AppProvider::totalEmulatorSize() const {

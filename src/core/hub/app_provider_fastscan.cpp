@@ -76,14 +76,21 @@ void AppProvider::cleanSelectedFastScan() {
         if (item.isSelected && !item.cleaned() && !item.isCleaning)
             paths << item.path;
     }
-    cleanNextFastScan(paths);
+    if (!cleanNextFastScan(paths))
+        notify();
+}
+
+bool AppProvider::fastScanCleaning() const {
+    return m_fastScanCleansQueued > 0;
 }
 
 // Cleans the findings one after another; each is looked up again, since a new scan may have
-// replaced the list meanwhile.
-void AppProvider::cleanNextFastScan(QStringList paths) {
+// replaced the list meanwhile. False when none of paths was left to clean. While the queue
+// runs, the next item is marked before anyone hears the last one ended, so a watcher never
+// sees a moment with nothing cleaning in between.
+bool AppProvider::cleanNextFastScan(QStringList paths) {
     if (paths.isEmpty())
-        return;
+        return false;
     const QString path = paths.takeFirst();
     // A shared location can name the same folder as a catalogue row: take the first of them
     // that still waits for its clean.
@@ -95,11 +102,10 @@ void AppProvider::cleanNextFastScan(QStringList paths) {
         return nullptr;
     };
     FastScanItem *item = waiting();
-    if (!item) {
-        cleanNextFastScan(paths);
-        return;
-    }
+    if (!item)
+        return cleanNextFastScan(paths);
     item->isCleaning = true;
+    ++m_fastScanCleansQueued;
     const QString name = item->name;
     notify();
     struct Outcome {
@@ -126,17 +132,20 @@ void AppProvider::cleanNextFastScan(QStringList paths) {
                 done.isCleaned = failure.isEmpty();
                 done.cleanFailure = failure;
                 done.sizeBytes = outcome.left;
+                done.freedBytes = result.bytesFreed;
                 // A finding that is done is no longer part of the selection; one that failed
                 // stays chosen so that it can be tried again.
                 if (failure.isEmpty())
                     done.isSelected = false;
                 break;
             }
-            if (result.bytesFreed > 0)
+            if (result.bytesFreed > 0 || result.entriesRemoved > 0)
                 _recordClean(name, QStringLiteral("fast_scan"), result.bytesFreed, path);
-            notify();
-            cleanNextFastScan(paths);
+            --m_fastScanCleansQueued;
+            if (!cleanNextFastScan(paths))
+                notify();
         });
+    return true;
 }
 
 void AppProvider::selectAllSafeFastScan() {

@@ -102,6 +102,7 @@ void AppProvider::_finishLaravelClean(const QString &key, quint64 generation, co
     if (generation == laravelListGeneration) {
         laravelCleaning[key] = false;
         laravelCleaned[key] = result.success;
+        laravelFreed[key] = result.success ? result.bytesRemoved : 0;
         laravelFailures[key] = result.failures;
         laravelMessages[key] = result.failures.isEmpty()
                                    ? result.text

@@ -40,7 +40,7 @@ void AppProvider::deleteLargeFile(const LargeFileItem &item, std::function<void(
                     if (toBin)
                         inBin.append({item.path, outcome.binPath});
                     _recordClean(item.name, QStringLiteral("large_file"),
-                                 toBin ? outcome.bytesRemoved : item.sizeBytes, item.path, inBin,
+                                 outcome.bytesRemoved, item.path, inBin,
                                  toBin ? outcome.bytesInBin : 0)
                         .then(this, [this, item, done](bool) {
                             largeFiles.removeIf([&](const LargeFileItem &i) { return i.path == item.path; });

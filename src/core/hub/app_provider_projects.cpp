@@ -111,9 +111,10 @@ QFuture<void> AppProvider::cleanProject(const FlutterProject &project) {
                                                  [&path](const FlutterProject &p) { return p.path == path; });
                     if (it != projects.end())
                         it->buildSize = 0;
-                    // The size freed is the one measured before the clean. Both writes change
-                    // the document at once; the later save carries both, so wait for that one.
-                    _recordClean(project.name, QStringLiteral("flutter"), project.buildSize, path);
+                    projectFreed[path] = result.bytesFreed;
+                    // What the tool really freed. Both writes change the document at once; the
+                    // later save carries both, so wait for that one.
+                    _recordClean(project.name, QStringLiteral("flutter"), result.bytesFreed, path);
                     QFuture<bool> saved = db->cacheProject(cacheEntry(project, project.buildSize));
                     const auto done = [this, promise] {
                         notify();

@@ -137,7 +137,11 @@ QFuture<void> AppProvider::cleanSystemTarget(const QString &targetId) {
                 done.finish();
                 return;
             }
-            const qint64 freed = std::max<qint64>(0, before - outcome.left);
+            // What the deletion freed, as counted while deleting; measured only when another
+            // program deleted.
+            const qint64 freed = outcome.result.bytesFreed >= 0 ? outcome.result.bytesFreed
+                                                                : std::max<qint64>(0, before - outcome.left);
+            cleaned->freedBytes = freed;
             const QString path = cleaned->paths.isEmpty() ? QString() : cleaned->paths.first();
             _recordClean(cleaned->name, QStringLiteral("system"), freed, path).then(this, [this, done](bool) {
                 notify();

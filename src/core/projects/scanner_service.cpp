@@ -1,5 +1,7 @@
 #include "projects/scanner_service.h"
 
+#include "fs/space_tally.h"
+
 #include "fs/qt_walk.h"
 #include "fs/skip_rule.h"
 #include "fs/walk_progress.h"
@@ -126,16 +128,14 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
             if (entry.size < 0)
                 return fs::WalkAction::SkipChildren; // metadata unreadable
             item.size = entry.size;
+            item.allocatedBytes = fs::occupiedBytes(entry.size, entry.allocated);
             break;
-        default: {
-            // A link counts as what it points to, without being walked: a linked folder adds
-            // nothing (as a folder's own metadata size on Windows), a dangling link is left out.
-            const QFileInfo target(item.path);
-            if (!target.exists())
+        default:
+            // A link adds nothing, at any depth: it is listed (a dangling one is left out) with
+            // no size, and never followed.
+            if (!QFileInfo(item.path).exists())
                 return fs::WalkAction::SkipChildren;
-            item.size = target.isDir() ? 0 : target.size();
             break;
-        }
         }
         if (top) {
             items.push_back(std::move(item));
@@ -147,16 +147,22 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
     });
 
     // Each folder's size depends on nothing else, so they are measured side by side.
-    const std::vector<std::int64_t> sizes = fs::dirSizes(folders, progress, cancelFlag());
-    for (std::size_t i = 0; i < folders.size(); ++i)
-        items[folderItems[i].first].children[folderItems[i].second].size = sizes[i];
+    std::vector<std::int64_t> lengths;
+    const std::vector<std::int64_t> sizes = fs::dirSizes(folders, progress, cancelFlag(), nullptr, &lengths);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        StorageItem &child = items[folderItems[i].first].children[folderItems[i].second];
+        child.size = lengths[i];
+        child.allocatedBytes = sizes[i];
+    }
 
     const auto largestFirst = [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; };
     for (StorageItem &item : items) {
         if (!item.isDirectory)
             continue;
-        for (const StorageItem &child : std::as_const(item.children))
+        for (const StorageItem &child : std::as_const(item.children)) {
             item.size += child.size;
+            item.allocatedBytes += child.allocatedBytes;
+        }
         std::stable_sort(item.children.begin(), item.children.end(), largestFirst);
         if (item.children.size() > kMaxChildren)
             item.children.resize(kMaxChildren);

@@ -10,6 +10,7 @@ QString StorageItem::sizeFormatted() const {
 
 bool StorageItem::operator==(const StorageItem &other) const {
     return name == other.name && path == other.path && size == other.size &&
+           allocatedBytes == other.allocatedBytes &&
            isDirectory == other.isDirectory && children == other.children;
 }
 
@@ -18,6 +19,7 @@ Json StorageItem::toJson() const {
     j["name"] = toStd(name);
     j["path"] = toStd(path);
     j["size"] = size;
+    j["allocatedBytes"] = allocatedBytes;
     j["isDirectory"] = isDirectory;
     return j;
 }

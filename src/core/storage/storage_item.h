@@ -11,7 +11,9 @@ namespace quenra {
 struct StorageItem {
     QString name;
     QString path;
-    qint64 size = 0; // a folder's total, a file's own size
+    qint64 size = 0; // a folder's total, a file's own size: lengths, what Explorer calls Size
+    // Bytes on disk by the one measure of space (hard links once); a link adds nothing to either.
+    qint64 allocatedBytes = 0;
     bool isDirectory = false;
     // A top entry's folder: its largest direct entries, largest first, measured by the same walk.
     QList<StorageItem> children;
@@ -19,7 +21,7 @@ struct StorageItem {
     QString sizeFormatted() const;
     // Not defaulted: a default would ask of QList whether StorageItem compares before it is whole.
     bool operator==(const StorageItem &other) const;
-    // {"name", "path", "size", "isDirectory"}; the children are not written
+    // {"name", "path", "size", "allocatedBytes", "isDirectory"}; the children are not written
     Json toJson() const;
 };
 

@@ -25,6 +25,7 @@ struct CleanTarget {
     bool isCleaning = false;
     std::optional<bool> isCleaned;        // unset before any clean
     std::optional<QString> resultMessage; // unset before any clean
+    qint64 freedBytes = 0;                // what the last clean freed, as History records it
     bool leftSomething = false;           // the last clean left bytes behind, measured right after
 
     // A clean that went through but could not remove everything: offered again.

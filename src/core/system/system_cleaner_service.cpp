@@ -1,5 +1,7 @@
 #include "system/system_cleaner_service.h"
 
+#include "fs/format_bytes.h"
+
 #include "fs/failure_lines.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_path.h"
@@ -211,6 +213,7 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
     // get them emptied, so the whole protected list applies.
     const fs::ProtectedLocations guard(fs::ProtectScope::Findings);
     qint64 count = 0;
+    qint64 freed = 0;
     QStringList failures;
     for (const QString &path : target.paths) {
         if (!QFileInfo(path).isDir())
@@ -238,6 +241,7 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
             continue;
         }
         failures << outcome.failures;
+        freed += outcome.bytesRemoved;
         for (const QString &entry : std::as_const(entries)) {
             if (!stillThere(entry))
                 ++count;
@@ -245,9 +249,10 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
     }
 
     if (failures.isEmpty())
-        return {true, QStringLiteral("Deleted %1 items successfully.").arg(count)};
+        return {true, QStringLiteral("Deleted %1 successfully.").arg(countOf(count, "item")), freed};
     return {count > 0,
-            QStringLiteral("Deleted %1 items.\n").arg(count) + fs::failureLines(failures, kMaxFailureLines)};
+            QStringLiteral("Deleted %1.\n").arg(countOf(count, "item")) + fs::failureLines(failures, kMaxFailureLines),
+            freed};
 }
 
 SystemCleanResult SystemCleanerService::_emptyRecycleBin() const {

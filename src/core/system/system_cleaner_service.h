@@ -13,6 +13,9 @@ namespace quenra {
 struct SystemCleanResult {
     bool success = false;
     QString message;
+    // Bytes on disk the deletion freed; -1 when another program did the deleting (the Recycle
+    // Bin), so that only measuring before and after can tell.
+    qint64 bytesFreed = -1;
 };
 
 // Builds the fixed list of system clean targets and measures and empties their folders.

@@ -1,0 +1,144 @@
+// What a folder is worth by the one measure of space: bytes on disk, each hard-linked file
+// once and only when no link stays outside, links adding nothing at any depth, an unreadable
+// folder walked past and counted.
+
+#include "fs/file_status.h"
+#include "fs/qt_path.h"
+#include "fs/safe_delete.h"
+#include "fs/walker.h"
+#include "permission_guard.h"
+#include "projects/scanner_service.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quenra;
+using namespace quenra::test;
+
+namespace {
+
+// Windows listings give lengths and attributes only: the walker takes a plain file's length in
+// whole clusters and cannot tell hard links apart, so these cases are for systems whose
+// listings carry each file's blocks and links.
+#ifdef _WIN32
+#define SKIP_WHERE_LISTINGS_GIVE_LENGTHS_ONLY() QSKIP("Windows listings carry no allocation or link count")
+#else
+#define SKIP_WHERE_LISTINGS_GIVE_LENGTHS_ONLY() static_cast<void>(0)
+#endif
+
+qint64 onDisk(const QString &file) {
+    const auto status = fs::statNoFollow(fs::toNative(file));
+    return status ? status->allocated : -1;
+}
+
+} // namespace
+
+class TestSpaceMeasure : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Before any walk starts the threads that read ahead: they keep the rights they start with.
+    void initTestCase() { dropPermissionOverride(); }
+
+    // A sparse file occupies what was written, not its length; the measure and what deleting
+    // it frees agree.
+    void sparseFileCountsItsBlocks() {
+        SKIP_WHERE_LISTINGS_GIVE_LENGTHS_ONLY();
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath("d/sparse.bin");
+        QDir().mkpath(tmp.filePath("d"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(64 * 1024 * 1024));
+        QVERIFY(f.seek(1024 * 1024));
+        QVERIFY(f.write(QByteArray(4096, 'x')) == 4096);
+        f.close();
+        const qint64 occupied = onDisk(file);
+        QVERIFY(occupied > 0);
+        if (occupied >= 64 * 1024 * 1024)
+            QSKIP("this file system keeps no sparse files");
+        const fs::FolderMeasure measure = fs::measureFolder(fs::toNative(tmp.filePath("d")));
+        QCOMPARE(measure.allocated, occupied);
+        QCOMPARE(measure.length, qint64(64 * 1024 * 1024));
+        const fs::DeleteOutcome gone = fs::SafeDelete::remove(tmp.filePath("d"), fs::RemoveMode::ContentsOnly);
+        QVERIFY(gone.ok());
+        QCOMPARE(gone.bytesRemoved, occupied);
+    }
+
+    // Two names of one file inside count once; a name left outside keeps the data, so the
+    // folder frees nothing of it. Measuring agrees with deleting.
+    void hardLinksCountOnceAndOnlyWhenAllAreInside_data() {
+        QTest::addColumn<bool>("secondInside");
+        QTest::newRow("both names inside") << true;
+        QTest::newRow("one name outside") << false;
+    }
+    void hardLinksCountOnceAndOnlyWhenAllAreInside() {
+        SKIP_WHERE_LISTINGS_GIVE_LENGTHS_ONLY();
+        QFETCH(bool, secondInside);
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("d/a/data.bin"), 40000);
+        writeFile(tmp.filePath("d/plain.bin"), 9000);
+        const QString second = secondInside ? tmp.filePath("d/b/again.bin") : tmp.filePath("outside/again.bin");
+        QDir().mkpath(QFileInfo(second).absolutePath());
+        if (!makeHardLink(tmp.filePath("d/a/data.bin"), second))
+            QSKIP("no hard links here");
+        const qint64 linked = onDisk(tmp.filePath("d/a/data.bin"));
+        const qint64 plain = onDisk(tmp.filePath("d/plain.bin"));
+        const qint64 expected = plain + (secondInside ? linked : 0);
+        const fs::NativeString folder = fs::toNative(tmp.filePath("d"));
+        QCOMPARE(fs::dirSize(folder), expected);
+        QCOMPARE(fs::dirSizes({folder}), std::vector<std::int64_t>{expected});
+        const fs::DeleteOutcome gone = fs::SafeDelete::remove(tmp.filePath("d"), fs::RemoveMode::ContentsOnly);
+        QVERIFY(gone.ok());
+        QCOMPARE(gone.bytesRemoved, expected);
+    }
+
+    // A link adds nothing to any folder at any depth, to a file or to a folder.
+    void linksAddNothingToHotspots() {
+        QTemporaryDir tmp;
+        const QString root = tmp.filePath("root");
+        writeFile(tmp.filePath("big.bin"), 5 * 1024 * 1024);
+        writeFile(root + "/top/own.bin", 10000);
+        QUENRA_LINK_OR_SKIP(tmp.filePath("big.bin"), root + "/top/one-down.lnk");
+        QVERIFY(QDir().mkpath(root + "/top/deeper"));
+        QUENRA_LINK_OR_SKIP(tmp.filePath("big.bin"), root + "/top/deeper/two-down.lnk");
+        QUENRA_LINK_OR_SKIP(tmp.filePath("big.bin"), root + "/at-top.lnk");
+        const QList<StorageItem> items = ScannerService().getStorageHotspots(root);
+        qint64 top = -1, atTop = -1;
+        for (const StorageItem &item : items) {
+            if (item.name == "top")
+                top = item.size;
+            if (item.name == "at-top.lnk")
+                atTop = item.size;
+        }
+        QCOMPARE(top, qint64(10000));
+        QCOMPARE(atTop, qint64(0));
+    }
+
+    // Sizes never stop at an unreadable folder: what can be read is counted, the folder named.
+    void unreadableFolderIsWalkedPastAndNamed() {
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("d/a/before.bin"), 8000);
+        writeFile(tmp.filePath("d/m/locked/hidden.bin"), 8000);
+        writeFile(tmp.filePath("d/z/after.bin"), 8000);
+        const qint64 readable = onDisk(tmp.filePath("d/a/before.bin")) + onDisk(tmp.filePath("d/z/after.bin"));
+        QVERIFY(makeUnreadable(tmp.filePath("d/m/locked")));
+        const fs::FolderMeasure measure = fs::measureFolder(fs::toNative(tmp.filePath("d")));
+        QCOMPARE(measure.allocated, readable);
+        QCOMPARE(measure.unreadable, std::uint64_t(1));
+        QCOMPARE(measure.firstUnreadable.size(), std::size_t(1));
+        QCOMPARE(fs::fromNative(measure.firstUnreadable.front()), QDir::toNativeSeparators(tmp.filePath("d/m/locked")));
+        std::vector<std::uint64_t> unreadable;
+        QCOMPARE(fs::dirSizes({fs::toNative(tmp.filePath("d"))}, nullptr, nullptr, &unreadable),
+                 std::vector<std::int64_t>{readable});
+        QCOMPARE(unreadable, std::vector<std::uint64_t>{1});
+        makeReadable(tmp.filePath("d/m/locked"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpaceMeasure)
+#include "tst_space_measure.moc"
