@@ -60,8 +60,8 @@ inline QHash<QString, qint64> makeProjectTree(const QString &base) {
 
 // base/hot with 75 direct entries: 40 folders, each holding files in nested folders and a
 // link to a large file outside, and 35 files, all of distinct sizes. Returns every entry's
-// expected size (links not followed), keyed by path: a file by its length, a folder by its
-// files' lengths and the blocks its folders' files hold.
+// expected size (links not followed), keyed by path: the lengths of the files, what Explorer
+// calls Size (their bytes on disk are bytesOnDisk's).
 inline QHash<QString, qint64> makeHotspotTree(const QString &base) {
     const QString root = base + QStringLiteral("/hot");
     const QString outsideFile = base + QStringLiteral("/hot-outside.bin");
@@ -73,7 +73,7 @@ inline QHash<QString, qint64> makeHotspotTree(const QString &base) {
         writeFile(dir + QStringLiteral("/a.bin"), a);
         writeFile(dir + QStringLiteral("/n/m/b.bin"), b);
         makeLink(outsideFile, dir + QStringLiteral("/n/big-link"));
-        sizes.insert(QDir::toNativeSeparators(dir), a + bytesOnDisk(dir + QStringLiteral("/n")));
+        sizes.insert(QDir::toNativeSeparators(dir), a + b);
     }
     for (int i = 0; i < 35; ++i) {
         const QString file = root + QStringLiteral("/file%1.dat").arg(i);
