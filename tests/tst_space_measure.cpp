@@ -3,6 +3,7 @@
 // folder walked past and counted.
 
 #include "fs/file_status.h"
+#include "fs/nesting.h"
 #include "fs/qt_path.h"
 #include "fs/safe_delete.h"
 #include "fs/walker.h"
@@ -137,6 +138,33 @@ private slots:
                  std::vector<std::int64_t>{readable});
         QCOMPARE(unreadable, std::vector<std::uint64_t>{1});
         makeReadable(tmp.filePath("d/m/locked"));
+    }
+
+    // Totals count a folder inside another listed one, or listed twice, once.
+    void nestedFindingsCountOnce_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<QList<int>>("held");
+        QTest::addColumn<qint64>("total");
+        const QString r = QDir::tempPath() + "/q";
+        QTest::newRow("model cache inside its cache")
+            << QStringList{r + "/.cache/huggingface/hub", r + "/.cache/huggingface"} << QList<qint64>{800, 1000}
+            << QList<int>{1, -1} << qint64(1000);
+        QTest::newRow("one folder twice") << QStringList{r + "/Pub/Cache", r + "/Pub/Cache/"}
+                                          << QList<qint64>{500, 500} << QList<int>{-1, 0} << qint64(500);
+        QTest::newRow("a name that only starts alike")
+            << QStringList{r + "/npm", r + "/npm-cache"} << QList<qint64>{10, 20} << QList<int>{-1, -1}
+            << qint64(30);
+        QTest::newRow("three deep") << QStringList{r + "/a/b/c", r + "/a", r + "/a/b"}
+                                    << QList<qint64>{1, 7, 3} << QList<int>{1, -1, 1} << qint64(7);
+    }
+    void nestedFindingsCountOnce() {
+        QFETCH(QStringList, paths);
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(QList<int>, held);
+        QFETCH(qint64, total);
+        QCOMPARE(fs::containers(paths), held);
+        QCOMPARE(fs::countedOnce(paths, sizes), total);
     }
 };
 

@@ -2,6 +2,8 @@
 #include "console_setup.h"
 
 #include "fs/format_bytes.h"
+#include "fs/nesting.h"
+#include "fs/qt_path.h"
 #include "fs/safe_delete.h"
 
 #include <QEventLoop>
@@ -86,18 +88,43 @@ void CleanSession::waitUntil(const std::function<bool()> &ready, const QString &
 }
 
 void CleanSession::printPlan(const QList<PlannedClean> &plan, bool dryRun) const {
-    qint64 total = 0;
     for (const PlannedClean &item : plan) {
         printLine(QStringLiteral("%1  %2  %3  %4")
                       .arg(dryRun ? QStringLiteral("would delete") : QStringLiteral("to delete"))
                       .arg(formatBytes(item.sizeBytes), 10)
                       .arg(item.name, -30)
                       .arg(item.path));
-        total += item.sizeBytes;
     }
+    const qint64 total = plannedTotal(plan);
     for (const QString &path : m_skippedActive)
         printLine(QStringLiteral("skipped (active)  %1").arg(path));
     printLine(QStringLiteral("%1, %2").arg(countOf(plan.size(), "item"), formatBytes(total)));
+}
+
+qint64 plannedTotal(const QList<PlannedClean> &plan) {
+    QStringList paths;
+    QList<qint64> sizes;
+    for (const PlannedClean &item : plan) {
+        paths << item.path;
+        sizes << item.sizeBytes;
+    }
+    return fs::countedOnce(paths, sizes);
+}
+
+QList<PlannedClean> eachFolderOnce(const QList<PlannedClean> &plan) {
+    QStringList paths;
+    for (const PlannedClean &item : plan)
+        paths << item.path;
+    const QList<int> held = fs::containers(paths);
+    QList<PlannedClean> once;
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        // The same folder twice is one deletion; a folder inside another still is listed, as
+        // the clean empties it first, but adds nothing to the total.
+        if (held[i] >= 0 && plan[held[i]].path.compare(plan[i].path, fs::kPathCase) == 0)
+            continue;
+        once << plan[i];
+    }
+    return once;
 }
 
 bool CleanSession::approve(const QList<PlannedClean> &plan) {
@@ -184,9 +211,7 @@ int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResul
                       .arg(m_skippedActive.size()));
     }
     if (interrupted() && !m_dryRun) {
-        qint64 planned = 0;
-        for (const PlannedClean &item : plan)
-            planned += item.sizeBytes;
+        const qint64 planned = plannedTotal(plan);
         std::fprintf(stderr, "interrupted: freed %s of %s\n", qPrintable(formatBytes(total)),
                      qPrintable(formatBytes(planned)));
         ConsoleSetup::finishInterrupt();

@@ -31,6 +31,11 @@ struct CleanResult {
     QString error; // empty when it went
 };
 
+// What a plan frees: a folder inside another planned one (or the same one twice) counts once.
+qint64 plannedTotal(const QList<PlannedClean> &plan);
+// The plan with each folder once.
+QList<PlannedClean> eachFolderOnce(const QList<PlannedClean> &plan);
+
 class CleanSession {
 public:
     // Takes --dry-run, --yes, --skip-active and --no-skip-active out of args; any other option

@@ -1,7 +1,10 @@
 #include "cli_verb.h"
 #include "console_setup.h"
 
+#include "fs/format_bytes.h"
+#include "fs/qt_path.h"
 #include "fs/root_check.h"
+#include "fs/walker.h"
 
 #include "fs/path_text.h"
 
@@ -52,6 +55,21 @@ void progress(const QString &text) {
     g_progressShown = true;
 }
 
+void note(const QString &text) {
+    endProgress();
+    writeError(QStringLiteral("quenra-cli: ") + text + u'\n');
+}
+
+void unreadableNote(std::uint64_t count, const QStringList &first) {
+    if (count == 0)
+        return;
+    QString text = countOf(qint64(count), "folder") + QStringLiteral(" could not be read");
+    if (!first.isEmpty())
+        text += QStringLiteral(": ") + first.join(QStringLiteral(", ")) +
+                (qsizetype(count) > first.size() ? QStringLiteral(", …") : QString());
+    note(text);
+}
+
 void endProgress() {
     if (!g_progressShown)
         return;
@@ -83,6 +101,11 @@ QString requireRoot(const QStringList &args) {
     const QString problem = fs::rootProblem(root.path);
     if (!problem.isEmpty())
         throw CliError{2, problem};
+    // A folder that is there but cannot be listed is a failure, not an empty result.
+    const fs::WalkResult listed =
+        fs::walk(fs::toNative(root.path), {}, [](const fs::WalkEntry &) { return fs::WalkAction::Stop; });
+    if (listed.listingErrors > 0)
+        throw CliError{1, QStringLiteral("cannot read %1").arg(QDir::toNativeSeparators(root.path))};
     return root.path;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 namespace quenra::cli {
@@ -45,6 +46,10 @@ void printJson(const Json &document);
 // Progress on standard error, only when it is a terminal.
 void progress(const QString &text);
 void endProgress();
+// A line on standard error: "quenra-cli: " + text (the progress line cleared first).
+void note(const QString &text);
+// "3 folders could not be read: a, b, c, …" on standard error; nothing for none.
+void unreadableNote(std::uint64_t count, const QStringList &first = {});
 
 // Runs a search that hands over each find and reports where it walks, with progress showing
 // both; returns the finds in the order they came. noun names them in the plural ("repos").

@@ -17,6 +17,10 @@ void runWithProgress(const std::function<void()> &work, const fs::WalkProgress &
                      .arg(fs::fromNative(walkProgress.folder())));
     endProgress();
     done.get();
+    QStringList first;
+    for (const fs::NativeString &folder : walkProgress.firstUnreadable())
+        first << fs::fromNative(folder);
+    unreadableNote(walkProgress.unreadable(), first);
 }
 
 } // namespace quenra::cli

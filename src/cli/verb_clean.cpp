@@ -70,6 +70,7 @@ int cleanFastScan(CleanSession &session) {
         if (item.isSelected)
             plan.push_back({item.name, item.path, item.sizeBytes});
     }
+    plan = eachFolderOnce(plan);
     if (!session.approve(plan))
         return session.report(plan, {});
 

@@ -48,6 +48,7 @@ int runDupes(const Invocation &inv) {
             Json entry = Json::object();
             entry["hash"] = toStd(group.hash);
             entry["sizeBytes"] = group.sizeBytes;
+            entry["allocatedBytes"] = group.allocatedBytes >= 0 ? group.allocatedBytes : group.sizeBytes;
             entry["wastedBytes"] = group.wastedBytes();
             Json files = Json::array();
             for (const DuplicateFile &file : group.files)
@@ -64,8 +65,6 @@ int runDupes(const Invocation &inv) {
         for (const DuplicateFile &file : group.files)
             printLine(QStringLiteral("  ") + file.path);
     }
-    if (report.unreadableFolders > 0)
-        printLine(QStringLiteral("%1 folders could not be read").arg(report.unreadableFolders));
     return 0;
 }
 

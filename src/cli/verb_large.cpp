@@ -2,6 +2,7 @@
 #include "progress_watch.h"
 
 #include "fs/format_bytes.h"
+#include "fs/size_on_disk.h"
 #include "fs/walk_progress.h"
 #include "largefiles/large_file_service.h"
 #include "store/clean_record.h"
@@ -45,6 +46,7 @@ int runLarge(const Invocation &inv) {
             entry["path"] = toStd(item.path);
             entry["extension"] = toStd(item.extension);
             entry["sizeBytes"] = item.sizeBytes;
+            entry["allocatedBytes"] = item.allocatedBytes >= 0 ? item.allocatedBytes : item.sizeBytes;
             entry["modified"] = toStd(item.modified.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
             list.push_back(std::move(entry));
         }
@@ -55,7 +57,7 @@ int runLarge(const Invocation &inv) {
         printLine(QStringLiteral("%1  %2  %3")
                       .arg(formatBytes(item.sizeBytes), 10)
                       .arg(item.modified.toString(QStringLiteral("yyyy-MM-dd")))
-                      .arg(item.path));
+                      .arg(item.path + sizeOnDiskNote(item.sizeBytes, item.allocatedBytes)));
     return 0;
 }
 

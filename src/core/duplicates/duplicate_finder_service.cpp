@@ -193,6 +193,9 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
             for (std::size_t i : f.members)
                 group.files.append(DuplicateFile::make(fs::fromNative(chunk.works[i].candidate->path),
                                                        chunk.works[i].candidate->mtimeMs));
+            // Copies of one content occupy alike; one of them tells what each copy frees.
+            if (const auto status = fs::statNoFollow(chunk.works[f.members.front()].candidate->path))
+                group.allocatedBytes = status->allocated;
             if (!sink(std::move(group)))
                 return finish(false);
         }

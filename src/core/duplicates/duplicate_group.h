@@ -19,11 +19,14 @@ struct DuplicateFile {
 // Files of one size with one digest, in the order the walk found them.
 struct DuplicateGroup {
     QString hash; // MD5 of the whole file, 32 lower-case hex digits
-    qint64 sizeBytes = 0;
+    qint64 sizeBytes = 0;       // each copy's length
+    qint64 allocatedBytes = -1; // what each copy occupies on disk; -1 when not known
     QList<DuplicateFile> files;
 
-    // What keeping a single copy would free.
-    qint64 wastedBytes() const { return sizeBytes * (qint64(files.size()) - 1); }
+    // What keeping a single copy would free: bytes on disk where known.
+    qint64 wastedBytes() const {
+        return (allocatedBytes >= 0 ? allocatedBytes : sizeBytes) * (qint64(files.size()) - 1);
+    }
     int selectedCount() const;
     // Every copy selected: the deletion leaves the whole group, since one copy must remain.
     bool keptWhole() const { return !files.isEmpty() && selectedCount() == files.size(); }

@@ -215,6 +215,10 @@ Candidates collectCandidates(const fs::NativeString &root, qint64 minSize, const
     fs::WalkOptions options;
     options.cancel = cancel;
     options.withMetadata = true;
+    options.onListingError = [progress](const fs::NativeString &folder) {
+        if (progress)
+            progress->noteUnreadable(folder);
+    };
     const fs::WalkResult walked = fs::walk(root, options, [&](const fs::WalkEntry &e) {
         if (progress) {
             progress->addEntry();

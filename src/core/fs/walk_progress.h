@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace quenra::fs {
 
@@ -32,10 +33,28 @@ public:
         return m_folder;
     }
 
+    // A folder the walk could not list; the first few are named (an empty path only counts).
+    void noteUnreadable(NativeStringView folder) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_unreadable;
+        if (!folder.empty() && m_firstUnreadable.size() < 3)
+            m_firstUnreadable.emplace_back(folder);
+    }
+    std::uint64_t unreadable() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_unreadable;
+    }
+    std::vector<NativeString> firstUnreadable() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_firstUnreadable;
+    }
+
 private:
     std::atomic<std::uint64_t> m_entries{0};
     mutable std::mutex m_mutex;
     NativeString m_folder;
+    std::uint64_t m_unreadable = 0;
+    std::vector<NativeString> m_firstUnreadable;
 };
 
 } // namespace quenra::fs

@@ -15,9 +15,11 @@ FolderMeasure measureFolder(const NativeString &folder, WalkProgress *progress, 
     options.withMetadata = true;
     // An unreadable folder is walked past: the rest is counted, the folder reported.
     options.stopOnListingError = false;
-    options.onListingError = [&measure](const NativeString &path) {
+    options.onListingError = [&measure, progress](const NativeString &path) {
         if (measure.firstUnreadable.size() < kFirstUnreadableKept)
             measure.firstUnreadable.push_back(path);
+        if (progress)
+            progress->noteUnreadable(path);
     };
     bool capped = false;
     // Counted in batches: several folders may be measured at once against one counter.

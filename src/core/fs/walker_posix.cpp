@@ -476,9 +476,15 @@ private:
 
     bool ending() { return m_queue.ending(m_settings.cancel); }
 
-    void fail(std::size_t owner) {
-        m_failed[owner].fetch_add(1);
+    void fail(const SpreadJob &job) {
+        m_failed[job.owner].fetch_add(1);
         m_errors.fetch_add(1);
+        // Paths are kept only where the walk hands them out; elsewhere a root is named, a
+        // folder below it only counted.
+        if (m_settings.progress)
+            m_settings.progress->noteUnreadable(m_settings.keepPlaces ? NativeStringView(job.path)
+                                                : !job.parent       ? NativeStringView(job.name)
+                                                                    : NativeStringView());
     }
 
     template <typename Visit>
@@ -497,7 +503,7 @@ private:
             fd = ::open(job.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
         if (fd < 0) {
-            fail(job.owner);
+            fail(job);
             return;
         }
         const DirFdRef self = std::make_shared<DirFd>(fd);
@@ -542,7 +548,7 @@ private:
             found.push_back(std::move(child));
         });
         if (!listed)
-            fail(job.owner);
+            fail(job);
     }
 
     const std::vector<NativeString> &m_roots;

@@ -226,6 +226,8 @@ private:
         switch (openListing(m_longRoot + job.path.substr(m_root.size()), level)) {
         case Opened::Failed:
             m_errors.fetch_add(1);
+            if (m_progress)
+                m_progress->noteUnreadable(job.path);
             return;
         case Opened::Empty:
             return;

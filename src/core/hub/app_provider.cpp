@@ -108,8 +108,15 @@ void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function
 
 void AppProvider::stopRun(Cancellable &service, ScanState &state) {
     service.cancel();
+    // Only a run under way is stopped; stopping a finished one leaves it complete.
+    if (state == ScanState::scanning)
+        m_stopped.insert(&state);
     state = ScanState::done;
     notify();
+}
+
+bool AppProvider::scanStopped(const ScanState &state) const {
+    return m_stopped.contains(&state);
 }
 
 } // namespace quenra

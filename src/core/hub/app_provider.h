@@ -32,6 +32,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -178,6 +179,8 @@ public:
     QList<LargeFileItem> largeFiles; // largest first, at most 100
     RunSlot largeFileRun;
     QString largeFileRootError; // why the last scan could not start at its root
+    QString largeFileScanRoot;  // what the shown results are of
+    int largeFileScanMinMb = 0;
     void startLargeFileScan(const QString &rootPath, int minSizeMb);
     void stopLargeFileScan();
     // done (optional) gets the service's answer on the GUI thread, after the record is stored.
@@ -347,6 +350,8 @@ public:
     static constexpr int kHandOverMs = 50;
     template <class Item>
     void startRun(ScanRun<Item> run);
+    // Whether a feature's last scan was stopped before it ended: its results are partial.
+    bool scanStopped(const ScanState &state) const;
     // Stops a feature's scan: cancel, done, notify. The running start still finishes.
     void stopRun(Cancellable &service, ScanState &state);
 
@@ -369,6 +374,7 @@ private:
     FastScanItem *fastScanItem(const QString &path);
     bool cleanNextFastScan(QStringList paths);
     int m_fastScanCleansQueued = 0;
+    QSet<const ScanState *> m_stopped; // features whose last scan was stopped
     void withAiConfig(std::function<void(bool configured)> then);
     void applyBackendSetting();
     // ---- end Fast scan private ----
@@ -390,6 +396,7 @@ void AppProvider::startRun(ScanRun<Item> run) {
         run.service->reset();
         if (run.clear)
             run.clear();
+        m_stopped.remove(run.state);
         const quint64 id = run.slot->begin();
         if (run.rootError) {
             *run.rootError = fs::rootProblem(run.root);

@@ -54,6 +54,9 @@ void AppProvider::startFastScan() {
     run.finish = [this, ignored] {
         fastScanIgnored += ignored->load();
         sortLargestFirst(fastScanItems);
+        // Partial results are neither shared nor rated as if they were the whole scan.
+        if (scanStopped(fastScanState))
+            return;
         // After the run has reported done: share the larger findings, then rate them all.
         QMetaObject::invokeMethod(
             this,

@@ -7,7 +7,11 @@ void AppProvider::startLargeFileScan(const QString &rootPath, int minSizeMb) {
     run.service = &largeFileService;
     run.state = &largeFileScanState;
     run.slot = &largeFileRun;
-    run.clear = [this] { largeFiles.clear(); };
+    run.clear = [this, rootPath, minSizeMb] {
+        largeFiles.clear();
+        largeFileScanRoot = rootPath;
+        largeFileScanMinMb = minSizeMb;
+    };
     run.produce = [this, rootPath, minSizeMb](const Sink<QList<LargeFileItem>> &sink) {
         largeFileService.scanLargeFiles(rootPath, minSizeMb, sink);
     };

@@ -114,9 +114,11 @@ void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, co
                     return fs::WalkAction::Continue;
                 // Made before taking the lock, so that no thread waits on its text and date.
                 std::optional<LargeFileItem> item;
-                if (candidate)
+                if (candidate) {
                     item = LargeFileItem::make(fs::fromNative(e.path), e.size,
                                                QDateTime::fromMSecsSinceEpoch(e.mtimeMs));
+                    item->allocatedBytes = e.allocated;
+                }
                 std::lock_guard lock(mutex);
                 if (item)
                     keep(std::move(*item), place);

@@ -102,6 +102,10 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
     // The walk goes one level into each entry to keep its children for the treemap; an
     // unreadable entry must not end the listing of its siblings.
     options.stopOnListingError = false;
+    options.onListingError = [progress](const fs::NativeString &folder) {
+        if (progress)
+            progress->noteUnreadable(folder);
+    };
     // The folders one level down are measured below, several at once; each top folder is the
     // sum of its children, so the tree is walked once.
     std::vector<fs::NativeString> folders;

@@ -2,6 +2,7 @@
 
 #include "fastscan/suggested_location_filter.h"
 #include "fs/format_bytes.h"
+#include "fs/nesting.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
 #include "kit/badge.h"
@@ -407,21 +408,30 @@ void FastScanScreen::redraw() {
     const QList<FastScanItem> &items = m_hub->fastScanItems;
     const bool scanning = m_hub->fastScanState == ScanState::scanning;
     int selected = 0;
-    qint64 selectedBytes = 0;
-    qint64 totalBytes = 0;
+    // A folder inside another finding (or listed twice) adds its bytes once.
+    QStringList paths, selectedPaths;
+    QList<qint64> sizes, selectedSizes;
     for (const FastScanItem &item : items) {
-        totalBytes += item.sizeBytes;
+        paths << item.path;
+        sizes << item.sizeBytes;
         if (item.isSelected) {
             ++selected;
-            selectedBytes += item.sizeBytes;
+            selectedPaths << item.path;
+            selectedSizes << item.sizeBytes;
         }
     }
+    const qint64 totalBytes = fs::countedOnce(paths, sizes);
+    const qint64 selectedBytes = fs::countedOnce(selectedPaths, selectedSizes);
+    const bool stopped = m_hub->scanStopped(m_hub->fastScanState);
     if (scanning)
         m_subtitle->setText(QStringLiteral("Scanning common paths..."));
     else if (!items.isEmpty())
-        m_subtitle->setText(QStringLiteral("%1 found • %2 total")
-                                .arg(countOf(items.size(), QStringLiteral("item"), QStringLiteral("items")),
+        m_subtitle->setText(QStringLiteral("%1%2 found • %3 total")
+                                .arg(stopped ? QStringLiteral("Stopped — partial results • ") : QString(),
+                                     countOf(items.size(), QStringLiteral("item"), QStringLiteral("items")),
                                      formatBytes(totalBytes)));
+    else if (stopped)
+        m_subtitle->setText(QStringLiteral("Stopped — partial results"));
     else
         m_subtitle->setText(QStringLiteral("Quick scan of known cache & junk locations"));
     m_selectedPill->setVisible(selected > 0);

@@ -1,6 +1,7 @@
 #include "screens/largefiles/large_file_list.h"
 
 #include "fs/format_bytes.h"
+#include "fs/size_on_disk.h"
 #include "glyph.h"
 #include "kit/dates.h"
 #include "theme.h"
@@ -121,7 +122,8 @@ void LargeFileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setFont(AppTheme::font(12));
     p->setPen(Palette::textSmall);
     p->drawText(c.path, Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(item.path, Qt::ElideMiddle, c.path.width()));
+                p->fontMetrics().elidedText(item.path + sizeOnDiskNote(item.sizeBytes, item.allocatedBytes),
+                                            Qt::ElideMiddle, c.path.width()));
     p->drawText(c.modified, Qt::AlignLeft | Qt::AlignVCenter, formatDayMonthYear(item.modified));
     p->setFont(AppTheme::font(13, 700));
     p->setPen(Palette::positive);

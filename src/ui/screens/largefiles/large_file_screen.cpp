@@ -18,6 +18,7 @@
 #include "screens/largefiles/large_file_list.h"
 #include "theme.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
 
 namespace quenra::ui {
 
@@ -246,8 +248,23 @@ void LargeFileScreen::refresh() {
     const QList<LargeFileItem> shown = shownItems();
     m_headings->setVisible(!shown.isEmpty());
     m_model->setItems(shown, files.isEmpty() ? 0 : files.first().sizeBytes);
-    m_emptyDone->setProblem(m_hub->largeFileRootError);
-    m_stack->setCurrentIndex(!shown.isEmpty() ? 0 : done ? 1 : 2);
+    // An empty list says what happened: still scanning, stopped, nothing that large there, or
+    // nothing of the chosen kind.
+    QString why = m_hub->largeFileRootError;
+    if (why.isEmpty() && scanning)
+        why = QStringLiteral("Scanning…");
+    else if (why.isEmpty() && done && m_hub->scanStopped(m_hub->largeFileScanState))
+        why = QStringLiteral("Stopped — partial results");
+    else if (why.isEmpty() && done && files.isEmpty())
+        why = QStringLiteral("No files of %1 MB or more in %2")
+                  .arg(m_hub->largeFileScanMinMb)
+                  .arg(QDir::toNativeSeparators(m_hub->largeFileScanRoot));
+    m_emptyDone->setProblem(why);
+    m_stack->setCurrentIndex(!shown.isEmpty() ? 0 : done || scanning ? 1 : 2);
+    if (done && m_hub->scanStopped(m_hub->largeFileScanState) && !files.isEmpty())
+        m_header->setSubtitle(QStringLiteral("Stopped — partial results • %1 • %2")
+                                  .arg(countOf(files.size(), QStringLiteral("file"), QStringLiteral("files")),
+                                       formatBytes(m_hub->totalLargeFilesSize())));
 }
 
 void LargeFileScreen::onRowClicked(const QModelIndex &index, const QPoint &pos) {

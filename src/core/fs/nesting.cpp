@@ -1,0 +1,62 @@
+#include "fs/nesting.h"
+
+#include "fs/protected_locations.h"
+#include "fs/qt_path.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <numeric>
+
+namespace quenra::fs {
+
+namespace {
+
+// inner lies in outer, or is it: outer followed by a separator starts inner.
+bool within(const QString &inner, const QString &outer) {
+    if (inner.compare(outer, kPathCase) == 0)
+        return true;
+    QString prefix = outer;
+    if (!prefix.endsWith(u'/'))
+        prefix += u'/';
+    return inner.startsWith(prefix, kPathCase);
+}
+
+} // namespace
+
+QList<int> containers(const QStringList &paths) {
+    QStringList places;
+    places.reserve(paths.size());
+    for (const QString &path : paths)
+        places << QDir::fromNativeSeparators(ProtectedLocations::normalised(path));
+    // Outer folders first, so that each path is held by the outermost place that holds it;
+    // among equal places the one listed first counts.
+    QList<int> order(paths.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return places[a].size() < places[b].size(); });
+    QList<int> held(paths.size(), -1);
+    QList<int> counted;
+    for (int i : std::as_const(order)) {
+        for (int c : std::as_const(counted)) {
+            if (within(places[i], places[c])) {
+                held[i] = c;
+                break;
+            }
+        }
+        if (held[i] < 0)
+            counted << i;
+    }
+    return held;
+}
+
+qint64 countedOnce(const QStringList &paths, const QList<qint64> &sizes) {
+    const QList<int> held = containers(paths);
+    qint64 total = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (held[i] < 0 && i < sizes.size() && sizes[i] > 0)
+            total += sizes[i];
+    return total;
+}
+
+} // namespace quenra::fs
