@@ -9,6 +9,8 @@
     make_trees.py apps    ROOT [--projects N]             N Flutter and N Laravel projects
     make_trees.py history ROOT [--records N] [--days N]   a data folder whose history holds N cleans
     make_trees.py profile ROOT [--files N]                a user profile with the usual caches
+    make_trees.py dev     ROOT [--files N] [--projects N] a sparse tree with projects of eight kinds
+    make_trees.py nodes   ROOT [--projects N]             Node projects whose node_modules hold real bytes
 
 The same arguments and seed always give the same names, sizes and bytes. A finished tree is
 recorded in ROOT.stamp; a later call with the same parameters reuses it and returns at once.
@@ -483,6 +485,88 @@ def make_apps(root, projects, seed):
     finish(root, params, f"{projects} Flutter and {projects} Laravel projects")
 
 
+# ---- projects of many kinds -------------------------------------------------------------------
+
+# kind -> (marker files, artefact folders); a .venv holds pyvenv.cfg and a CMake build folder
+# CMakeCache.txt, as the tools leave them.
+DEV_KINDS = [
+    ("node", ["package.json"], ["node_modules", ".next"]),
+    ("rust", ["Cargo.toml"], ["target"]),
+    ("python", ["pyproject.toml"], [".venv", ".pytest_cache"]),
+    ("dotnet", ["App.csproj"], ["bin", "obj"]),
+    ("gradle", ["build.gradle"], ["build", ".gradle"]),
+    ("cmake", ["CMakeLists.txt"], ["build"]),
+    ("maven", ["pom.xml"], ["target"]),
+    ("dart", ["pubspec.yaml"], [".dart_tool", "build"]),
+]
+
+
+def dev_project(rng, parent, index):
+    """A project of one of the eight kinds with sources and artefact folders; its file count."""
+    kind, markers, artefacts = DEV_KINDS[index % len(DEV_KINDS)]
+    project = parent.sub(rng, f"{kind}_{index}_{word(rng, rng.randint(3, 10))}")
+    count = 0
+    for marker in markers:
+        text_file(os.path.join(project.path, marker), f"# {kind} project {index}\n")
+        project.taken.add(marker)
+        count += 1
+    count += fill(rng, project.sub(rng, "src"), rng.randint(1, 5), 2, (3, 12), lambda r: log_uniform(r, 200, 40 * KB))
+    for name in artefacts:
+        folder = project.sub(rng, name)
+        if name == ".venv":
+            folder.add_sparse(rng, 80, "pyvenv.cfg")
+            count += 1
+        if kind == "cmake":
+            folder.add_sparse(rng, 20 * KB, "CMakeCache.txt")
+            count += 1
+        count += fill(rng, folder, rng.randint(3, 15), 3, (3, 12), walk_size)
+    return count
+
+
+def make_dev(root, files, projects, seed):
+    params = {"kind": "dev", "files": files, "projects": projects, "seed": seed, "layout": LAYOUT_VERSION}
+    if not begin(root, params):
+        return
+    rng = random.Random(seed)
+    top = Folder(os.path.abspath(root), 0)
+    dirs = max(10, files // 20)
+    tops = [top.sub(rng) for _ in range(min(24, max(2, dirs // 50)))]
+    folders = list(tops)
+    per_top = max(0, dirs * 2 // 3 - len(tops)) // len(tops)
+    for t in tops:
+        folders.extend(nested(rng, t, per_top, 5)[1:])
+    candidates = [f for f in folders if f.depth <= 4]
+    placed = sum(dev_project(rng, rng.choice(candidates), i) for i in range(projects))
+    scatter(rng, folders, max(0, files - placed))
+    finish(root, params, f"{max(files, placed)} files, {projects} projects of {len(DEV_KINDS)} kinds (sparse)")
+
+
+def make_nodes(root, projects, seed):
+    """Node projects whose node_modules hold real bytes, so that tools that count blocks see them."""
+    params = {"kind": "nodes", "projects": projects, "seed": seed, "layout": LAYOUT_VERSION}
+    if not begin(root, params):
+        return
+    rng = random.Random(seed)
+    top = Folder(os.path.abspath(root), 0)
+    places = spread(rng, top, projects)
+    pool = rng.randbytes(64 * KB)
+    nfiles = 0
+    for i in range(projects):
+        project = rng.choice(places).sub(rng, f"web_{i}_{word(rng, rng.randint(3, 10))}")
+        text_file(os.path.join(project.path, "package.json"), f'{{"name": "web-{i}", "version": "1.0.0"}}\n')
+        project.taken.add("package.json")
+        modules = project.sub(rng, "node_modules")
+        for _ in range(rng.randint(10, 30)):
+            for folder in nested(rng, modules.sub(rng), rng.randint(0, 3), 2):
+                for _ in range(rng.randint(1, 6)):
+                    n = file_name(rng, folder.taken)
+                    folder.taken.add(n)
+                    with open(os.path.join(folder.path, n), "wb") as f:
+                        f.write(pool[: rng.randint(100, 16 * KB)])
+                    nfiles += 1
+    finish(root, params, f"{projects} Node projects, {nfiles} files in their node_modules")
+
+
 # ---- a long clean history ----------------------------------------------------------------------
 
 HISTORY_TYPES = ["flutter", "fast_scan", "system", "large_file", "duplicates", "git", "laravel", "emulator"]
@@ -610,6 +694,8 @@ def main():
         "apps": ("many Flutter and Laravel projects", {"projects": 500, "seed": 11}),
         "history": ("a data folder with a long clean history", {"records": 10_000, "days": 3 * 365, "seed": 11}),
         "profile": ("a user profile with the usual caches", {"files": 30_000, "seed": 11}),
+        "dev": ("a sparse tree with projects of eight kinds", {"files": 200_000, "projects": 400, "seed": 11}),
+        "nodes": ("Node projects with real node_modules", {"projects": 200, "seed": 11}),
     }
     for kind, (text, options) in kinds.items():
         p = sub.add_parser(kind, help=text)
@@ -632,6 +718,10 @@ def main():
         make_history(a.root, a.records, a.days, a.seed)
     elif a.kind == "pair":
         make_pair(a.root, a.mb)
+    elif a.kind == "dev":
+        make_dev(a.root, a.files, a.projects, a.seed)
+    elif a.kind == "nodes":
+        make_nodes(a.root, a.projects, a.seed)
     else:
         make_profile(a.root, a.files, a.seed)
 

@@ -23,6 +23,9 @@ RATIO_ROWS = {
     ],
     "large": [("large", "quenra", "large", "find", "find -type f -size +100k", 0.4)],
     "projects": [("projects", "quenra", "projects", "fdfind", "fdfind -u -t f '^pubspec.yaml$'", 1.1)],
+    "artefacts": [("artefacts", "quenra", "artefacts", "hotspots", "quenra-cli hotspots (same tree)", 1.2)],
+    "artefacts-node": [("artefacts-node", "quenra", "artefacts-node", "npkill",
+                        "npkill 0.12 search and sizing (bench/tools/npkill_scan.mjs)", 0.5)],
     "dupes": [
         ("dupes", "quenra", "dupes", "jdupes", "jdupes -r -q", 1.0),
         ("dupes", "quenra", "dupes", "rdfind", "rdfind -dryrun true", 0.4),
@@ -182,6 +185,8 @@ def main():
         "hotspots": f"storage hotspots, {meta['walk_files']:,} files",
         "large": f"large files, {meta['walk_files']:,} files",
         "projects": f"Flutter projects, {meta['walk_files']:,} files",
+        "artefacts": f"dev projects, {meta.get('walk_files', 0):,} files, {meta.get('dev_projects', 0):,} projects",
+        "artefacts-node": f"node_modules of {meta.get('node_projects', 0):,} Node projects",
         "dupes": f"duplicates, {meta['dupes_mb']:,} MB in {meta['dupes_groups']:,} size groups",
         "dupes-cached": "duplicates, second scan (hash cache kept)",
     }

@@ -2,11 +2,13 @@
 // once and only when no link stays outside, links adding nothing at any depth, an unreadable
 // folder walked past and counted.
 
+#include "fast_scan_fixture.h"
 #include "fs/file_status.h"
 #include "fs/nesting.h"
 #include "fs/qt_path.h"
 #include "fs/safe_delete.h"
 #include "fs/walker.h"
+#include "hub_fixture.h"
 #include "permission_guard.h"
 #include "projects/scanner_service.h"
 #include "test_support.h"
@@ -138,6 +140,38 @@ private slots:
                  std::vector<std::int64_t>{readable});
         QCOMPARE(unreadable, std::vector<std::uint64_t>{1});
         makeReadable(tmp.filePath("d/m/locked"));
+    }
+
+    // An estimate that stopped at the cap is marked, then measured in full once the scan ends:
+    // what is shown and selected is the folder's real size, never the cap.
+    void cappedEstimatesAreMeasuredInFull() {
+        ProfileFixture profile;
+        HubFixture fixture;
+        QCOMPARE(fixture.open(), QString());
+        const QString cache = profile.profile + "/.gradle/caches";
+        for (int i = 0; i < 6; ++i)
+            writeFile(cache + QStringLiteral("/f%1.bin").arg(i), 40000);
+        const qint64 full = fs::dirSize(fs::toNative(cache));
+        AppProvider &hub = *fixture.hub;
+        hub.fastScanService.setEstimateCap(16384);
+        bool sawCapped = false;
+        QObject::connect(&hub, &AppProvider::changed, &hub, [&] {
+            for (const FastScanItem &item : hub.fastScanItems)
+                if (item.path.endsWith("caches") && item.sizeCapped)
+                    sawCapped = item.sizeBytes > 16384 && item.sizeBytes < full;
+        });
+        hub.startFastScan();
+        QTRY_VERIFY(hub.fastScanState == ScanState::done);
+        const auto gradle = [&]() -> const FastScanItem * {
+            for (const FastScanItem &item : hub.fastScanItems)
+                if (QDir::fromNativeSeparators(item.path) == cache)
+                    return &item;
+            return nullptr;
+        };
+        QVERIFY(gradle());
+        QTRY_VERIFY(!gradle()->sizeCapped);
+        QVERIFY(sawCapped);
+        QCOMPARE(gradle()->sizeBytes, full);
     }
 
     // Totals count a folder inside another listed one, or listed twice, once.

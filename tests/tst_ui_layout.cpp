@@ -787,7 +787,7 @@ private slots:
 
         QTest::addRow("Ctrl+5 from a quick action")
             << int(Destination::dashboard) << QStringLiteral("quickAction1") << int(Qt::Key_5)
-            << int(Destination::storage) << true;
+            << int(Destination::devProjects) << true;
         QTest::addRow("Ctrl+1 from a finding")
             << int(Destination::fastScan) << QStringLiteral("findingCheck") << int(Qt::Key_1)
             << int(Destination::dashboard) << true;
@@ -798,11 +798,11 @@ private slots:
             << int(Destination::dashboard) << QStringLiteral("sidebarButton7") << int(Qt::Key_3)
             << int(Destination::flutter) << true;
         QTest::addRow("Enter on a quick action")
-            << int(Destination::dashboard) << QStringLiteral("quickAction12") << int(Qt::Key_Return)
-            << int(Destination::history) << true;
+            << int(Destination::dashboard) << QStringLiteral("quickAction%1").arg(int(Destination::history))
+            << int(Qt::Key_Return) << int(Destination::history) << true;
         QTest::addRow("a quick action clicked")
-            << int(Destination::dashboard) << QStringLiteral("quickAction12") << 0 << int(Destination::history)
-            << false;
+            << int(Destination::dashboard) << QStringLiteral("quickAction%1").arg(int(Destination::history))
+            << 0 << int(Destination::history) << false;
     }
     void openingMovesFocusToTheDestination() {
         QFETCH(int, from);

@@ -52,11 +52,11 @@ private slots:
     void sidebarSelectsDestination_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("screen");
-        const char *screens[] = {"dashboardScreen",       "fastScanScreen",  "projectsScreen",
-                                 "laravelScreen",         "storageScreen",   "systemCleanScreen",
-                                 "duplicateFinderScreen", "largeFileScreen", "gitCleanupScreen",
-                                 "startupScreen",         "monitorScreen",   "emulatorScreen",
-                                 "historyScreen",         "premiumScreen"};
+        const char *screens[] = {"dashboardScreen",   "fastScanScreen",        "projectsScreen",
+                                 "laravelScreen",     "devProjectsScreen",     "storageScreen",
+                                 "systemCleanScreen", "duplicateFinderScreen", "largeFileScreen",
+                                 "gitCleanupScreen",  "startupScreen",         "monitorScreen",
+                                 "emulatorScreen",    "historyScreen",         "premiumScreen"};
         for (int i = 0; i < destinationCount; ++i)
             QTest::newRow(screens[i]) << i << QString::fromLatin1(screens[i]);
     }
@@ -163,7 +163,9 @@ private slots:
         QTRY_COMPARE(today->value(), QStringLiteral("4.0 MB"));
         QCOMPARE(today->subtitle(), QStringLiteral("2 items today"));
 
-        QTest::mouseClick(dashboard->findChild<QWidget *>(QStringLiteral("quickAction12")), Qt::LeftButton);
+        QTest::mouseClick(
+            dashboard->findChild<QWidget *>(QStringLiteral("quickAction%1").arg(int(Destination::history))),
+            Qt::LeftButton);
         QTRY_COMPARE(home.selectedIndex(), int(Destination::history));
         QVERIFY(home.sidebarButton(int(Destination::history))->isSelected());
         QCOMPARE(home.currentScreen()->objectName(), QStringLiteral("historyScreen"));

@@ -47,6 +47,8 @@ int main(int argc, char *argv[]) {
     });
     window.setContent(new ui::HomeScreen(&hub));
     window.prepareAndShow();
+    // What can be reclaimed is known from the start, not only after a visit to each screen.
+    QTimer::singleShot(0, &hub, [&hub] { hub.measureAtStart(); });
     // A data file that cannot be saved over is told once the window stands; the app runs on.
     if (!db.savingBlocked().isEmpty())
         QTimer::singleShot(0, &window, [&window, &db] {

@@ -48,6 +48,8 @@ public:
 
     // Takes an option that stands alone ("--safe-only"); true when it was given.
     bool takeFlag(const QString &name);
+    // Takes an option with a value ("--kind node,rust"); empty when it was not given.
+    QString takeValue(const QString &name) { return takeOption(m_args, name); }
     // Refuses options the verb does not know, after it took its own.
     void refuseUnknownOptions() const;
 

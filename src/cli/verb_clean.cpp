@@ -1,5 +1,6 @@
 #include "clean_session.h"
 
+#include "artefacts/project_kind.h"
 #include "fastscan/fast_scan_service.h"
 #include "laravel/laravel_clean_item.h"
 #include "platform/environment.h"
@@ -49,7 +50,8 @@ int cleanFastScan(CleanSession &session) {
     // A location asked for by name but not there at all is a typing error; one that is there
     // but empty just has nothing to clean.
     // One catalogue, built once: it is made anew on every call.
-    const QList<CatalogueEntry> catalogue = FastScanService::getCommonPaths();
+    const QList<CatalogueEntry> catalogue =
+        FastScanService::getCommonPaths() + FastScanService::getMoreDeveloperCaches();
     for (const QString &word : wanted) {
         const bool known = std::any_of(catalogue.cbegin(), catalogue.cend(),
                                        [&](const CatalogueEntry &e) {
@@ -239,6 +241,59 @@ int cleanLaravel(CleanSession &session) {
     return session.report(plan, results);
 }
 
+int cleanArtefacts(CleanSession &session) {
+    const QString kindOption = session.takeValue(QStringLiteral("--kind"));
+    session.refuseUnknownOptions();
+    const QString root = requireRoot(session.args());
+    QStringList kinds;
+    for (const QString &id : kindOption.split(u',', Qt::SkipEmptyParts)) {
+        if (!ProjectKind::byId(id.trimmed()))
+            throw CliError{2, QStringLiteral("unknown project kind: %1").arg(id)};
+        kinds << id.trimmed();
+    }
+    AppProvider &hub = session.hub();
+    hub.startArtefactScan(root);
+    session.waitUntil([&hub] { return hub.artefacts.state == ScanState::done; });
+
+    const QList<ArtefactProject> chosen = hub.artefactCleanAllProjects(session.skipActive(), kinds);
+    // Every folder that goes is listed once, with its size; the record is one per project.
+    QList<PlannedClean> plan;
+    for (const ArtefactProject &p : chosen)
+        for (const ArtefactFolder &f : p.artefacts)
+            if (!f.tracked)
+                plan.push_back({p.name + u'/' + f.relativePath, f.path, f.sizeBytes});
+    session.setSkippedActive(session.skipActive() ? hub.activeArtefactPaths(kinds) : QStringList());
+    if (!session.approve(plan))
+        return session.report(plan, {});
+    bool finished = false;
+    hub.cleanArtefactProjects(chosen, [&finished] { finished = true; });
+    session.waitUntil([&finished] { return finished; });
+
+    QList<CleanResult> results;
+    for (const ArtefactProject &p : chosen) {
+        const ArtefactCleanResult done = hub.artefacts.results.value(p.key());
+        for (const ArtefactFolder &f : p.artefacts) {
+            if (f.tracked)
+                continue;
+            QString error;
+            if (done.kept.contains(f.path))
+                error = QStringLiteral("tracked by git \u2014 kept");
+            else if (!done.removed.contains(f.path)) {
+                const QString prefix = f.path + QStringLiteral(": ");
+                for (const QString &failure : done.failures)
+                    if (failure.startsWith(prefix) || failure.startsWith(f.path))
+                        error = failure;
+                if (error.isEmpty())
+                    error = done.freed.contains(f.path) ? QStringLiteral("not deleted whole")
+                                                        : QStringLiteral("not deleted");
+            }
+            // What is printed as freed is what the record holds: the bytes that really went.
+            results.push_back({p.name + u'/' + f.relativePath, f.path, done.freed.value(f.path), error});
+        }
+    }
+    return session.report(plan, results);
+}
+
 int cleanEmulators(CleanSession &session) {
     session.refuseUnknownOptions();
     if (!session.args().isEmpty())
@@ -292,14 +347,14 @@ int cleanEmulators(CleanSession &session) {
 int runClean(const Invocation &inv) {
     QStringList args = inv.args;
     if (args.isEmpty())
-        throw CliError{2, QStringLiteral("clean needs what to clean: fast-scan, system, projects, laravel or "
-                                         "emulators")};
+        throw CliError{2, QStringLiteral("clean needs what to clean: fast-scan, system, projects, laravel, "
+                                         "artefacts or emulators")};
     const QString what = args.takeFirst();
     using Cleaner = int (*)(CleanSession &);
     const QList<std::pair<QString, Cleaner>> cleaners = {
         {QStringLiteral("fast-scan"), cleanFastScan},  {QStringLiteral("system"), cleanSystem},
         {QStringLiteral("projects"), cleanProjects},   {QStringLiteral("laravel"), cleanLaravel},
-        {QStringLiteral("emulators"), cleanEmulators},
+        {QStringLiteral("emulators"), cleanEmulators}, {QStringLiteral("artefacts"), cleanArtefacts},
     };
     for (const auto &[name, clean] : cleaners) {
         if (name != what)

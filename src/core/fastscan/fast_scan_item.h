@@ -12,6 +12,9 @@ struct FastScanItem {
     QString path;     // full path, environment values already substituted
     QString category; // "flutter", "android", "cache", "ai_models", "community" or the AI's text
     qint64 sizeBytes = 0;
+    // The estimate stopped at the scan's cap: the folder holds at least sizeBytes, maybe far
+    // more, until it is measured in full.
+    bool sizeCapped = false;
     QString desc;
     QString safety;              // "safe", "caution", "risky", or whatever the AI rated
     std::optional<QString> info; // the AI's explanation, once there is one

@@ -177,13 +177,16 @@ int FastScanService::fastScan(const QStringList &communityPaths,
     const auto emitIfSized = [&](FastScanItem item) {
         if (guard.isProtected(item.path))
             return true;
-        item.sizeBytes = _quickSize(item.path);
+        const fs::FolderMeasure estimate =
+            fs::measureFolder(fs::toNative(item.path), nullptr, cancelFlag(), m_estimateCap);
+        item.sizeBytes = estimate.allocated;
+        item.sizeCapped = estimate.allocated > m_estimateCap;
         if (item.sizeBytes < 1)
             return true;
         return sink(std::move(item));
     };
 
-    for (const CatalogueEntry &entry : getCommonPaths()) {
+    for (const CatalogueEntry &entry : getCommonPaths() + getMoreDeveloperCaches()) {
         if (isCancelled())
             break;
         FastScanItem item;
@@ -191,10 +194,15 @@ int FastScanService::fastScan(const QStringList &communityPaths,
         item.desc = entry.desc;
         item.safety = entry.safety;
         if (entry.path.contains(u'*')) {
+            // One name holds the "*" (a prefix and the star); what follows it, if anything, is
+            // looked for below each folder that matches.
             const QString native = QDir::toNativeSeparators(entry.path);
-            const qsizetype cut = native.lastIndexOf(QDir::separator());
+            const qsizetype star = native.indexOf(u'*');
+            const qsizetype cut = native.lastIndexOf(QDir::separator(), star);
+            const qsizetype end = native.indexOf(QDir::separator(), star);
             const QString parent = native.left(cut);
-            const QString prefix = native.mid(cut + 1).remove(u'*');
+            const QString prefix = native.mid(cut + 1, (end < 0 ? native.size() : end) - cut - 1).remove(u'*');
+            const QString rest = end < 0 ? QString() : native.mid(end);
             if (!QFileInfo(parent).isDir())
                 continue;
             QList<DirectEntry> children;
@@ -207,7 +215,9 @@ int FastScanService::fastScan(const QStringList &communityPaths,
                     break;
                 FastScanItem match = item;
                 match.name = entry.name + QStringLiteral(" (") + child.name + u')';
-                match.path = child.path;
+                match.path = child.path + rest;
+                if (!rest.isEmpty() && !QFileInfo(match.path).isDir())
+                    continue;
                 if (!(keepGoing = emitIfSized(std::move(match))))
                     break;
             }

@@ -26,8 +26,13 @@ public:
     // The 31 catalogue rows, built afresh from the environment (on Windows one more "Recycle
     // Bin (D:)" row per further fixed drive).
     static QList<CatalogueEntry> getCommonPaths();
+    // The second list, "more developer caches", measured after the catalogue: package managers',
+    // build tools', test browsers' and graphics drivers' caches, at their Windows places there
+    // and at their usual home or XDG folders elsewhere. A row whose base is unknown has no path.
+    static QList<CatalogueEntry> getMoreDeveloperCaches();
 
-    // Calls sink once per finding, in scan order: catalogue rows, then the shared locations.
+    // Calls sink once per finding, in scan order: catalogue rows, the more developer caches,
+    // then the shared locations.
     // Stops early when cancelled or when sink returns false. Locations that are protected
     // (or lead into a protected place) are never reported; shared locations that the
     // SuggestedLocationFilter refuses are not even looked at. Returns how many it refused.
@@ -42,12 +47,17 @@ public:
     // between machines without the user's name. The same stand-ins as _expandPath.
     static QString toSmartPath(const QString &path);
 
-    // Bytes of the files below path; stops when cancelled, at the first unreadable folder, or
-    // as soon as the sum passes 10 GiB.
+    // Bytes on disk below path; stops when cancelled or as soon as the sum passes 10 GiB.
     qint64 _quickSize(const QString &path) const;
 
     // Deletes the files and folders directly inside path (links stay); the folder itself stays.
     static FolderCleanResult cleanPath(const QString &path);
+
+    // Where the scan's estimate of one location stops (10 GiB); tests set a smaller one.
+    void setEstimateCap(qint64 cap) { m_estimateCap = cap; }
+
+private:
+    qint64 m_estimateCap = 10737418240LL;
 };
 
 } // namespace quenra

@@ -12,6 +12,8 @@ class SkipRule {
 public:
     SkipRule() = default;
     SkipRule(std::initializer_list<NativeStringView> names, bool skipDollarPrefixed = false);
+    explicit SkipRule(std::vector<NativeString> names, bool skipDollarPrefixed = false)
+        : m_names(std::move(names)), m_dollarPrefixed(skipDollarPrefixed) {}
 
     bool skips(NativeStringView folderName) const;
 

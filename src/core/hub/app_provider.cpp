@@ -1,5 +1,9 @@
 #include "hub/app_provider.h"
 
+#include "fs/nesting.h"
+#include "laravel/laravel_clean_item.h"
+#include "platform/environment.h"
+
 #include "fs/recycle_bin.h"
 #include "projects/project_activity.h"
 #include "settings/setting_keys.h"
@@ -19,6 +23,8 @@ AppProvider::AppProvider(DatabaseService *database, QObject *parent)
     addStoppable(&gitGcStop);
     // ---- Laravel ----
     addStoppable(&laravelService);
+    // ---- Dev projects ----
+    addStoppable(&artefactScanner);
     // ---- Large files and duplicates ----
     addStoppable(&largeFileService);
     addStoppable(&duplicateFinder);
@@ -117,6 +123,40 @@ void AppProvider::stopRun(Cancellable &service, ScanState &state) {
 
 bool AppProvider::scanStopped(const ScanState &state) const {
     return m_stopped.contains(&state);
+}
+
+qint64 AppProvider::reclaimableEverywhere() const {
+    // Every current finding that a clean would free, as (place, bytes); one folder named by two
+    // features (the npm cache of Fast Scan and of System Clean) or lying inside another counts
+    // once.
+    QStringList paths;
+    QList<qint64> sizes;
+    const auto add = [&](const QString &path, qint64 bytes) {
+        if (bytes > 0 && !path.isEmpty()) {
+            paths << path;
+            sizes << bytes;
+        }
+    };
+    for (const FastScanItem &item : fastScanItems)
+        if (!item.isCleaning)
+            add(item.path, item.sizeBytes);
+    for (const CleanTarget &target : systemTargets)
+        if (!target.paths.isEmpty())
+            add(target.paths.first(), target.sizeBytes);
+    for (const EmulatorItem &item : emulatorItems)
+        if (!item.deleted())
+            add(item.path, item.sizeBytes);
+    for (const FlutterProject &project : projects)
+        if (!cleanedProjects.value(project.path))
+            add(platform::joinPath(project.path, QStringLiteral("build")), project.buildSize);
+    for (const LaravelProject &project : laravelProjects)
+        for (const LaravelCleanItem &folder : LaravelCleanItem::all())
+            add(platform::joinPath(project.path, folder.relativePath), project.sizeFor(folder.relativePath));
+    for (const ArtefactProject &project : artefacts.items)
+        for (const ArtefactFolder &folder : project.artefacts)
+            if (!folder.tracked)
+                add(folder.path, folder.sizeBytes);
+    return fs::countedOnce(paths, sizes);
 }
 
 } // namespace quenra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/ai_service.h"
+#include "artefacts/artefact_scanner.h"
 #include "community/api_service.h"
 #include "duplicates/duplicate_finder_service.h"
 #include "duplicates/duplicate_totals.h"
@@ -97,6 +98,11 @@ public:
     void toggleSort();
     QList<FlutterProject> sortedProjects() const;
     qint64 totalReclaimable() const;
+    // What the current findings of every feature would free together, each byte once.
+    qint64 reclaimableEverywhere() const;
+    // Measures the fast-scan catalogue and the system targets quietly (nothing shared, nothing
+    // rated), so that what can be reclaimed is known from the start.
+    void measureAtStart();
     void startStorageScan(const QString &root);
 
     RunSlot m_projectRun;
@@ -277,6 +283,42 @@ public:
                              std::function<void()> done);
     // ---- end Laravel ----
 
+    // ---- Dev projects (artefacts of every project kind) ----
+    // The feature's whole state; screens read it, the operations below change it.
+    struct ArtefactsState {
+        ScanState state = ScanState::idle;
+        QList<ArtefactProject> items; // in the order found, members before their monorepo
+        QString rootError;            // why the last scan could not start at its root
+        RunSlot run;
+        quint64 generation = 0;       // moves on with every new scan
+        quint64 entriesSeen = 0;      // while a scan runs: entries walked, and where
+        QString walking;
+        // By ArtefactProject::key(): a clean under way, its outcome and what it said.
+        QHash<QString, bool> cleaning;
+        QHash<QString, bool> cleaned;
+        QHash<QString, QString> messages;
+        QHash<QString, ArtefactCleanResult> results;
+        bool cleaningAll = false;
+    };
+    ArtefactScanner artefactScanner;
+    ArtefactsState artefacts;
+    void startArtefactScan(const QString &rootPath);
+    void stopArtefactScan();
+    // Deletes the project's untracked artefact folders and records what went; done, when
+    // given, runs on the GUI thread once the record is stored. Ignored while it is cleaning.
+    void cleanArtefactProject(const ArtefactProject &project, std::function<void()> done = {});
+    // What Clean All would clean now: projects with something to free, not cleaned yet, of the
+    // given kinds (all when empty), passing by active ones when skipActive is set.
+    QList<ArtefactProject> artefactCleanAllProjects(bool skipActive, const QStringList &kinds = {}) const;
+    // Projects with something to free that are in active use, of the given kinds.
+    QStringList activeArtefactPaths(const QStringList &kinds = {}) const;
+    // Cleans the projects given, one after another; done runs when the last is recorded.
+    void cleanArtefactProjects(const QList<ArtefactProject> &projects, std::function<void()> done = {});
+    // What the found projects would free; excludeFlutter leaves out folders of the Flutter
+    // projects the hub lists, which the Dashboard already counts.
+    qint64 totalArtefactsReclaimable(bool excludeFlutter = false) const;
+    // ---- end Dev projects ----
+
     // ---- Settings ----
     // Days a project's sources count as recently changed ("active"); 7 unless set.
     int activeProjectDays() const;
@@ -373,7 +415,9 @@ private:
     RunSlot m_fastScanRun;
     FastScanItem *fastScanItem(const QString &path);
     bool cleanNextFastScan(QStringList paths);
+    void _measureCappedFastScan();
     int m_fastScanCleansQueued = 0;
+    bool m_fastScanQuiet = false; // this scan shares and rates nothing
     QSet<const ScanState *> m_stopped; // features whose last scan was stopped
     void withAiConfig(std::function<void(bool configured)> then);
     void applyBackendSetting();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace quenra {
 
@@ -37,6 +38,7 @@ FastScanItem *AppProvider::fastScanItem(const QString &path) {
 }
 
 void AppProvider::startFastScan() {
+    m_fastScanQuiet = false;
     ScanRun<FastScanItem> run;
     run.service = &fastScanService;
     run.state = &fastScanState;
@@ -54,8 +56,10 @@ void AppProvider::startFastScan() {
     run.finish = [this, ignored] {
         fastScanIgnored += ignored->load();
         sortLargestFirst(fastScanItems);
-        // Partial results are neither shared nor rated as if they were the whole scan.
-        if (scanStopped(fastScanState))
+        _measureCappedFastScan();
+        // Partial results are neither shared nor rated as if they were the whole scan; a quiet
+        // scan (at start-up) reaches nobody.
+        if (scanStopped(fastScanState) || std::exchange(m_fastScanQuiet, false))
             return;
         // After the run has reported done: share the larger findings, then rate them all.
         QMetaObject::invokeMethod(
@@ -67,6 +71,51 @@ void AppProvider::startFastScan() {
             Qt::QueuedConnection);
     };
     startRun(std::move(run));
+}
+
+// The scan's estimates stop at a cap for speed; a finding above it is measured in full right
+// after, so that what is shown, selected and cleaned is its real size.
+void AppProvider::_measureCappedFastScan() {
+    QStringList capped;
+    for (const FastScanItem &item : std::as_const(fastScanItems))
+        if (item.sizeCapped)
+            capped << item.path;
+    if (capped.isEmpty())
+        return;
+    const quint64 generation = m_fastScanRun.current();
+    runBlocking(
+        [capped, cancel = fastScanService.cancelFlag()] {
+            QList<QPair<QString, qint64>> sizes;
+            for (const QString &path : capped) {
+                const fs::FolderMeasure measure = fs::measureFolder(fs::toNative(path), nullptr, cancel);
+                if (!measure.complete)
+                    break;
+                sizes.append({path, measure.allocated});
+            }
+            return sizes;
+        },
+        [this, generation](const QList<QPair<QString, qint64>> &sizes) {
+            if (m_fastScanRun.current() != generation)
+                return; // a newer scan replaced these findings
+            for (const auto &[path, size] : sizes) {
+                for (FastScanItem &item : fastScanItems) {
+                    if (item.path == path && item.sizeCapped && !item.isCleaning) {
+                        item.sizeBytes = size;
+                        item.sizeCapped = false;
+                    }
+                }
+            }
+            sortLargestFirst(fastScanItems);
+            notify();
+        });
+}
+
+void AppProvider::measureAtStart() {
+    initSystemTargets();
+    if (fastScanState != ScanState::idle)
+        return;
+    startFastScan();
+    m_fastScanQuiet = true;
 }
 
 void AppProvider::stopFastScan() {
@@ -119,7 +168,7 @@ bool AppProvider::cleanNextFastScan(QStringList paths) {
         [path] {
             Outcome outcome{FastScanService::cleanPath(path), 0};
             // What could not be deleted is still there: measured, not assumed gone.
-            outcome.left = fs::quickSize(path, nullptr);
+            outcome.left = fs::dirSize(fs::toNative(path));
             return outcome;
         },
         [this, path, name, paths](const Outcome &outcome) {
@@ -135,6 +184,7 @@ bool AppProvider::cleanNextFastScan(QStringList paths) {
                 done.isCleaned = failure.isEmpty();
                 done.cleanFailure = failure;
                 done.sizeBytes = outcome.left;
+                done.sizeCapped = false;
                 done.freedBytes = result.bytesFreed;
                 // A finding that is done is no longer part of the selection; one that failed
                 // stays chosen so that it can be tried again.

@@ -21,6 +21,7 @@ class RunSlot {
 public:
     quint64 begin() { return m_current.fetch_add(1) + 1; }
     bool isCurrent(quint64 run) const { return m_current.load() == run; }
+    quint64 current() const { return m_current.load(); }
 
 private:
     std::atomic<quint64> m_current{0};

@@ -67,14 +67,19 @@ void LaravelScannerService::scanLaravelProjects(const QString &rootPath, const O
     });
 }
 
-std::optional<LaravelProject> LaravelScannerService::_tryParse(const QString &artisanPath) {
-    const QString folder = QDir::toNativeSeparators(QFileInfo(artisanPath).path());
+bool LaravelScannerService::isLaravelProject(const QString &folder) {
+    if (!QFileInfo(platform::joinPath(folder, QStringLiteral("artisan"))).isFile())
+        return false;
     QFile composer(platform::joinPath(folder, QStringLiteral("composer.json")));
     if (!QFileInfo(composer.fileName()).isFile() || !composer.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return false;
     const QString text = QString::fromUtf8(composer.readAll());
-    if (!text.contains(QLatin1String("laravel/framework")) &&
-        !text.contains(QLatin1String("laravel/laravel")))
+    return text.contains(QLatin1String("laravel/framework")) || text.contains(QLatin1String("laravel/laravel"));
+}
+
+std::optional<LaravelProject> LaravelScannerService::_tryParse(const QString &artisanPath) {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(artisanPath).path());
+    if (!isLaravelProject(folder))
         return std::nullopt;
 
     LaravelProject project;

@@ -29,6 +29,8 @@ public:
     void scanLaravelProjects(const QString &rootPath, const OnFound &onFound,
                              const Progress &progress = {}) const;
 
+    // Whether folder holds artisan and a composer.json that names Laravel.
+    static bool isLaravelProject(const QString &folder);
     // The project an artisan file belongs to, or nothing when it is not a Laravel project.
     static std::optional<LaravelProject> _tryParse(const QString &artisanPath);
     static qint64 _dirSize(const QString &folder);

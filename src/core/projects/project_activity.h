@@ -19,6 +19,12 @@ public:
     static bool changedSince(const QString &folder, const QDateTime &since,
                              const std::atomic<bool> *cancel = nullptr);
 
+    // Whether a project whose sources last changed at lastChange is active in the window that
+    // starts at since: the same test changedSince makes file by file.
+    static bool isActive(const QDateTime &lastChange, const QDateTime &since) {
+        return since.isValid() && lastChange.isValid() && lastChange >= since;
+    }
+
     // The start of the window of days ending now; invalid (an empty window) for 0 days or fewer.
     static QDateTime windowStart(int days);
 };

@@ -28,7 +28,7 @@ namespace {
 // Each section is its title and its rows, hidden while its list is empty; it follows the hub
 // itself, so its rows (and the focus on one) outlive the dashboard's redraws.
 qint64 totalReclaimable(const AppProvider &hub) {
-    return hub.totalReclaimable();
+    return hub.reclaimableEverywhere();
 }
 int projectCount(const AppProvider &hub) {
     return int(hub.projects.size());

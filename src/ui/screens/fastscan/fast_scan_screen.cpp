@@ -47,8 +47,9 @@ struct ChipInfo {
     const char *label;
     const char *value; // nullptr: all
 };
-const ChipInfo kChips[] = {{"All", nullptr},   {"Flutter", "flutter"},     {"Android", "android"},
-                           {"Cache", "cache"}, {"AI Models", "ai_models"}, {"Community", "community"}};
+const ChipInfo kChips[] = {{"All", nullptr},         {"Flutter", "flutter"},     {"Android", "android"},
+                           {"Cache", "cache"},       {"AI Models", "ai_models"}, {"Developer", "developer"},
+                           {"Community", "community"}};
 
 // An amber panel headed "AI Analysis"; its content goes into *column below the heading.
 Card *aiPanel(QWidget *parent, QVBoxLayout **column) {
@@ -201,7 +202,8 @@ public:
         spinner->setVisible(item.isCleaning);
         done->setVisible(!item.isCleaning && item.cleaned());
         size->setVisible(!item.isCleaning && !item.cleaned());
-        size->setText(formatBytes(item.sizeBytes));
+        // An estimate that stopped at the cap is a floor until it is measured in full.
+        size->setText(formatBytes(item.sizeBytes) + (item.sizeCapped ? QStringLiteral("+") : QString()));
         desc->setText(item.desc);
         const bool failed = !item.isCleaning && !item.cleanFailure.isEmpty();
         failure->setVisible(failed);
@@ -252,6 +254,8 @@ QColor FastScanScreen::categoryColor(const QString &category) {
         return kAiModels;
     if (category == u"community")
         return Palette::positive;
+    if (category == u"developer")
+        return Palette::lightBlue;
     return kNeutral;
 }
 

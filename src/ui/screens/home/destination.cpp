@@ -12,6 +12,7 @@ const DestinationInfo &destinationInfo(Destination destination) {
         {QStringLiteral("Fast Scan"), QStringLiteral("bolt"), std::nullopt},
         {QStringLiteral("Flutter"), QStringLiteral("flutter_dash"), Palette::blue},
         {QStringLiteral("Laravel"), QStringLiteral("php"), std::nullopt},
+        {QStringLiteral("Dev Projects"), QStringLiteral("folder_special"), std::nullopt},
         {QStringLiteral("Storage"), QStringLiteral("storage"), std::nullopt},
         {QStringLiteral("System Clean"), QStringLiteral("delete_sweep"), std::nullopt},
         {QStringLiteral("Duplicates"), QStringLiteral("file_copy"), std::nullopt},

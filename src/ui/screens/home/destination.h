@@ -13,6 +13,7 @@ enum class Destination {
     fastScan,
     flutter,
     laravel,
+    devProjects,
     storage,
     systemClean,
     duplicates,

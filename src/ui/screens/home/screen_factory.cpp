@@ -2,6 +2,7 @@
 
 #include "kit/empty_state.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/devprojects/dev_projects_screen.h"
 #include "screens/home/destination.h"
 #include "screens/duplicates/duplicate_finder_screen.h"
 #include "screens/emulators/emulator_screen.h"
@@ -41,6 +42,7 @@ QWidget *makeScreen(int index, HomeScreen *home) {
     case Destination::fastScan: return new FastScanScreen(home->hub());
     case Destination::flutter: return new ProjectsScreen(home->hub(), home);
     case Destination::laravel: return new LaravelScreen(home->hub());
+    case Destination::devProjects: return new DevProjectsScreen(home->hub());
     case Destination::storage: return new StorageScreen(home->hub(), home);
     case Destination::systemClean: return new SystemCleanScreen(home->hub());
     case Destination::duplicates: return new DuplicateFinderScreen(home->hub());
