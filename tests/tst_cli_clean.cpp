@@ -64,7 +64,10 @@ private slots:
         QFETCH(bool, dryRun);
         QFETCH(bool, declined);
         QTemporaryDir root, data;
-        makeLaravelTree(root.path());
+        qint64 reclaimable = 0;
+        for (const ExpectedProject &p : makeLaravelTree(root.path()))
+            reclaimable += p.vendorSize + p.nodeModulesSize + p.storageCacheSize + p.bootstrapCacheSize;
+        QVERIFY(reclaimable > 4096 + 19 + kLaravelComposer.size() + 700 + 314 + 50 + 5); // whole blocks
         age(root.path(), 30);
         const CliRun run =
             runCli(QStringList{"clean", "laravel", root.path(), "--json"} + flags, data.path());
@@ -84,8 +87,12 @@ private slots:
                              QDir::toNativeSeparators(shop + "/vendor")};
         expected.sort();
         QCOMPARE(planned, expected);
-        for (const auto &item : doc.at("planned"))
+        qint64 plannedBytes = 0;
+        for (const auto &item : doc.at("planned")) {
             QVERIFY(item.at("sizeBytes").get<qint64>() > 0);
+            plannedBytes += item.at("sizeBytes").get<qint64>();
+        }
+        QCOMPARE(plannedBytes, reclaimable);
         QVERIFY(doc.at("freed").empty());
         QVERIFY(QFile::exists(root.path() + "/sites/shop/vendor/autoload.php"));
         QVERIFY(QFile::exists(root.path() + "/sites/shop/node_modules/vite/index.js"));

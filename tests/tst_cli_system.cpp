@@ -40,6 +40,10 @@ private slots:
         writeFile(f.temp + "/a.tmp", 1000);
         writeFile(f.local + "/Microsoft/Edge/User Data/Default/Code Cache/js/x", 250);
         writeFile(f.profile + "/.pub-cache/git/pkg/y", 30);
+        const qint64 temp = bytesOnDisk(f.temp + "/a.tmp");
+        const qint64 edge = bytesOnDisk(f.local + "/Microsoft/Edge/User Data/Default/Code Cache/js/x");
+        const qint64 pub = bytesOnDisk(f.profile + "/.pub-cache/git/pkg/y");
+        QVERIFY(temp > 1000 && edge > 250 && pub > 30);
 
         const CliRun run = runCli({"system", "--json"});
 
@@ -54,21 +58,21 @@ private slots:
                                    "gradle_cache", "npm_cache", "pip_cache", "vscode_cache",
                                    "android_studio_cache", "idea_cache", "pub_cache_hosted", "pub_cache_git",
                                    "flutter_engine_cache", "dart_tool_cache"}));
-        const Json &temp = doc[0];
-        QCOMPARE(toQString(temp["name"]), QString("Windows Temp"));
-        QCOMPARE(toQString(temp["category"]), QString("system"));
-        QCOMPARE(toQString(temp["safety"]), QString("safe"));
-        QCOMPARE(temp["requiresAdmin"].get<bool>(), false);
-        QCOMPARE(temp["paths"].size(), size_t(2));
-        QCOMPARE(toQString(temp["paths"][0]), QDir::toNativeSeparators(f.temp));
-        QCOMPARE(temp["sizeBytes"].get<qint64>(), 1000); // one folder named twice
+        const Json &winTemp = doc[0];
+        QCOMPARE(toQString(winTemp["name"]), QString("Windows Temp"));
+        QCOMPARE(toQString(winTemp["category"]), QString("system"));
+        QCOMPARE(toQString(winTemp["safety"]), QString("safe"));
+        QCOMPARE(winTemp["requiresAdmin"].get<bool>(), false);
+        QCOMPARE(winTemp["paths"].size(), size_t(2));
+        QCOMPARE(toQString(winTemp["paths"][0]), QDir::toNativeSeparators(f.temp));
+        QCOMPARE(winTemp["sizeBytes"].get<qint64>(), temp); // one folder named twice
         QCOMPARE(doc[1]["requiresAdmin"].get<bool>(), true);
         QCOMPARE(doc[2]["paths"].size(), size_t(0));
         QCOMPARE(toQString(doc[7]["category"]), QString("browser"));
-        QCOMPARE(doc[7]["sizeBytes"].get<qint64>(), 250);
+        QCOMPARE(doc[7]["sizeBytes"].get<qint64>(), edge);
         QCOMPARE(toQString(doc[14]["safety"]), QString("risky"));
         QCOMPARE(toQString(doc[16]["category"]), QString("flutter"));
-        QCOMPARE(doc[16]["sizeBytes"].get<qint64>(), 30);
+        QCOMPARE(doc[16]["sizeBytes"].get<qint64>(), pub);
         QVERIFY(QFileInfo::exists(f.temp + "/a.tmp")); // measuring deletes nothing
     }
 

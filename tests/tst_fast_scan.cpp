@@ -54,24 +54,45 @@ class TestFastScan : public QObject {
     Q_OBJECT
 
     // The fixture the issue describes: a dozen catalogue locations, some empty, the Android
-    // Studio wildcard with near misses, and one shared location outside the catalogue.
+    // Studio wildcard with near misses, and one shared location outside the catalogue. The
+    // lengths lie blocks apart, so that the space each location takes orders them.
     void populate(ProfileFixture &f) {
-        writeFile(f.local + "/Pub/Cache/hosted/a.tar", 5000);
+        writeFile(f.local + "/Pub/Cache/hosted/a.tar", 100000);
         makeDir(f.profile + "/.gradle/caches/empty/deeper"); // only empty folders
-        writeFile(f.profile + "/.gradle/wrapper/dists/gradle.zip", 300);
-        writeFile(f.local + "/Google/AndroidStudio2023.3/caches/c", 2000);
-        writeFile(f.local + "/Google/AndroidStudio2024.1/caches/c", 2500);
+        writeFile(f.profile + "/.gradle/wrapper/dists/gradle.zip", 12000);
+        writeFile(f.local + "/Google/AndroidStudio2023.3/caches/c", 50000);
+        writeFile(f.local + "/Google/AndroidStudio2024.1/caches/c", 60000);
         writeFile(f.local + "/Google/androidstudio/c", 100);
         writeFile(f.local + "/Google/AndroidStudio.log", 50);
-        writeFile(f.temp + "/t.tmp", 700);
-        writeFile(f.profile + "/.cache/huggingface/hub/model.bin", 4000);
+        writeFile(f.temp + "/t.tmp", 20000);
+        writeFile(f.profile + "/.cache/huggingface/hub/model.bin", 80000);
         writeFile(f.profile + "/.cache/huggingface/config", 10);
-        writeFile(f.roaming + "/npm-cache/p", 1200);
+        writeFile(f.roaming + "/npm-cache/p", 40000);
         makeDir(f.local + "/Ollama");
         makeDir(f.roaming + "/Code/Cache");
         writeFile(f.profile + "/.dart_tool/x", 40);
-        writeFile(f.windows + "/Prefetch/A.pf", 60);
-        writeFile(f.profile + "/shared/stuff/s", 900);
+        writeFile(f.windows + "/Prefetch/A.pf", 8000);
+        writeFile(f.profile + "/shared/stuff/s", 30000);
+    }
+
+    // The populated locations a scan finds, largest first, each with what it takes on disk.
+    static QList<Found> populated(const ProfileFixture &f) {
+        QList<Found> rows{
+            {"Flutter Pub Cache", f.local + "/Pub/Cache", 0},
+            {"HuggingFace Models", f.profile + "/.cache/huggingface", 0},
+            {"HuggingFace Hub", f.profile + "/.cache/huggingface/hub", 0},
+            {"Android Studio Cache (AndroidStudio2024.1)", f.local + "/Google/AndroidStudio2024.1", 0},
+            {"Android Studio Cache (AndroidStudio2023.3)", f.local + "/Google/AndroidStudio2023.3", 0},
+            {"npm Cache", f.roaming + "/npm-cache", 0},
+            {"stuff", f.profile + "/shared/stuff", 0},
+            {"Windows Temp", f.temp, 0},
+            {"Gradle Wrapper", f.profile + "/.gradle/wrapper/dists", 0},
+            {"Prefetch Cache", f.windows + "/Prefetch", 0},
+            {".dart_tool folders", f.profile + "/.dart_tool", 0},
+        };
+        for (Found &row : rows)
+            row.size = bytesOnDisk(row.path);
+        return rows;
     }
 
 private slots:
@@ -124,21 +145,13 @@ private slots:
         const QList<Found> found =
             scan({QStringLiteral("%LOCALAPPDATA%/Pub/Cache"), f.profile + "/shared/stuff",
                   QStringLiteral("%TEMP%/t.tmp"), QString()});
-        const QList<Found> expected{
-            {"Cache", f.local + "/Pub/Cache", 5000}, // the shared twin of the catalogue row
-            {"Flutter Pub Cache", f.local + "/Pub/Cache", 5000},
-            {"HuggingFace Models", f.profile + "/.cache/huggingface", 4010},
-            {"HuggingFace Hub", f.profile + "/.cache/huggingface/hub", 4000},
-            {"Android Studio Cache (AndroidStudio2024.1)", f.local + "/Google/AndroidStudio2024.1", 2500},
-            {"Android Studio Cache (AndroidStudio2023.3)", f.local + "/Google/AndroidStudio2023.3", 2000},
-            {"npm Cache", f.roaming + "/npm-cache", 1200},
-            {"stuff", f.profile + "/shared/stuff", 900},
-            {"Windows Temp", f.temp, 700},
-            {"Gradle Wrapper", f.profile + "/.gradle/wrapper/dists", 300},
-            {"Prefetch Cache", f.windows + "/Prefetch", 60},
-            {".dart_tool folders", f.profile + "/.dart_tool", 40},
-        };
+        QList<Found> expected = populated(f);
+        // The shared twin of the catalogue row.
+        expected.prepend({"Cache", f.local + "/Pub/Cache", expected.first().size});
         QCOMPARE(dump(largestFirst(found)), dump(expected));
+        // Every location takes a different number of blocks: the order above is by size alone.
+        for (qsizetype i = 2; i < expected.size(); ++i)
+            QVERIFY2(expected.at(i - 1).size > expected.at(i).size, qPrintable(expected.at(i).name));
         // Scan order: catalogue rows in order, then the shared locations.
         QCOMPARE(found.first().name, QStringLiteral("Flutter Pub Cache"));
         QCOMPARE(found.at(1).name, QStringLiteral(".dart_tool folders"));
@@ -230,21 +243,28 @@ private slots:
         writeFile(f.root + "/D/cache/sub/blob2", 200);
         QUENRA_LINK_OR_SKIP(f.root + "/D/cache", f.local + "/MovedCache");
         const QList<Found> found = scan({QStringLiteral("%LOCALAPPDATA%/MovedCache")});
-        QCOMPARE(dump(found), dump({{"MovedCache", f.local + "/MovedCache", 1000}}));
+        const qint64 held = bytesOnDisk(f.root + "/D/cache");
+        QVERIFY(held > 1000);
+        QCOMPARE(dump(found), dump({{"MovedCache", f.local + "/MovedCache", held}}));
         const FolderCleanResult result = FastScanService::cleanPath(f.local + "/MovedCache");
         QVERIFY(result.success);
-        QCOMPARE(result.bytesFreed, 1000);
+        QCOMPARE(result.bytesFreed, held);
         QVERIFY(QFileInfo(f.local + "/MovedCache").isSymLink());
         QVERIFY(QDir(f.root + "/D/cache").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 
     void quickSizeStopsAboveTenGiB() {
         ProfileFixture f;
-        const qint64 gib = 1LL << 30;
+        // A little under a gibibyte each, so that ten files and their bookkeeping blocks stay
+        // under the cap and eleven do not.
+        const qint64 part = (1LL << 30) - (1LL << 20);
         for (int i = 0; i < 12; ++i)
-            QVERIFY(writeSparse(f.root + QStringLiteral("/big/part%1").arg(i), gib));
+            if (!writeReserved(f.root + QStringLiteral("/big/part%1").arg(i), part))
+                QSKIP("this file system reserves no blocks without writing them");
         FastScanService service;
-        QCOMPARE(service._quickSize(f.root + "/big"), 11 * gib);
+        // Eleven of the twelve files, each with perhaps a few blocks of bookkeeping.
+        const qint64 size = service._quickSize(f.root + "/big");
+        QVERIFY2(size >= 11 * part && size < 12 * part, qPrintable(QString::number(size)));
         service.cancel();
         QCOMPARE(service._quickSize(f.root + "/big"), 0);
     }
@@ -257,9 +277,12 @@ private slots:
         writeFile(dir + "/sub/deeper/c", 300);
         writeFile(f.root + "/outside/keep", 500);
         QUENRA_LINK_OR_SKIP(f.root + "/outside/keep", dir + "/link");
+        const qint64 held = bytesOnDisk(dir);
+        QCOMPARE(held, bytesOnDisk(dir + "/a") + bytesOnDisk(dir + "/sub")); // not the link's target
+        QVERIFY(held > 600);
         FolderCleanResult result = FastScanService::cleanPath(dir);
         QVERIFY(result.success);
-        QCOMPARE(result.bytesFreed, 600);
+        QCOMPARE(result.bytesFreed, held);
         QVERIFY(QFileInfo(dir).isDir());
         QVERIFY(QFileInfo(dir + "/link").isSymLink()); // links stay where they are
         QVERIFY(QFile::exists(f.root + "/outside/keep"));
@@ -282,11 +305,13 @@ private slots:
         writeFile(dir + "/locked/held", 4000);
         writeFile(dir + "/locked/free2", 30);
         writeFile(dir + "/free3", 7);
+        const qint64 freed = bytesOnDisk(dir) - bytesOnDisk(dir + "/locked/held");
+        QVERIFY(freed > 1037);
         if (!f.lock(dir + "/locked/held"))
             QSKIP("chattr +i is not available here");
         const FolderCleanResult result = FastScanService::cleanPath(dir);
         QVERIFY(result.success);
-        QCOMPARE(result.bytesFreed, 1037);
+        QCOMPARE(result.bytesFreed, freed);
         QCOMPARE(result.failures.size(), 1);
         QVERIFY(QFile::exists(dir + "/locked/held"));
         QVERIFY(!QFile::exists(dir + "/free1") && !QFile::exists(dir + "/locked/free2"));
@@ -408,20 +433,16 @@ private slots:
             rows << toQString(row["name"]) + u'|' + toQString(row["category"]) + u'|' +
                         toQString(row["safety"]) + u'|' + QString::number(row["sizeBytes"].get<qint64>());
         }
-        QStringList expected{"Flutter Pub Cache|flutter|safe|5000",
-                             "HuggingFace Models|ai_models|caution|4010",
-                             "HuggingFace Hub|ai_models|caution|4000",
-                             "Android Studio Cache (AndroidStudio2024.1)|android|caution|2500",
-                             "Android Studio Cache (AndroidStudio2023.3)|android|caution|2000",
-                             "npm Cache|cache|safe|1200",
-                             "stuff|community|caution|900",
-                             "Windows Temp|cache|safe|700",
-                             "Gradle Wrapper|android|caution|300",
-                             "Prefetch Cache|cache|caution|60",
-                             ".dart_tool folders|flutter|safe|40"};
+        const QStringList kinds{"flutter|safe", "ai_models|caution", "ai_models|caution", "android|caution",
+                                "android|caution",  "cache|safe",        "community|caution", "cache|safe",
+                                "android|caution",  "cache|caution",     "flutter|safe"};
+        QStringList expected;
+        const QList<Found> locations = populated(f);
+        for (qsizetype i = 0; i < locations.size(); ++i)
 #ifdef Q_OS_WIN
-        expected.removeAll(QStringLiteral("Prefetch Cache|cache|caution|60"));
+            if (locations.at(i).name != QLatin1String("Prefetch Cache"))
 #endif
+                expected << locations.at(i).name + u'|' + kinds.at(i) + u'|' + QString::number(locations.at(i).size);
         QCOMPARE(rows, expected);
         QVERIFY(doc[6]["desc"] == "Community-discovered path");
 

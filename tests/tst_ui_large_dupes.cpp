@@ -102,7 +102,9 @@ private slots:
         screen.pathField()->setText(dir.path());
         QTest::mouseClick(screen.findChild<GradientButton *>("scanButton"), Qt::LeftButton);
         QTRY_COMPARE(hub.dupScanState, ScanState::done);
-        QTRY_COMPARE(status->text(), QStringLiteral("1 duplicate group • 23.4 KB wasted"));
+        // Two spare copies of three blocks each.
+        QCOMPARE(test::bytesOnDisk(dir.filePath("d1/same")), qint64(12288));
+        QTRY_COMPARE(status->text(), QStringLiteral("1 duplicate group • 24.0 KB wasted"));
 
         // "Select All Except First" through the painted action row.
         const QModelIndex group = screen.model()->index(0, 0);
