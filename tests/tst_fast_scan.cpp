@@ -378,6 +378,43 @@ private slots:
         QCOMPARE(refused, ignored);
     }
 
+    // An id or a name selects catalogue rows; a shared location with the same last folder name
+    // is chosen only by its whole path.
+    void cliCleanNamesOutsideLocationsByPathOnly_data() {
+        QTest::addColumn<QStringList>("words"); // $P: the shared folder's full path
+        QTest::addColumn<bool>("catalogueGoes");
+        QTest::addColumn<bool>("sharedGoes");
+        QTest::newRow("id") << QStringList{"npm-cache"} << true << false;
+        QTest::newRow("name") << QStringList{"npm Cache"} << true << false;
+        QTest::newRow("relative path to it") << QStringList{"./npm-cache"} << false << false;
+        QTest::newRow("full path") << QStringList{"$P"} << false << true;
+    }
+    void cliCleanNamesOutsideLocationsByPathOnly() {
+        QFETCH(QStringList, words);
+        QFETCH(bool, catalogueGoes);
+        QFETCH(bool, sharedGoes);
+        ProfileFixture f;
+        writeFile(f.roaming + "/npm-cache/p", 1200);
+        const QString shared = f.profile + "/code/app/npm-cache";
+        writeFile(shared + "/module.js", 300);
+        DatabaseService db;
+        QCOMPARE(db.init(f.roaming + "/DalmoraCleaner"), QString());
+        db.setCommunityPaths({QStringLiteral("%USERPROFILE%/code/app/npm-cache")});
+        db.flush();
+        for (QString &w : words)
+            w.replace("$P", QDir::toNativeSeparators(shared));
+
+        QProcess cli;
+        // From inside the shared folder's parent: a bare name is never read as a path there.
+        cli.setWorkingDirectory(f.profile + "/code/app");
+        cli.start(qEnvironmentVariable("QUENRA_CLI"), QStringList{"clean", "fast-scan"} + words + QStringList{"--yes"});
+        QVERIFY(cli.waitForFinished(60000));
+        const QByteArray out = cli.readAllStandardOutput() + cli.readAllStandardError();
+        QVERIFY2(!QFile::exists(f.roaming + "/npm-cache/p") == catalogueGoes, out.constData());
+        QVERIFY2(!QFile::exists(shared + "/module.js") == sharedGoes, out.constData());
+        QCOMPARE(cli.exitCode(), catalogueGoes || sharedGoes ? 0 : 2);
+    }
+
     void cliFastScan() {
         ProfileFixture f;
         populate(f);

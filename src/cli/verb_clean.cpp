@@ -1,6 +1,9 @@
 #include "clean_session.h"
 
 #include "fastscan/fast_scan_service.h"
+#include "fs/path_text.h"
+#include "fs/qt_path.h"
+#include "fs/protected_locations.h"
 
 #include <QRegularExpression>
 
@@ -39,7 +42,12 @@ int cleanFastScan(CleanSession &session) {
     });
     endProgress();
 
+    // Ids and names belong to the catalogue: a shared or suggested location whose last folder
+    // happens to read "npm-cache" is chosen only by its full path.
     const auto matches = [](const FastScanItem &item, const QString &word) {
+        if (item.outside)
+            return fs::isFullPath(word) && fs::ProtectedLocations::normalised(item.path)
+                       .compare(fs::ProtectedLocations::normalised(word), fs::kPathCase) == 0;
         return catalogueId(item.name) == word || item.name.compare(word, Qt::CaseInsensitive) == 0;
     };
     // A location asked for by name but not there at all is a typing error; one that is there

@@ -19,6 +19,9 @@ struct FastScanItem {
     bool isCleaning = false;
     std::optional<bool> isCleaned; // outcome of the last clean; unset reads as false
     QString cleanFailure;          // what the last clean could not remove; empty when all went
+    // Shared by other users or proposed by the AI: named only by its full path, never by an id
+    // or a name, which belong to the catalogue rows.
+    bool outside = false;
 
     bool cleaned() const { return isCleaned.value_or(false); }
 

@@ -236,6 +236,7 @@ int FastScanService::fastScan(const QStringList &communityPaths,
         item.category = QStringLiteral("community");
         item.desc = QStringLiteral("Community-discovered path");
         item.safety = QStringLiteral("caution");
+        item.outside = true;
         if (!emitIfSized(std::move(item)))
             break;
     }

@@ -257,6 +257,7 @@ void AppProvider::getAiSuggestions() {
                         item.sizeBytes = fs::quickSize(path, nullptr, kSuggestionSizeCap);
                         item.desc = s.desc;
                         item.safety = QStringLiteral("caution");
+                        item.outside = true;
                         if (item.sizeBytes < 1)
                             continue;
                         seen << place;
