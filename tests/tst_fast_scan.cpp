@@ -226,16 +226,53 @@ private slots:
 
     void linkedCacheStaysCleanable() {
         ProfileFixture f;
-        writeFile(f.root + "/D/cache/blob", 800);
-        writeFile(f.root + "/D/cache/sub/blob2", 200);
-        QUENRA_LINK_OR_SKIP(f.root + "/D/cache", f.local + "/MovedCache");
+        writeFile(f.profile + "/D/cache/blob", 800);
+        writeFile(f.profile + "/D/cache/sub/blob2", 200);
+        QUENRA_LINK_OR_SKIP(f.profile + "/D/cache", f.local + "/MovedCache");
+        // A shared location is the folder it leads to, under the name it was shared with.
         const QList<Found> found = scan({QStringLiteral("%LOCALAPPDATA%/MovedCache")});
-        QCOMPARE(dump(found), dump({{"MovedCache", f.local + "/MovedCache", 1000}}));
+        QCOMPARE(dump(found), dump({{"MovedCache", f.profile + "/D/cache", 1000}}));
         const FolderCleanResult result = FastScanService::cleanPath(f.local + "/MovedCache");
         QVERIFY(result.success);
         QCOMPARE(result.bytesFreed, 1000);
         QVERIFY(QFileInfo(f.local + "/MovedCache").isSymLink());
-        QVERIFY(QDir(f.root + "/D/cache").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(QDir(f.profile + "/D/cache").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    void sharedLocationsJudgedWhereTheyLead_data() {
+        QTest::addColumn<QString>("link");     // made in the profile ($P), leading to target
+        QTest::addColumn<QString>("target");   // $R: the fixture root
+        QTest::addColumn<QString>("shared");
+        QTest::addColumn<QString>("found");    // the finding's path, empty for none
+        QTest::newRow("link out of the profile") << "data" << "$R/outside" << "%USERPROFILE%/data" << "";
+        QTest::newRow("link to a system folder") << "data" << "/etc" << "%USERPROFILE%/data" << "";
+        QTest::newRow("link on the way") << "mid" << "$R/outside" << "%USERPROFILE%/mid/sub" << "";
+        QTest::newRow("link to a protected folder") << "data" << "$P/Documents" << "%USERPROFILE%/data" << "";
+        QTest::newRow("link within the profile")
+            << "data" << "$P/.cache/tool" << "%USERPROFILE%/data" << "$P/.cache/tool";
+        QTest::newRow("link on the way, within") << "mid" << "$P/.cache" << "%USERPROFILE%/mid/tool"
+                                                 << "$P/.cache/tool";
+    }
+    void sharedLocationsJudgedWhereTheyLead() {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QString, shared);
+        QFETCH(QString, found);
+        ProfileFixture f;
+        const auto fill = [&f](QString text) { return text.replace("$R", f.root).replace("$P", f.profile); };
+        for (const char *file : {"/outside/thesis.tex", "/outside/sub/a", "/Users/dev/.cache/tool/a",
+                                 "/Users/dev/Documents/a"})
+            writeFile(f.root + QString::fromUtf8(file), 100);
+        QUENRA_LINK_OR_SKIP(fill(target), f.profile + u'/' + link);
+        FastScanService service;
+        QStringList paths;
+        const int refused = service.fastScan({shared}, [&paths](FastScanItem item) {
+            if (item.outside)
+                paths << QDir::fromNativeSeparators(item.path);
+            return true;
+        });
+        QCOMPARE(paths, found.isEmpty() ? QStringList() : QStringList{fill(found)});
+        QCOMPARE(refused, found.isEmpty() ? 1 : 0);
     }
 
     void quickSizeStopsAboveTenGiB() {

@@ -231,7 +231,7 @@ int FastScanService::fastScan(const QStringList &communityPaths,
         if (path.isEmpty() || !QFileInfo(path).isDir())
             continue;
         FastScanItem item;
-        item.name = lastComponent(path);
+        item.name = lastComponent(_expandPath(shared)); // as written; the path is where it leads
         item.path = path;
         item.category = QStringLiteral("community");
         item.desc = QStringLiteral("Community-discovered path");
