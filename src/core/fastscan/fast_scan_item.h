@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fs/path_identity.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,6 +24,8 @@ struct FastScanItem {
     // Shared by other users or proposed by the AI: named only by its full path, never by an id
     // or a name, which belong to the catalogue rows.
     bool outside = false;
+    // The folders the path went through when it was listed: the clean refuses any other.
+    fs::PathIdentity identity;
 
     bool cleaned() const { return isCleaned.value_or(false); }
 

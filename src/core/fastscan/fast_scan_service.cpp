@@ -2,6 +2,7 @@
 
 #include "fastscan/suggested_location_filter.h"
 #include "fs/file_status.h"
+#include "fs/path_identity.h"
 #include "fs/path_forms.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_path.h"
@@ -57,6 +58,15 @@ QString lastComponent(const QString &path) {
     while (p.size() > 1 && p.endsWith(u'/'))
         p.chop(1);
     return p.mid(p.lastIndexOf(u'/') + 1);
+}
+
+// Whether a folder between the location's base (the longest of the user's and system's
+// folders it lies in) and its last name is a link or junction: such a location is never
+// followed, since what it leads to is no longer the cache the row names.
+bool linkOnTheWay(const QString &path) {
+    return fs::linkBelow({profileBase(), qEnvironmentVariable("APPDATA"), qEnvironmentVariable("LOCALAPPDATA"),
+                          qEnvironmentVariable("TEMP"), qEnvironmentVariable("SystemRoot")},
+                         path);
 }
 
 struct DirectEntry {
@@ -177,6 +187,7 @@ int FastScanService::fastScan(const QStringList &communityPaths,
     const auto emitIfSized = [&](FastScanItem item) {
         if (guard.isProtected(item.path))
             return true;
+        item.identity = fs::identify(item.path);
         item.sizeBytes = _quickSize(item.path);
         if (item.sizeBytes < 1)
             return true;
@@ -195,7 +206,7 @@ int FastScanService::fastScan(const QStringList &communityPaths,
             const qsizetype cut = native.lastIndexOf(QDir::separator());
             const QString parent = native.left(cut);
             const QString prefix = native.mid(cut + 1).remove(u'*');
-            if (!QFileInfo(parent).isDir())
+            if (parent.isEmpty() || linkOnTheWay(native) || !QFileInfo(parent).isDir())
                 continue;
             QList<DirectEntry> children;
             listDirect(parent, children);
@@ -215,7 +226,7 @@ int FastScanService::fastScan(const QStringList &communityPaths,
                 return 0;
             continue;
         }
-        if (entry.path.isEmpty() || !QFileInfo(entry.path).isDir())
+        if (entry.path.isEmpty() || linkOnTheWay(entry.path) || !QFileInfo(entry.path).isDir())
             continue;
         item.name = entry.name;
         item.path = entry.path;
@@ -272,18 +283,23 @@ qint64 FastScanService::_quickSize(const QString &path) const {
     return fs::quickSize(path, cancelFlag());
 }
 
-FolderCleanResult FastScanService::cleanPath(const QString &path) {
+FolderCleanResult FastScanService::cleanPath(const QString &path, const fs::PathIdentity &listed) {
     FolderCleanResult result;
     const fs::ProtectedLocations guard;
     result.refusal = guard.reasonFor(path);
     if (!result.refusal.isEmpty() || !QFileInfo(path).isDir())
         return result;
+    if (!fs::sameAsListed(path, listed)) {
+        result.failures << fs::changedSinceScan(path);
+        return result;
+    }
     // A folder moved elsewhere behind a link or junction is emptied where it lies; the guard
     // above has judged both the link and where it leads.
     const QString target =
         fs::isLinkLike(fs::toNative(path)) ? fs::fromNative(fs::finalPath(fs::toNative(path))) : QString();
     // One pass on the folder opened once: a link put in its place mid-way leads nowhere.
     fs::RemoveOptions options;
+    options.expected = listed.target; // checked again on the folder as opened
     options.keep = [](fs::NativeStringView, fs::EntryKind kind) {
         return kind != fs::EntryKind::File && kind != fs::EntryKind::Directory; // links and junctions stay
     };

@@ -101,14 +101,15 @@ void AppProvider::cleanNextFastScan(QStringList paths) {
     }
     item->isCleaning = true;
     const QString name = item->name;
+    const fs::PathIdentity listed = item->identity;
     notify();
     struct Outcome {
         FolderCleanResult result;
         qint64 left = 0;
     };
     runBlocking(
-        [path] {
-            Outcome outcome{FastScanService::cleanPath(path), 0};
+        [path, listed] {
+            Outcome outcome{FastScanService::cleanPath(path, listed), 0};
             // What could not be deleted is still there: measured, not assumed gone.
             outcome.left = fs::quickSize(path, nullptr);
             return outcome;
