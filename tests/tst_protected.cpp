@@ -68,8 +68,14 @@ private slots:
 #else
         const QString top = QStringLiteral("/data");
 #endif
-        QTest::newRow("full path, cleaned") << " " + top + "/a/../b/ " << false << top + "/b"
+        QTest::newRow("full path, cleaned") << top + "/a/../b/" << false << top + "/b"
                                             << "";
+        QTest::newRow("blank at the end is part of the name") << top + "/apps " << false << top + "/apps "
+                                                              << "";
+        QTest::newRow("blank at the start is not a full path") << " " + top << false << ""
+                                                               << "Not a full folder path:  " + top;
+        QTest::newRow("blank at the end, command line") << "apps " << true << "$CWD/apps "
+                                                        << "";
         QTest::newRow("relative refused") << "projects" << false << ""
                                           << "Not a full folder path: projects";
         QTest::newRow("dot refused") << "." << false << ""

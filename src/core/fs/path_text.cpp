@@ -104,9 +104,10 @@ QString outsidePathFault(const QString &path) {
 }
 
 TypedRoot typedRoot(const QString &typed, bool allowRelative) {
-    QString text = typed.trimmed();
-    if (text.isEmpty())
+    // Used as typed: "/x/apps " is another folder than "/x/apps". Blanks alone name nothing.
+    if (typed.trimmed().isEmpty())
         return {};
+    QString text = typed;
 #ifdef _WIN32
     // "C:" alone means the drive's current folder to Windows; as a root it means the drive.
     if (text.size() == 2 && isDriveLetter(text.at(0)) && text.at(1) == u':')

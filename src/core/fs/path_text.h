@@ -25,7 +25,8 @@ struct TypedRoot {
 
 // A root folder as the user typed it, brought to the one form every scan starts from. A relative
 // path is made absolute against the working folder where allowRelative is set (the command
-// line); otherwise it is refused with a text that says so. An empty text stays empty.
+// line); otherwise it is refused with a text that says so. Nothing is trimmed: a blank at either
+// end is part of a name. An empty text, or one of blanks alone, stays empty.
 TypedRoot typedRoot(const QString &typed, bool allowRelative);
 
 } // namespace quenra::fs
