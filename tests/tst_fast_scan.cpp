@@ -102,20 +102,70 @@ private slots:
         }
 #else
         QCOMPARE(rows.size(), 31);
-        QCOMPARE(rows.at(30).path, QStringLiteral("C:\\$Recycle.Bin"));
+        QCOMPARE(rows.at(30).path, QString()); // no Windows bin here, and none relative to the working folder
 #endif
+    }
 
-        qunsetenv("TEMP");
-        qunsetenv("LOCALAPPDATA");
-        qunsetenv("USERPROFILE");
-        const QList<CatalogueEntry> bare = FastScanService::getCommonPaths();
-        QCOMPARE(bare.at(9).path, QString());            // Windows Temp names nothing
-        QCOMPARE(bare.at(0).path, native("/Pub/Cache")); // the suffix alone
+    // A location is never the suffix alone nor relative to the working folder: an unset or
+    // relative base leaves its rows out; off Windows the desktop folders stand in.
+    void catalogueBases_data() {
+        QTest::addColumn<QStringList>("settings"); // NAME=value ($H: a home folder), NAME alone unsets
+        QTest::addColumn<QStringList>("paths");    // rows Pub Cache, flutter, npm, Windows Temp, Prefetch
+        const QStringList windowsUnset{"USERPROFILE", "LOCALAPPDATA", "APPDATA", "TEMP", "SystemRoot"};
 #ifdef Q_OS_WIN
-        QCOMPARE(bare.at(1).path, QStringLiteral("C:\\Users\\Default\\flutter\\bin\\cache"));
+        QTest::newRow("all unset") << windowsUnset << QStringList{"", "", "", "", ""};
 #else
-        QCOMPARE(bare.at(1).path, QDir::homePath() + "/flutter/bin/cache");
+        QTest::newRow("only HOME") << windowsUnset + QStringList{"HOME=$H", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}
+                                   << QStringList{"$H/.cache/Pub/Cache", "$H/flutter/bin/cache",
+                                                  "$H/.config/npm-cache", "", ""};
+        QTest::newRow("XDG folders") << windowsUnset + QStringList{"HOME=$H", "XDG_CACHE_HOME=$H/c",
+                                                                   "XDG_CONFIG_HOME=$H/k"}
+                                     << QStringList{"$H/c/Pub/Cache", "$H/flutter/bin/cache", "$H/k/npm-cache", "",
+                                                    ""};
+        QTest::newRow("relative XDG folders ignored")
+            << windowsUnset + QStringList{"HOME=$H", "XDG_CACHE_HOME=c", "XDG_CONFIG_HOME=k"}
+            << QStringList{"$H/.cache/Pub/Cache", "$H/flutter/bin/cache", "$H/.config/npm-cache", "", ""};
+        QTest::newRow("no HOME either") << windowsUnset + QStringList{"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}
+                                        << QStringList{"", "", "", "", ""};
 #endif
+        QTest::newRow("relative values") << QStringList{"USERPROFILE=dev", "LOCALAPPDATA=L", "APPDATA=R", "TEMP=T",
+                                                        "SystemRoot=W"}
+                                         << QStringList{"", "", "", "", ""};
+    }
+    void catalogueBases() {
+        QFETCH(QStringList, settings);
+        QFETCH(QStringList, paths);
+        ProfileFixture f;
+        std::vector<std::unique_ptr<EnvGuard>> env;
+        for (QString setting : settings) {
+            setting.replace("$H", f.profile);
+            const qsizetype eq = setting.indexOf(u'=');
+            env.push_back(std::make_unique<EnvGuard>(setting.left(eq).toUtf8(),
+                                                     eq < 0 ? QByteArray() : setting.mid(eq + 1).toUtf8(), eq < 0));
+        }
+        const QList<CatalogueEntry> rows = FastScanService::getCommonPaths();
+        QStringList got;
+        for (int row : {0, 1, 24, 9, 12})
+            got << QDir::fromNativeSeparators(rows.at(row).path);
+        for (QString &p : paths)
+            p.replace("$H", f.profile);
+        QCOMPARE(got, paths);
+        // Nothing the scan finds then lies in the working folder or at the root.
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(f.root));
+#ifndef Q_OS_WIN
+        writeFile(f.root + "/C:\\$Recycle.Bin/S-1-5-21/letter.docx", 10);
+#endif
+        writeFile(f.root + "/Pub/Cache/x", 10);
+        FastScanService service;
+        QStringList found;
+        service.fastScan({}, [&](FastScanItem item) {
+            found << item.path;
+            return true;
+        });
+        QDir::setCurrent(before);
+        for (const QString &path : found)
+            QVERIFY2(QDir::isAbsolutePath(path) && !path.startsWith(QDir::toNativeSeparators(f.root + "/Pub")), qPrintable(path));
     }
 
     void findings() {

@@ -36,18 +36,14 @@ QList<SmartBase> smartBases(bool withTemp) {
 }
 
 QString profileBase() {
-    const QString value = qEnvironmentVariable("USERPROFILE");
-    if (!value.isEmpty())
-        return value;
-#ifdef _WIN32
-    return QStringLiteral("C:\\Users\\Default");
-#else
-    return QDir::toNativeSeparators(QDir::homePath());
-#endif
+    return platform::locationBase("USERPROFILE");
 }
 
-// The base's value followed by the suffix, whose separators become the native one.
+// The base's value followed by the suffix, whose separators become the native one; nothing
+// when the base is not known.
 QString at(const QString &base, const char *suffix) {
+    if (base.isEmpty())
+        return {};
     QString tail = QString::fromUtf8(suffix);
     tail.replace(u'\\', QDir::separator());
     return base + tail;
@@ -64,8 +60,8 @@ QString lastComponent(const QString &path) {
 // folders it lies in) and its last name is a link or junction: such a location is never
 // followed, since what it leads to is no longer the cache the row names.
 bool linkOnTheWay(const QString &path) {
-    return fs::linkBelow({profileBase(), qEnvironmentVariable("APPDATA"), qEnvironmentVariable("LOCALAPPDATA"),
-                          qEnvironmentVariable("TEMP"), qEnvironmentVariable("SystemRoot")},
+    return fs::linkBelow({profileBase(), platform::locationBase("APPDATA"), platform::locationBase("LOCALAPPDATA"),
+                          platform::locationBase("TEMP"), platform::locationBase("SystemRoot")},
                          path);
 }
 
@@ -100,7 +96,7 @@ QList<CatalogueEntry> recycleBins(const QString &name, const QString &category, 
     }
     return rows;
 #else
-    return {{name, QStringLiteral("C:\\$Recycle.Bin"), category, safety, desc}};
+    return {{name, QString(), category, safety, desc}};
 #endif
 }
 
@@ -108,11 +104,10 @@ QList<CatalogueEntry> recycleBins(const QString &name, const QString &category, 
 
 QList<CatalogueEntry> FastScanService::getCommonPaths() {
     const QString profile = profileBase();
-    const QString roaming = qEnvironmentVariable("APPDATA");
-    const QString local = qEnvironmentVariable("LOCALAPPDATA");
-    const QString temp = qEnvironmentVariable("TEMP");
-    const QString windows = qEnvironmentVariable("SystemRoot").isEmpty() ? QStringLiteral("C:\\Windows")
-                                                                         : qEnvironmentVariable("SystemRoot");
+    const QString roaming = platform::locationBase("APPDATA");
+    const QString local = platform::locationBase("LOCALAPPDATA");
+    const QString temp = platform::locationBase("TEMP");
+    const QString windows = platform::locationBase("SystemRoot");
     const QString flutter = QStringLiteral("flutter");
     const QString android = QStringLiteral("android");
     const QString cache = QStringLiteral("cache");
