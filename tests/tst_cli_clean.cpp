@@ -135,6 +135,24 @@ private slots:
         QVERIFY(!QFile::exists(root.path() + "/sites/shop/vendor/autoload.php"));
     }
 
+    // A folder name holding a newline and a terminal escape adds no line to the plan.
+    void namesPrintedOnOneLine() {
+        QTemporaryDir root, data;
+        makeLaravelTree(root.path());
+        const QString forged = root.path() + "/sites/shop\nwould delete     9.9 GB  System32\x1b[2J";
+        QVERIFY(QDir().rename(root.path() + "/sites/shop", forged));
+        age(root.path(), 30);
+        const CliRun run = runCli({"clean", "laravel", root.path(), "--dry-run"}, data.path());
+        QCOMPARE(run.status, 0);
+        const QList<QByteArray> lines = run.out.split('\n');
+        for (const QByteArray &line : lines) {
+            QVERIFY2(!line.startsWith("would delete     9.9 GB"), run.out.constData());
+            QVERIFY2(!line.contains('\x1b'), run.out.constData());
+        }
+        QVERIFY2(run.out.contains("shop\\nwould delete     9.9 GB  System32\\x1b[2J"), run.out.constData());
+        QCOMPARE(lines.size(), 4); // two items, the total, and the end of the last line
+    }
+
     void failureGivesStatusOne() {
         QTemporaryDir root, data;
         makeLaravelTree(root.path());

@@ -2,6 +2,7 @@
 #include "console_setup.h"
 
 #include "fs/format_bytes.h"
+#include "fs/path_text.h"
 
 #include <QEventLoop>
 
@@ -94,7 +95,7 @@ bool CleanSession::approve(const QList<PlannedClean> &plan) {
     } else {
         for (const PlannedClean &item : plan)
             std::fprintf(stderr, "%s  %s\n", qPrintable(formatBytes(item.sizeBytes)),
-                         item.path.toUtf8().constData());
+                         fs::printable(item.path).toUtf8().constData());
     }
     std::fprintf(stderr, "Delete these %lld items? [y/N] ", static_cast<long long>(plan.size()));
     std::fflush(stderr);
@@ -143,8 +144,13 @@ int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResul
         for (const CleanResult &r : results) {
             if (r.error.isEmpty())
                 printLine(QStringLiteral("freed   %1  %2").arg(formatBytes(r.bytesFreed), 10).arg(r.name));
-            else
-                printLine(QStringLiteral("failed  %1: %2").arg(r.name, r.error));
+            else {
+                // A message of several lines stays several lines, each escaped on its own.
+                const QStringList lines = r.error.split(u'\n');
+                printLine(QStringLiteral("failed  %1: %2").arg(r.name, lines.first()));
+                for (qsizetype i = 1; i < lines.size(); ++i)
+                    printLine(QStringLiteral("        ") + lines[i]);
+            }
         }
         printLine(QStringLiteral("Freed %1; %2 failed; %3 active skipped")
                       .arg(formatBytes(total))

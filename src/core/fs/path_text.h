@@ -18,6 +18,12 @@ bool isFullPath(const QString &path);
 // Windows does not allow in names. Both separators count everywhere.
 QString outsidePathFault(const QString &path);
 
+// text as it may be printed or shown: every control character (C0, DEL, C1) and every
+// bidirectional override written as an escape ("\n", "\t", "\x1b", "\u202e"), so that a name
+// can neither start a line of its own nor send a terminal a command. With keepLineBreaks a
+// line break stays one (a message of several lines), the rest is escaped all the same.
+QString printable(const QString &text, bool keepLineBreaks = false);
+
 struct TypedRoot {
     QString path;  // native separators, clean; a bare drive "C:" becomes its root "C:\"
     QString error; // set when the text cannot be used as a root; path is then empty
