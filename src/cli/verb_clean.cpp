@@ -1,6 +1,7 @@
 #include "clean_session.h"
 
 #include "fastscan/fast_scan_service.h"
+#include "fs/format_bytes.h"
 #include "fs/path_text.h"
 #include "fs/qt_path.h"
 #include "fs/protected_locations.h"
@@ -134,9 +135,13 @@ int cleanSystem(CleanSession &session) {
                 target = &t;
         if (!target)
             continue;
-        const QString error = target->isCleaned == true
-                                  ? QString()
-                                  : target->resultMessage.value_or(QStringLiteral("not cleaned"));
+        QString error = target->isCleaned == true
+                            ? QString()
+                            : target->resultMessage.value_or(QStringLiteral("not cleaned"));
+        // Partly cleaned is not cleaned: what stayed is said, as for the other cleans.
+        if (error.isEmpty() && target->partlyCleaned())
+            error = QStringLiteral("%1 left: %2")
+                        .arg(formatBytes(target->sizeBytes), target->resultMessage.value_or(QString()));
         results.push_back(
             {target->name, planned.path, std::max<qint64>(0, planned.sizeBytes - target->sizeBytes), error});
     }
