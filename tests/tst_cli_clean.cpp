@@ -1,6 +1,7 @@
 #include "git_laravel_fixtures.h"
 #include "test_support.h"
 #include "undeletable_file.h"
+#include "store/database_service.h"
 
 #include <nlohmann/json.hpp>
 
@@ -151,6 +152,25 @@ private slots:
         }
         QVERIFY2(run.out.contains("shop\\nwould delete     9.9 GB  System32\\x1b[2J"), run.out.constData());
         QCOMPARE(lines.size(), 4); // two items, the total, and the end of the last line
+    }
+
+    // A clean whose record cannot be saved is not reported as a plain success.
+    void unsavedRecordIsSaid() {
+        QTemporaryDir root, data;
+        makeLaravelTree(root.path());
+        age(root.path(), 30);
+        {
+            quenra::DatabaseService db;
+            QCOMPARE(db.init(data.path() + "/DalmoraCleaner"), QString());
+            db.flush();
+        }
+        QVERIFY(QDir().mkdir(data.path() + "/DalmoraCleaner/data.json.lock"));
+        const CliRun run = runCli({"clean", "laravel", root.path(), "--yes"}, data.path());
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains("The clean worked, but its record could not be saved: ") &&
+                     run.err.contains("data.json"),
+                 run.err.constData());
+        QVERIFY(!QFile::exists(root.path() + "/sites/shop/vendor/autoload.php")); // the clean itself went
     }
 
     void failureGivesStatusOne() {

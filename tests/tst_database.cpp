@@ -619,6 +619,58 @@ private slots:
         QVERIFY(leftovers(tmp.path()).isEmpty());
     }
 
+    // A lock left without an owner (its writer killed between making it and writing its
+    // process number) does not hold saves back.
+    void ownerlessLockIsTakenOver_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("no process number") << QByteArray("\n\n");
+        QTest::newRow("garbage") << QByteArray("x\x01y");
+    }
+    void ownerlessLockIsTakenOver() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir tmp;
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        const QString lock = tmp.filePath("data.json.lock");
+        writeFile(lock, content);
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+        file.close();
+        QFuture<bool> saved = db.addCleanRecord(record("after a killed writer", 10, QDateTime::currentDateTime()));
+        saved.waitForFinished();
+        QVERIFY(saved.result());
+        QTRY_COMPARE(db.unsavedRecordReason(), QString());
+    }
+
+    // A record that cannot reach the file says why, stays in memory and goes with the next save.
+    void unsavedRecordIsKeptForTheNextSave() {
+        QTemporaryDir tmp;
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        QVERIFY(QDir().mkdir(tmp.filePath("data.json.lock"))); // no lock can be made
+        QFuture<bool> first = db.addCleanRecord(record("kept", 10, QDateTime::currentDateTime()));
+        first.waitForFinished();
+        QVERIFY(!first.result());
+        QCoreApplication::processEvents();
+        const QString reason = db.unsavedRecordReason();
+        QVERIFY2(reason.contains("data.json"), qPrintable(reason));
+        QCOMPARE(DatabaseService::unsavedRecordText(reason),
+                 "The clean worked, but its record could not be saved: " + reason);
+        QCOMPARE(db.getCleanHistory().size(), 1); // still shown
+
+        QVERIFY(QDir().rmdir(tmp.filePath("data.json.lock")));
+        QFuture<bool> next = db.setSetting("k", "v");
+        next.waitForFinished();
+        QVERIFY(next.result());
+        QTRY_COMPARE(db.unsavedRecordReason(), QString());
+        DatabaseService reader;
+        QCOMPARE(reader.openReadOnly(tmp.path()), QString());
+        QCOMPARE(reader.getCleanHistory().size(), 1);
+        QCOMPARE(reader.getCleanHistory().first().itemName, QString("kept"));
+    }
+
     void failedSaveIsReported() {
         QTemporaryDir tmp;
         DatabaseService db;

@@ -4,6 +4,7 @@
 #include "fs/format_bytes.h"
 #include "fs/path_text.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <cstdio>
@@ -108,6 +109,8 @@ bool CleanSession::approve(const QList<PlannedClean> &plan) {
 int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResult> &results) {
     // Every record reaches the data file before the report says it went.
     m_db->flush();
+    QCoreApplication::processEvents(); // takes back what the writer put on disk
+    const QString unsaved = m_db->unsavedRecordReason();
     qint64 total = 0;
     int failed = 0;
     for (const CleanResult &r : results) {
@@ -157,7 +160,11 @@ int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResul
                       .arg(failed)
                       .arg(m_skippedActive.size()));
     }
-    return failed == 0 ? 0 : 1;
+    if (!unsaved.isEmpty()) {
+        const QByteArray line = (DatabaseService::unsavedRecordText(unsaved) + u'\n').toUtf8();
+        std::fputs(line.constData(), stderr);
+    }
+    return failed == 0 && unsaved.isEmpty() ? 0 : 1;
 }
 
 } // namespace quenra::cli
