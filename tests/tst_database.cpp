@@ -227,6 +227,37 @@ private slots:
         QCOMPARE(readAll(db.keptAsidePath()), content);
     }
 
+    // A byte that is not UTF-8 costs only the text it stands in: every record stays, and the
+    // file is still copied aside as it was.
+    void invalidByteKeepsEveryRecord_data() {
+        QTest::addColumn<QByteArray>("bad"); // put into the second record's name
+        QTest::newRow("lone continuation byte") << QByteArray("\x80");
+        QTest::newRow("Latin-1 letter") << QByteArray("caf\xe9");
+        QTest::newRow("cut sequence") << QByteArray("\xe2\x82");
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf");
+    }
+    void invalidByteKeepsEveryRecord() {
+        QFETCH(QByteArray, bad);
+        QTemporaryDir tmp;
+        const QByteArray content =
+            "{\"cleanHistory\": ["
+            "{\"id\": \"1\", \"date\": \"2026-03-01T10:00:00.000\", \"itemName\": \"first\", \"type\": \"system\", "
+            "\"spaceFreed\": 100, \"path\": \"/a\"},"
+            "{\"id\": \"2\", \"date\": \"2026-03-02T10:00:00.000\", \"itemName\": \"second " + bad + "\", "
+            "\"type\": \"system\", \"spaceFreed\": 200, \"path\": \"/b\"}],"
+            "\"settings\": {\"totalLifetimeCleaned\": 300}}";
+        writeFile(tmp.filePath("data.json"), content);
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        const QList<CleanRecord> records = db.getCleanHistory();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(1).itemName, QString("first"));
+        QVERIFY(records.at(0).itemName.startsWith("second "));
+        QCOMPARE(db.getLifetimeSpaceFreed(), 300);
+        QVERIFY(!db.keptAsidePath().isEmpty());
+        QCOMPARE(readAll(db.keptAsidePath()), content);
+    }
+
     // A data file that cannot be read cannot be copied aside either: it is never written over,
     // and the user is told which file and why.
     void unreadableFileIsNeverOverwritten_data() {
