@@ -138,6 +138,9 @@ private slots:
 
     // A folder name holding a newline and a terminal escape adds no line to the plan.
     void namesPrintedOnOneLine() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names cannot hold control characters");
+#endif
         QTemporaryDir root, data;
         makeLaravelTree(root.path());
         const QString forged = root.path() + "/sites/shop\nwould delete     9.9 GB  System32\x1b[2J";
