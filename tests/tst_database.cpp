@@ -1,5 +1,6 @@
 #include "permission_guard.h"
 #include "store/database_service.h"
+#include "store/json_parse.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -225,6 +226,27 @@ private slots:
         QCOMPARE(doc["settings"]["totalLifetimeCleaned"].get<qint64>(), 10);
         QCOMPARE(doc.contains("mine"), keepsOtherMembers);
         QCOMPARE(readAll(db.keptAsidePath()), content);
+    }
+
+    // The depth limit counts arrays and objects, never brackets inside strings.
+    void nestingLimit_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("as deep as allowed") << nested(kMaxJsonDepth) << true;
+        QTest::newRow("one deeper") << nested(kMaxJsonDepth + 1) << false;
+        QTest::newRow("objects one deeper")
+            << QByteArray(kMaxJsonDepth, '[') + "{}" + QByteArray(kMaxJsonDepth, ']') << false;
+        QTest::newRow("brackets in a string") << "[\"" + QByteArray(500, '[') + "\"]" << true;
+        QTest::newRow("escaped quote in a string") << "[\"\\\"" + QByteArray(500, '{') + "\"]" << true;
+        QTest::newRow("not closed, shallow") << QByteArray("[[[") << false;
+    }
+    void nestingLimit() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, accepted);
+        const JsonParse parsed = parseJson(text);
+        QCOMPARE(parsed.ok(), accepted);
+        if (!accepted && text.size() > kMaxJsonDepth * 2)
+            QCOMPARE(parsed.error, QStringLiteral("the JSON is nested deeper than %1 levels").arg(kMaxJsonDepth));
     }
 
     // A byte that is not UTF-8 costs only the text it stands in: every record stays, and the
