@@ -93,6 +93,7 @@ QLineEdit *SettingsDialog::addAddress(const QString &key, const QString &label, 
     body()->addWidget(fieldFrame(edit, this));
     auto *error = new Label(QString(), 11, 400, Palette::junk, this);
     error->setObjectName(name + QStringLiteral("Error"));
+    error->setWordWrap(true); // a reason of a sentence or two, within the dialog's width
     error->hide();
     body()->addWidget(error);
     m_addresses.insert(key, edit);
