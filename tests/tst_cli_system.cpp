@@ -1,12 +1,14 @@
 #include "store/clean_record.h"
 #include "system_fixture.h"
 #include "test_support.h"
+#include "undeletable_file.h"
 
 #include "quenra_build_commit.h"
 #include "quenra_version.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quenra;
@@ -74,6 +76,28 @@ private slots:
         QCOMPARE(toQString(doc[16]["category"]), QString("flutter"));
         QCOMPARE(doc[16]["sizeBytes"].get<qint64>(), pub);
         QVERIFY(QFileInfo::exists(f.temp + "/a.tmp")); // measuring deletes nothing
+    }
+
+    // A target that kept a file it could not delete is a failure, with what stayed.
+    void partlyCleanedTargetFails() {
+        SystemFixture f;
+        f.fakePowershell();
+        writeFile(f.temp + "/gone.tmp", 1000);
+        writeFile(f.temp + "/held.tmp", 300);
+        UndeletableFile held(f.temp + "/held.tmp");
+        if (!held.ok())
+            QSKIP(UndeletableFile::whyNot());
+        QTemporaryDir data;
+        EnvGuard appData("APPDATA", QFile::encodeName(QDir::toNativeSeparators(data.path())));
+        const CliRun run = runCli({"clean", "system", "win_temp", "--yes", "--json"});
+        QCOMPARE(run.status, 1);
+        const Json doc = Json::parse(run.out.constBegin(), run.out.constEnd(), nullptr, false);
+        QVERIFY2(doc.is_object(), run.out.constData());
+        QCOMPARE(doc["freed"].size(), size_t(0));
+        QCOMPARE(doc["failed"].size(), size_t(1));
+        const QString error = toQString(doc["failed"][0]["error"]);
+        QVERIFY2(error.startsWith("300 B left: ") && error.contains("held.tmp"), qPrintable(error));
+        QVERIFY(!QFile::exists(f.temp + "/gone.tmp"));
     }
 
     void extraArgumentsAreAUsageError() {

@@ -123,20 +123,70 @@ private slots:
         }
 #else
         QCOMPARE(rows.size(), 31);
-        QCOMPARE(rows.at(30).path, QStringLiteral("C:\\$Recycle.Bin"));
+        QCOMPARE(rows.at(30).path, QString()); // no Windows bin here, and none relative to the working folder
 #endif
+    }
 
-        qunsetenv("TEMP");
-        qunsetenv("LOCALAPPDATA");
-        qunsetenv("USERPROFILE");
-        const QList<CatalogueEntry> bare = FastScanService::getCommonPaths();
-        QCOMPARE(bare.at(9).path, QString());            // Windows Temp names nothing
-        QCOMPARE(bare.at(0).path, native("/Pub/Cache")); // the suffix alone
+    // A location is never the suffix alone nor relative to the working folder: an unset or
+    // relative base leaves its rows out; off Windows the desktop folders stand in.
+    void catalogueBases_data() {
+        QTest::addColumn<QStringList>("settings"); // NAME=value ($H: a home folder), NAME alone unsets
+        QTest::addColumn<QStringList>("paths");    // rows Pub Cache, flutter, npm, Windows Temp, Prefetch
+        const QStringList windowsUnset{"USERPROFILE", "LOCALAPPDATA", "APPDATA", "TEMP", "SystemRoot"};
 #ifdef Q_OS_WIN
-        QCOMPARE(bare.at(1).path, QStringLiteral("C:\\Users\\Default\\flutter\\bin\\cache"));
+        QTest::newRow("all unset") << windowsUnset << QStringList{"", "", "", "", ""};
 #else
-        QCOMPARE(bare.at(1).path, QDir::homePath() + "/flutter/bin/cache");
+        QTest::newRow("only HOME") << windowsUnset + QStringList{"HOME=$H", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}
+                                   << QStringList{"$H/.cache/Pub/Cache", "$H/flutter/bin/cache",
+                                                  "$H/.config/npm-cache", "", ""};
+        QTest::newRow("XDG folders") << windowsUnset + QStringList{"HOME=$H", "XDG_CACHE_HOME=$H/c",
+                                                                   "XDG_CONFIG_HOME=$H/k"}
+                                     << QStringList{"$H/c/Pub/Cache", "$H/flutter/bin/cache", "$H/k/npm-cache", "",
+                                                    ""};
+        QTest::newRow("relative XDG folders ignored")
+            << windowsUnset + QStringList{"HOME=$H", "XDG_CACHE_HOME=c", "XDG_CONFIG_HOME=k"}
+            << QStringList{"$H/.cache/Pub/Cache", "$H/flutter/bin/cache", "$H/.config/npm-cache", "", ""};
+        QTest::newRow("no HOME either") << windowsUnset + QStringList{"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}
+                                        << QStringList{"", "", "", "", ""};
 #endif
+        QTest::newRow("relative values") << QStringList{"USERPROFILE=dev", "LOCALAPPDATA=L", "APPDATA=R", "TEMP=T",
+                                                        "SystemRoot=W"}
+                                         << QStringList{"", "", "", "", ""};
+    }
+    void catalogueBases() {
+        QFETCH(QStringList, settings);
+        QFETCH(QStringList, paths);
+        ProfileFixture f;
+        std::vector<std::unique_ptr<EnvGuard>> env;
+        for (QString setting : settings) {
+            setting.replace("$H", f.profile);
+            const qsizetype eq = setting.indexOf(u'=');
+            env.push_back(std::make_unique<EnvGuard>(setting.left(eq).toUtf8(),
+                                                     eq < 0 ? QByteArray() : setting.mid(eq + 1).toUtf8(), eq < 0));
+        }
+        const QList<CatalogueEntry> rows = FastScanService::getCommonPaths();
+        QStringList got;
+        for (int row : {0, 1, 24, 9, 12})
+            got << QDir::fromNativeSeparators(rows.at(row).path);
+        for (QString &p : paths)
+            p.replace("$H", f.profile);
+        QCOMPARE(got, paths);
+        // Nothing the scan finds then lies in the working folder or at the root.
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(f.root));
+#ifndef Q_OS_WIN
+        writeFile(f.root + "/C:\\$Recycle.Bin/S-1-5-21/letter.docx", 10);
+#endif
+        writeFile(f.root + "/Pub/Cache/x", 10);
+        FastScanService service;
+        QStringList found;
+        service.fastScan({}, [&](FastScanItem item) {
+            found << item.path;
+            return true;
+        });
+        QDir::setCurrent(before);
+        for (const QString &path : found)
+            QVERIFY2(QDir::isAbsolutePath(path) && !path.startsWith(QDir::toNativeSeparators(f.root + "/Pub")), qPrintable(path));
     }
 
     void findings() {
@@ -239,18 +289,55 @@ private slots:
 
     void linkedCacheStaysCleanable() {
         ProfileFixture f;
-        writeFile(f.root + "/D/cache/blob", 800);
-        writeFile(f.root + "/D/cache/sub/blob2", 200);
-        QUENRA_LINK_OR_SKIP(f.root + "/D/cache", f.local + "/MovedCache");
+        writeFile(f.profile + "/D/cache/blob", 800);
+        writeFile(f.profile + "/D/cache/sub/blob2", 200);
+        QUENRA_LINK_OR_SKIP(f.profile + "/D/cache", f.local + "/MovedCache");
+        // A shared location is the folder it leads to, under the name it was shared with.
         const QList<Found> found = scan({QStringLiteral("%LOCALAPPDATA%/MovedCache")});
-        const qint64 held = bytesOnDisk(f.root + "/D/cache");
+        const qint64 held = bytesOnDisk(f.profile + "/D/cache");
         QVERIFY(held > 1000);
-        QCOMPARE(dump(found), dump({{"MovedCache", f.local + "/MovedCache", held}}));
+        QCOMPARE(dump(found), dump({{"MovedCache", f.profile + "/D/cache", held}}));
         const FolderCleanResult result = FastScanService::cleanPath(f.local + "/MovedCache");
         QVERIFY(result.success);
         QCOMPARE(result.bytesFreed, held);
         QVERIFY(QFileInfo(f.local + "/MovedCache").isSymLink());
-        QVERIFY(QDir(f.root + "/D/cache").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(QDir(f.profile + "/D/cache").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    void sharedLocationsJudgedWhereTheyLead_data() {
+        QTest::addColumn<QString>("link");     // made in the profile ($P), leading to target
+        QTest::addColumn<QString>("target");   // $R: the fixture root
+        QTest::addColumn<QString>("shared");
+        QTest::addColumn<QString>("found");    // the finding's path, empty for none
+        QTest::newRow("link out of the profile") << "data" << "$R/outside" << "%USERPROFILE%/data" << "";
+        QTest::newRow("link to a system folder") << "data" << "/etc" << "%USERPROFILE%/data" << "";
+        QTest::newRow("link on the way") << "mid" << "$R/outside" << "%USERPROFILE%/mid/sub" << "";
+        QTest::newRow("link to a protected folder") << "data" << "$P/Documents" << "%USERPROFILE%/data" << "";
+        QTest::newRow("link within the profile")
+            << "data" << "$P/.cache/tool" << "%USERPROFILE%/data" << "$P/.cache/tool";
+        QTest::newRow("link on the way, within") << "mid" << "$P/.cache" << "%USERPROFILE%/mid/tool"
+                                                 << "$P/.cache/tool";
+    }
+    void sharedLocationsJudgedWhereTheyLead() {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QString, shared);
+        QFETCH(QString, found);
+        ProfileFixture f;
+        const auto fill = [&f](QString text) { return text.replace("$R", f.root).replace("$P", f.profile); };
+        for (const char *file : {"/outside/thesis.tex", "/outside/sub/a", "/Users/dev/.cache/tool/a",
+                                 "/Users/dev/Documents/a"})
+            writeFile(f.root + QString::fromUtf8(file), 100);
+        QUENRA_LINK_OR_SKIP(fill(target), f.profile + u'/' + link);
+        FastScanService service;
+        QStringList paths;
+        const int refused = service.fastScan({shared}, [&paths](FastScanItem item) {
+            if (item.outside)
+                paths << QDir::fromNativeSeparators(item.path);
+            return true;
+        });
+        QCOMPARE(paths, found.isEmpty() ? QStringList() : QStringList{fill(found)});
+        QCOMPARE(refused, found.isEmpty() ? 1 : 0);
     }
 
     void quickSizeStopsAboveTenGiB() {
@@ -401,6 +488,43 @@ private slots:
         QDir::setCurrent(before);
         QCOMPARE(items.size(), found ? 1 : 0);
         QCOMPARE(refused, ignored);
+    }
+
+    // An id or a name selects catalogue rows; a shared location with the same last folder name
+    // is chosen only by its whole path.
+    void cliCleanNamesOutsideLocationsByPathOnly_data() {
+        QTest::addColumn<QStringList>("words"); // $P: the shared folder's full path
+        QTest::addColumn<bool>("catalogueGoes");
+        QTest::addColumn<bool>("sharedGoes");
+        QTest::newRow("id") << QStringList{"npm-cache"} << true << false;
+        QTest::newRow("name") << QStringList{"npm Cache"} << true << false;
+        QTest::newRow("relative path to it") << QStringList{"./npm-cache"} << false << false;
+        QTest::newRow("full path") << QStringList{"$P"} << false << true;
+    }
+    void cliCleanNamesOutsideLocationsByPathOnly() {
+        QFETCH(QStringList, words);
+        QFETCH(bool, catalogueGoes);
+        QFETCH(bool, sharedGoes);
+        ProfileFixture f;
+        writeFile(f.roaming + "/npm-cache/p", 1200);
+        const QString shared = f.profile + "/code/app/npm-cache";
+        writeFile(shared + "/module.js", 300);
+        DatabaseService db;
+        QCOMPARE(db.init(f.roaming + "/DalmoraCleaner"), QString());
+        db.setCommunityPaths({QStringLiteral("%USERPROFILE%/code/app/npm-cache")});
+        db.flush();
+        for (QString &w : words)
+            w.replace("$P", QDir::toNativeSeparators(shared));
+
+        QProcess cli;
+        // From inside the shared folder's parent: a bare name is never read as a path there.
+        cli.setWorkingDirectory(f.profile + "/code/app");
+        cli.start(qEnvironmentVariable("QUENRA_CLI"), QStringList{"clean", "fast-scan"} + words + QStringList{"--yes"});
+        QVERIFY(cli.waitForFinished(60000));
+        const QByteArray out = cli.readAllStandardOutput() + cli.readAllStandardError();
+        QVERIFY2(!QFile::exists(f.roaming + "/npm-cache/p") == catalogueGoes, out.constData());
+        QVERIFY2(!QFile::exists(shared + "/module.js") == sharedGoes, out.constData());
+        QCOMPARE(cli.exitCode(), catalogueGoes || sharedGoes ? 0 : 2);
     }
 
     void cliFastScan() {

@@ -195,7 +195,8 @@ private slots:
         // text, no safer than "caution", is kept as it came.
         for (const FastScanItem &item : s.hub->fastScanItems) {
             QCOMPARE(item.safety,
-                     item.path == capitalised ? QStringLiteral("Safe") : QStringLiteral("caution"));
+                     QDir::fromNativeSeparators(item.path) == capitalised ? QStringLiteral("Safe")
+                                                                          : QStringLiteral("caution"));
             QCOMPARE(item.info.value_or(QString()), QString::fromUtf8("آمن للحذف"));
         }
         s.hub->selectAllSafeFastScan();

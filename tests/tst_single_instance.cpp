@@ -1,5 +1,7 @@
 #include "platform/single_instance.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +54,18 @@ private slots:
         QVERIFY(SingleInstance::anyRunning());
         second.reset();
         QVERIFY(!SingleInstance::anyRunning());
+    }
+
+    // An instance killed before it wrote its owner into the lock does not keep others out.
+    void ownerlessLockIsTakenOver() {
+        QTemporaryDir dir;
+        const QString lock = dir.filePath("instance.lock");
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+        file.close();
+        SingleInstance next(dir.path());
+        QVERIFY(next.claim());
     }
 };
 

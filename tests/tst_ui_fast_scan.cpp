@@ -94,6 +94,25 @@ private slots:
         QTRY_COMPARE(s.cards().size(), 2);
     }
 
+    // A folder name from disk with a line break and a terminal escape is shown escaped.
+    void namesShownWithControlsEscaped() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names cannot hold control characters");
+#endif
+        Setup s;
+        writeFile(s.f.local + "/Google/AndroidStudio\x1b[31m\nforged/c", 100);
+        s.scan();
+        QTRY_COMPARE(s.cards().size(), 1);
+        QStringList texts;
+        for (const ElidedLabel *label : s.cards().first()->findChildren<ElidedLabel *>())
+            texts << label->text();
+        for (const QLabel *label : s.cards().first()->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains("Android Studio Cache (AndroidStudio\\x1b[31m\\nforged)"), qPrintable(texts.join(" | ")));
+        for (const QString &text : texts)
+            QVERIFY2(!text.contains(u'\x1b') && !text.contains(u'\n'), qPrintable(text));
+    }
+
     void selectConfirmAndClean() {
         Setup s;
         writeFile(s.f.local + "/Pub/Cache/a", 5000);

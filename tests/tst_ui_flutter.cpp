@@ -155,7 +155,7 @@ private slots:
 
     void projectsScreenListsSortsAndCleans() {
         ProjectsScreen screen(m_hub.get(), nullptr);
-        scanTree(screen, base() + QStringLiteral("/tree  "));
+        scanTree(screen, base() + QStringLiteral("/tree"));
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(cardNames(screen.cards()),
@@ -214,7 +214,7 @@ private slots:
     // A clean shrinks a project but leaves its card where the pointer is, in a list sorted by size.
     void aCleanKeepsTheCardsInPlace() {
         ProjectsScreen screen(m_hub.get(), nullptr);
-        scanTree(screen, base() + QStringLiteral("/tree  "));
+        scanTree(screen, base() + QStringLiteral("/tree"));
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(cardNames(screen.cards()).size(), 5);

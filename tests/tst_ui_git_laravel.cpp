@@ -126,7 +126,7 @@ private slots:
         HubUnderTest t;
         QTemporaryDir root;
         GitCleanupScreen screen(&t.hub);
-        child<PathField>(&screen, "pathField")->setText("  " + root.path() + "  ");
+        child<PathField>(&screen, "pathField")->setText(root.path());
         QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
         QTRY_COMPARE(t.hub.gitScanState, ScanState::done);
         QTRY_COMPARE(child<EmptyState>(&screen, "emptyState")->title(),

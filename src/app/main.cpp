@@ -37,8 +37,11 @@ int main(int argc, char *argv[]) {
 
     AppProvider hub(&db);
     ui::DalmoraCleanerApp window(&hub);
-    QObject::connect(&db, &DatabaseService::saveFailed, &window, [&window](const QString &message) {
-        QMessageBox::warning(&window, QStringLiteral("Quenra"), message);
+    QObject::connect(&db, &DatabaseService::saveFailed, &window, [&window, &db](const QString &message) {
+        // A clean that went but left no record is told as such; its record is kept for the next save.
+        const bool record = !db.unsavedRecordReason().isEmpty();
+        QMessageBox::warning(&window, QStringLiteral("Quenra"),
+                             record ? DatabaseService::unsavedRecordText(message) : message);
     });
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         if (window.isMinimized())

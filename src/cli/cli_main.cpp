@@ -25,7 +25,9 @@ QList<VerbInfo> &verbs() {
 }
 
 void printLine(const QString &line) {
-    const QByteArray bytes = (line + u'\n').toUtf8();
+    // One line, whatever the names in it hold: a newline or a terminal escape in a folder name
+    // must not add a line of its own to a plan the user approves.
+    const QByteArray bytes = (fs::printable(line) + u'\n').toUtf8();
     ConsoleSetup::write(stdout, {bytes.constData(), size_t(bytes.size())});
 }
 
@@ -53,7 +55,7 @@ void printNote(const QString &line) {
 void progress(const QString &text) {
     if (!g_console || !g_console->stderrIsTerminal())
         return;
-    const QString line = text.left(100);
+    const QString line = fs::printable(text).left(100);
     if (g_console->stderrTakesEscapes())
         writeError(QStringLiteral("\r\x1b[2K") + line);
     else // a console without escapes: blanks cover the rest of a longer line drawn before
@@ -156,7 +158,7 @@ int main(int argc, char **argv) {
             return status;
         } catch (const CliError &e) {
             endProgress();
-            writeError(QStringLiteral("quenra-cli: %1\n").arg(e.message));
+            writeError(QStringLiteral("quenra-cli: %1\n").arg(quenra::fs::printable(e.message, true)));
             return e.status;
         } catch (const std::exception &e) {
             endProgress();

@@ -1,5 +1,7 @@
 #include "platform/single_instance.h"
 
+#include "platform/lock_files.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
@@ -60,8 +62,13 @@ void SingleInstance::holdRunningMark() {
 
 bool SingleInstance::claim() {
     QDir().mkpath(m_dataDir);
-    // A lock left by a run that was killed is taken over: its process is gone.
-    if (!m_lock.tryLock(0)) {
+    // A lock left by a run that was killed is taken over: its process is gone. So is one left
+    // without an owner, by a run killed before it wrote one.
+    const QString lockPath = QDir(m_dataDir).filePath(QStringLiteral("instance.lock"));
+    bool locked = m_lock.tryLock(0);
+    if (!locked && platform::removeOwnerlessLock(lockPath))
+        locked = m_lock.tryLock(0);
+    if (!locked) {
         // A folder where no lock can be made at all is for the data store to report.
         if (m_lock.error() != QLockFile::LockFailedError) {
             holdRunningMark();

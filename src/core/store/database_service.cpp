@@ -161,6 +161,21 @@ QFuture<bool> DatabaseService::change(DocumentChange::Kind kind, Json value, std
     return _save();
 }
 
+QString DatabaseService::unsavedRecordReason() const {
+    const bool unsaved = std::any_of(m_pending.cbegin(), m_pending.cend(), [](const DocumentChange &c) {
+        return c.kind == DocumentChange::Kind::AddRecord;
+    });
+    if (!unsaved)
+        return {};
+    const QString reason = m_writer ? m_writer->lastError() : QString();
+    return reason.isEmpty() ? (m_blocked.isEmpty() ? QStringLiteral("the data file was not written") : m_blocked)
+                            : reason;
+}
+
+QString DatabaseService::unsavedRecordText(const QString &reason) {
+    return QStringLiteral("The clean worked, but its record could not be saved: ") + reason;
+}
+
 void DatabaseService::flush() {
     if (m_writer)
         m_writer->waitForIdle();
