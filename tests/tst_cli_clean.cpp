@@ -180,7 +180,8 @@ private slots:
             QVERIFY2(!line.contains('\x1b'), run.out.constData());
         }
         QVERIFY2(run.out.contains("shop\\nwould delete     9.9 GB  System32\\x1b[2J"), run.out.constData());
-        QCOMPARE(lines.size(), 4); // two items, the total, and the end of the last line
+        // The shop's four folders, the module's one, the total, and the end of the last line.
+        QCOMPARE(lines.size(), 7);
     }
 
     // A clean whose record cannot be saved is not reported as a plain success.

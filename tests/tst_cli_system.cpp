@@ -1,3 +1,4 @@
+#include "fs/format_bytes.h"
 #include "store/clean_record.h"
 #include "system_fixture.h"
 #include "test_support.h"
@@ -96,7 +97,9 @@ private slots:
         QCOMPARE(doc["freed"].size(), size_t(0));
         QCOMPARE(doc["failed"].size(), size_t(1));
         const QString error = toQString(doc["failed"][0]["error"]);
-        QVERIFY2(error.startsWith("300 B left: ") && error.contains("held.tmp"), qPrintable(error));
+        // What stayed is its size on disk, as every figure is.
+        const QString left = formatBytes(bytesOnDisk(f.temp + "/held.tmp")) + QStringLiteral(" left: ");
+        QVERIFY2(error.startsWith(left) && error.contains("held.tmp"), qPrintable(error));
         QVERIFY(!QFile::exists(f.temp + "/gone.tmp"));
     }
 

@@ -127,7 +127,8 @@ private slots:
         QVERIFY(s.server->requests().isEmpty());
     }
 
-    void stopStillSortsAndRates() {
+    // A stopped scan's findings are sorted, but neither shared nor rated: they are partial.
+    void stopSortsButSharesAndRatesNothing() {
         Setup s;
         s.server->setHandler([](const HttpRequest &r) {
             return r.target == "/api/paths" ? HttpResponse{201, {}} : rateAll(r);
@@ -150,13 +151,24 @@ private slots:
         });
         s.hub->startFastScan();
         QTRY_VERIFY(stopped);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.hub->aiMessage.isEmpty() && !s.hub->aiBusy, 20000);
+        QVERIFY(s.hub->scanStopped(s.hub->fastScanState));
+        // Long enough for a rating or an upload to have gone out, were one sent.
+        QTest::qWait(1500);
         const QList<FastScanItem> &items = s.hub->fastScanItems;
+        QVERIFY(!items.isEmpty());
         QVERIFY(std::is_sorted(items.begin(), items.end(), [](const FastScanItem &a, const FastScanItem &b) {
             return a.sizeBytes > b.sizeBytes;
         }));
-        QCOMPARE(s.hub->aiMessage,
-                 QStringLiteral("AI analyzed %1 items and assigned safety levels.").arg(items.size()));
+        QVERIFY(!s.hub->aiBusy);
+        QCOMPARE(s.hub->aiMessage, QString());
+        QVERIFY(s.server->requests().isEmpty());
+        // A new scan that ends is whole again.
+        bool rescanning = false;
+        connect(s.hub.get(), &AppProvider::changed, this,
+                [&] { rescanning = rescanning || s.hub->fastScanState == ScanState::scanning; });
+        s.hub->startFastScan();
+        QTRY_VERIFY_WITH_TIMEOUT(rescanning && s.hub->fastScanState == ScanState::done, 20000);
+        QVERIFY(!s.hub->scanStopped(s.hub->fastScanState));
     }
 
     void ratesSeventyFiveInThreeRequestsAndSelectsSafe() {
@@ -360,7 +372,9 @@ private slots:
                 QVERIFY(item.sizeBytes > 0);
             }
         }
-        QVERIFY(spy.count() >= 6); // cleaning and done for each of three
+        // The clean's start, then one as each finding ends (the next one starts in that same
+        // change, so no watcher sees the queue empty midway).
+        QVERIFY(spy.count() >= 4);
         // Cleaned findings are not cleaned again; what failed frees nothing on a retry.
         s.hub->cleanSelectedFastScan();
         QTest::qWait(200);

@@ -329,9 +329,9 @@ private slots:
         QStringList lines = result.message.split(u'\n');
         const QString head = lines.takeFirst();
         if (failed.isEmpty()) {
-            QCOMPARE(result.message, QString("Deleted %1 items successfully.").arg(count));
+            QCOMPARE(result.message, QString("Deleted %1 successfully.").arg(count == 1 ? "1 item" : QString("%1 items").arg(count)));
         } else {
-            QCOMPARE(head, QString("Deleted %1 items.").arg(count));
+            QCOMPARE(head, QString("Deleted %1.").arg(count == 1 ? "1 item" : QString("%1 items").arg(count)));
             // Beyond five, one last line says how many more stayed.
             if (failed.size() > 5)
                 QCOMPARE(lines.takeLast(), QString("and %1 more").arg(failed.size() - 5));
@@ -373,7 +373,7 @@ private slots:
         // The link stays where it is and is not counted.
         QCOMPARE(left, QStringList{"link"});
         QVERIFY(QFileInfo(tmp.filePath("cache/link")).isSymLink());
-        QCOMPARE(result.message, QString("Deleted 1 items successfully."));
+        QCOMPARE(result.message, QString("Deleted 1 item successfully."));
     }
 
     void profileFolderIsRefused() {

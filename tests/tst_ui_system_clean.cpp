@@ -234,22 +234,22 @@ private slots:
         // Windows' prefetch folder is a fixed place outside the fixture; its temp folder is not.
         QTest::newRow("partly cleaned") << "win_temp"
                                         << "Partly cleaned \u2014 4.0 KB left"
-                                        << "Deleted 1 items.\n"
+                                        << "Deleted 1 item.\n"
                                         << true << QStringList{"profile/AppData/Local/Temp/locked.pf"};
 #else
         QTest::newRow("partly cleaned") << "win_prefetch"
                                         << "Partly cleaned \u2014 4.0 KB left"
-                                        << "Deleted 1 items.\n"
+                                        << "Deleted 1 item.\n"
                                         << true << QStringList{"windows/Prefetch/locked.pf"};
 #endif
         QTest::newRow("target folder is a link")
             << "pip_cache"
             << "Cleaned"
-            << "Deleted 1 items successfully." << false
+            << "Deleted 1 item successfully." << false
             << QStringList{"drive2/pip", "profile/AppData/Local/pip/Cache"};
         QTest::newRow("link inside stays") << "gradle_cache"
                                            << "Cleaned"
-                                           << "Deleted 1 items successfully." << false
+                                           << "Deleted 1 item successfully." << false
                                            << QStringList{"outside/keep", "profile/.gradle/caches/outside"};
     }
     void cleanOutcomes() {

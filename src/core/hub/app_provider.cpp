@@ -123,15 +123,15 @@ void AppProvider::_refreshOverlapping(const QString &changed) {
                     continue;
                 // A target is the sum of its folders; those not measured again keep their share
                 // unknown, so the target is measured whole.
-                qint64 total = 0;
                 bool whole = true;
+                QList<qint64> parts;
                 for (const QString &p : target.paths) {
-                    if (!sizes.contains(p))
-                        whole = false;
-                    total += sizes.value(p);
+                    whole = whole && sizes.contains(p);
+                    parts << sizes.value(p);
                 }
+                // A target may name one folder twice (TEMP is %LOCALAPPDATA%\Temp): once.
                 if (whole)
-                    target.sizeBytes = total;
+                    target.sizeBytes = fs::countedOnce(target.paths, parts);
                 else
                     _scanTarget(target.id);
             }
