@@ -200,6 +200,39 @@ private slots:
         QCOMPARE(days.first().records.size(), 2);
     }
 
+    // After System Clean empties the npm cache, Fast Scan's finding for that folder shows what
+    // is there now, and the Dashboard's figure counts the folder once throughout.
+    void anotherFeaturesCleanUpdatesOverlappingFindings() {
+        ProfileFixture profile;
+        HubFixture fixture;
+        QCOMPARE(fixture.open(), QString());
+        const QString npm = profile.roaming + "/npm-cache";
+        writeFile(npm + "/_cacache/a.bin", 50000);
+        writeFile(npm + "/_cacache/b.bin", 30000);
+        const qint64 full = fs::dirSize(fs::toNative(npm));
+        AppProvider &hub = *fixture.hub;
+        hub.startFastScan();
+        QTRY_VERIFY(hub.fastScanState == ScanState::done);
+        const auto finding = [&]() -> const FastScanItem * {
+            for (const FastScanItem &item : hub.fastScanItems)
+                if (QDir::fromNativeSeparators(item.path) == npm)
+                    return &item;
+            return nullptr;
+        };
+        QVERIFY(finding());
+        QCOMPARE(finding()->sizeBytes, full);
+        QFuture<void> measured = hub.initSystemTargets();
+        QTRY_VERIFY(measured.isFinished());
+        QCOMPARE(hub.systemTarget("npm_cache")->sizeBytes, full);
+        // One folder named by two features counts once in what can be reclaimed.
+        QVERIFY(hub.reclaimableEverywhere() >= full);
+        QVERIFY(hub.reclaimableEverywhere() < 2 * full);
+        QFuture<void> cleaned = hub.cleanSystemTarget("npm_cache");
+        QTRY_VERIFY(cleaned.isFinished());
+        QTRY_COMPARE(finding()->sizeBytes, qint64(0));
+        QCOMPARE(hub.systemTarget("npm_cache")->sizeBytes, qint64(0));
+    }
+
     // Totals count a folder inside another listed one, or listed twice, once.
     void nestedFindingsCountOnce_data() {
         QTest::addColumn<QStringList>("paths");
