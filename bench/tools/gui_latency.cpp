@@ -113,12 +113,13 @@ void measure(const char *name, AppProvider *hub, QWidget *screen, const std::fun
              const ScanState &state) {
     show(screen);
     StallWatch watch;
-    start();
     // The state may still read done from an earlier run until the new one has begun (a run at
     // a root that is no folder begins and ends in one go: it notifies scanning, then done).
+    // Watched from before the start: a scan may begin, and even end, inside it.
     bool begun = false;
     const QMetaObject::Connection watching =
         QObject::connect(hub, &AppProvider::changed, [&] { begun = begun || state == ScanState::scanning; });
+    start();
     while (!begun || state != ScanState::done)
         waitForEvents();
     QObject::disconnect(watching);
@@ -222,9 +223,13 @@ void measureDuplicatesAtScale(AppProvider &hub, const QString &root) {
 
     // Stop in the middle of a second search: how long until the worker has let go.
     StallWatch watch;
+    bool begun = false;
+    const QMetaObject::Connection watching = QObject::connect(
+        &hub, &AppProvider::changed, [&] { begun = begun || hub.dupScanState == ScanState::scanning; });
     hub.startDuplicateScan(root);
-    while (hub.dupScanState != ScanState::scanning)
+    while (!begun)
         waitForEvents();
+    QObject::disconnect(watching);
     while (hub.dupGroups.isEmpty() && hub.dupScanState != ScanState::done)
         waitForEvents();
     QElapsedTimer stopping;
