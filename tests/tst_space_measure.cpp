@@ -11,6 +11,7 @@
 #include "hub_fixture.h"
 #include "permission_guard.h"
 #include "projects/scanner_service.h"
+#include "system/system_cleaner_service.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -231,6 +232,19 @@ private slots:
         QTRY_VERIFY(cleaned.isFinished());
         QTRY_COMPARE(finding()->sizeBytes, qint64(0));
         QCOMPARE(hub.systemTarget("npm_cache")->sizeBytes, qint64(0));
+    }
+
+    // TEMP pointing at %LOCALAPPDATA%\Temp (the usual set-up) makes one folder of the Temp target.
+    void temporaryFolderNamedTwiceIsListedOnce() {
+        ProfileFixture profile;
+        EnvGuard temp("TEMP", QFile::encodeName(QDir::toNativeSeparators(profile.local + "/Temp/")));
+        for (const CleanTarget &target : SystemCleanerService::buildTargets()) {
+            QStringList places;
+            for (const QString &path : target.paths)
+                places << QDir::cleanPath(QDir::fromNativeSeparators(path));
+            places.removeDuplicates();
+            QCOMPARE(places.size(), target.paths.size());
+        }
     }
 
     // Totals count a folder inside another listed one, or listed twice, once.

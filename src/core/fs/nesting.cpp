@@ -24,6 +24,18 @@ bool within(const QString &inner, const QString &outer) {
 
 } // namespace
 
+QStringList distinctPlaces(const QStringList &paths) {
+    QStringList seen, out;
+    for (const QString &path : paths) {
+        const QString place = ProtectedLocations::normalised(path);
+        if (seen.contains(place, kPathCase))
+            continue;
+        seen << place;
+        out << path;
+    }
+    return out;
+}
+
 bool overlaps(const QString &a, const QString &b) {
     if (a.isEmpty() || b.isEmpty())
         return false;

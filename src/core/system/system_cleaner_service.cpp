@@ -3,6 +3,7 @@
 #include "fs/format_bytes.h"
 
 #include "fs/failure_lines.h"
+#include "fs/nesting.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_path.h"
 #include "fs/safe_delete.h"
@@ -58,7 +59,8 @@ CleanTarget target(const char *id, const char *name, CleanCategory category, Saf
     t.category = category;
     t.safety = safety;
     t.requiresAdmin = admin;
-    t.paths = std::move(paths);
+    // TEMP is usually %LOCALAPPDATA%\Temp: one folder, listed, measured and cleaned once.
+    t.paths = fs::distinctPlaces(paths);
     t.description = QString::fromUtf8(description);
     t.safetyNote = QString::fromUtf8(note);
     return t;

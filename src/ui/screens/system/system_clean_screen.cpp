@@ -1,6 +1,7 @@
 #include "screens/system/system_clean_screen.h"
 
 #include "fs/format_bytes.h"
+#include "fs/nesting.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
 #include "kit/badge.h"
@@ -248,7 +249,8 @@ void SystemCleanScreen::confirmClean(const QString &targetId) {
                 : QStringLiteral("This will permanently delete everything in the Recycle Bin.");
     } else {
         QStringList folders;
-        for (const QString &path : target->paths)
+        // Each folder once, however many variables name it.
+        for (const QString &path : fs::distinctPlaces(target->paths))
             folders << QDir::toNativeSeparators(path);
         message = QStringLiteral("This will permanently delete %1 of files from:\n%2")
                       .arg(size, folders.join(u'\n'));
