@@ -171,12 +171,12 @@ private slots:
         const CleanTarget *t = hub.systemTarget("win_temp");
         QVERIFY(!t->isCleaning);
         QCOMPARE(t->isCleaned, std::optional<bool>(true));
-        // TEMP and L\Temp are one folder: the second pass meets the locked file again.
+        // TEMP and L\Temp are one folder, emptied once: the locked file is met once.
         const QString line = QDir::toNativeSeparators(f().temp + "/locked.tmp") + ": ";
         const QStringList lines = t->resultMessage.value_or(QString()).split(u'\n');
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0), QString("Deleted 3 items."));
-        QVERIFY2(lines.at(1).startsWith(line) && lines.at(2).startsWith(line), qPrintable(*t->resultMessage));
+        QVERIFY2(lines.at(1).startsWith(line), qPrintable(*t->resultMessage));
         QCOMPARE(t->sizeBytes, stays);
         QCOMPARE(hub.totalSystemReclaimable(), stays);
 
