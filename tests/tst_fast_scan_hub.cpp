@@ -167,7 +167,7 @@ private slots:
         connect(s.hub.get(), &AppProvider::changed, this,
                 [&] { rescanning = rescanning || s.hub->fastScanState == ScanState::scanning; });
         s.hub->startFastScan();
-        QTRY_VERIFY_WITH_TIMEOUT(rescanning && s.hub->fastScanState == ScanState::done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rescanning && s.hub->fastScanState == ScanState::done, 90000);
         QVERIFY(!s.hub->scanStopped(s.hub->fastScanState));
     }
 

@@ -295,6 +295,11 @@ FastScanScreen::FastScanScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     m_subtitle = new Label(QString(), 13, 400, Palette::textSmall, this);
     m_subtitle->setObjectName(QStringLiteral("pageSubtitle"));
     titles->addWidget(m_subtitle);
+    // After a clean: what it freed and what failed, as History records it.
+    m_cleanSummary = new Label(QString(), 12, 600, Palette::positive, this);
+    m_cleanSummary->setObjectName(QStringLiteral("cleanSummary"));
+    m_cleanSummary->hide();
+    titles->addWidget(m_cleanSummary);
     header->addLayout(titles, 1);
     m_selectedPill = Badge::tinted(QString(), kRisky, 12, 700, 0.15, this);
     m_selectedPill->setObjectName(QStringLiteral("selectedPill"));
@@ -438,6 +443,19 @@ void FastScanScreen::redraw() {
         m_subtitle->setText(QStringLiteral("Stopped — partial results"));
     else
         m_subtitle->setText(QStringLiteral("Quick scan of known cache & junk locations"));
+    int cleanedCount = 0, failedCount = 0;
+    qint64 freed = 0;
+    for (const FastScanItem &item : items) {
+        if (!item.isCleaned.has_value() || item.isCleaning)
+            continue;
+        freed += item.freedBytes;
+        (item.cleaned() ? cleanedCount : failedCount)++;
+    }
+    m_cleanSummary->setVisible(cleanedCount + failedCount > 0);
+    m_cleanSummary->setText(QStringLiteral("Freed %1 from %2 · %3 failed")
+                                .arg(formatBytes(freed),
+                                     countOf(cleanedCount, QStringLiteral("item"), QStringLiteral("items")))
+                                .arg(failedCount));
     m_selectedPill->setVisible(selected > 0);
     m_selectedPill->setText(QStringLiteral("%1 selected • %2").arg(selected).arg(formatBytes(selectedBytes)));
 

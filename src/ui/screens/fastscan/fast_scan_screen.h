@@ -42,6 +42,7 @@ private:
 
     AppProvider *m_hub;
     Label *m_subtitle;
+    Label *m_cleanSummary;
     Badge *m_selectedPill;
     OutlineButton *m_scan;
     OutlineButton *m_stop;
