@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(toQString(winTemp["category"]), QString("system"));
         QCOMPARE(toQString(winTemp["safety"]), QString("safe"));
         QCOMPARE(winTemp["requiresAdmin"].get<bool>(), false);
-        QCOMPARE(winTemp["paths"].size(), size_t(2));
+        QCOMPARE(winTemp["paths"].size(), size_t(1)); // TEMP is L\\Temp here: one folder
         QCOMPARE(toQString(winTemp["paths"][0]), QDir::toNativeSeparators(f.temp));
         QCOMPARE(winTemp["sizeBytes"].get<qint64>(), temp); // one folder named twice
         QCOMPARE(doc[1]["requiresAdmin"].get<bool>(), true);

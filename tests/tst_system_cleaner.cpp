@@ -70,7 +70,7 @@ private slots:
         const QString edge = "L/Microsoft/Edge/User Data/Default/";
         const QString studio = "L/Google/AndroidStudio%1/system/caches";
         QTest::newRow("1") << "win_temp"
-                           << "Windows Temp" << C::system << S::safe << false << QStringList{"T", "L/Temp"};
+                           << "Windows Temp" << C::system << S::safe << false << QStringList{"T"}; // T is L/Temp: once
         QTest::newRow("2") << "win_sys_temp"
                            << "System Temp" << C::system << S::safe << true << QStringList{"W/Temp"};
         QTest::newRow("3") << "recycle"
@@ -179,12 +179,12 @@ private slots:
         QTest::newRow("no LOCALAPPDATA")
             << QStringList{"LOCALAPPDATA"} << "pip_cache" << QStringList{"P/AppData/Local/pip/Cache"};
         QTest::newRow("no TEMP") << QStringList{"TEMP"} << "win_temp"
-                                 << QStringList{"E/local/Temp", "E/local/Temp"};
+                                 << QStringList{"E/local/Temp"};
         QTest::newRow("no LOCALAPPDATA, TEMP set")
             << QStringList{"LOCALAPPDATA"} << "win_temp" << QStringList{"E/temp", "P/AppData/Local/Temp"};
         QTest::newRow("no LOCALAPPDATA nor TEMP")
             << QStringList{"LOCALAPPDATA", "TEMP"} << "win_temp"
-            << QStringList{"P/AppData/Local/Temp", "P/AppData/Local/Temp"};
+            << QStringList{"P/AppData/Local/Temp"};
         QTest::newRow("no APPDATA") << QStringList{"APPDATA"} << "npm_cache"
                                     << QStringList{"P/AppData/Roaming/npm-cache"};
     }
@@ -263,8 +263,9 @@ private slots:
         writeFile(f.temp + "/x.tmp", 4096);
         const QList<CleanTarget> targets = SystemCleanerService::buildTargets();
         const CleanTarget *t = find(targets, "win_temp");
-        QCOMPARE(t->paths.at(0), t->paths.at(1));
-        QCOMPARE(SystemCleanerService().calculateSize(t->paths), qint64(4096));
+        // TEMP and L\Temp are one folder: the target names it once.
+        QCOMPARE(t->paths.size(), 1);
+        QCOMPARE(SystemCleanerService().calculateSize(t->paths), bytesOnDisk(f.temp));
     }
 
     void cleanTarget_data() {

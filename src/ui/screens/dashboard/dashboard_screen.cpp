@@ -30,9 +30,6 @@ namespace {
 qint64 totalReclaimable(const AppProvider &hub) {
     return hub.reclaimableEverywhere();
 }
-int projectCount(const AppProvider &hub) {
-    return int(hub.projects.size());
-}
 QWidget *largestProjectsSection(HomeScreen *home) {
     return new LargestProjectsSection(home->hub());
 } // "Largest Projects (build size)"
@@ -176,8 +173,8 @@ void DashboardScreen::refresh() {
             countOf(days.size(), QStringLiteral("active day"), QStringLiteral("active days")));
     }
     m_reclaimable->setValue(formatBytes(totalReclaimable(hub)));
-    m_reclaimable->setSubtitle(
-        countOf(projectCount(hub), QStringLiteral("Flutter project"), QStringLiteral("Flutter projects")));
+    // The figure is every feature's findings together now, not the Flutter projects alone.
+    m_reclaimable->setSubtitle(QStringLiteral("Across all current findings"));
     m_junk->setValue(formatBytes(hub.totalSystemReclaimable()));
 }
 

@@ -182,7 +182,8 @@ protected:
     }
 
 public:
-    void fill(const FastScanItem &item, int itemIndex) {
+    // inside: the finding whose folder holds this one, if any; its bytes are counted there.
+    void fill(const FastScanItem &item, int itemIndex, const QString &inside = {}) {
         index = itemIndex;
         // Rows are reused in list order: the key follows the finding a row shows now.
         FocusKeeper::setKey(this, item.path);
@@ -204,7 +205,8 @@ public:
         size->setVisible(!item.isCleaning && !item.cleaned());
         // An estimate that stopped at the cap is a floor until it is measured in full.
         size->setText(formatBytes(item.sizeBytes) + (item.sizeCapped ? QStringLiteral("+") : QString()));
-        desc->setText(item.desc);
+        desc->setText(inside.isEmpty() ? item.desc
+                                       : item.desc + QStringLiteral(" · inside ") + inside);
         const bool failed = !item.isCleaning && !item.cleanFailure.isEmpty();
         failure->setVisible(failed);
         failure->setText(item.cleanFailure);
@@ -500,8 +502,12 @@ void FastScanScreen::redraw() {
     }
     while (m_rows.size() > visible.size())
         delete m_rows.takeLast();
-    for (int i = 0; i < visible.size(); ++i)
-        m_rows[i]->fill(items.at(visible.at(i)), visible.at(i));
+    const QList<int> held = fs::containers(paths);
+    for (int i = 0; i < visible.size(); ++i) {
+        const int at = visible.at(i);
+        const int outer = held.value(at, -1);
+        m_rows[i]->fill(items.at(at), at, outer >= 0 ? items.at(outer).name : QString());
+    }
 }
 
 void FastScanScreen::confirmClean() {
