@@ -9,6 +9,17 @@
 
 namespace quenra::cli {
 
+Json largeFileJson(const LargeFileItem &item) {
+    Json entry = Json::object();
+    entry["name"] = toStd(item.name);
+    entry["path"] = toStd(item.path);
+    entry["extension"] = toStd(item.extension);
+    entry["sizeBytes"] = item.sizeBytes;
+    entry["allocatedBytes"] = item.allocatedBytes >= 0 ? item.allocatedBytes : item.sizeBytes;
+    entry["modified"] = toStd(item.modified.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    return entry;
+}
+
 namespace {
 
 int runLarge(const Invocation &inv) {
@@ -41,14 +52,7 @@ int runLarge(const Invocation &inv) {
     if (inv.json) {
         Json list = Json::array();
         for (const LargeFileItem &item : result) {
-            Json entry = Json::object();
-            entry["name"] = toStd(item.name);
-            entry["path"] = toStd(item.path);
-            entry["extension"] = toStd(item.extension);
-            entry["sizeBytes"] = item.sizeBytes;
-            entry["allocatedBytes"] = item.allocatedBytes >= 0 ? item.allocatedBytes : item.sizeBytes;
-            entry["modified"] = toStd(item.modified.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-            list.push_back(std::move(entry));
+            list.push_back(largeFileJson(item));
         }
         printJson(list);
         return 0;

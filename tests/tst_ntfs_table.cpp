@@ -1,0 +1,397 @@
+// The file table reader against an independent NTFS implementation: images made with mkntfs,
+// filled through an ntfs-3g mount, and the walk of that mount as the reference.
+
+#include "fs/ntfs/byte_source.h"
+#include "fs/ntfs/records.h"
+#include "fs/ntfs/volume_table.h"
+#include "fs/qt_path.h"
+#include "fs/walker.h"
+#include "largefiles/large_file_service.h"
+#include "projects/scanner_service.h"
+#include "storage/volume_table_views.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace quenra;
+using fs::ntfs::VolumeTable;
+
+namespace {
+
+bool run(const QString &program, const QStringList &args, QString *output = nullptr) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForFinished(120000))
+        return false;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void writeFile(const QString &path, qint64 size, char fill = 'x') {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(QByteArray(size, fill));
+}
+
+void appendTo(const QString &path, qint64 size) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(QByteArray(size, 'g'));
+}
+
+// Writes reparse data through ntfs-3g's extended attribute, as Windows would store it.
+bool setReparse(const QString &path, std::uint32_t tag, const QString &target) {
+    QByteArray t(reinterpret_cast<const char *>(target.utf16()), target.size() * 2);
+    QByteArray body;
+    auto u16 = [&body](quint16 v) { body.append(char(v & 0xFF)).append(char(v >> 8)); };
+    u16(0);
+    u16(quint16(t.size()));
+    u16(quint16(t.size()));
+    u16(quint16(t.size()));
+    if (tag == 0xA000000C)
+        body.append(QByteArray("\x01\0\0\0", 4)); // relative
+    body.append(t).append(t);
+    QByteArray data;
+    for (int i = 0; i < 4; ++i)
+        data.append(char((tag >> (8 * i)) & 0xFF));
+    data.append(char(body.size() & 0xFF)).append(char(body.size() >> 8)).append(QByteArray(2, '\0'));
+    data.append(body);
+    return run(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import os,sys; os.setxattr(sys.argv[1], 'system.ntfs_reparse_data', bytes.fromhex(sys.argv[2]))"),
+                path, QString::fromLatin1(data.toHex())});
+}
+
+using Fill = std::function<void(const QString &mount)>;
+
+// One image: made, filled, and mounted again read-only for the reference walk.
+class Image {
+public:
+    explicit Image(int megabytes, int cluster = 4096) {
+        m_image = m_dir.filePath(QStringLiteral("volume.img"));
+        m_mount = m_dir.filePath(QStringLiteral("mnt"));
+        QDir().mkpath(m_mount);
+        QFile file(m_image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(megabytes) << 20))
+            return;
+        file.close();
+        QString out;
+        m_made = run(QStringLiteral("mkntfs"), {QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"),
+                                               QStringLiteral("-c"), QString::number(cluster), m_image},
+                     &out);
+        if (!m_made)
+            qWarning() << out;
+    }
+    ~Image() { unmount(); }
+    bool made() const { return m_made; }
+    QString image() const { return m_image; }
+    QString mount() const { return m_mount; }
+    bool mountIt(bool readOnly) {
+        QStringList args{m_image, m_mount};
+        if (readOnly)
+            args << QStringLiteral("-o") << QStringLiteral("ro");
+        QString out;
+        m_mounted = run(QStringLiteral("ntfs-3g"), args, &out);
+        if (!m_mounted)
+            qWarning() << out;
+        return m_mounted;
+    }
+    bool unmount() {
+        if (!m_mounted)
+            return true;
+        m_mounted = !run(QStringLiteral("umount"), {m_mount});
+        return !m_mounted;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_image;
+    QString m_mount;
+    bool m_made = false;
+    bool m_mounted = false;
+};
+
+QString fuseUnavailable() {
+    for (const char *tool : {"mkntfs", "ntfs-3g", "umount", "python3"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return QStringLiteral("%1 is not installed (Debian: ntfs-3g)").arg(QString::fromLatin1(tool));
+    if (!QFile::exists(QStringLiteral("/dev/fuse")))
+        return QStringLiteral("no /dev/fuse: images cannot be mounted here");
+    Image probe(8);
+    if (!probe.made())
+        return QStringLiteral("mkntfs cannot make an image here");
+    if (!probe.mountIt(false))
+        return QStringLiteral("ntfs-3g cannot mount an image here (FUSE needs root or user_allow_other)");
+    return {};
+}
+
+// Ties keep the order each side found them in: compare in one order.
+void sortForCompare(QList<StorageItem> &items) {
+    std::sort(items.begin(), items.end(), [](const StorageItem &a, const StorageItem &b) {
+        return a.size != b.size ? a.size > b.size : a.path < b.path;
+    });
+    for (StorageItem &item : items)
+        sortForCompare(item.children);
+}
+
+QString describe(const QList<StorageItem> &items) {
+    QStringList lines;
+    for (const StorageItem &item : items) {
+        lines << QStringLiteral("%1 %2 %3 %4").arg(item.path).arg(item.size).arg(item.allocatedBytes).arg(item.isDirectory);
+        for (const StorageItem &child : item.children)
+            lines << QStringLiteral("  %1 %2 %3 %4").arg(child.path).arg(child.size).arg(child.allocatedBytes).arg(child.isDirectory);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+struct WalkCounts {
+    std::uint64_t files = 0;
+    std::uint64_t folders = 0;
+};
+
+WalkCounts countByWalk(const QString &root) {
+    WalkCounts counts;
+    fs::walk(fs::toNative(root), {}, [&counts](const fs::WalkEntry &entry) {
+        if (entry.kind == fs::EntryKind::File)
+            ++counts.files;
+        else if (entry.kind == fs::EntryKind::Directory)
+            ++counts.folders;
+        return fs::WalkAction::Continue;
+    });
+    return counts;
+}
+
+} // namespace
+
+class TestNtfsTable : public QObject {
+    Q_OBJECT
+
+private:
+    QString m_skip;
+
+private slots:
+    void initTestCase() { m_skip = fuseUnavailable(); }
+
+    void matchesTheWalk_data();
+    void matchesTheWalk();
+};
+
+void TestNtfsTable::matchesTheWalk_data() {
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<int>("cluster");
+    QTest::addColumn<Fill>("fill");
+    // What each case must have produced in the table, so that a fixture that stopped making
+    // its structure fails rather than passes trivially.
+    QTest::addColumn<int>("minMftRuns");
+    QTest::addColumn<bool>("needsExtensions");
+
+    QTest::newRow("nested folders") << 32 << 4096 << Fill([](const QString &m) {
+        QString path = m;
+        for (int depth = 0; depth < 8; ++depth) {
+            path += QStringLiteral("/level%1").arg(depth);
+            QVERIFY(QDir().mkpath(path));
+            writeFile(path + QStringLiteral("/file.bin"), 3000 + depth * 5000);
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/empty")));
+        }
+        writeFile(m + QStringLiteral("/top.bin"), 70000);
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/other/a")));
+        writeFile(m + QStringLiteral("/other/a/b.bin"), 12345);
+    }) << 1 << false;
+
+    QTest::newRow("thousands of entries") << 64 << 4096 << Fill([](const QString &m) {
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/many")));
+        for (int i = 0; i < 3000; ++i)
+            writeFile(m + QStringLiteral("/many/entry_%1.dat").arg(i, 5, 10, QLatin1Char('0')), 1100 + i);
+    }) << 1 << false;
+
+    QTest::newRow("many extents") << 64 << 4096 << Fill([](const QString &m) {
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/grown")));
+        const QString a = m + QStringLiteral("/grown/a.log"), b = m + QStringLiteral("/grown/b.log");
+        // Grown in turns, side by side, so that neither file's clusters are contiguous.
+        for (int turn = 0; turn < 700; ++turn) {
+            appendTo(a, 4096);
+            appendTo(b, 4096);
+        }
+        writeFile(m + QStringLiteral("/grown/plain.bin"), 9000);
+    }) << 1 << true;
+
+    QTest::newRow("hard links") << 32 << 4096 << Fill([](const QString &m) {
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/a/x")));
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/b")));
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/many")));
+        writeFile(m + QStringLiteral("/a/x/shared.bin"), 50000);
+        QVERIFY(run(QStringLiteral("ln"), {m + QStringLiteral("/a/x/shared.bin"), m + QStringLiteral("/b/again.bin")}));
+        writeFile(m + QStringLiteral("/a/x/inside.bin"), 20000);
+        QVERIFY(run(QStringLiteral("ln"), {m + QStringLiteral("/a/x/inside.bin"), m + QStringLiteral("/a/sibling.bin")}));
+        // Enough names that they no longer fit one record.
+        writeFile(m + QStringLiteral("/many/original.bin"), 30000);
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(run(QStringLiteral("ln"), {m + QStringLiteral("/many/original.bin"),
+                                              m + QStringLiteral("/many/a_rather_long_name_for_link_number_%1.bin").arg(i)}));
+    }) << 1 << true;
+
+    QTest::newRow("links and junctions") << 32 << 4096 << Fill([](const QString &m) {
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/target/deep")));
+        writeFile(m + QStringLiteral("/target/deep/data.bin"), 40000);
+        writeFile(m + QStringLiteral("/target/file.bin"), 8000);
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/links/inner")));
+        writeFile(m + QStringLiteral("/links/inner/real.bin"), 6000);
+        QFile(m + QStringLiteral("/links/inner/tolink")).open(QIODevice::WriteOnly);
+        QVERIFY(setReparse(m + QStringLiteral("/links/inner/tolink"), 0xA000000C, QStringLiteral("real.bin")));
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/links/inner/junction")));
+        QVERIFY(setReparse(m + QStringLiteral("/links/inner/junction"), 0xA0000003,
+                           QStringLiteral("\\??\\C:\\target")));
+    }) << 1 << false;
+
+    QTest::newRow("sparse files") << 64 << 4096 << Fill([](const QString &m) {
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/sparse")));
+        const QString hole = m + QStringLiteral("/sparse/holes.img");
+        QVERIFY(run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("200M"), hole}));
+        QFile file(hole);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        for (qint64 at : {qint64(0), qint64(50) << 20, qint64(150) << 20}) {
+            file.seek(at);
+            file.write(QByteArray(10000, 's'));
+        }
+        file.close();
+        writeFile(m + QStringLiteral("/sparse/dense.bin"), 100000);
+    }) << 1 << false;
+
+    QTest::newRow("unusual names") << 32 << 4096 << Fill([](const QString &m) {
+        const QString folder = m + QStringLiteral("/Ünïcödé 日本語");
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/emoji \U0001F600.txt"), 5000);
+        writeFile(folder + QStringLiteral("/") + QString(255, QLatin1Char('n')), 7000);
+        writeFile(folder + QStringLiteral("/") + QString(120, QChar(0x00E9)) + QStringLiteral(".bin"), 9000);
+        writeFile(m + QStringLiteral("/Ελληνικά"), 11000);
+    }) << 1 << false;
+
+    QTest::newRow("deleted and refilled") << 64 << 4096 << Fill([](const QString &m) {
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/churn")));
+        // Fill, delete, fill again between larger writes: the table grows in pieces.
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < 800; ++i)
+                writeFile(m + QStringLiteral("/churn/r%1_%2").arg(round).arg(i), 1500);
+            writeFile(m + QStringLiteral("/churn/big%1.bin").arg(round), 3 << 20);
+            for (int i = 0; i < 800; i += 2)
+                QVERIFY(QFile::remove(m + QStringLiteral("/churn/r%1_%2").arg(round).arg(i)));
+        }
+        QVERIFY(QDir(m + QStringLiteral("/churn/gone")).mkpath(QStringLiteral(".")));
+        writeFile(m + QStringLiteral("/churn/gone/x.bin"), 5000);
+        QVERIFY(QDir(m + QStringLiteral("/churn/gone")).removeRecursively());
+    }) << 2 << false;
+
+    QTest::newRow("small clusters") << 16 << 512 << Fill([](const QString &m) {
+        QVERIFY(QDir().mkpath(m + QStringLiteral("/d/e")));
+        writeFile(m + QStringLiteral("/d/e/f.bin"), 123457);
+        writeFile(m + QStringLiteral("/d/g.bin"), 2049);
+    }) << 1 << false;
+}
+
+void TestNtfsTable::matchesTheWalk() {
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    QFETCH(int, megabytes);
+    QFETCH(int, cluster);
+    QFETCH(Fill, fill);
+    QFETCH(int, minMftRuns);
+    QFETCH(bool, needsExtensions);
+
+    Image image(megabytes, cluster);
+    QVERIFY(image.made());
+    QVERIFY(image.mountIt(false));
+    fill(image.mount());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(image.unmount());
+
+    std::string error;
+    auto source = fs::ntfs::openImage(image.image().toStdString(), &error);
+    QVERIFY2(source, error.c_str());
+    VolumeTable table;
+    QVERIFY2(table.read(*source, error), error.c_str());
+    QCOMPARE(table.skippedRecords, 0u);
+    QVERIFY(table.mftRuns() >= std::size_t(minMftRuns));
+    if (needsExtensions)
+        QVERIFY(table.extensionsJoined > 0);
+
+    QVERIFY(image.mountIt(true));
+    const QString mount = image.mount();
+
+    // Totals.
+    const fs::FolderMeasure measure = fs::measureFolder(fs::toNative(mount));
+    const WalkCounts counts = countByWalk(mount);
+    QCOMPARE(table.files, counts.files);
+    QCOMPARE(table.folders, counts.folders);
+    QCOMPARE(qint64(table.totalLength), measure.length);
+    QCOMPARE(qint64(table.totalAllocated), measure.allocated);
+
+    // Every folder's sizes.
+    std::vector<fs::NativeString> folders;
+    std::vector<std::uint32_t> records;
+    for (std::uint32_t i = 0; i < table.entries().size(); ++i) {
+        const auto &entry = table.entries()[i];
+        const auto &node = table.nodes()[entry.record];
+        if (node.kind == VolumeTable::Folder && node.reached && entry.parent != VolumeTable::kNone &&
+            node.firstEntry == i) {
+            folders.push_back(fs::toNative(mount + QLatin1Char('/') + QString::fromStdString(table.pathOf(entry, '/'))));
+            records.push_back(entry.record);
+        }
+    }
+    QCOMPARE(folders.size(), std::size_t(counts.folders));
+    std::vector<std::int64_t> lengths;
+    const std::vector<std::int64_t> sizes = fs::dirSizes(folders, nullptr, nullptr, nullptr, &lengths);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const auto &node = table.nodes()[records[i]];
+        QVERIFY2(qint64(node.length) == lengths[i] && qint64(node.allocated) == sizes[i],
+                 qPrintable(QStringLiteral("%1: table %2/%3, walk %4/%5")
+                                .arg(fs::fromNative(folders[i]))
+                                .arg(node.length)
+                                .arg(node.allocated)
+                                .arg(lengths[i])
+                                .arg(sizes[i])));
+    }
+
+    // The listings the screens show.
+    ScannerService scanner;
+    QList<StorageItem> walked = scanner.getStorageHotspots(mount);
+    QList<StorageItem> read = hotspotsFromTable(table, mount, QLatin1Char('/'));
+    sortForCompare(walked);
+    sortForCompare(read);
+    QVERIFY2(read == walked, qPrintable(QStringLiteral("table:\n%1\nwalk:\n%2").arg(describe(read), describe(walked))));
+
+    LargeFileService large;
+    QList<LargeFileItem> largest;
+    large.scanLargeFiles(mount, 0, [&largest](QList<LargeFileItem> items) {
+        largest = std::move(items);
+        return true;
+    });
+    const QList<LargeFileItem> fromTable = largestFromTable(table, mount, QLatin1Char('/'), 0, 100);
+    QCOMPARE(fromTable.size(), largest.size());
+    const auto key = [](const LargeFileItem &item) {
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(item.sizeBytes, 12)
+            .arg(item.path)
+            .arg(item.allocatedBytes)
+            .arg(item.modified.toSecsSinceEpoch());
+    };
+    QStringList a, b;
+    for (const LargeFileItem &item : fromTable)
+        a << key(item);
+    for (const LargeFileItem &item : largest)
+        b << key(item);
+    a.sort();
+    b.sort();
+    QCOMPARE(a, b);
+}
+
+QTEST_GUILESS_MAIN(TestNtfsTable)
+#include "tst_ntfs_table.moc"
