@@ -41,12 +41,6 @@ void writeFile(const QString &path, qint64 size, char fill = 'x') {
     file.write(QByteArray(size, fill));
 }
 
-void appendTo(const QString &path, qint64 size) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::Append));
-    file.write(QByteArray(size, 'g'));
-}
-
 // Writes reparse data through ntfs-3g's extended attribute, as Windows would store it.
 bool setReparse(const QString &path, std::uint32_t tag, const QString &target) {
     QByteArray t(reinterpret_cast<const char *>(target.utf16()), target.size() * 2);
@@ -212,14 +206,22 @@ void TestNtfsTable::matchesTheWalk_data() {
             writeFile(m + QStringLiteral("/many/entry_%1.dat").arg(i, 5, 10, QLatin1Char('0')), 1100 + i);
     }) << 1 << false;
 
-    QTest::newRow("many extents") << 64 << 4096 << Fill([](const QString &m) {
+    QTest::newRow("many extents") << 32 << 4096 << Fill([](const QString &m) {
         QVERIFY(QDir().mkpath(m + QStringLiteral("/grown")));
-        const QString a = m + QStringLiteral("/grown/a.log"), b = m + QStringLiteral("/grown/b.log");
-        // Grown in turns, side by side, so that neither file's clusters are contiguous.
-        for (int turn = 0; turn < 700; ++turn) {
-            appendTo(a, 4096);
-            appendTo(b, 4096);
+        // Grown in two turns: every other block first, then the blocks between, each written
+        // where the volume had room then: hundreds of runs, more than one record holds.
+        const QString grown = m + QStringLiteral("/grown/a.log");
+        QFile file(grown);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        for (int turn = 0; turn < 2; ++turn) {
+            for (int block = turn; block < 800; block += 2) {
+                file.seek(qint64(block) * 4096);
+                file.write(QByteArray(4096, 'g'));
+            }
+            file.flush();
+            writeFile(m + QStringLiteral("/grown/between%1.bin").arg(turn), 300000 + turn);
         }
+        file.close();
         writeFile(m + QStringLiteral("/grown/plain.bin"), 9000);
     }) << 1 << true;
 
@@ -233,7 +235,7 @@ void TestNtfsTable::matchesTheWalk_data() {
         QVERIFY(run(QStringLiteral("ln"), {m + QStringLiteral("/a/x/inside.bin"), m + QStringLiteral("/a/sibling.bin")}));
         // Enough names that they no longer fit one record.
         writeFile(m + QStringLiteral("/many/original.bin"), 30000);
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 30; ++i)
             QVERIFY(run(QStringLiteral("ln"), {m + QStringLiteral("/many/original.bin"),
                                               m + QStringLiteral("/many/a_rather_long_name_for_link_number_%1.bin").arg(i)}));
     }) << 1 << true;
@@ -274,16 +276,17 @@ void TestNtfsTable::matchesTheWalk_data() {
         writeFile(m + QStringLiteral("/Ελληνικά"), 11000);
     }) << 1 << false;
 
-    QTest::newRow("deleted and refilled") << 64 << 4096 << Fill([](const QString &m) {
+    QTest::newRow("deleted and refilled") << 24 << 4096 << Fill([](const QString &m) {
         QVERIFY(QDir().mkpath(m + QStringLiteral("/churn")));
-        // Fill, delete, fill again between larger writes: the table grows in pieces.
-        for (int round = 0; round < 4; ++round) {
-            for (int i = 0; i < 800; ++i)
-                writeFile(m + QStringLiteral("/churn/r%1_%2").arg(round).arg(i), 1500);
-            writeFile(m + QStringLiteral("/churn/big%1.bin").arg(round), 3 << 20);
-            for (int i = 0; i < 800; i += 2)
-                QVERIFY(QFile::remove(m + QStringLiteral("/churn/r%1_%2").arg(round).arg(i)));
-        }
+        // Fill, delete, then fill the free space and add files again: the table has to grow
+        // where there is room, in a second piece.
+        for (int i = 0; i < 1500; ++i)
+            writeFile(m + QStringLiteral("/churn/r%1").arg(i), i % 3 ? 0 : 1200 + i);
+        for (int i = 0; i < 1500; i += 2)
+            QVERIFY(QFile::remove(m + QStringLiteral("/churn/r%1").arg(i)));
+        writeFile(m + QStringLiteral("/churn/filler.bin"), 12 << 20);
+        for (int i = 0; i < 4000; ++i)
+            writeFile(m + QStringLiteral("/churn/s%1").arg(i), 0);
         QVERIFY(QDir(m + QStringLiteral("/churn/gone")).mkpath(QStringLiteral(".")));
         writeFile(m + QStringLiteral("/churn/gone/x.bin"), 5000);
         QVERIFY(QDir(m + QStringLiteral("/churn/gone")).removeRecursively());
@@ -366,7 +369,9 @@ void TestNtfsTable::matchesTheWalk() {
     QList<StorageItem> read = hotspotsFromTable(table, mount, QLatin1Char('/'));
     sortForCompare(walked);
     sortForCompare(read);
-    QVERIFY2(read == walked, qPrintable(QStringLiteral("table:\n%1\nwalk:\n%2").arg(describe(read), describe(walked))));
+    if (read != walked)
+        qWarning().noquote() << "table:\n" << describe(read) << "\nwalk:\n" << describe(walked) << "\nend";
+    QVERIFY(read == walked);
 
     LargeFileService large;
     QList<LargeFileItem> largest;

@@ -41,8 +41,15 @@ QList<StorageItem> hotspotsFromTable(const VolumeTable &table, const QString &ro
     for (const std::uint32_t index : table.childrenOf(VolumeTable::kRoot)) {
         StorageItem item = itemOf(table, index, rootPath, separator);
         if (item.isDirectory) {
-            for (const std::uint32_t child : table.childrenOf(table.entries()[index].record))
+            // As the walk's listing gives it: a top folder is the sum of its entries, each
+            // measured on its own (a file linked twice in it counts twice).
+            item.size = 0;
+            item.allocatedBytes = 0;
+            for (const std::uint32_t child : table.childrenOf(table.entries()[index].record)) {
                 item.children.push_back(itemOf(table, child, rootPath, separator));
+                item.size += item.children.back().size;
+                item.allocatedBytes += item.children.back().allocatedBytes;
+            }
             std::stable_sort(item.children.begin(), item.children.end(), largestFirst);
             if (item.children.size() > ScannerService::kMaxChildren)
                 item.children.resize(ScannerService::kMaxChildren);

@@ -83,7 +83,8 @@ bool decodeRuns(const std::uint8_t *d, std::size_t size, std::uint64_t firstVcn,
         for (unsigned i = 0; i < lengthBytes; ++i)
             length |= std::uint64_t(d[at + i]) << (8 * i);
         at += lengthBytes;
-        if (length == 0 || length > clusterCount || vcn + length < vcn)
+        // A hole may be longer than the volume; clusters that are there may not.
+        if (length == 0 || length > (std::uint64_t(1) << 62) || vcn + length > (std::uint64_t(1) << 62))
             return false;
         Run run;
         run.vcn = vcn;
