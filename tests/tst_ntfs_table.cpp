@@ -176,6 +176,10 @@ private slots:
 
     void matchesTheWalk_data();
     void matchesTheWalk();
+    void damagedImages_data();
+    void damagedImages();
+    void runLists_data();
+    void runLists();
 };
 
 void TestNtfsTable::matchesTheWalk_data() {
@@ -396,6 +400,153 @@ void TestNtfsTable::matchesTheWalk() {
     a.sort();
     b.sort();
     QCOMPARE(a, b);
+}
+
+namespace {
+
+using Damage = std::function<void(QByteArray &image, const fs::ntfs::Geometry &g)>;
+
+qint64 recordAt(const fs::ntfs::Geometry &g, int record) {
+    return qint64(g.mftCluster) * g.clusterSize + qint64(record) * g.recordSize;
+}
+
+// The offset of a record's first attribute of that type, -1 when it has none.
+qint64 attributeAt(const QByteArray &image, const fs::ntfs::Geometry &g, int record, quint32 type) {
+    const qint64 base = recordAt(g, record);
+    const auto u16 = [&image](qint64 at) { return quint16(quint8(image[at]) | quint8(image[at + 1]) << 8); };
+    const auto u32 = [&](qint64 at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    for (qint64 at = base + u16(base + 0x14); at + 8 < base + g.recordSize && u32(at) != 0xFFFFFFFF; at += u32(at + 4)) {
+        if (u32(at) == type)
+            return at;
+        if (u32(at + 4) == 0)
+            break;
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestNtfsTable::damagedImages_data() {
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("error");   // empty: the table is read
+    QTest::addColumn<int>("skipped");     // records left out
+
+    QTest::newRow("not NTFS") << Damage([](QByteArray &image, const fs::ntfs::Geometry &) {
+        image.replace(3, 8, "FAT32   ");
+    }) << QStringLiteral("not an NTFS volume") << 0;
+    QTest::newRow("empty file") << Damage([](QByteArray &image, const fs::ntfs::Geometry &) { image.clear(); })
+                                << QStringLiteral("not an NTFS volume") << 0;
+    QTest::newRow("impossible cluster size") << Damage([](QByteArray &image, const fs::ntfs::Geometry &) {
+        image[0x0D] = char(3);
+    }) << QStringLiteral("impossible cluster size") << 0;
+    QTest::newRow("table outside the volume") << Damage([](QByteArray &image, const fs::ntfs::Geometry &) {
+        image.replace(0x30, 8, QByteArray("\xff\xff\xff\xff\xff\xff\x00\x00", 8));
+    }) << QStringLiteral("outside the volume") << 0;
+    QTest::newRow("truncated") << Damage([](QByteArray &image, const fs::ntfs::Geometry &g) {
+        image.truncate(recordAt(g, 20));
+    }) << QStringLiteral("cannot be read to its end") << 0;
+    QTest::newRow("first record torn") << Damage([](QByteArray &image, const fs::ntfs::Geometry &g) {
+        image[recordAt(g, 0) + 510] = char(image[recordAt(g, 0) + 510] ^ 0x55);
+    }) << QStringLiteral("first record is damaged") << 0;
+    QTest::newRow("torn record") << Damage([](QByteArray &image, const fs::ntfs::Geometry &g) {
+        image[recordAt(g, 3) + 1022] = char(image[recordAt(g, 3) + 1022] ^ 0x55);
+    }) << QString() << 1;
+    QTest::newRow("impossible name length") << Damage([](QByteArray &image, const fs::ntfs::Geometry &g) {
+        const qint64 name = attributeAt(image, g, 3, 0x30);
+        QVERIFY(name > 0);
+        const qint64 value = name + quint8(image[name + 0x14]);
+        image[value + 0x40] = char(255);
+    }) << QString() << 1;
+    QTest::newRow("run beyond the volume") << Damage([](QByteArray &image, const fs::ntfs::Geometry &g) {
+        const qint64 data = attributeAt(image, g, 2, 0x80);
+        QVERIFY(data > 0);
+        QVERIFY(image[data + 8] != 0); // not resident
+        const qint64 runs = data + quint8(image[data + 0x20]);
+        image.replace(runs, 7, QByteArray("\x41\x10\xff\xff\xff\x7f\x00", 7));
+    }) << QString() << 1;
+    QTest::newRow("attribute length zero") << Damage([](QByteArray &image, const fs::ntfs::Geometry &g) {
+        const qint64 name = attributeAt(image, g, 3, 0x30);
+        QVERIFY(name > 0);
+        image.replace(name + 4, 4, QByteArray(4, '\0'));
+    }) << QString() << 1;
+}
+
+void TestNtfsTable::damagedImages() {
+    if (QStandardPaths::findExecutable(QStringLiteral("mkntfs")).isEmpty())
+        QSKIP("mkntfs is not installed (Debian: ntfs-3g)");
+    QFETCH(Damage, damage);
+    QFETCH(QString, error);
+    QFETCH(int, skipped);
+
+    Image image(8, 4096);
+    QVERIFY(image.made());
+    QFile file(image.image());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    fs::ntfs::Geometry g;
+    std::string why;
+    QVERIFY(fs::ntfs::parseBootSector(reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), g, why));
+    damage(bytes, g);
+    if (QTest::currentTestFailed())
+        return;
+    file.resize(0);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    auto source = fs::ntfs::openImage(image.image().toStdString(), &why);
+    QVERIFY(source);
+    VolumeTable table;
+    const bool read = table.read(*source, why);
+    if (!error.isEmpty()) {
+        QVERIFY(!read);
+        QVERIFY2(QString::fromStdString(why).contains(error), why.c_str());
+        return;
+    }
+    QVERIFY2(read, why.c_str());
+    QCOMPARE(table.skippedRecords, std::uint64_t(skipped));
+}
+
+void TestNtfsTable::runLists_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("runs"); // "vcn:lcn+length" each, "vcn:hole+length" for sparse
+
+    // A volume of 0x1000 clusters.
+    QTest::newRow("two runs, the second before the first")
+        << QByteArray::fromHex("211000082108 00fc00") << true << QStringLiteral("0:2048+16 16:1024+8");
+    QTest::newRow("a hole between") << QByteArray::fromHex("21040001010a210400010000") << true
+                                    << QStringLiteral("0:256+4 4:hole+10 14:512+4");
+    QTest::newRow("a hole larger than the volume") << QByteArray::fromHex("0400000100") << true
+                                                   << QStringLiteral("0:hole+65536");
+    QTest::newRow("no terminator at the end of the bytes") << QByteArray::fromHex("11040a") << true
+                                                           << QStringLiteral("0:10+4");
+    QTest::newRow("beyond the volume") << QByteArray::fromHex("2110000f1000") << false << QString();
+    QTest::newRow("ending beyond the volume") << QByteArray::fromHex("2220f00f00") << false << QString();
+    QTest::newRow("before the volume") << QByteArray::fromHex("111010110880") << false << QString();
+    QTest::newRow("zero length") << QByteArray::fromHex("11000500") << false << QString();
+    QTest::newRow("no length bytes") << QByteArray::fromHex("100500") << false << QString();
+    QTest::newRow("cut short") << QByteArray::fromHex("3110") << false << QString();
+    QTest::newRow("nine offset bytes") << QByteArray::fromHex("9101") << false << QString();
+}
+
+void TestNtfsTable::runLists() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QFETCH(QString, runs);
+    std::vector<fs::ntfs::Run> out;
+    QCOMPARE(fs::ntfs::decodeRuns(reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), 0, 0x1000,
+                                  out),
+             valid);
+    if (!valid)
+        return;
+    QStringList parts;
+    for (const fs::ntfs::Run &run : out)
+        parts << QStringLiteral("%1:%2+%3")
+                     .arg(run.vcn)
+                     .arg(run.sparse ? QStringLiteral("hole") : QString::number(run.lcn))
+                     .arg(run.length);
+    QCOMPARE(parts.join(QLatin1Char(' ')), runs);
 }
 
 QTEST_GUILESS_MAIN(TestNtfsTable)
