@@ -10,6 +10,8 @@
 #include "projects/scanner_service.h"
 #include "storage/volume_table_views.h"
 
+#include "store/clean_record.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -180,6 +182,9 @@ private slots:
     void damagedImages();
     void runLists_data();
     void runLists();
+    void cliVerb();
+    void cliErrors_data();
+    void cliErrors();
 };
 
 void TestNtfsTable::matchesTheWalk_data() {
@@ -547,6 +552,94 @@ void TestNtfsTable::runLists() {
                      .arg(run.sparse ? QStringLiteral("hole") : QString::number(run.lcn))
                      .arg(run.length);
     QCOMPARE(parts.join(QLatin1Char(' ')), runs);
+}
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun runCli(const QStringList &args) {
+    QProcess p;
+    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
+    CliRun result;
+    if (!p.waitForFinished(60000))
+        return result;
+    result.status = p.exitCode();
+    result.out = p.readAllStandardOutput();
+    result.err = p.readAllStandardError();
+    return result;
+}
+
+} // namespace
+
+void TestNtfsTable::cliVerb() {
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    Image image(16, 4096);
+    QVERIFY(image.made());
+    QVERIFY(image.mountIt(false));
+    QVERIFY(QDir().mkpath(image.mount() + QStringLiteral("/src/deep")));
+    writeFile(image.mount() + QStringLiteral("/src/deep/a.bin"), 300000);
+    writeFile(image.mount() + QStringLiteral("/src/b.txt"), 5000);
+    writeFile(image.mount() + QStringLiteral("/top.iso"), 70000);
+    for (int i = 0; i < 120; ++i)
+        writeFile(image.mount() + QStringLiteral("/src/f%1").arg(i), 2000 + i);
+    QVERIFY(image.unmount());
+
+    const CliRun run = runCli({QStringLiteral("ntfs"), image.image(), QStringLiteral("--json")});
+    QCOMPARE(run.status, 0);
+    const Json doc = Json::parse(run.out.toStdString());
+    QCOMPARE(doc["totalFiles"].get<int>(), 123);
+    QCOMPARE(doc["totalFolders"].get<int>(), 2);
+    qint64 lengths = 300000 + 5000 + 70000;
+    for (int i = 0; i < 120; ++i)
+        lengths += 2000 + i;
+    QCOMPARE(doc["totalBytes"].get<qint64>(), lengths);
+    QVERIFY(doc["metadataBytes"].get<qint64>() > 0);
+    const auto clusters = [](qint64 length) { return (length + 4095) / 4096 * 4096; };
+    QCOMPARE(doc["allocatedBytes"].get<qint64>(), clusters(300000) + clusters(5000) + clusters(70000) + 120 * 4096);
+    QCOMPARE(doc["hotspots"].size(), std::size_t(2));
+    QCOMPARE(doc["hotspots"][0]["path"].get<std::string>(), std::string("/src"));
+    QCOMPARE(doc["hotspots"][0]["isDirectory"].get<bool>(), true);
+    QCOMPARE(doc["hotspots"][1]["name"].get<std::string>(), std::string("top.iso"));
+    // At most a hundred, largest first.
+    QCOMPARE(doc["largest"].size(), std::size_t(100));
+    QCOMPARE(doc["largest"][0]["path"].get<std::string>(), std::string("/src/deep/a.bin"));
+    QCOMPARE(doc["largest"][0]["extension"].get<std::string>(), std::string(".bin"));
+    QCOMPARE(doc["largest"][99]["sizeBytes"].get<int>(), 2000 + 22);
+
+    const CliRun table = runCli({QStringLiteral("ntfs"), image.image()});
+    QCOMPARE(table.status, 0);
+    QVERIFY(table.out.contains("123 files, 2 folders"));
+}
+
+void TestNtfsTable::cliErrors_data() {
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QByteArray() << 2 << QStringLiteral("not a drive or an image file");
+    QTest::newRow("not NTFS") << QByteArray(4096, 'z') << 1 << QStringLiteral("not an NTFS volume");
+}
+
+void TestNtfsTable::cliErrors() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("source.img"));
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const CliRun run = runCli({QStringLiteral("ntfs"), path, QStringLiteral("--json")});
+    QCOMPARE(run.status, status);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith("quenra-cli: ") && QString::fromUtf8(run.err).contains(message), run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestNtfsTable)
