@@ -610,7 +610,7 @@ void TestNtfsTable::cliVerb() {
     QCOMPARE(doc["largest"].size(), std::size_t(100));
     QCOMPARE(doc["largest"][0]["path"].get<std::string>(), std::string("/src/deep/a.bin"));
     QCOMPARE(doc["largest"][0]["extension"].get<std::string>(), std::string(".bin"));
-    QCOMPARE(doc["largest"][99]["sizeBytes"].get<int>(), 2000 + 22);
+    QCOMPARE(doc["largest"][99]["sizeBytes"].get<int>(), 2000 + 120 - 97); // after the three larger ones
 
     const CliRun table = runCli({QStringLiteral("ntfs"), image.image()});
     QCOMPARE(table.status, 0);
