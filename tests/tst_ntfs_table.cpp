@@ -444,6 +444,9 @@ void TestNtfsTable::damagedImages_data() {
     QTest::newRow("impossible cluster size") << Damage([](QByteArray &image, const fs::ntfs::Geometry &) {
         image[0x0D] = char(3);
     }) << QStringLiteral("impossible cluster size") << 0;
+    QTest::newRow("cluster smaller than a sector") << Damage([](QByteArray &image, const fs::ntfs::Geometry &) {
+        image[0x0D] = char(0xFF); // two bytes, written as a power of two
+    }) << QStringLiteral("impossible cluster size") << 0;
     QTest::newRow("table outside the volume") << Damage([](QByteArray &image, const fs::ntfs::Geometry &) {
         image.replace(0x30, 8, QByteArray("\xff\xff\xff\xff\xff\xff\x00\x00", 8));
     }) << QStringLiteral("outside the volume") << 0;

@@ -6,6 +6,14 @@
 
 namespace quenra::cli {
 
+void printHotspotLines(const QList<StorageItem> &items) {
+    for (const StorageItem &item : items)
+        printLine(QStringLiteral("%1  %2  %3")
+                      .arg(item.sizeFormatted(), 10)
+                      .arg(item.isDirectory ? QLatin1Char('d') : QLatin1Char('-'))
+                      .arg(item.path));
+}
+
 namespace {
 
 int runHotspots(const Invocation &inv) {
@@ -22,11 +30,7 @@ int runHotspots(const Invocation &inv) {
         printJson(list);
         return 0;
     }
-    for (const StorageItem &item : items)
-        printLine(QStringLiteral("%1  %2  %3")
-                      .arg(item.sizeFormatted(), 10)
-                      .arg(item.isDirectory ? QLatin1Char('d') : QLatin1Char('-'))
-                      .arg(item.path));
+    printHotspotLines(items);
     return 0;
 }
 

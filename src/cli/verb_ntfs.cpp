@@ -69,11 +69,7 @@ int runNtfs(const Invocation &inv) {
                   .arg(formatBytes(static_cast<qint64>(table.totalLength)),
                        formatBytes(static_cast<qint64>(table.totalAllocated)),
                        formatBytes(static_cast<qint64>(table.metadataLength))));
-    for (const StorageItem &item : hotspots)
-        printLine(QStringLiteral("%1  %2  %3")
-                      .arg(item.sizeFormatted(), 10)
-                      .arg(item.isDirectory ? QLatin1Char('d') : QLatin1Char('-'))
-                      .arg(item.path));
+    printHotspotLines(hotspots);
     return 0;
 }
 

@@ -41,7 +41,7 @@ bool parseBootSector(const std::uint8_t *d, std::size_t size, Geometry &out, std
         cluster = std::uint64_t(sector) * perClusterCode;
     else if (256 - perClusterCode <= 31)
         cluster = std::uint64_t(1) << (256 - perClusterCode);
-    if (cluster == 0 || !isPowerOfTwo(cluster) || cluster > (2u << 20)) {
+    if (cluster < sector || !isPowerOfTwo(cluster) || cluster > (2u << 20)) {
         error = "the NTFS boot sector gives an impossible cluster size";
         return false;
     }
