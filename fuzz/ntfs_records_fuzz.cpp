@@ -1,17 +1,38 @@
-// Mutated file records, run lists, attribute lists and boot sectors, parsed as the table reader
-// parses them. The first byte chooses which; the rest is the structure.
+// Mutated file records, run lists, attribute lists, boot sectors and whole small volumes, parsed
+// as the table reader parses them. The first byte chooses which; the rest is the structure.
 
 #include "fs/ntfs/records.h"
+#include "fs/ntfs/volume_table.h"
 
 #include <cstring>
 #include <vector>
 
 using namespace quenra::fs::ntfs;
 
+namespace {
+
+// A whole volume in memory: a small one holds its boot sector and table in a few kilobytes.
+class MemorySource : public ByteSource {
+public:
+    MemorySource(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
+    bool read(std::uint64_t offset, void *buffer, std::size_t length) override {
+        if (offset > m_size || length > m_size - offset)
+            return false;
+        std::memcpy(buffer, m_data + offset, length);
+        return true;
+    }
+
+private:
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size < 1)
         return 0;
-    const std::uint8_t mode = data[0] % 4;
+    const std::uint8_t mode = data[0] % 5;
     ++data;
     --size;
     Geometry g;
@@ -46,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case 2: {
         std::vector<ListEntry> entries;
         parseAttributeList(data, size, entries);
+        break;
+    }
+    case 4: {
+        MemorySource source(data, size);
+        VolumeTable table;
+        std::string error;
+        if (table.read(source, error))
+            for (const auto &entry : table.entries())
+                table.pathOf(entry, '/');
         break;
     }
     default: {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Seeds for fuzz_ntfs_records from a real image: every file record (mode byte 0), the run lists
-# of its non-resident attributes (mode 1) and its boot sector (mode 3). Needs mkntfs; fills the
+# of its non-resident attributes (mode 1), its boot sector (mode 3) and a whole small volume
+# made of them (mode 4). Needs mkntfs; fills the
 # image through ntfs-3g when it can mount (as root).
 #   fuzz/ntfs_seeds.sh OUT_DIR
 set -euo pipefail
@@ -42,5 +43,25 @@ for n in range(64):
             runs = struct.unpack_from('<H', rec, at + 0x20)[0]
             open(f'{out}/runs{n}_{kind:x}', 'wb').write(b'\x01' + rec[at + runs: at + length])
         at += length
+# A whole volume of 24 records in 26 KB (mode 4): the boot sector says 512-byte clusters with
+# the table at cluster 2, and the table's first record says so too.
+vol = bytearray(img[:512])
+struct.pack_into('<HB', vol, 11, 512, 1)
+struct.pack_into('<Q', vol, 0x28, 52)
+struct.pack_into('<Q', vol, 0x30, 2)
+vol[0x40] = 2
+vol += bytes(512)
+table = bytearray(img[mft: mft + 24 * 1024])
+at = struct.unpack_from('<H', table, 0x14)[0]
+while True:
+    kind, length = struct.unpack_from('<II', table, at)
+    if kind == 0x80:
+        runs = struct.unpack_from('<H', table, at + 0x20)[0]
+        struct.pack_into('<QQQ', table, at + 0x28, 24576, 24576, 24576)
+        table[at + runs: at + length] = bytes([0x11, 0x30, 0x02]) + bytes(length - runs - 3)
+        break
+    at += length
+vol += table
+open(f'{out}/volume', 'wb').write(b'\x04' + vol)
 PY
 ls "$out" | wc -l
