@@ -182,6 +182,7 @@ private slots:
     void damagedImages();
     void runLists_data();
     void runLists();
+    void keptImages();
     void cliVerb();
     void cliErrors_data();
     void cliErrors();
@@ -345,6 +346,17 @@ void TestNtfsTable::matchesTheWalk() {
     QCOMPARE(table.folders, counts.folders);
     QCOMPARE(qint64(table.totalLength), measure.length);
     QCOMPARE(qint64(table.totalAllocated), measure.allocated);
+
+    // Kept for a run of the reader elsewhere (the Windows build under wine) on the same bytes.
+    const QString keep = qEnvironmentVariable("QUENRA_NTFS_KEEP");
+    if (!keep.isEmpty()) {
+        const QString stem = keep + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        QFile::remove(stem + QStringLiteral(".img"));
+        QVERIFY(QFile::copy(image.image(), stem + QStringLiteral(".img")));
+        QFile expect(stem + QStringLiteral(".expect"));
+        QVERIFY(expect.open(QIODevice::WriteOnly));
+        expect.write(QStringLiteral("%1 %2 %3 %4").arg(counts.files).arg(counts.folders).arg(measure.length).arg(measure.allocated).toUtf8());
+    }
 
     // Every folder's sizes.
     std::vector<fs::NativeString> folders;
@@ -578,6 +590,27 @@ CliRun runCli(const QStringList &args) {
 }
 
 } // namespace
+
+// Images kept by a run on Linux (QUENRA_NTFS_KEEP) with the totals of their walk there.
+void TestNtfsTable::keptImages() {
+    const QString folder = qEnvironmentVariable("QUENRA_NTFS_IMAGES");
+    if (folder.isEmpty())
+        QSKIP("QUENRA_NTFS_IMAGES names no folder of kept images");
+    const QStringList images = QDir(folder).entryList({QStringLiteral("*.img")});
+    QVERIFY(!images.isEmpty());
+    for (const QString &name : images) {
+        const QString stem = folder + QLatin1Char('/') + name.chopped(4);
+        QFile expect(stem + QStringLiteral(".expect"));
+        QVERIFY(expect.open(QIODevice::ReadOnly));
+        std::string error;
+        auto source = fs::ntfs::openImage(std::filesystem::path((stem + QStringLiteral(".img")).toStdU16String()), &error);
+        QVERIFY2(source, error.c_str());
+        VolumeTable table;
+        QVERIFY2(table.read(*source, error), error.c_str());
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4").arg(table.files).arg(table.folders).arg(table.totalLength).arg(table.totalAllocated),
+                 QString::fromUtf8(expect.readAll()));
+    }
+}
 
 void TestNtfsTable::cliVerb() {
     if (!m_skip.isEmpty())
