@@ -182,6 +182,7 @@ private slots:
     void damagedImages();
     void runLists_data();
     void runLists();
+    void staleParent();
     void keptImages();
     void cliVerb();
     void cliErrors_data();
@@ -590,6 +591,54 @@ CliRun runCli(const QStringList &args) {
 }
 
 } // namespace
+
+// A name that still points at a folder's record after the record was reused is not its child.
+void TestNtfsTable::staleParent() {
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    Image image(16, 4096);
+    QVERIFY(image.made());
+    QVERIFY(image.mountIt(false));
+    QVERIFY(QDir().mkpath(image.mount() + QStringLiteral("/d")));
+    writeFile(image.mount() + QStringLiteral("/d/stale.bin"), 5000);
+    writeFile(image.mount() + QStringLiteral("/d/kept.bin"), 7000);
+    QVERIFY(image.unmount());
+
+    QFile file(image.image());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const QString name = QStringLiteral("stale.bin");
+    const QByteArray utf16(reinterpret_cast<const char *>(name.utf16()), name.size() * 2);
+    // The name is stored in the file's record and in its folder's index: the record's copy
+    // follows its attribute header, 0x42 bytes into the value.
+    qint64 at = -1;
+    for (qint64 from = 0; (from = bytes.indexOf(utf16, from)) >= 0; ++from) {
+        const qint64 value = from - 0x42;
+        if (value >= 0x18 && bytes.mid(value - 0x18, 4) == QByteArray("\x30\0\0\0", 4)) {
+            at = value;
+            break;
+        }
+    }
+    QVERIFY(at > 0);
+    QVERIFY((at + 6) % 512 < 510); // not where a fix-up goes
+    bytes[at + 6] = char(bytes[at + 6] + 1); // the parent's sequence number
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    std::string error;
+    auto source = fs::ntfs::openImage(image.image().toStdString(), &error);
+    QVERIFY(source);
+    VolumeTable table;
+    QVERIFY2(table.read(*source, error), error.c_str());
+    QCOMPARE(table.files, 1u);
+    QCOMPARE(table.orphans, 1u);
+    QCOMPARE(table.totalLength, 7000u);
+    const QList<StorageItem> items = hotspotsFromTable(table, QString(), QLatin1Char('/'));
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items[0].children.size(), 1);
+    QCOMPARE(items[0].children[0].name, QStringLiteral("kept.bin"));
+}
 
 // Images kept by a run on Linux (QUENRA_NTFS_KEEP) with the totals of their walk there.
 void TestNtfsTable::keptImages() {

@@ -237,6 +237,19 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
             node.kind = Folder;
     }
     m_nodes[kRoot].kind = Folder;
+    // What $Extend holds ($UsnJrnl, $Quota, $RmMetadata and its folders) is metadata too; its
+    // records come after the first sixteen.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const Entry &entry : m_entries) {
+            const std::uint64_t parent = recordOf(entry.parentRef);
+            if (parent < m_nodes.size() && parent != entry.record && m_nodes[entry.record].kind != Metadata &&
+                m_nodes[parent].kind == Metadata && entry.record != kRoot) {
+                m_nodes[entry.record].kind = Metadata;
+                changed = true;
+            }
+        }
+    }
     return true;
 }
 
