@@ -16,13 +16,6 @@
 
 namespace quenra::test {
 
-// A file of the given size that takes no disk space.
-inline bool writeSparse(const QString &path, qint64 size) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.resize(size);
-}
-
 // A chat-completions answer whose message content is the given text.
 inline QByteArray chatAnswer(const QString &content) {
     Json message = Json::object();

@@ -26,16 +26,17 @@ inline QHash<QString, qint64> makeProjectTree(const QString &base) {
     writeFile(outside + QStringLiteral("/proj/build/out.bin"), 700);
 
     writeFile(root + QStringLiteral("/app/pubspec.yaml"), kFlutterPubspec);
-    writeFile(root + QStringLiteral("/app/build/app.dill"), 1000);
+    // Build outputs blocks apart, so that what they hold on disk orders them as their lengths do.
+    writeFile(root + QStringLiteral("/app/build/app.dill"), 100000);
     writeFile(root + QStringLiteral("/app/build/sub/x.so"), 234);
     makeLink(outside + QStringLiteral("/big.bin"), root + QStringLiteral("/app/build/big-link"));
     writeFile(root + QStringLiteral("/app/build/nested/pubspec.yaml"), kFlutterPubspec);
     writeFile(root + QStringLiteral("/app/.dart_tool/pkg/pubspec.yaml"), kFlutterPubspec);
     writeFile(root + QStringLiteral("/app/lib/main.dart"), 99);
     writeFile(root + QStringLiteral("/app/example/pubspec.yaml"), kFlutterPubspec);
-    writeFile(root + QStringLiteral("/app/example/build/e.bin"), 300);
+    writeFile(root + QStringLiteral("/app/example/build/e.bin"), 30000);
     writeFile(root + QStringLiteral("/Deep/a/b/Zeta/pubspec.yaml"), kFlutterPubspec);
-    writeFile(root + QStringLiteral("/Deep/a/b/Zeta/build/z.bin"), 5);
+    writeFile(root + QStringLiteral("/Deep/a/b/Zeta/build/z.bin"), 10000);
     writeFile(root + QStringLiteral("/nobuild/pubspec.yaml"), kFlutterPubspec);
     writeFile(root + QStringLiteral("/plain/pubspec.yaml"),
               QByteArray("name: plain\nenvironment:\n  sdk: '>=3.0.0'\n"));
@@ -48,16 +49,19 @@ inline QHash<QString, qint64> makeProjectTree(const QString &base) {
     makeLink(outside, root + QStringLiteral("/outside-link"));
 
     const auto at = [&root](const char *rel) { return QDir::toNativeSeparators(root + QLatin1String(rel)); };
-    // app/build holds 1000 + 234 bytes and the nested pubspec; the link adds nothing.
-    return {{at("/app"), 1234 + kFlutterPubspec.size()},
-            {at("/app/example"), 300},
-            {at("/Deep/a/b/Zeta"), 5},
+    // A build size is the blocks of the files in build/: app's holds two files and the nested
+    // pubspec; the link adds nothing.
+    const auto build = [&root](const char *rel) { return bytesOnDisk(root + QLatin1String(rel) + "/build"); };
+    return {{at("/app"), build("/app")},
+            {at("/app/example"), build("/app/example")},
+            {at("/Deep/a/b/Zeta"), build("/Deep/a/b/Zeta")},
             {at("/nobuild"), 0}};
 }
 
 // base/hot with 75 direct entries: 40 folders, each holding files in nested folders and a
 // link to a large file outside, and 35 files, all of distinct sizes. Returns every entry's
-// expected size (links not followed), keyed by path.
+// expected size (links not followed), keyed by path: the lengths of the files, what Explorer
+// calls Size (their bytes on disk are bytesOnDisk's).
 inline QHash<QString, qint64> makeHotspotTree(const QString &base) {
     const QString root = base + QStringLiteral("/hot");
     const QString outsideFile = base + QStringLiteral("/hot-outside.bin");

@@ -60,10 +60,11 @@ inline QList<ExpectedRepo> makeGitTree(const QString &root) {
     // A link to a folder is never followed, so A is not found twice.
     makeLink(root + "/A", root + "/alias");
 
+    // Sizes are the blocks of the files inside .git; the link to big.bin counts for nothing.
     QList<ExpectedRepo> repos{
-        {"A", nativeJoin(root, "A"), 23 + 1000 + 77},
-        {"B", nativeJoin(root, "A/libs/B"), 50},
-        {"kept", nativeJoin(root, "mixed/Node_Modules/kept"), 31},
+        {"A", nativeJoin(root, "A"), bytesOnDisk(root + "/A/.git")},
+        {"B", nativeJoin(root, "A/libs/B"), bytesOnDisk(root + "/A/libs/B/.git/HEAD")},
+        {"kept", nativeJoin(root, "mixed/Node_Modules/kept"), bytesOnDisk(root + "/mixed/Node_Modules/kept/.git")},
         {"empty", nativeJoin(root, "empty"), 0},
     };
     std::sort(repos.begin(), repos.end(), [](const auto &a, const auto &b) { return a.path < b.path; });
@@ -115,9 +116,18 @@ inline QList<ExpectedProject> makeLaravelTree(const QString &root) {
     makeDir(root + "/sites/odd/artisan");
     writeFile(root + "/sites/odd/composer.json", kLaravelComposer);
 
+    // Sizes are the blocks of the files inside each folder; the link in vendor counts for nothing.
+    const auto size = [](const QString &folder) {
+        const qint64 bytes = bytesOnDisk(folder);
+        if (bytes <= 0)
+            qWarning("fixture folder holds nothing: %s", qPrintable(folder));
+        return bytes;
+    };
     QList<ExpectedProject> projects{
-        {"shop", nativeJoin(root, "sites/shop"), 4096 + 19 + kLaravelComposer.size(), 700, 314, 50},
-        {"module", nativeJoin(root, "sites/shop/packages/module"), 0, 0, 5, 0},
+        {"shop", nativeJoin(root, "sites/shop"), size(shop + "/vendor/laravel") + size(shop + "/vendor/autoload.php") +
+                                                     size(shop + "/vendor/acme"),
+         size(shop + "/node_modules"), size(shop + "/storage/framework/cache"), size(shop + "/bootstrap/cache")},
+        {"module", nativeJoin(root, "sites/shop/packages/module"), 0, 0, size(module + "/storage/framework/cache"), 0},
     };
     std::sort(projects.begin(), projects.end(), [](const auto &a, const auto &b) { return a.path < b.path; });
     return projects;

@@ -39,6 +39,8 @@ TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent) {
                 auto answer = [socket, response] {
                     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n" +
                                      "Content-Type: " + response.contentType + "\r\nConnection: close\r\n" +
+                                     (response.location.isEmpty() ? QByteArray()
+                                                                  : "Location: " + response.location + "\r\n") +
                                      "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n" +
                                      response.body;
                     if (response.dribbleMs <= 0) {

@@ -26,6 +26,7 @@ struct HttpResponse {
     int delayMs = 0;   // wait this long before answering
     QByteArray contentType = "application/json";
     int dribbleMs = 0; // when set, send the body one byte at a time, this far apart
+    QByteArray location; // sent as the Location header when set (a redirect)
 };
 
 class TestHttpServer : public QObject {

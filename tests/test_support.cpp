@@ -1,5 +1,9 @@
 #include "test_support.h"
 
+#include "disk_tally.h"
+#include "fs/file_status.h"
+#include "fs/qt_path.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -8,9 +12,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -121,6 +127,48 @@ const char *whyNoLinks() {
     return nullptr;
 }
 #endif
+
+qint64 bytesOnDisk(const QString &path) {
+    DiskTally tally;
+    const auto count = [&tally](const QString &file) {
+        if (const auto status = fs::statNoFollow(fs::toNative(file)))
+            tally.add(*status);
+    };
+    if (QFileInfo(path).isSymLink())
+        return 0;
+    if (QFileInfo(path).isFile()) {
+        count(path);
+    } else {
+        // Links are listed (and then left out by their status) but never followed.
+        QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            count(it.next());
+    }
+    return tally.bytes();
+}
+
+bool writeSparse(const QString &path, qint64 length, const QByteArray &content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.resize(length);
+}
+
+bool writeReserved(const QString &path, qint64 length) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+#ifdef __linux__
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    // Not posix_fallocate: where the file system cannot reserve it would write every byte.
+    const bool ok = ::fallocate(fd, 0, 0, off_t(length)) == 0;
+    ::close(fd);
+    return ok;
+#else
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(length);
+#endif
+}
 
 QByteArray noise(qint64 size, quint32 seed) {
     QByteArray bytes(size, Qt::Uninitialized);

@@ -49,6 +49,18 @@ inline bool canMakeLinks() {
 QByteArray readAll(const QString &path);
 // True when the tests run under wine rather than on Windows or Linux.
 bool underWine();
+// What the regular files at or below path occupy on disk, found without the walker under test:
+// each file's allocation as its status gives it, a hard-linked file once and only when every one
+// of its links lies below path (a link left elsewhere keeps the data). Links are never followed
+// or counted; a missing path gives 0.
+qint64 bytesOnDisk(const QString &path);
+// A file of the given length that takes no disk space beyond content, written at its start
+// (the rest is a hole where the file system makes one).
+bool writeSparse(const QString &path, qint64 length, const QByteArray &content = {});
+// A file of the given length whose bytes are held on disk without the time it takes to write
+// them: the blocks are reserved (Linux), or the length set, which Windows allocates. False where
+// the file system reserves nothing.
+bool writeReserved(const QString &path, qint64 length);
 // size bytes of seeded noise: the same seed gives the same bytes.
 QByteArray noise(qint64 size, quint32 seed);
 

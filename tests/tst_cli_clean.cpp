@@ -1,6 +1,7 @@
 #include "git_laravel_fixtures.h"
 #include "test_support.h"
 #include "undeletable_file.h"
+#include "store/database_service.h"
 
 #include <nlohmann/json.hpp>
 
@@ -64,7 +65,10 @@ private slots:
         QFETCH(bool, dryRun);
         QFETCH(bool, declined);
         QTemporaryDir root, data;
-        makeLaravelTree(root.path());
+        qint64 reclaimable = 0;
+        for (const ExpectedProject &p : makeLaravelTree(root.path()))
+            reclaimable += p.vendorSize + p.nodeModulesSize + p.storageCacheSize + p.bootstrapCacheSize;
+        QVERIFY(reclaimable > 4096 + 19 + kLaravelComposer.size() + 700 + 314 + 50 + 5); // whole blocks
         age(root.path(), 30);
         const CliRun run =
             runCli(QStringList{"clean", "laravel", root.path(), "--json"} + flags, data.path());
@@ -84,8 +88,12 @@ private slots:
                              QDir::toNativeSeparators(shop + "/vendor")};
         expected.sort();
         QCOMPARE(planned, expected);
-        for (const auto &item : doc.at("planned"))
+        qint64 plannedBytes = 0;
+        for (const auto &item : doc.at("planned")) {
             QVERIFY(item.at("sizeBytes").get<qint64>() > 0);
+            plannedBytes += item.at("sizeBytes").get<qint64>();
+        }
+        QCOMPARE(plannedBytes, reclaimable);
         QVERIFY(doc.at("freed").empty());
         QVERIFY(QFile::exists(root.path() + "/sites/shop/vendor/autoload.php"));
         QVERIFY(QFile::exists(root.path() + "/sites/shop/node_modules/vite/index.js"));
@@ -152,6 +160,46 @@ private slots:
         QVERIFY(allDoc.at("skippedActive").empty());
         QVERIFY(texts(allDoc.at("freed"), "path").contains(shop));
         QVERIFY(!QFile::exists(root.path() + "/sites/shop/vendor/autoload.php"));
+    }
+
+    // A folder name holding a newline and a terminal escape adds no line to the plan.
+    void namesPrintedOnOneLine() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names cannot hold control characters");
+#endif
+        QTemporaryDir root, data;
+        makeLaravelTree(root.path());
+        const QString forged = root.path() + "/sites/shop\nwould delete     9.9 GB  System32\x1b[2J";
+        QVERIFY(QDir().rename(root.path() + "/sites/shop", forged));
+        age(root.path(), 30);
+        const CliRun run = runCli({"clean", "laravel", root.path(), "--dry-run"}, data.path());
+        QCOMPARE(run.status, 0);
+        const QList<QByteArray> lines = run.out.split('\n');
+        for (const QByteArray &line : lines) {
+            QVERIFY2(!line.startsWith("would delete     9.9 GB"), run.out.constData());
+            QVERIFY2(!line.contains('\x1b'), run.out.constData());
+        }
+        QVERIFY2(run.out.contains("shop\\nwould delete     9.9 GB  System32\\x1b[2J"), run.out.constData());
+        QCOMPARE(lines.size(), 4); // two items, the total, and the end of the last line
+    }
+
+    // A clean whose record cannot be saved is not reported as a plain success.
+    void unsavedRecordIsSaid() {
+        QTemporaryDir root, data;
+        makeLaravelTree(root.path());
+        age(root.path(), 30);
+        {
+            quenra::DatabaseService db;
+            QCOMPARE(db.init(data.path() + "/DalmoraCleaner"), QString());
+            db.flush();
+        }
+        QVERIFY(QDir().mkdir(data.path() + "/DalmoraCleaner/data.json.lock"));
+        const CliRun run = runCli({"clean", "laravel", root.path(), "--yes"}, data.path());
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains("The clean worked, but its record could not be saved: ") &&
+                     run.err.contains("data.json"),
+                 run.err.constData());
+        QVERIFY(!QFile::exists(root.path() + "/sites/shop/vendor/autoload.php")); // the clean itself went
     }
 
     void failureGivesStatusOne() {

@@ -76,12 +76,14 @@ private slots:
 
     void tableLines() {
         QTemporaryDir root;
-        writeFile(root.filePath("repo/.git/HEAD"), 1536);
+        // 1.5 MiB in whole blocks: as much on disk as its length.
+        writeFile(root.filePath("repo/.git/HEAD"), 1536 * 1024);
+        QCOMPARE(bytesOnDisk(root.filePath("repo/.git")), 1536 * 1024);
         const CliRun run = runCli({"git", root.path()});
         QCOMPARE(run.status, 0);
         const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].contains("1.5 KB") &&
+        QVERIFY2(lines[0].contains("1.5 MB") &&
                      lines[0].contains(QDir::toNativeSeparators(root.filePath("repo"))),
                  qPrintable(lines[0]));
     }

@@ -1,8 +1,14 @@
 #include "store/clean_record.h"
 #include "system_fixture.h"
 #include "test_support.h"
+#include "undeletable_file.h"
+
+#include "quenra_build_commit.h"
+#include "quenra_version.h"
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quenra;
@@ -36,6 +42,10 @@ private slots:
         writeFile(f.temp + "/a.tmp", 1000);
         writeFile(f.local + "/Microsoft/Edge/User Data/Default/Code Cache/js/x", 250);
         writeFile(f.profile + "/.pub-cache/git/pkg/y", 30);
+        const qint64 temp = bytesOnDisk(f.temp + "/a.tmp");
+        const qint64 edge = bytesOnDisk(f.local + "/Microsoft/Edge/User Data/Default/Code Cache/js/x");
+        const qint64 pub = bytesOnDisk(f.profile + "/.pub-cache/git/pkg/y");
+        QVERIFY(temp > 1000 && edge > 250 && pub > 30);
 
         const CliRun run = runCli({"system", "--json"});
 
@@ -50,22 +60,44 @@ private slots:
                                    "gradle_cache", "npm_cache", "pip_cache", "vscode_cache",
                                    "android_studio_cache", "idea_cache", "pub_cache_hosted", "pub_cache_git",
                                    "flutter_engine_cache", "dart_tool_cache"}));
-        const Json &temp = doc[0];
-        QCOMPARE(toQString(temp["name"]), QString("Windows Temp"));
-        QCOMPARE(toQString(temp["category"]), QString("system"));
-        QCOMPARE(toQString(temp["safety"]), QString("safe"));
-        QCOMPARE(temp["requiresAdmin"].get<bool>(), false);
-        QCOMPARE(temp["paths"].size(), size_t(2));
-        QCOMPARE(toQString(temp["paths"][0]), QDir::toNativeSeparators(f.temp));
-        QCOMPARE(temp["sizeBytes"].get<qint64>(), 1000); // one folder named twice
+        const Json &winTemp = doc[0];
+        QCOMPARE(toQString(winTemp["name"]), QString("Windows Temp"));
+        QCOMPARE(toQString(winTemp["category"]), QString("system"));
+        QCOMPARE(toQString(winTemp["safety"]), QString("safe"));
+        QCOMPARE(winTemp["requiresAdmin"].get<bool>(), false);
+        QCOMPARE(winTemp["paths"].size(), size_t(2));
+        QCOMPARE(toQString(winTemp["paths"][0]), QDir::toNativeSeparators(f.temp));
+        QCOMPARE(winTemp["sizeBytes"].get<qint64>(), temp); // one folder named twice
         QCOMPARE(doc[1]["requiresAdmin"].get<bool>(), true);
         QCOMPARE(doc[2]["paths"].size(), size_t(0));
         QCOMPARE(toQString(doc[7]["category"]), QString("browser"));
-        QCOMPARE(doc[7]["sizeBytes"].get<qint64>(), 250);
+        QCOMPARE(doc[7]["sizeBytes"].get<qint64>(), edge);
         QCOMPARE(toQString(doc[14]["safety"]), QString("risky"));
         QCOMPARE(toQString(doc[16]["category"]), QString("flutter"));
-        QCOMPARE(doc[16]["sizeBytes"].get<qint64>(), 30);
+        QCOMPARE(doc[16]["sizeBytes"].get<qint64>(), pub);
         QVERIFY(QFileInfo::exists(f.temp + "/a.tmp")); // measuring deletes nothing
+    }
+
+    // A target that kept a file it could not delete is a failure, with what stayed.
+    void partlyCleanedTargetFails() {
+        SystemFixture f;
+        f.fakePowershell();
+        writeFile(f.temp + "/gone.tmp", 1000);
+        writeFile(f.temp + "/held.tmp", 300);
+        UndeletableFile held(f.temp + "/held.tmp");
+        if (!held.ok())
+            QSKIP(UndeletableFile::whyNot());
+        QTemporaryDir data;
+        EnvGuard appData("APPDATA", QFile::encodeName(QDir::toNativeSeparators(data.path())));
+        const CliRun run = runCli({"clean", "system", "win_temp", "--yes", "--json"});
+        QCOMPARE(run.status, 1);
+        const Json doc = Json::parse(run.out.constBegin(), run.out.constEnd(), nullptr, false);
+        QVERIFY2(doc.is_object(), run.out.constData());
+        QCOMPARE(doc["freed"].size(), size_t(0));
+        QCOMPARE(doc["failed"].size(), size_t(1));
+        const QString error = toQString(doc["failed"][0]["error"]);
+        QVERIFY2(error.startsWith("300 B left: ") && error.contains("held.tmp"), qPrintable(error));
+        QVERIFY(!QFile::exists(f.temp + "/gone.tmp"));
     }
 
     void extraArgumentsAreAUsageError() {
@@ -73,6 +105,26 @@ private slots:
         QCOMPARE(run.status, 2);
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.startsWith("quenra-cli: "), run.err.constData());
+    }
+
+    void versionNamesTheBuild_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("--version") << QStringList{"--version"};
+        QTest::newRow("-V") << QStringList{"-V"};
+        QTest::newRow("before other words") << QStringList{"--version", "system", "--json"};
+    }
+    void versionNamesTheBuild() {
+        QFETCH(QStringList, args);
+        const CliRun run = runCli(args);
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        const QString out = QString::fromUtf8(run.out).remove(u'\r');
+        // One line: the name, the dotted version, then this build's commit when it has one.
+        static const QRegularExpression shape(QStringLiteral("^quenra-cli (\\d+\\.\\d+\\.\\d+)( \\(([0-9a-f]{7,}(-dirty)?)\\))?\n$"));
+        const QRegularExpressionMatch m = shape.match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        QCOMPARE(m.captured(1), QString(QUENRA_VERSION));
+        QCOMPARE(m.captured(3), QString(QUENRA_BUILD_COMMIT));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "permission_guard.h"
 #include "store/database_service.h"
+#include "store/json_parse.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -224,6 +225,58 @@ private slots:
         QCOMPARE(history.back()["itemName"].get<std::string>(), std::string("one"));
         QCOMPARE(doc["settings"]["totalLifetimeCleaned"].get<qint64>(), 10);
         QCOMPARE(doc.contains("mine"), keepsOtherMembers);
+        QCOMPARE(readAll(db.keptAsidePath()), content);
+    }
+
+    // The depth limit counts arrays and objects, never brackets inside strings.
+    void nestingLimit_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("as deep as allowed") << nested(kMaxJsonDepth) << true;
+        QTest::newRow("one deeper") << nested(kMaxJsonDepth + 1) << false;
+        QTest::newRow("objects one deeper")
+            << QByteArray(kMaxJsonDepth, '[') + "{}" + QByteArray(kMaxJsonDepth, ']') << false;
+        QTest::newRow("brackets in a string") << "[\"" + QByteArray(500, '[') + "\"]" << true;
+        QTest::newRow("escaped quote in a string") << "[\"\\\"" + QByteArray(500, '{') + "\"]" << true;
+        QTest::newRow("not closed, shallow") << QByteArray("[[[") << false;
+    }
+    void nestingLimit() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, accepted);
+        const JsonParse parsed = parseJson(text);
+        QCOMPARE(parsed.ok(), accepted);
+        if (!accepted && text.size() > kMaxJsonDepth * 2)
+            QCOMPARE(parsed.error, QStringLiteral("the JSON is nested deeper than %1 levels").arg(kMaxJsonDepth));
+    }
+
+    // A byte that is not UTF-8 costs only the text it stands in: every record stays, and the
+    // file is still copied aside as it was.
+    void invalidByteKeepsEveryRecord_data() {
+        QTest::addColumn<QByteArray>("bad"); // put into the second record's name
+        QTest::newRow("lone continuation byte") << QByteArray("\x80");
+        QTest::newRow("Latin-1 letter") << QByteArray("caf\xe9");
+        QTest::newRow("cut sequence") << QByteArray("\xe2\x82");
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf");
+    }
+    void invalidByteKeepsEveryRecord() {
+        QFETCH(QByteArray, bad);
+        QTemporaryDir tmp;
+        const QByteArray content =
+            "{\"cleanHistory\": ["
+            "{\"id\": \"1\", \"date\": \"2026-03-01T10:00:00.000\", \"itemName\": \"first\", \"type\": \"system\", "
+            "\"spaceFreed\": 100, \"path\": \"/a\"},"
+            "{\"id\": \"2\", \"date\": \"2026-03-02T10:00:00.000\", \"itemName\": \"second " + bad + "\", "
+            "\"type\": \"system\", \"spaceFreed\": 200, \"path\": \"/b\"}],"
+            "\"settings\": {\"totalLifetimeCleaned\": 300}}";
+        writeFile(tmp.filePath("data.json"), content);
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        const QList<CleanRecord> records = db.getCleanHistory();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(1).itemName, QString("first"));
+        QVERIFY(records.at(0).itemName.startsWith("second "));
+        QCOMPARE(db.getLifetimeSpaceFreed(), 300);
+        QVERIFY(!db.keptAsidePath().isEmpty());
         QCOMPARE(readAll(db.keptAsidePath()), content);
     }
 
@@ -617,6 +670,58 @@ private slots:
         QVERIFY(doc.is_object());
         QCOMPARE(doc["settings"]["count"].get<std::string>(), std::string("50"));
         QVERIFY(leftovers(tmp.path()).isEmpty());
+    }
+
+    // A lock left without an owner (its writer killed between making it and writing its
+    // process number) does not hold saves back.
+    void ownerlessLockIsTakenOver_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("no process number") << QByteArray("\n\n");
+        QTest::newRow("garbage") << QByteArray("x\x01y");
+    }
+    void ownerlessLockIsTakenOver() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir tmp;
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        const QString lock = tmp.filePath("data.json.lock");
+        writeFile(lock, content);
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+        file.close();
+        QFuture<bool> saved = db.addCleanRecord(record("after a killed writer", 10, QDateTime::currentDateTime()));
+        saved.waitForFinished();
+        QVERIFY(saved.result());
+        QTRY_COMPARE(db.unsavedRecordReason(), QString());
+    }
+
+    // A record that cannot reach the file says why, stays in memory and goes with the next save.
+    void unsavedRecordIsKeptForTheNextSave() {
+        QTemporaryDir tmp;
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        QVERIFY(QDir().mkdir(tmp.filePath("data.json.lock"))); // no lock can be made
+        QFuture<bool> first = db.addCleanRecord(record("kept", 10, QDateTime::currentDateTime()));
+        first.waitForFinished();
+        QVERIFY(!first.result());
+        QCoreApplication::processEvents();
+        const QString reason = db.unsavedRecordReason();
+        QVERIFY2(reason.contains("data.json"), qPrintable(reason));
+        QCOMPARE(DatabaseService::unsavedRecordText(reason),
+                 "The clean worked, but its record could not be saved: " + reason);
+        QCOMPARE(db.getCleanHistory().size(), 1); // still shown
+
+        QVERIFY(QDir().rmdir(tmp.filePath("data.json.lock")));
+        QFuture<bool> next = db.setSetting("k", "v");
+        next.waitForFinished();
+        QVERIFY(next.result());
+        QTRY_COMPARE(db.unsavedRecordReason(), QString());
+        DatabaseService reader;
+        QCOMPARE(reader.openReadOnly(tmp.path()), QString());
+        QCOMPARE(reader.getCleanHistory().size(), 1);
+        QCOMPARE(reader.getCleanHistory().first().itemName, QString("kept"));
     }
 
     void failedSaveIsReported() {

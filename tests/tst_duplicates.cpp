@@ -1,5 +1,6 @@
 #include "duplicates/duplicate_finder_service.h"
 #include "duplicates/duplicate_search.h"
+#include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/walker.h"
 #include "hub/app_provider.h"
@@ -144,6 +145,12 @@ QList<DuplicateGroup> search(DuplicateFinderService &service, const QString &roo
     return groups;
 }
 
+// What one copy occupies on disk, as its own status says (its other links aside).
+qint64 allocationOf(const QString &path) {
+    const auto status = fs::statNoFollow(fs::toNative(path));
+    return status ? status->allocated : -1;
+}
+
 QString sortedDescription(DuplicateGroup g, const QString &root) {
     std::sort(g.files.begin(), g.files.end(),
               [](const DuplicateFile &a, const DuplicateFile &b) { return a.path < b.path; });
@@ -283,7 +290,10 @@ private slots:
         QMap<QString, QString> got;
         for (const DuplicateGroup &g : groups) {
             QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(g.hash).hasMatch());
-            QCOMPARE(g.wastedBytes(), g.sizeBytes * (g.files.size() - 1));
+            // Keeping one copy frees the others' bytes on disk.
+            QCOMPARE(g.allocatedBytes, allocationOf(g.files.first().path));
+            QVERIFY(g.allocatedBytes > g.sizeBytes);
+            QCOMPARE(g.wastedBytes(), g.allocatedBytes * (g.files.size() - 1));
             for (const DuplicateFile &f : g.files) {
                 QCOMPARE(f.name, QFileInfo(f.path).fileName());
                 QVERIFY(!f.isSelected);
@@ -390,12 +400,14 @@ private slots:
         QTemporaryDir dir;
         DuplicateGroup group = makeGroup(dir.path(), "g", 3, 12000);
         QCOMPARE(group.files.size(), 3);
+        const qint64 each = test::bytesOnDisk(group.files[0].path); // a copy's blocks
+        QVERIFY(each > 12000);
         for (int i = 0; i < 3; ++i)
             group.files[i].isSelected = selected[i];
         DuplicateFinderService service;
         const DuplicateDeleteOutcome outcome = service.deleteSelected({group});
         QCOMPARE(outcome.deleted.size(), deleted);
-        QCOMPARE(outcome.bytesFreed, 12000 * deleted);
+        QCOMPARE(outcome.bytesFreed, each * deleted);
         QCOMPARE(outcome.keptGroups.size(), keptGroups);
         QCOMPARE(outcome.summary().isEmpty(), keptGroups == 0);
         for (int i = 0; i < 3; ++i) {
@@ -508,7 +520,10 @@ private slots:
         test::makeReadable(dir.filePath("closed"));
         QCOMPARE(hub.dupGroups.size(), 2);
         QCOMPARE(hub.dupUnreadableFolders, quint64(unreadable ? 1 : 0));
-        QCOMPARE(hub.totalDupWasted(), 2 * 20000 + 30000);
+        const qint64 each20000 = test::bytesOnDisk(dir.filePath("three/copy0"));
+        const qint64 each30000 = test::bytesOnDisk(dir.filePath("pair/copy0"));
+        QVERIFY(each20000 > 20000 && each30000 > 30000);
+        QCOMPARE(hub.totalDupWasted(), 2 * each20000 + each30000);
         const int three = hub.dupGroups[0].sizeBytes == 20000 ? 0 : 1;
         const int pair = 1 - three;
 
@@ -540,7 +555,7 @@ private slots:
         QCOMPARE(history.size(), 1);
         QCOMPARE(history[0].itemName, QStringLiteral("2 duplicate files"));
         QCOMPARE(history[0].type, QStringLiteral("duplicates"));
-        QCOMPARE(history[0].spaceFreed, 40000);
+        QCOMPARE(history[0].spaceFreed, 2 * each20000);
         QCOMPARE(history[0].path, QString());
 
         // Nothing deletable: no record, the message says why.
@@ -835,8 +850,10 @@ private slots:
             QJsonArray files;
             for (const DuplicateFile &f : g.files)
                 files.append(f.path);
+            QCOMPARE(g.allocatedBytes, allocationOf(g.files.first().path));
             expected.append(QJsonObject{{"hash", g.hash},
                                         {"sizeBytes", g.sizeBytes},
+                                        {"allocatedBytes", g.allocatedBytes},
                                         {"wastedBytes", g.wastedBytes()},
                                         {"files", files}});
         }

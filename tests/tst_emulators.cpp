@@ -57,34 +57,48 @@ class TestEmulators : public QObject {
 
     // The usual layout of one machine: two AVDs (one empty) with their .ini files, two system
     // images, and caches of which one is empty; where links can be made, an AVD that is a link
-    // to another folder, which is never listed. False when the link could not be made.
+    // to another folder, which is never listed. False when the link could not be made. The
+    // lengths lie blocks apart, so that the space each item takes orders them.
     [[nodiscard]] bool makeFixture() {
         writeFile(m_avd + "/Pixel_7.avd/config.ini", 300);
-        writeFile(m_avd + "/Pixel_7.avd/userdata-qemu.img", 2700);
+        writeFile(m_avd + "/Pixel_7.avd/userdata-qemu.img", 150000);
         writeFile(m_avd + "/Pixel_7.ini", 100);
         makeDir(m_avd + "/Empty.avd/snapshots");
         writeFile(m_root + "/elsewhere/big.img", 9999);
         const bool linked = !canMakeLinks() || makeLink(m_root + "/elsewhere", m_avd + "/Linked.avd");
-        writeFile(m_sdk + "/system-images/android-33/google_apis/x86_64/system.img", 5000);
-        writeFile(m_sdk + "/system-images/android-34/default/x86_64/system.img", 2000);
+        writeFile(m_sdk + "/system-images/android-33/google_apis/x86_64/system.img", 200000);
+        writeFile(m_sdk + "/system-images/android-34/default/x86_64/system.img", 100000);
         writeFile(m_sdk + "/system-images/readme.txt", 10);
-        writeFile(m_sdk + "/.temp/partial.zip", 100);
+        writeFile(m_sdk + "/.temp/partial.zip", 20000);
         makeDir(m_sdk + "/.downloadIntermediates");
         writeFile(m_profile + "/.android/cache/sdkbin-1_abc", 50);
-        writeFile(m_sdk + "/build-cache/entry/output", 700);
+        writeFile(m_sdk + "/build-cache/entry/output", 50000);
         return linked;
     }
 
+    // Largest first, each with the blocks its files hold (the AVD's .ini beside it is not its).
     QList<Row> fixtureRows() const {
-        return {
-            {"android-33", "System Image", 5000, native(m_sdk + "/system-images/android-33")},
-            {"Pixel_7.avd", "AVD", 3000, native(m_avd + "/Pixel_7.avd")},
-            {"android-34", "System Image", 2000, native(m_sdk + "/system-images/android-34")},
-            {"build-cache", "Cache", 700, native(m_sdk + "/build-cache")},
-            {".temp", "Cache", 100, native(m_sdk + "/.temp")},
-            {"cache", "Cache", 50, native(m_profile + "/.android/cache")},
+        QList<Row> rows{
+            {"android-33", "System Image", 0, native(m_sdk + "/system-images/android-33")},
+            {"Pixel_7.avd", "AVD", 0, native(m_avd + "/Pixel_7.avd")},
+            {"android-34", "System Image", 0, native(m_sdk + "/system-images/android-34")},
+            {"build-cache", "Cache", 0, native(m_sdk + "/build-cache")},
+            {".temp", "Cache", 0, native(m_sdk + "/.temp")},
+            {"cache", "Cache", 0, native(m_profile + "/.android/cache")},
             {"Empty.avd", "AVD", 0, native(m_avd + "/Empty.avd")},
         };
+        for (Row &row : rows)
+            row.size = bytesOnDisk(row.path);
+        return rows;
+    }
+
+    // The fixture's items other than the one at skip, added up.
+    qint64 fixtureTotal(qsizetype skip = -1) const {
+        qint64 total = 0;
+        const QList<Row> rows = fixtureRows();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            total += i == skip ? 0 : rows.at(i).size;
+        return total;
     }
 
     QList<EmulatorItem> scanned() { return EmulatorCleanerService().scan(); }
@@ -112,7 +126,12 @@ private slots:
 
     void scanListsItemsLargestFirst() {
         QVERIFY(makeFixture());
-        QCOMPARE(rowsOf(scanned()), fixtureRows());
+        const QList<Row> rows = fixtureRows();
+        // Every item but the empty one takes a different number of blocks: the order is by size.
+        for (qsizetype i = 1; i + 1 < rows.size(); ++i)
+            QVERIFY2(rows.at(i - 1).size > rows.at(i).size, qPrintable(rows.at(i).name));
+        QVERIFY(rows.at(5).size > 0);
+        QCOMPARE(rowsOf(scanned()), rows);
     }
 
     void nothingInstalledGivesNothing() { QVERIFY(scanned().isEmpty()); }
@@ -229,8 +248,9 @@ private slots:
         QVERIFY(hub.emulatorScanning);
         QCOMPARE(spy.count(), 1);
         QTRY_VERIFY(!hub.emulatorScanning);
-        QCOMPARE(rowsOf(hub.emulatorItems), fixtureRows());
-        QCOMPARE(hub.totalEmulatorSize(), 5000 + 3000 + 2000 + 700 + 100 + 50);
+        const QList<Row> rows = fixtureRows();
+        QCOMPARE(rowsOf(hub.emulatorItems), rows);
+        QCOMPARE(hub.totalEmulatorSize(), fixtureTotal());
         QVERIFY(hub.emulatorScanError.isEmpty());
 
         const EmulatorItem image = hub.emulatorItems.at(2);
@@ -240,15 +260,15 @@ private slots:
         QVERIFY(!QFileInfo::exists(image.path));
         for (const EmulatorItem &item : hub.emulatorItems)
             QVERIFY(item.path != image.path && !item.isDeleting);
-        QCOMPARE(hub.totalEmulatorSize(), 5000 + 3000 + 700 + 100 + 50);
+        QCOMPARE(hub.totalEmulatorSize(), fixtureTotal(2));
 
         const QList<CleanRecord> records = hub.todayRecords();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().itemName, QStringLiteral("android-34 (System Image)"));
         QCOMPARE(records.first().type, QStringLiteral("emulator"));
-        QCOMPARE(records.first().spaceFreed, 2000);
+        QCOMPARE(records.first().spaceFreed, rows.at(2).size);
         QCOMPARE(records.first().path, image.path);
-        QCOMPARE(hub.lifetimeSpaceFreed(), 2000);
+        QCOMPARE(hub.lifetimeSpaceFreed(), rows.at(2).size);
     }
 
     void hubKeepsItemWhoseDeleteFails() {

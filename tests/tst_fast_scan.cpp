@@ -54,24 +54,45 @@ class TestFastScan : public QObject {
     Q_OBJECT
 
     // The fixture the issue describes: a dozen catalogue locations, some empty, the Android
-    // Studio wildcard with near misses, and one shared location outside the catalogue.
+    // Studio wildcard with near misses, and one shared location outside the catalogue. The
+    // lengths lie blocks apart, so that the space each location takes orders them.
     void populate(ProfileFixture &f) {
-        writeFile(f.local + "/Pub/Cache/hosted/a.tar", 5000);
+        writeFile(f.local + "/Pub/Cache/hosted/a.tar", 100000);
         makeDir(f.profile + "/.gradle/caches/empty/deeper"); // only empty folders
-        writeFile(f.profile + "/.gradle/wrapper/dists/gradle.zip", 300);
-        writeFile(f.local + "/Google/AndroidStudio2023.3/caches/c", 2000);
-        writeFile(f.local + "/Google/AndroidStudio2024.1/caches/c", 2500);
+        writeFile(f.profile + "/.gradle/wrapper/dists/gradle.zip", 12000);
+        writeFile(f.local + "/Google/AndroidStudio2023.3/caches/c", 50000);
+        writeFile(f.local + "/Google/AndroidStudio2024.1/caches/c", 60000);
         writeFile(f.local + "/Google/androidstudio/c", 100);
         writeFile(f.local + "/Google/AndroidStudio.log", 50);
-        writeFile(f.temp + "/t.tmp", 700);
-        writeFile(f.profile + "/.cache/huggingface/hub/model.bin", 4000);
+        writeFile(f.temp + "/t.tmp", 20000);
+        writeFile(f.profile + "/.cache/huggingface/hub/model.bin", 80000);
         writeFile(f.profile + "/.cache/huggingface/config", 10);
-        writeFile(f.roaming + "/npm-cache/p", 1200);
+        writeFile(f.roaming + "/npm-cache/p", 40000);
         makeDir(f.local + "/Ollama");
         makeDir(f.roaming + "/Code/Cache");
         writeFile(f.profile + "/.dart_tool/x", 40);
-        writeFile(f.windows + "/Prefetch/A.pf", 60);
-        writeFile(f.profile + "/shared/stuff/s", 900);
+        writeFile(f.windows + "/Prefetch/A.pf", 8000);
+        writeFile(f.profile + "/shared/stuff/s", 30000);
+    }
+
+    // The populated locations a scan finds, largest first, each with what it takes on disk.
+    static QList<Found> populated(const ProfileFixture &f) {
+        QList<Found> rows{
+            {"Flutter Pub Cache", f.local + "/Pub/Cache", 0},
+            {"HuggingFace Models", f.profile + "/.cache/huggingface", 0},
+            {"HuggingFace Hub", f.profile + "/.cache/huggingface/hub", 0},
+            {"Android Studio Cache (AndroidStudio2024.1)", f.local + "/Google/AndroidStudio2024.1", 0},
+            {"Android Studio Cache (AndroidStudio2023.3)", f.local + "/Google/AndroidStudio2023.3", 0},
+            {"npm Cache", f.roaming + "/npm-cache", 0},
+            {"stuff", f.profile + "/shared/stuff", 0},
+            {"Windows Temp", f.temp, 0},
+            {"Gradle Wrapper", f.profile + "/.gradle/wrapper/dists", 0},
+            {"Prefetch Cache", f.windows + "/Prefetch", 0},
+            {".dart_tool folders", f.profile + "/.dart_tool", 0},
+        };
+        for (Found &row : rows)
+            row.size = bytesOnDisk(row.path);
+        return rows;
     }
 
 private slots:
@@ -102,20 +123,70 @@ private slots:
         }
 #else
         QCOMPARE(rows.size(), 31);
-        QCOMPARE(rows.at(30).path, QStringLiteral("C:\\$Recycle.Bin"));
+        QCOMPARE(rows.at(30).path, QString()); // no Windows bin here, and none relative to the working folder
 #endif
+    }
 
-        qunsetenv("TEMP");
-        qunsetenv("LOCALAPPDATA");
-        qunsetenv("USERPROFILE");
-        const QList<CatalogueEntry> bare = FastScanService::getCommonPaths();
-        QCOMPARE(bare.at(9).path, QString());            // Windows Temp names nothing
-        QCOMPARE(bare.at(0).path, native("/Pub/Cache")); // the suffix alone
+    // A location is never the suffix alone nor relative to the working folder: an unset or
+    // relative base leaves its rows out; off Windows the desktop folders stand in.
+    void catalogueBases_data() {
+        QTest::addColumn<QStringList>("settings"); // NAME=value ($H: a home folder), NAME alone unsets
+        QTest::addColumn<QStringList>("paths");    // rows Pub Cache, flutter, npm, Windows Temp, Prefetch
+        const QStringList windowsUnset{"USERPROFILE", "LOCALAPPDATA", "APPDATA", "TEMP", "SystemRoot"};
 #ifdef Q_OS_WIN
-        QCOMPARE(bare.at(1).path, QStringLiteral("C:\\Users\\Default\\flutter\\bin\\cache"));
+        QTest::newRow("all unset") << windowsUnset << QStringList{"", "", "", "", ""};
 #else
-        QCOMPARE(bare.at(1).path, QDir::homePath() + "/flutter/bin/cache");
+        QTest::newRow("only HOME") << windowsUnset + QStringList{"HOME=$H", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}
+                                   << QStringList{"$H/.cache/Pub/Cache", "$H/flutter/bin/cache",
+                                                  "$H/.config/npm-cache", "", ""};
+        QTest::newRow("XDG folders") << windowsUnset + QStringList{"HOME=$H", "XDG_CACHE_HOME=$H/c",
+                                                                   "XDG_CONFIG_HOME=$H/k"}
+                                     << QStringList{"$H/c/Pub/Cache", "$H/flutter/bin/cache", "$H/k/npm-cache", "",
+                                                    ""};
+        QTest::newRow("relative XDG folders ignored")
+            << windowsUnset + QStringList{"HOME=$H", "XDG_CACHE_HOME=c", "XDG_CONFIG_HOME=k"}
+            << QStringList{"$H/.cache/Pub/Cache", "$H/flutter/bin/cache", "$H/.config/npm-cache", "", ""};
+        QTest::newRow("no HOME either") << windowsUnset + QStringList{"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}
+                                        << QStringList{"", "", "", "", ""};
 #endif
+        QTest::newRow("relative values") << QStringList{"USERPROFILE=dev", "LOCALAPPDATA=L", "APPDATA=R", "TEMP=T",
+                                                        "SystemRoot=W"}
+                                         << QStringList{"", "", "", "", ""};
+    }
+    void catalogueBases() {
+        QFETCH(QStringList, settings);
+        QFETCH(QStringList, paths);
+        ProfileFixture f;
+        std::vector<std::unique_ptr<EnvGuard>> env;
+        for (QString setting : settings) {
+            setting.replace("$H", f.profile);
+            const qsizetype eq = setting.indexOf(u'=');
+            env.push_back(std::make_unique<EnvGuard>(setting.left(eq).toUtf8(),
+                                                     eq < 0 ? QByteArray() : setting.mid(eq + 1).toUtf8(), eq < 0));
+        }
+        const QList<CatalogueEntry> rows = FastScanService::getCommonPaths();
+        QStringList got;
+        for (int row : {0, 1, 24, 9, 12})
+            got << QDir::fromNativeSeparators(rows.at(row).path);
+        for (QString &p : paths)
+            p.replace("$H", f.profile);
+        QCOMPARE(got, paths);
+        // Nothing the scan finds then lies in the working folder or at the root.
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(f.root));
+#ifndef Q_OS_WIN
+        writeFile(f.root + "/C:\\$Recycle.Bin/S-1-5-21/letter.docx", 10);
+#endif
+        writeFile(f.root + "/Pub/Cache/x", 10);
+        FastScanService service;
+        QStringList found;
+        service.fastScan({}, [&](FastScanItem item) {
+            found << item.path;
+            return true;
+        });
+        QDir::setCurrent(before);
+        for (const QString &path : found)
+            QVERIFY2(QDir::isAbsolutePath(path) && !path.startsWith(QDir::toNativeSeparators(f.root + "/Pub")), qPrintable(path));
     }
 
     void findings() {
@@ -124,21 +195,13 @@ private slots:
         const QList<Found> found =
             scan({QStringLiteral("%LOCALAPPDATA%/Pub/Cache"), f.profile + "/shared/stuff",
                   QStringLiteral("%TEMP%/t.tmp"), QString()});
-        const QList<Found> expected{
-            {"Cache", f.local + "/Pub/Cache", 5000}, // the shared twin of the catalogue row
-            {"Flutter Pub Cache", f.local + "/Pub/Cache", 5000},
-            {"HuggingFace Models", f.profile + "/.cache/huggingface", 4010},
-            {"HuggingFace Hub", f.profile + "/.cache/huggingface/hub", 4000},
-            {"Android Studio Cache (AndroidStudio2024.1)", f.local + "/Google/AndroidStudio2024.1", 2500},
-            {"Android Studio Cache (AndroidStudio2023.3)", f.local + "/Google/AndroidStudio2023.3", 2000},
-            {"npm Cache", f.roaming + "/npm-cache", 1200},
-            {"stuff", f.profile + "/shared/stuff", 900},
-            {"Windows Temp", f.temp, 700},
-            {"Gradle Wrapper", f.profile + "/.gradle/wrapper/dists", 300},
-            {"Prefetch Cache", f.windows + "/Prefetch", 60},
-            {".dart_tool folders", f.profile + "/.dart_tool", 40},
-        };
+        QList<Found> expected = populated(f);
+        // The shared twin of the catalogue row.
+        expected.prepend({"Cache", f.local + "/Pub/Cache", expected.first().size});
         QCOMPARE(dump(largestFirst(found)), dump(expected));
+        // Every location takes a different number of blocks: the order above is by size alone.
+        for (qsizetype i = 2; i < expected.size(); ++i)
+            QVERIFY2(expected.at(i - 1).size > expected.at(i).size, qPrintable(expected.at(i).name));
         // Scan order: catalogue rows in order, then the shared locations.
         QCOMPARE(found.first().name, QStringLiteral("Flutter Pub Cache"));
         QCOMPARE(found.at(1).name, QStringLiteral(".dart_tool folders"));
@@ -226,25 +289,69 @@ private slots:
 
     void linkedCacheStaysCleanable() {
         ProfileFixture f;
-        writeFile(f.root + "/D/cache/blob", 800);
-        writeFile(f.root + "/D/cache/sub/blob2", 200);
-        QUENRA_LINK_OR_SKIP(f.root + "/D/cache", f.local + "/MovedCache");
+        writeFile(f.profile + "/D/cache/blob", 800);
+        writeFile(f.profile + "/D/cache/sub/blob2", 200);
+        QUENRA_LINK_OR_SKIP(f.profile + "/D/cache", f.local + "/MovedCache");
+        // A shared location is the folder it leads to, under the name it was shared with.
         const QList<Found> found = scan({QStringLiteral("%LOCALAPPDATA%/MovedCache")});
-        QCOMPARE(dump(found), dump({{"MovedCache", f.local + "/MovedCache", 1000}}));
+        const qint64 held = bytesOnDisk(f.profile + "/D/cache");
+        QVERIFY(held > 1000);
+        QCOMPARE(dump(found), dump({{"MovedCache", f.profile + "/D/cache", held}}));
         const FolderCleanResult result = FastScanService::cleanPath(f.local + "/MovedCache");
         QVERIFY(result.success);
-        QCOMPARE(result.bytesFreed, 1000);
+        QCOMPARE(result.bytesFreed, held);
         QVERIFY(QFileInfo(f.local + "/MovedCache").isSymLink());
-        QVERIFY(QDir(f.root + "/D/cache").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(QDir(f.profile + "/D/cache").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    void sharedLocationsJudgedWhereTheyLead_data() {
+        QTest::addColumn<QString>("link");     // made in the profile ($P), leading to target
+        QTest::addColumn<QString>("target");   // $R: the fixture root
+        QTest::addColumn<QString>("shared");
+        QTest::addColumn<QString>("found");    // the finding's path, empty for none
+        QTest::newRow("link out of the profile") << "data" << "$R/outside" << "%USERPROFILE%/data" << "";
+        QTest::newRow("link to a system folder") << "data" << "/etc" << "%USERPROFILE%/data" << "";
+        QTest::newRow("link on the way") << "mid" << "$R/outside" << "%USERPROFILE%/mid/sub" << "";
+        QTest::newRow("link to a protected folder") << "data" << "$P/Documents" << "%USERPROFILE%/data" << "";
+        QTest::newRow("link within the profile")
+            << "data" << "$P/.cache/tool" << "%USERPROFILE%/data" << "$P/.cache/tool";
+        QTest::newRow("link on the way, within") << "mid" << "$P/.cache" << "%USERPROFILE%/mid/tool"
+                                                 << "$P/.cache/tool";
+    }
+    void sharedLocationsJudgedWhereTheyLead() {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QString, shared);
+        QFETCH(QString, found);
+        ProfileFixture f;
+        const auto fill = [&f](QString text) { return text.replace("$R", f.root).replace("$P", f.profile); };
+        for (const char *file : {"/outside/thesis.tex", "/outside/sub/a", "/Users/dev/.cache/tool/a",
+                                 "/Users/dev/Documents/a"})
+            writeFile(f.root + QString::fromUtf8(file), 100);
+        QUENRA_LINK_OR_SKIP(fill(target), f.profile + u'/' + link);
+        FastScanService service;
+        QStringList paths;
+        const int refused = service.fastScan({shared}, [&paths](FastScanItem item) {
+            if (item.outside)
+                paths << QDir::fromNativeSeparators(item.path);
+            return true;
+        });
+        QCOMPARE(paths, found.isEmpty() ? QStringList() : QStringList{fill(found)});
+        QCOMPARE(refused, found.isEmpty() ? 1 : 0);
     }
 
     void quickSizeStopsAboveTenGiB() {
         ProfileFixture f;
-        const qint64 gib = 1LL << 30;
+        // A little under a gibibyte each, so that ten files and their bookkeeping blocks stay
+        // under the cap and eleven do not.
+        const qint64 part = (1LL << 30) - (1LL << 20);
         for (int i = 0; i < 12; ++i)
-            QVERIFY(writeSparse(f.root + QStringLiteral("/big/part%1").arg(i), gib));
+            if (!writeReserved(f.root + QStringLiteral("/big/part%1").arg(i), part))
+                QSKIP("this file system reserves no blocks without writing them");
         FastScanService service;
-        QCOMPARE(service._quickSize(f.root + "/big"), 11 * gib);
+        // Eleven of the twelve files, each with perhaps a few blocks of bookkeeping.
+        const qint64 size = service._quickSize(f.root + "/big");
+        QVERIFY2(size >= 11 * part && size < 12 * part, qPrintable(QString::number(size)));
         service.cancel();
         QCOMPARE(service._quickSize(f.root + "/big"), 0);
     }
@@ -257,9 +364,12 @@ private slots:
         writeFile(dir + "/sub/deeper/c", 300);
         writeFile(f.root + "/outside/keep", 500);
         QUENRA_LINK_OR_SKIP(f.root + "/outside/keep", dir + "/link");
+        const qint64 held = bytesOnDisk(dir);
+        QCOMPARE(held, bytesOnDisk(dir + "/a") + bytesOnDisk(dir + "/sub")); // not the link's target
+        QVERIFY(held > 600);
         FolderCleanResult result = FastScanService::cleanPath(dir);
         QVERIFY(result.success);
-        QCOMPARE(result.bytesFreed, 600);
+        QCOMPARE(result.bytesFreed, held);
         QVERIFY(QFileInfo(dir).isDir());
         QVERIFY(QFileInfo(dir + "/link").isSymLink()); // links stay where they are
         QVERIFY(QFile::exists(f.root + "/outside/keep"));
@@ -282,11 +392,13 @@ private slots:
         writeFile(dir + "/locked/held", 4000);
         writeFile(dir + "/locked/free2", 30);
         writeFile(dir + "/free3", 7);
+        const qint64 freed = bytesOnDisk(dir) - bytesOnDisk(dir + "/locked/held");
+        QVERIFY(freed > 1037);
         if (!f.lock(dir + "/locked/held"))
             QSKIP("chattr +i is not available here");
         const FolderCleanResult result = FastScanService::cleanPath(dir);
         QVERIFY(result.success);
-        QCOMPARE(result.bytesFreed, 1037);
+        QCOMPARE(result.bytesFreed, freed);
         QCOMPARE(result.failures.size(), 1);
         QVERIFY(QFile::exists(dir + "/locked/held"));
         QVERIFY(!QFile::exists(dir + "/free1") && !QFile::exists(dir + "/locked/free2"));
@@ -378,6 +490,43 @@ private slots:
         QCOMPARE(refused, ignored);
     }
 
+    // An id or a name selects catalogue rows; a shared location with the same last folder name
+    // is chosen only by its whole path.
+    void cliCleanNamesOutsideLocationsByPathOnly_data() {
+        QTest::addColumn<QStringList>("words"); // $P: the shared folder's full path
+        QTest::addColumn<bool>("catalogueGoes");
+        QTest::addColumn<bool>("sharedGoes");
+        QTest::newRow("id") << QStringList{"npm-cache"} << true << false;
+        QTest::newRow("name") << QStringList{"npm Cache"} << true << false;
+        QTest::newRow("relative path to it") << QStringList{"./npm-cache"} << false << false;
+        QTest::newRow("full path") << QStringList{"$P"} << false << true;
+    }
+    void cliCleanNamesOutsideLocationsByPathOnly() {
+        QFETCH(QStringList, words);
+        QFETCH(bool, catalogueGoes);
+        QFETCH(bool, sharedGoes);
+        ProfileFixture f;
+        writeFile(f.roaming + "/npm-cache/p", 1200);
+        const QString shared = f.profile + "/code/app/npm-cache";
+        writeFile(shared + "/module.js", 300);
+        DatabaseService db;
+        QCOMPARE(db.init(f.roaming + "/DalmoraCleaner"), QString());
+        db.setCommunityPaths({QStringLiteral("%USERPROFILE%/code/app/npm-cache")});
+        db.flush();
+        for (QString &w : words)
+            w.replace("$P", QDir::toNativeSeparators(shared));
+
+        QProcess cli;
+        // From inside the shared folder's parent: a bare name is never read as a path there.
+        cli.setWorkingDirectory(f.profile + "/code/app");
+        cli.start(qEnvironmentVariable("QUENRA_CLI"), QStringList{"clean", "fast-scan"} + words + QStringList{"--yes"});
+        QVERIFY(cli.waitForFinished(60000));
+        const QByteArray out = cli.readAllStandardOutput() + cli.readAllStandardError();
+        QVERIFY2(!QFile::exists(f.roaming + "/npm-cache/p") == catalogueGoes, out.constData());
+        QVERIFY2(!QFile::exists(shared + "/module.js") == sharedGoes, out.constData());
+        QCOMPARE(cli.exitCode(), catalogueGoes || sharedGoes ? 0 : 2);
+    }
+
     void cliFastScan() {
         ProfileFixture f;
         populate(f);
@@ -408,20 +557,16 @@ private slots:
             rows << toQString(row["name"]) + u'|' + toQString(row["category"]) + u'|' +
                         toQString(row["safety"]) + u'|' + QString::number(row["sizeBytes"].get<qint64>());
         }
-        QStringList expected{"Flutter Pub Cache|flutter|safe|5000",
-                             "HuggingFace Models|ai_models|caution|4010",
-                             "HuggingFace Hub|ai_models|caution|4000",
-                             "Android Studio Cache (AndroidStudio2024.1)|android|caution|2500",
-                             "Android Studio Cache (AndroidStudio2023.3)|android|caution|2000",
-                             "npm Cache|cache|safe|1200",
-                             "stuff|community|caution|900",
-                             "Windows Temp|cache|safe|700",
-                             "Gradle Wrapper|android|caution|300",
-                             "Prefetch Cache|cache|caution|60",
-                             ".dart_tool folders|flutter|safe|40"};
+        const QStringList kinds{"flutter|safe", "ai_models|caution", "ai_models|caution", "android|caution",
+                                "android|caution",  "cache|safe",        "community|caution", "cache|safe",
+                                "android|caution",  "cache|caution",     "flutter|safe"};
+        QStringList expected;
+        const QList<Found> locations = populated(f);
+        for (qsizetype i = 0; i < locations.size(); ++i)
 #ifdef Q_OS_WIN
-        expected.removeAll(QStringLiteral("Prefetch Cache|cache|caution|60"));
+            if (locations.at(i).name != QLatin1String("Prefetch Cache"))
 #endif
+                expected << locations.at(i).name + u'|' + kinds.at(i) + u'|' + QString::number(locations.at(i).size);
         QCOMPARE(rows, expected);
         QVERIFY(doc[6]["desc"] == "Community-discovered path");
 

@@ -97,9 +97,10 @@ class TestFastScanHub : public QObject {
 private slots:
     void scanGrowsThenSortsAndClearsTheFilter() {
         Setup s(false);
+        // Sizes several blocks apart, so that what they occupy sorts them as their lengths do.
         writeFile(s.f.local + "/Pub/Cache/a", 100);
-        writeFile(s.f.profile + "/.gradle/caches/b", 3000);
-        writeFile(s.f.roaming + "/npm-cache/c", 2000);
+        writeFile(s.f.profile + "/.gradle/caches/b", 30000);
+        writeFile(s.f.roaming + "/npm-cache/c", 20000);
         s.hub->fastScanFilter = QStringLiteral("android");
         QList<ScanState> states;
         QList<qsizetype> counts;
@@ -163,7 +164,7 @@ private slots:
         QStringList shared;
         for (int i = 0; i < 75; ++i) {
             const QString dir = s.f.profile + QStringLiteral("/caches/c%1").arg(i, 2, 10, QLatin1Char('0'));
-            writeFile(dir + "/blob", 1000 + i);
+            writeFile(dir + "/blob", 1000 + i * 4096); // a block more than the one before
             shared << dir;
         }
         s.db.setCommunityPaths(shared);
@@ -185,7 +186,7 @@ private slots:
         QCOMPARE(perRequest, (QList<int>{30, 30, 15}));
         // The shared form keeps the system's separators after the placeholder.
         QVERIFY(userPrompt(chats.first())
-                    .contains(QDir::toNativeSeparators("- %USERPROFILE%/caches/c74 (c74, 0.0 MB)")));
+                    .contains(QDir::toNativeSeparators("- %USERPROFILE%/caches/c74 (c74, 0.3 MB)")));
         QCOMPARE(s.hub->aiMessage, QStringLiteral("AI analyzed 75 items and assigned safety levels."));
         // Nothing above 1 MiB: nothing shared.
         QVERIFY(s.requestsTo("/api/paths").isEmpty());
@@ -194,7 +195,8 @@ private slots:
         // text, no safer than "caution", is kept as it came.
         for (const FastScanItem &item : s.hub->fastScanItems) {
             QCOMPARE(item.safety,
-                     item.path == capitalised ? QStringLiteral("Safe") : QStringLiteral("caution"));
+                     QDir::fromNativeSeparators(item.path) == capitalised ? QStringLiteral("Safe")
+                                                                          : QStringLiteral("caution"));
             QCOMPARE(item.info.value_or(QString()), QString::fromUtf8("آمن للحذف"));
         }
         s.hub->selectAllSafeFastScan();
@@ -258,10 +260,10 @@ private slots:
         QFETCH(QString, rating);
         QFETCH(QStringList, expected);
         Setup s;
-        writeFile(s.f.local + "/Pub/Cache/a", 4000);
-        writeFile(s.f.profile + "/.gradle/wrapper/dists/b", 3000);
-        writeFile(s.f.local + "/Mozilla/Firefox/Profiles/c", 2000);
-        writeFile(s.f.profile + "/.cache/tool/d", 1000);
+        writeFile(s.f.local + "/Pub/Cache/a", 40000);
+        writeFile(s.f.profile + "/.gradle/wrapper/dists/b", 30000);
+        writeFile(s.f.local + "/Mozilla/Firefox/Profiles/c", 20000);
+        writeFile(s.f.profile + "/.cache/tool/d", 10000);
         s.db.setCommunityPaths({QStringLiteral("%USERPROFILE%/.cache/tool")});
         s.server->setHandler([&rating](const HttpRequest &r) {
             return r.target == "/api/paths" ? HttpResponse{201, {}} : rateAll(r, {}, rating);
@@ -312,6 +314,9 @@ private slots:
         writeFile(s.f.roaming + "/npm-cache/x", 2000);      // emptied before the clean
         writeFile(s.f.profile + "/.gradle/caches/y", 1500); // removed before the clean
         writeFile(s.f.local + "/pip/cache/z", 100);         // "safe" but not selected
+        const qint64 free = bytesOnDisk(s.f.local + "/Pub/Cache/free");
+        const qint64 held = bytesOnDisk(s.f.local + "/Pub/Cache/held/locked");
+        QVERIFY(free > 3000 && held > 9000);
         s.scan();
         QCOMPARE(s.hub->fastScanItems.size(), 4);
         const bool locked = s.f.lock(s.f.local + "/Pub/Cache/held/locked");
@@ -336,17 +341,17 @@ private slots:
         }
         // Only freed bytes are recorded: not the folder emptied before, not the vanished one.
         QCOMPARE(recorded.size(), 1);
-        QCOMPARE(recorded.value(QDir::toNativeSeparators(s.f.local + "/Pub/Cache")), locked ? 3000 : 12000);
-        QCOMPARE(s.db.getLifetimeSpaceFreed(), locked ? 3000 : 12000);
+        QCOMPARE(recorded.value(QDir::toNativeSeparators(s.f.local + "/Pub/Cache")), locked ? free : free + held);
+        QCOMPARE(s.db.getLifetimeSpaceFreed(), locked ? free : free + held);
         for (const FastScanItem &item : s.hub->fastScanItems) {
             QVERIFY(!item.isCleaning);
-            const bool held = locked && item.path == QDir::toNativeSeparators(s.f.local + "/Pub/Cache");
-            if (item.path == QDir::toNativeSeparators(s.f.profile + "/.gradle/caches") || held) {
+            const bool left = locked && item.path == QDir::toNativeSeparators(s.f.local + "/Pub/Cache");
+            if (item.path == QDir::toNativeSeparators(s.f.profile + "/.gradle/caches") || left) {
                 // Not done: the reason is on the finding and it stays chosen for another try.
                 QCOMPARE(item.isCleaned, std::optional<bool>(false));
                 QVERIFY(!item.cleanFailure.isEmpty());
                 QVERIFY(item.isSelected);
-                QCOMPARE(item.sizeBytes, held ? 9000 : 0); // what is left, measured again
+                QCOMPARE(item.sizeBytes, left ? held : 0); // what is left, measured again
             } else if (item.isCleaned == true) {
                 QVERIFY(!item.isSelected); // done: out of the selection
                 QCOMPARE(item.sizeBytes, 0);
@@ -384,10 +389,13 @@ private slots:
     void suggestionsAreAddedOnceAndCapped() {
         Setup s;
         writeFile(s.f.local + "/Pub/Cache/a", 100);
-        writeFile(s.f.profile + "/.cache/extra/e", 2000);
-        const qint64 gib = 1LL << 30;
+        writeFile(s.f.profile + "/.cache/extra/e", 20000);
+        // A little under a gibibyte each, so that five files and their bookkeeping blocks stay
+        // under the cap and six do not.
+        const qint64 part = (1LL << 30) - (1LL << 20);
         for (int i = 0; i < 7; ++i)
-            QVERIFY(writeSparse(s.f.profile + QStringLiteral("/.cache/huge/p%1").arg(i), gib));
+            if (!writeReserved(s.f.profile + QStringLiteral("/.cache/huge/p%1").arg(i), part))
+                QSKIP("this file system reserves no blocks without writing them");
         s.server->setHandler(backendAndAi(
             QStringLiteral("Summary.\n```json\n[{\"path\": \"%USERPROFILE%/.cache/extra\", \"name\": "
                            "\"Extra\", \"category\": \"tools\", \"desc\": \"d\", \"safety\": \"safe\"},"
@@ -402,14 +410,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s.hub->aiBusy, 20000);
         QCOMPARE(spy.count(), 2); // busy, then done: not once per suggestion
         QCOMPARE(names(s.hub->fastScanItems), (QStringList{"Huge (AI)", "Extra (AI)", "Flutter Pub Cache"}));
-        QCOMPARE(s.hub->fastScanItems.at(0).sizeBytes, 6 * gib); // stopped above 5 GiB
+        // Stopped above 5 GiB: six of the seven files, each with perhaps a few blocks of
+        // bookkeeping.
+        const qint64 huge = s.hub->fastScanItems.at(0).sizeBytes;
+        QVERIFY2(huge >= 6 * part && huge < 7 * part, qPrintable(QString::number(huge)));
         const FastScanItem &extra = s.hub->fastScanItems.at(1);
         // As the suggestion spelled it after the placeholder.
         QCOMPARE(QDir::fromNativeSeparators(extra.path), s.f.profile + "/.cache/extra");
         QCOMPARE(extra.category, QStringLiteral("tools"));
         QCOMPARE(extra.safety, QStringLiteral("caution"));
         QCOMPARE(extra.desc, QStringLiteral("d"));
-        QCOMPARE(extra.sizeBytes, 2000);
+        QCOMPARE(extra.sizeBytes, bytesOnDisk(s.f.profile + "/.cache/extra"));
         QVERIFY(s.hub->aiMessage.startsWith(QStringLiteral("Summary.\n```json")));
 
         // With no findings only the number of suggestions is reported.
@@ -434,8 +445,11 @@ private slots:
                 return r.method == "GET" ? HttpResponse{downloadStatus, downloadBody} : HttpResponse{201, {}};
             return rateAll(r);
         });
-        QVERIFY(writeSparse(s.f.local + "/Pub/Cache/big", 1048577));
-        QVERIFY(writeSparse(s.f.roaming + "/npm-cache/exact", 1048576));
+        // Only findings above 1 MiB on disk are shared.
+        writeFile(s.f.local + "/Pub/Cache/big", 1048577);
+        writeFile(s.f.roaming + "/npm-cache/exact", 1048576);
+        QVERIFY(bytesOnDisk(s.f.local + "/Pub/Cache") > 1048576);
+        QCOMPARE(bytesOnDisk(s.f.roaming + "/npm-cache"), 1048576);
 
         QSignalSpy spy(s.hub.get(), &AppProvider::changed);
         s.hub->downloadCommunityPaths();

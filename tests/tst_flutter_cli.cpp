@@ -76,6 +76,7 @@ private slots:
         for (const Json &item : doc) {
             const QString path = toQString(item["path"]);
             QCOMPARE(item["size"].get<qint64>(), sizes.value(path, -1));
+            QCOMPARE(item["allocatedBytes"].get<qint64>(), bytesOnDisk(path));
             QCOMPARE(item["isDirectory"].get<bool>(), QFileInfo(path).isDir());
             QCOMPARE(toQString(item["name"]), QFileInfo(path).fileName());
             QVERIFY(item["size"].get<qint64>() <= previous);

@@ -195,6 +195,8 @@ private slots:
         const QString dir = base() + QStringLiteral("/tree/") + folder;
         writeFile(dir + QStringLiteral("/pubspec.yaml"), kFlutterPubspec);
         writeFile(dir + QStringLiteral("/build/out"), 77);
+        const qint64 held = bytesOnDisk(dir + QStringLiteral("/build"));
+        QVERIFY(held > 77);
         scan(base() + QStringLiteral("/tree"));
         QCOMPARE(hub().projects.size(), 1);
         const FlutterProject project = hub().projects.first();
@@ -206,7 +208,7 @@ private slots:
         QCOMPARE(hub().cleanedProjects.value(project.path, true), false);
         QVERIFY2(hub().projectCleanOutput.value(project.path).startsWith(outputStart),
                  qPrintable(hub().projectCleanOutput.value(project.path)));
-        QCOMPARE(hub().projects.first().buildSize, 77);
+        QCOMPARE(hub().projects.first().buildSize, held);
         QCOMPARE(hub().lifetimeSpaceFreed(), 0);
         QCOMPARE(readDataFile(*m_db)["cleanHistory"].size(), size_t(0));
     }
@@ -229,14 +231,17 @@ private slots:
 
     void cleanAllRunsOneAtATimeAndGoesOnAfterAFailure() {
         const QString tree = base() + QStringLiteral("/tree");
-        const QList<std::pair<QString, qint64>> layout{{QStringLiteral("p1"), 100},
-                                                       {QStringLiteral("bad"), 200},
-                                                       {QStringLiteral("p3"), 300},
+        // Sizes blocks apart, so that the sums tell which projects were cleaned.
+        const QList<std::pair<QString, qint64>> layout{{QStringLiteral("p1"), 10000},
+                                                       {QStringLiteral("bad"), 50000},
+                                                       {QStringLiteral("p3"), 90000},
                                                        {QStringLiteral("empty"), 0}};
+        QHash<QString, qint64> held;
         for (const auto &[name, size] : layout) {
             writeFile(tree + QLatin1Char('/') + name + QStringLiteral("/pubspec.yaml"), kFlutterPubspec);
             if (size > 0)
                 writeFile(tree + QLatin1Char('/') + name + QStringLiteral("/build/out"), size);
+            held.insert(name, bytesOnDisk(tree + QLatin1Char('/') + name + QStringLiteral("/build")));
         }
         // Made just now, these would count as active; with no active window none is passed by.
         m_db->setSetting(QStringLiteral("activeProjectDays"), QStringLiteral("0"));
@@ -260,8 +265,8 @@ private slots:
         const QHash<QString, bool> expectedOutcome{
             {QStringLiteral("p1"), true}, {QStringLiteral("bad"), false}, {QStringLiteral("p3"), true}};
         QCOMPARE(outcome, expectedOutcome);
-        QCOMPARE(hub().lifetimeSpaceFreed(), 400);
-        QCOMPARE(hub().totalReclaimable(), 200);
+        QCOMPARE(hub().lifetimeSpaceFreed(), held.value("p1") + held.value("p3"));
+        QCOMPARE(hub().totalReclaimable(), held.value("bad"));
         QCOMPARE(readDataFile(*m_db)["cleanHistory"].size(), size_t(2));
     }
 

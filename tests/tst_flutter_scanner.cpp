@@ -133,6 +133,7 @@ private slots:
             order << item.size;
             QVERIFY2(sizes.contains(item.path), qPrintable(item.path));
             QCOMPARE(item.size, sizes.value(item.path));
+            QCOMPARE(item.allocatedBytes, bytesOnDisk(item.path)); // the link inside adds nothing
             QCOMPARE(item.name, QFileInfo(item.path).fileName());
             QCOMPARE(item.isDirectory, item.name.startsWith(QLatin1String("dir")));
         }
@@ -166,6 +167,14 @@ private slots:
         for (const StorageItem &child : top.value(QStringLiteral("media")).children)
             media << child.name + u'=' + QString::number(child.size) + (child.isDirectory ? u'/' : u' ');
         QCOMPARE(media, (QStringList{QStringLiteral("movie.mkv=3000 "), QStringLiteral("shows=1500/")}));
+        // Beside the lengths, the bytes on disk: of a file, of a folder below, and their sum.
+        const QString mediaPath = root + QStringLiteral("/media");
+        QCOMPARE(top.value(QStringLiteral("media")).allocatedBytes, bytesOnDisk(mediaPath));
+        QCOMPARE(top.value(QStringLiteral("media")).children.at(0).allocatedBytes,
+                 bytesOnDisk(mediaPath + QStringLiteral("/movie.mkv")));
+        QCOMPARE(top.value(QStringLiteral("media")).children.at(1).allocatedBytes,
+                 bytesOnDisk(mediaPath + QStringLiteral("/shows")));
+        QVERIFY(top.value(QStringLiteral("media")).allocatedBytes > 4500);
         QVERIFY(top.value(QStringLiteral("media")).children.at(1).children.isEmpty());
         QVERIFY(top.value(QStringLiteral("note.txt")).children.isEmpty());
 
@@ -193,7 +202,7 @@ private slots:
         const QHash<QString, std::pair<qint64, bool>> expected{
             {QStringLiteral("empty1"), {0, true}},
             {QStringLiteral("empty2"), {0, true}},
-            {QStringLiteral("file-link"), {4321, false}}, // the size of what it points to
+            {QStringLiteral("file-link"), {0, false}},    // a link adds nothing
             {QStringLiteral("folder-link"), {0, false}},  // never walked
         };
         QCOMPARE(got, expected);

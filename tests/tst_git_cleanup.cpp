@@ -160,6 +160,8 @@ private slots:
         writeFile(repo + "/gc-out", out);
         writeFile(repo + "/gc-err", err);
         writeFile(repo + "/gc-exit", QByteArray::number(exitCode));
+        const qint64 kept = bytesOnDisk(repo + "/.git/objects/pack/p");
+        QVERIFY(kept > 1234);
         useFakeGit();
 
         const GcResult result = GitCleanupService().runGc(repo, aggressive);
@@ -167,7 +169,7 @@ private slots:
         QCOMPARE(result.success, success);
         QCOMPARE(result.output, output);
         // Measured after the run, whatever git answered.
-        QCOMPARE(result.sizeAfter, 1234);
+        QCOMPARE(result.sizeAfter, kept);
         QVERIFY(!QFile::exists(repo + "/pwned"));
     }
 
@@ -214,7 +216,11 @@ private slots:
         QSignalSpy changed(&hub, &AppProvider::changed);
         firstScan(hub, root.path());
         QCOMPARE(scanned(hub.gitRepos), expected);
-        QCOMPARE(hub.totalGitSize(), 23 + 1000 + 77 + 50 + 31);
+        qint64 total = 0;
+        for (const ExpectedRepo &repo : expected)
+            total += repo.sizeBytes;
+        QVERIFY(total > 23 + 1000 + 77 + 50 + 31); // every file holds whole blocks
+        QCOMPARE(hub.totalGitSize(), total);
         // scanning, one per repository, done
         QCOMPARE(changed.count(), 2 + expected.size());
 
@@ -271,6 +277,9 @@ private slots:
         writeFile(root.filePath("bad/gc-exit"), QByteArray("128"));
         writeFile(root.filePath("bad/gc-err"), QByteArray("fatal: bad object\n"));
         writeFile(root.filePath("same/.git/pack"), 700);
+        const qint64 dropped = bytesOnDisk(root.filePath("good/.git/drop"));
+        const qint64 badPack = bytesOnDisk(root.filePath("bad/.git/pack"));
+        QVERIFY(dropped >= 40000 && badPack > 500);
         useFakeGit();
         HubUnderTest t;
         AppProvider &hub = t.hub;
@@ -289,13 +298,13 @@ private slots:
         for (const GitRepo &r : hub.gitRepos)
             bad = r.name == "bad" ? &r : bad;
         QCOMPARE(*bad->gcOutput, QString("fatal: bad object"));
-        QCOMPARE(*bad->sizeAfter, 500);
+        QCOMPARE(*bad->sizeAfter, badPack);
 
         // Only the saving run is recorded, with the difference.
         QList<CleanRecord> history = t.db.getCleanHistory();
         QCOMPARE(history.size(), 1);
         QCOMPARE(history[0].itemName, QString("good (git gc)"));
-        QCOMPARE(history[0].spaceFreed, 40000);
+        QCOMPARE(history[0].spaceFreed, dropped);
 
         // A second round tries only the failed one.
         QFile::remove(qEnvironmentVariable("FAKE_GIT_LOG"));

@@ -92,7 +92,8 @@ private slots:
         if (parsed) {
             QCOMPARE(parsed->name, QString("blog"));
             QCOMPARE(parsed->path, QDir::toNativeSeparators(project));
-            QCOMPARE(parsed->bootstrapCacheSize, 42);
+            QCOMPARE(parsed->bootstrapCacheSize, bytesOnDisk(project + "/bootstrap/cache"));
+            QVERIFY(parsed->bootstrapCacheSize > 42);
             QCOMPARE(parsed->vendorSize + parsed->nodeModulesSize + parsed->storageCacheSize, 0);
         }
     }
@@ -116,11 +117,13 @@ private slots:
         writeFile(cache + "/b", 20);
         writeFile(cache + "/data/.gitignore", 5); // deeper down: goes with its folder
         writeFile(cache + "/data/x/y", 1000);
+        const qint64 freed = bytesOnDisk(cache) - bytesOnDisk(cache + "/.gitignore");
+        QVERIFY(freed > 1125);
         const LaravelCleanResult result =
             LaravelScannerService::cleanFolder(root.filePath("shop"), "storage_cache");
         QVERIFY(result.success);
         QCOMPARE(result.text, QString("Deleted 3 items."));
-        QCOMPARE(result.bytesRemoved, 1125);
+        QCOMPARE(result.bytesRemoved, freed);
         QCOMPARE(entriesOf(cache), QStringList{".gitignore"});
         QCOMPARE(readAll(cache + "/.gitignore"), QByteArray("*\n!.gitignore\n"));
     }
@@ -155,9 +158,11 @@ private slots:
         writeFile(project + "/bootstrap/cache/config.php", 10);
         QUENRA_LINK_OR_SKIP(outside, project + "/bootstrap/cache/linked");
         QUENRA_LINK_OR_SKIP(outside + "/precious", project + "/bootstrap/cache/file-link");
+        const qint64 own = bytesOnDisk(project + "/bootstrap/cache/config.php");
+        QVERIFY(own > 10);
         LaravelCleanResult result = LaravelScannerService::cleanFolder(project, "bootstrap_cache");
         QCOMPARE(result.text, QString("Deleted 1 items."));
-        QCOMPARE(result.bytesRemoved, 10);
+        QCOMPARE(result.bytesRemoved, own);
         QCOMPARE(entriesOf(project + "/bootstrap/cache"), (QStringList{"file-link", "linked"}));
 
         // The folder itself, or a step on the way to it, being a link is refused.
@@ -186,6 +191,8 @@ private slots:
         writeFile(vendor + "/a.php", 30);
         writeFile(vendor + "/pkg/src/b.php", 40);
         writeFile(vendor + "/pkg/src/locked.php", 50);
+        const qint64 going = bytesOnDisk(vendor + "/a.php") + bytesOnDisk(vendor + "/pkg/src/b.php");
+        QVERIFY(going > 70);
         const test::UndeletableFile lock(vendor + "/pkg/src/locked.php");
         if (!lock.ok())
             QSKIP(test::UndeletableFile::whyNot());
@@ -193,7 +200,7 @@ private slots:
         QVERIFY(result.success);
         QCOMPARE(result.text, QString("Deleted 1 items. 1 skipped."));
         // What went is counted, what stayed is not.
-        QCOMPARE(result.bytesRemoved, 70);
+        QCOMPARE(result.bytesRemoved, going);
         QCOMPARE(entriesOf(vendor), QStringList{"pkg"});
     }
 
@@ -201,13 +208,15 @@ private slots:
         QTemporaryDir root;
         writeFile(root.filePath("p/vendor/autoload.php"), 64);
         writeFile(root.filePath("p/vendor/composer/ClassLoader.php"), 36);
+        const qint64 freed = bytesOnDisk(root.filePath("p/vendor"));
+        QVERIFY(freed > 100);
         const LaravelCleanResult result = LaravelScannerService::cleanAll(root.filePath("p"));
         QVERIFY(result.success);
         QCOMPARE(result.text, QString("vendor: \u2713 Deleted 2 items.\n"
                                       "node_modules: \u2713 Already clean (folder not found).\n"
                                       "storage/framework/cache: \u2713 Already clean (folder not found).\n"
                                       "bootstrap/cache: \u2713 Already clean (folder not found)."));
-        QCOMPARE(result.bytesRemoved, 100);
+        QCOMPARE(result.bytesRemoved, freed);
         QVERIFY(QFileInfo(root.filePath("p/vendor")).isDir());
     }
 
@@ -243,6 +252,8 @@ private slots:
         // Part of the cache went after the scan: only what is still there is freed and recorded.
         QVERIFY(QFile::remove(root.filePath("sites/shop/storage/framework/cache/data/aa/bb")));
         writeFile(root.filePath("sites/shop/storage/framework/cache/fresh"), 9);
+        const qint64 fresh = bytesOnDisk(root.filePath("sites/shop/storage/framework/cache/fresh"));
+        QVERIFY(fresh > 9);
 
         bool finished = false;
         const QString key = shop.path + "|storage/framework/cache";
@@ -256,7 +267,7 @@ private slots:
         QCOMPARE(history.size(), 1);
         QCOMPARE(history[0].itemName, QString("shop/storage/framework/cache"));
         QCOMPARE(history[0].type, QString("laravel"));
-        QCOMPARE(history[0].spaceFreed, 9);
+        QCOMPARE(history[0].spaceFreed, fresh);
         QCOMPARE(history[0].path, shop.path + "/storage/framework/cache");
         QCOMPARE(entriesOf(root.filePath("sites/shop/storage/framework/cache")), QStringList{".gitignore"});
 
@@ -274,7 +285,7 @@ private slots:
         // The link in vendor stays and counts for nothing; the cache was emptied before.
         QCOMPARE(all.spaceFreed, shop.vendorSize + shop.nodeModulesSize + shop.bootstrapCacheSize);
         QCOMPARE(all.path, shop.path);
-        QCOMPARE(hub.lifetimeSpaceFreed(), 9 + all.spaceFreed);
+        QCOMPARE(hub.lifetimeSpaceFreed(), fresh + all.spaceFreed);
         // The sizes are measured again: only what stayed (the link, .gitignore files) counts.
         LaravelProject now = shop;
         LaravelScannerService::measure(now);

@@ -369,7 +369,10 @@ private slots:
         Hub fx;
         DatabaseService &db = fx.db;
         AppProvider &hub = fx.hub;
-        sparseFile(dir.filePath("a.zip"), 3 * kMiB);
+        // Written, not sparse: its deletion frees its blocks.
+        test::writeFile(dir.filePath("a.zip"), 3 * kMiB);
+        const qint64 freed = test::bytesOnDisk(dir.filePath("a.zip"));
+        QVERIFY(freed >= 3 * kMiB);
         sparseFile(dir.filePath("b/c.iso"), 2 * kMiB);
         sparseFile(dir.filePath("tiny"), kMiB - 1);
 
@@ -389,9 +392,9 @@ private slots:
         QCOMPARE(history.size(), 1);
         QCOMPARE(history.first().itemName, QStringLiteral("a.zip"));
         QCOMPARE(history.first().type, QStringLiteral("large_file"));
-        QCOMPARE(history.first().spaceFreed, 3 * kMiB);
+        QCOMPARE(history.first().spaceFreed, freed);
         QCOMPARE(history.first().path, first.path);
-        QCOMPARE(hub.lifetimeSpaceFreed(), 3 * kMiB);
+        QCOMPARE(hub.lifetimeSpaceFreed(), freed);
 
         // Already removed outside: false, the list and the history stay as they are.
         const LargeFileItem second = hub.largeFiles.first();

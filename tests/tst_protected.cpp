@@ -55,6 +55,29 @@ private slots:
         QCOMPARE(!fs::outsidePathFault(path).isEmpty(), faulty);
     }
 
+    void printableText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("keepLineBreaks");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain name untouched") << QString::fromUtf8("C:\\Users\\anna\\Bilder – 2024") << false
+                                              << QString::fromUtf8("C:\\Users\\anna\\Bilder – 2024");
+        QTest::newRow("newline forges no line") << "x\nwould delete  9.9 GB  System32" << false
+                                                << "x\\nwould delete  9.9 GB  System32";
+        QTest::newRow("terminal escape") << "a\x1b[2Jb\x07" << false << "a\\x1b[2Jb\\x07";
+        QTest::newRow("tab, return, NUL, DEL") << QString("t\tr\rz") + QChar(0) + "d\x7f" << false
+                                               << "t\\tr\\rz\\x00d\\x7f";
+        QTest::newRow("C1 control") << QString("a") + QChar(0x9b) + "31m" << false << "a\\x9b31m";
+        QTest::newRow("bidirectional override") << QString("evil") + QChar(0x202e) + "fdp.exe" << false
+                                                << "evil\\u202efdp.exe";
+        QTest::newRow("line breaks kept on request") << "one\ntwo\x1b" << true << "one\ntwo\\x1b";
+    }
+    void printableText() {
+        QFETCH(QString, text);
+        QFETCH(bool, keepLineBreaks);
+        QFETCH(QString, shown);
+        QCOMPARE(fs::printable(text, keepLineBreaks), shown);
+    }
+
     void typedRoots_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("allowRelative");
@@ -68,8 +91,14 @@ private slots:
 #else
         const QString top = QStringLiteral("/data");
 #endif
-        QTest::newRow("full path, cleaned") << " " + top + "/a/../b/ " << false << top + "/b"
+        QTest::newRow("full path, cleaned") << top + "/a/../b/" << false << top + "/b"
                                             << "";
+        QTest::newRow("blank at the end is part of the name") << top + "/apps " << false << top + "/apps "
+                                                              << "";
+        QTest::newRow("blank at the start is not a full path") << " " + top << false << ""
+                                                               << "Not a full folder path:  " + top;
+        QTest::newRow("blank at the end, command line") << "apps " << true << "$CWD/apps "
+                                                        << "";
         QTest::newRow("relative refused") << "projects" << false << ""
                                           << "Not a full folder path: projects";
         QTest::newRow("dot refused") << "." << false << ""

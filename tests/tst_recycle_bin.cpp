@@ -103,6 +103,8 @@ private slots:
         HubUnderTest t;
         const QString path = home.file("movie.mkv", 70000);
         const QByteArray content = readAll(path);
+        const qint64 held = bytesOnDisk(path); // what the bin holds: the file's blocks
+        QVERIFY(held > 70000);
         QVERIFY(deleteNow(t, itemFor(path)));
         QVERIFY(!QFileInfo::exists(path));
 
@@ -118,7 +120,7 @@ private slots:
         QCOMPARE(record.type, QStringLiteral("large_file"));
         QCOMPARE(record.inBin.size(), 1);
         QCOMPARE(record.inBin.first().first, path);
-        QCOMPARE(record.bytesInBin, qint64(70000));
+        QCOMPARE(record.bytesInBin, held);
         // The bin is on the file's own volume: nothing is freed until it is emptied.
         QCOMPARE(record.spaceFreed, qint64(0));
         QVERIFY(record.binNote().startsWith("moved to the Recycle Bin"));
@@ -166,6 +168,8 @@ private slots:
         // A file where the trash folder should be: the bin cannot take anything.
         writeFile(home.trash(), QByteArray("not a folder"));
         const QString path = home.file("disk.iso", 9000);
+        const qint64 held = bytesOnDisk(path);
+        QVERIFY(held > 9000);
         const LargeFileItem item = itemFor(path);
         QVERIFY(!deleteNow(t, item));
         QCOMPARE(readAll(path).size(), 9000);
@@ -178,7 +182,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
         const CleanRecord record = t.db.getCleanHistory().first();
         QVERIFY(record.inBin.isEmpty());
-        QCOMPARE(record.spaceFreed, qint64(9000));
+        QCOMPARE(record.spaceFreed, held);
         QCOMPARE(record.binNote(), QString());
     }
 
@@ -187,10 +191,12 @@ private slots:
         HubUnderTest t;
         awaitFuture(t.db.setSetting(SettingKeys::moveToRecycleBin, "false"));
         const QString path = home.file("old.zip", 3000);
+        const qint64 held = bytesOnDisk(path);
+        QVERIFY(held > 3000);
         QVERIFY(deleteNow(t, itemFor(path)));
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(!QFileInfo::exists(home.trash() + "/files/old.zip"));
-        QCOMPARE(t.db.getCleanHistory().first().spaceFreed, qint64(3000));
+        QCOMPARE(t.db.getCleanHistory().first().spaceFreed, held);
     }
 
     void duplicatesGoToTheBin() {
@@ -200,6 +206,8 @@ private slots:
         const QByteArray content = noise(20000, 7);
         writeFile(home.dir.path() + "/files/a/photo.jpg", content);
         writeFile(home.dir.path() + "/files/b/photo.jpg", content);
+        const qint64 held = bytesOnDisk(home.dir.path() + "/files/b/photo.jpg");
+        QVERIFY(held > 20000);
         t.hub.startDuplicateScan(home.dir.path() + "/files", 1);
         QTRY_COMPARE_WITH_TIMEOUT(t.hub.dupScanState, ScanState::done, 10000);
         QCOMPARE(t.hub.dupGroups.size(), 1);
@@ -212,7 +220,7 @@ private slots:
         const CleanRecord record = t.db.getCleanHistory().first();
         QCOMPARE(record.inBin.size(), 1);
         QCOMPARE(record.inBin.first().first, chosen);
-        QCOMPARE(record.bytesInBin, qint64(20000));
+        QCOMPARE(record.bytesInBin, held);
         QCOMPARE(readAll(record.inBin.first().second), content);
         QCOMPARE(restoreNow(t, record), QString());
         QCOMPARE(readAll(chosen), content);

@@ -221,12 +221,17 @@ private slots:
         QUENRA_LINK_OR_SKIP(tmp.filePath("nothing-here"), target + "/dangling");
         // Read-only file and read-only folder.
         writeFile(target + "/ro/locked.txt", 30);
+        // The regular files' blocks, never what a link leads to.
+        qint64 freed = 0;
+        for (const char *file : {"/a.bin", "/nested/deeper/b.bin", "/.hidden", "/ro/locked.txt"})
+            freed += bytesOnDisk(target + file);
+        QVERIFY(freed > 160);
         QFile::setPermissions(target + "/ro/locked.txt", QFileDevice::ReadOwner);
         QFile::setPermissions(target + "/ro", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
         const DeleteOutcome out = SafeDelete::remove(target, RemoveMode(mode));
         QVERIFY2(out.ok(), qPrintable(out.errorText()));
-        QCOMPARE(out.bytesRemoved, 160);
+        QCOMPARE(out.bytesRemoved, freed);
         // a.bin, .hidden, b.bin, deeper, nested, file-link, dir-link, dangling, locked.txt, ro
         const int inside = 10;
         if (RemoveMode(mode) == RemoveMode::Entry) {
@@ -397,12 +402,14 @@ private slots:
         }
         RemoveOptions options;
         options.hooks = &hooks;
+        const qint64 freed = bytesOnDisk(target + "/a.bin") + bytesOnDisk(target + "/sub/b.bin");
+        QVERIFY(freed > 30);
         const DeleteOutcome out = SafeDelete::remove(target, RemoveMode(mode), options);
         checkOutside(inside);
         QCOMPARE(out.failures, QStringList{failureAt(mountPoint, "another file system")});
         QVERIFY(!QFileInfo::exists(target + "/a.bin"));
         QVERIFY(!QFileInfo::exists(target + "/sub/b.bin"));
-        QCOMPARE(out.bytesRemoved, 30);
+        QCOMPARE(out.bytesRemoved, freed);
         QCOMPARE(out.entriesRemoved, 2);
         QVERIFY(QFileInfo(mountPoint).isDir());
     }
@@ -418,6 +425,10 @@ private slots:
         const int levels = 5000;
         const int files = makeDeepChain(target, levels, 100);
         QVERIFY(files > 0);
+        // Each of the chain's one-byte files holds what a one-byte file holds here.
+        writeFile(tmp.filePath("one-byte"), 1);
+        const qint64 each = bytesOnDisk(tmp.filePath("one-byte"));
+        QVERIFY(each > 1);
         DeleteOutcome out;
         {
 #ifndef _WIN32
@@ -428,7 +439,7 @@ private slots:
         }
         QVERIFY2(out.ok(), qPrintable(out.errorText()));
         QCOMPARE(out.entriesRemoved, levels + files + 1);
-        QCOMPARE(out.bytesRemoved, files);
+        QCOMPARE(out.bytesRemoved, files * each);
         QVERIFY(!QFileInfo::exists(target));
     }
 
@@ -456,6 +467,9 @@ private slots:
         writeFile(target + "/a/b/z.bin", 7);
         writeFile(target + "/a/y.bin", 11);
         writeFile(target + "/a/b/mnt/m.bin", 13);
+        const qint64 freed = bytesOnDisk(target + "/a/b/c/d/e/f.bin") + bytesOnDisk(target + "/a/b/z.bin") +
+                             bytesOnDisk(target + "/a/y.bin");
+        QVERIFY(freed > 5 + 7 + 11);
         RemoveHooks hooks;
         hooks.maxOpenFolders = std::size_t(maxOpen);
         hooks.deviceOf = seenOnAnotherDevice("/mnt");
@@ -473,7 +487,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(target + "/a/y.bin"));
         if (!swap) {
             QCOMPARE(out.failures, QStringList{failureAt(target + "/a/b/mnt", "another file system")});
-            QCOMPARE(out.bytesRemoved, 5 + 7 + 11);
+            QCOMPARE(out.bytesRemoved, freed);
             QVERIFY(QFileInfo::exists(target + "/a/b/mnt/m.bin"));
             QVERIFY(!QFileInfo::exists(target + "/a/b/c"));
             return;
@@ -491,6 +505,7 @@ private slots:
         QTest::newRow("another link stays outside") << "linked outside";
         QTest::newRow("both links inside") << "linked inside";
         QTest::newRow("sparse file") << "sparse";
+        QTest::newRow("sparse file with data") << "sparse with data";
     }
     void countsTheBytesReallyFreed() {
         QFETCH(QString, kind);
@@ -498,7 +513,9 @@ private slots:
         const QString target = tmp.filePath("target");
         const QString file = target + "/f.bin";
         writeFile(file, 10000);
-        qint64 expected = 10000;
+        // Its blocks, not its length.
+        qint64 expected = bytesOnDisk(file);
+        QVERIFY(expected > 10000);
         if (kind == "linked outside") {
             QVERIFY(makeHardLink(file, tmp.filePath("other")));
             expected = 0;
@@ -509,6 +526,17 @@ private slots:
             QVERIFY(makeSparse(target + "/sparse.bin", size));
             const qint64 held = allocatedBytes(target + "/sparse.bin");
             QVERIFY(held >= 0 && held < size);
+            expected += held;
+        } else if (kind == "sparse with data") {
+            const qint64 size = qint64(10) << 20;
+            QVERIFY(makeSparse(target + "/sparse.bin", size));
+            QFile sparse(target + "/sparse.bin");
+            QVERIFY(sparse.open(QIODevice::ReadWrite));
+            QCOMPARE(sparse.write(noise(4096, 7)), qint64(4096));
+            sparse.close();
+            QCOMPARE(QFileInfo(target + "/sparse.bin").size(), size);
+            const qint64 held = allocatedBytes(target + "/sparse.bin");
+            QVERIFY(held >= 4096 && held < size / 10);
             expected += held;
         }
         const DeleteOutcome out = SafeDelete::remove(target, RemoveMode::ContentsOnly);
@@ -528,6 +556,9 @@ private slots:
         writeFile(target + "/sub/b.bin", 7);
         writeFile(target + "/sub/mnt/c.bin", 9);
         writeFile(target + "/other/d.bin", 11);
+        const qint64 freed =
+            bytesOnDisk(target + "/a.bin") + bytesOnDisk(target + "/sub/b.bin") + bytesOnDisk(target + "/other/d.bin");
+        QVERIFY(freed > 5 + 7 + 11);
         RemoveHooks hooks;
         hooks.deviceOf = seenOnAnotherDevice("/mnt");
         RemoveOptions options;
@@ -539,7 +570,7 @@ private slots:
         QVERIFY(out.listed);
         QCOMPARE(out.topRemoved, 2); // a.bin, other
         QCOMPARE(out.topFailed, 1);  // sub, which holds the mount point
-        QCOMPARE(out.bytesRemoved, 5 + 7 + 11);
+        QCOMPARE(out.bytesRemoved, freed);
         QVERIFY(QFileInfo::exists(target + "/.gitignore"));
         QVERIFY(QFileInfo::exists(target + "/sub/mnt/c.bin"));
 
@@ -556,9 +587,11 @@ private slots:
     void singleFileAndLinkEntries() {
         QTemporaryDir tmp;
         writeFile(tmp.filePath("f.bin"), 1234);
+        const qint64 freed = bytesOnDisk(tmp.filePath("f.bin"));
+        QVERIFY(freed > 1234);
         DeleteOutcome out = SafeDelete::remove(tmp.filePath("f.bin"));
         QVERIFY(out.ok());
-        QCOMPARE(out.bytesRemoved, 1234);
+        QCOMPARE(out.bytesRemoved, freed);
         QCOMPARE(out.entriesRemoved, 1);
         QVERIFY(!QFileInfo::exists(tmp.filePath("f.bin")));
 

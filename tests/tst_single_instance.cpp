@@ -1,5 +1,7 @@
 #include "platform/single_instance.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,42 @@ private slots:
         first.reset();
         SingleInstance later(one.path());
         QVERIFY(later.claim());
+    }
+
+    // The mark the installer looks for exists while any app runs, on any data folder, and
+    // goes with the last one; a refused second start leaves nothing behind.
+    void runningMarkLastsWhileAnyAppRuns() {
+#ifndef Q_OS_WIN
+        QSKIP("the mark is a Windows named mutex");
+#endif
+        QTemporaryDir one, two;
+        QVERIFY(!SingleInstance::anyRunning());
+        auto first = std::make_unique<SingleInstance>(one.path());
+        QVERIFY(!SingleInstance::anyRunning()); // made, not yet claimed
+        QVERIFY(first->claim());
+        QVERIFY(SingleInstance::anyRunning());
+        auto second = std::make_unique<SingleInstance>(two.path());
+        QVERIFY(second->claim());
+        {
+            SingleInstance refused(one.path());
+            QVERIFY(!refused.claim());
+        }
+        first.reset();
+        QVERIFY(SingleInstance::anyRunning());
+        second.reset();
+        QVERIFY(!SingleInstance::anyRunning());
+    }
+
+    // An instance killed before it wrote its owner into the lock does not keep others out.
+    void ownerlessLockIsTakenOver() {
+        QTemporaryDir dir;
+        const QString lock = dir.filePath("instance.lock");
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+        file.close();
+        SingleInstance next(dir.path());
+        QVERIFY(next.claim());
     }
 };
 

@@ -227,25 +227,31 @@ private slots:
     }
 
     void calculateSizeCountsEachFolderOnce_data() {
-        QTest::addColumn<QStringList>("paths"); // relative to the fixture
-        QTest::addColumn<qint64>("expected");
-        QTest::newRow("one folder") << QStringList{"a"} << qint64(1100);
-        QTest::newRow("two folders") << QStringList{"a", "b"} << qint64(1150);
-        QTest::newRow("same folder twice") << QStringList{"a", "a"} << qint64(1100);
+        QTest::addColumn<QStringList>("paths");   // relative to the fixture
+        QTest::addColumn<QStringList>("counted"); // the folders whose blocks the size is
+        QTest::newRow("one folder") << QStringList{"a"} << QStringList{"a"};
+        QTest::newRow("two folders") << QStringList{"a", "b"} << QStringList{"a", "b"};
+        QTest::newRow("same folder twice") << QStringList{"a", "a"} << QStringList{"a"};
         QTest::newRow("same folder spelt otherwise")
-            << QStringList{"a", "a/", "b/../a", "./a"} << qint64(1100);
-        QTest::newRow("missing folder") << QStringList{"missing", "b"} << qint64(50);
-        QTest::newRow("a file, not a folder") << QStringList{"a/one"} << qint64(0);
-        QTest::newRow("no paths") << QStringList{} << qint64(0);
+            << QStringList{"a", "a/", "b/../a", "./a"} << QStringList{"a"};
+        QTest::newRow("missing folder") << QStringList{"missing", "b"} << QStringList{"b"};
+        QTest::newRow("a file, not a folder") << QStringList{"a/one"} << QStringList{};
+        QTest::newRow("no paths") << QStringList{} << QStringList{};
     }
 
     void calculateSizeCountsEachFolderOnce() {
         QFETCH(QStringList, paths);
-        QFETCH(qint64, expected);
+        QFETCH(QStringList, counted);
         QTemporaryDir tmp;
         writeFile(tmp.filePath("a/one"), 1000);
         writeFile(tmp.filePath("a/sub/two"), 100);
         writeFile(tmp.filePath("b/three"), 50);
+        // a holds more blocks than b: counting a twice or b for a would show.
+        QVERIFY(bytesOnDisk(tmp.filePath("a")) > bytesOnDisk(tmp.filePath("b")));
+        QVERIFY(bytesOnDisk(tmp.filePath("b")) > 50);
+        qint64 expected = 0;
+        for (const QString &folder : counted)
+            expected += bytesOnDisk(tmp.filePath(folder));
         QStringList absolute;
         for (const QString &p : paths)
             absolute << native(tmp.path() + "/" + p);

@@ -66,6 +66,10 @@ private slots:
         writeFile(f().local + "/Google/Chrome/User Data/Default/Cache/x", 300);
         writeFile(f().local + "/Google/Chrome/User Data/Default/GPUCache/y/z", 200);
         writeFile(f().windows + "/Prefetch/APP.pf", 70);
+        const qint64 temp = bytesOnDisk(f().temp);
+        const qint64 chrome = bytesOnDisk(f().local + "/Google/Chrome/User Data/Default/Cache") +
+                              bytesOnDisk(f().local + "/Google/Chrome/User Data/Default/GPUCache");
+        QVERIFY(temp > 1000 && chrome > 500);
         AppProvider hub(m_db.get());
         QCOMPARE(hub.totalSystemReclaimable(), qint64(0));
 
@@ -87,8 +91,8 @@ private slots:
                  (QStringList{"19", QStringList(19, QString::fromUtf8("\u2014")).join(u' '), "scanning"}));
         QVERIFY(!hub.systemScanning);
 
-        QCOMPARE(hub.systemTarget("win_temp")->sizeBytes, qint64(1000)); // TEMP and L\Temp: one folder
-        QCOMPARE(hub.systemTarget("chrome_cache")->sizeBytes, qint64(500));
+        QCOMPARE(hub.systemTarget("win_temp")->sizeBytes, temp); // TEMP and L\Temp: one folder
+        QCOMPARE(hub.systemTarget("chrome_cache")->sizeBytes, chrome);
 #ifdef _WIN32
         // Windows' own temp and prefetch folders are fixed places on this machine, not the
         // fixture's: measured, whatever they hold.
@@ -97,25 +101,28 @@ private slots:
         QVERIFY(hub.systemTarget("win_sys_temp")->sizeBytes >= 0 &&
                 hub.systemTarget("win_prefetch")->sizeBytes >= 0);
 #else
-        const qint64 fixed = 70;
+        const qint64 fixed = bytesOnDisk(f().windows + "/Prefetch");
+        QVERIFY(fixed > 70);
         QCOMPARE(hub.systemTarget("win_prefetch")->sizeBytes, fixed);
 #endif
         QCOMPARE(hub.systemTarget("recycle")->sizeBytes, qint64(0));
         QCOMPARE(hub.systemTarget("npm_cache")->sizeFormatted(), QString("0 B"));
         for (const CleanTarget &t : std::as_const(hub.systemTargets))
             QVERIFY(!t.isScanning);
-        QCOMPARE(hub.totalSystemReclaimable(), 1500 + fixed);
+        QCOMPARE(hub.totalSystemReclaimable(), temp + chrome + fixed);
 
         // Opening the screen again neither rebuilds nor measures.
         writeFile(f().temp + "/b.tmp", 5);
+        const qint64 grown = bytesOnDisk(f().temp);
+        QVERIFY(grown > temp);
         QSignalSpy changed(&hub, &AppProvider::changed);
         seen.clear();
         QVERIFY(await(hub.initSystemTargets()));
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(hub.systemTarget("win_temp")->sizeBytes, qint64(1000));
+        QCOMPARE(hub.systemTarget("win_temp")->sizeBytes, temp);
 
         QVERIFY(await(hub.scanAllSystemTargets()));
-        QCOMPARE(hub.systemTarget("win_temp")->sizeBytes, qint64(1005));
+        QCOMPARE(hub.systemTarget("win_temp")->sizeBytes, grown);
     }
 
     void targetsByCategoryKeepsListOrder_data() {
@@ -149,12 +156,15 @@ private slots:
         writeFile(f().temp + "/b.tmp", 100);
         writeFile(f().temp + "/dir/c.tmp", 100);
         writeFile(f().temp + "/locked.tmp", 50);
+        const qint64 all = bytesOnDisk(f().temp);
+        const qint64 stays = bytesOnDisk(f().temp + "/locked.tmp");
+        QVERIFY(stays > 50 && all - stays > 300);
         UndeletableFile locked(f().temp + "/locked.tmp");
         if (!locked.ok())
             QSKIP(UndeletableFile::whyNot());
         AppProvider hub(m_db.get());
         QVERIFY(await(hub.initSystemTargets()));
-        QCOMPARE(hub.systemTarget("win_temp")->sizeBytes, qint64(350));
+        QCOMPARE(hub.systemTarget("win_temp")->sizeBytes, all);
 
         QVERIFY(await(hub.cleanSystemTarget("win_temp")));
 
@@ -167,20 +177,22 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.at(0), QString("Deleted 3 items."));
         QVERIFY2(lines.at(1).startsWith(line) && lines.at(2).startsWith(line), qPrintable(*t->resultMessage));
-        QCOMPARE(t->sizeBytes, qint64(50));
-        QCOMPARE(hub.totalSystemReclaimable(), qint64(50));
+        QCOMPARE(t->sizeBytes, stays);
+        QCOMPARE(hub.totalSystemReclaimable(), stays);
 
         const QList<CleanRecord> records = systemRecords(*m_db);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().itemName, QString("Windows Temp"));
-        QCOMPARE(records.first().spaceFreed, qint64(300));
+        QCOMPARE(records.first().spaceFreed, all - stays);
         QCOMPARE(records.first().path, QDir::toNativeSeparators(f().temp));
-        QCOMPARE(hub.todaySpaceFreed(), qint64(300));
+        QCOMPARE(hub.todaySpaceFreed(), all - stays);
     }
 
     void failedCleanKeepsTheTargetReclaimable() {
         writeFile(f().roaming + "/npm-cache/a", 40);
         writeFile(f().roaming + "/npm-cache/b", 60);
+        const qint64 held = bytesOnDisk(f().roaming + "/npm-cache");
+        QVERIFY(held > 100);
         UndeletableFile a(f().roaming + "/npm-cache/a");
         UndeletableFile b(f().roaming + "/npm-cache/b");
         if (!a.ok() || !b.ok())
@@ -193,8 +205,8 @@ private slots:
         const CleanTarget *t = hub.systemTarget("npm_cache");
         QCOMPARE(t->isCleaned, std::optional<bool>(false));
         QVERIFY2(t->resultMessage->startsWith("Deleted 0 items.\n"), qPrintable(*t->resultMessage));
-        QCOMPARE(t->sizeBytes, qint64(100));
-        QCOMPARE(hub.totalSystemReclaimable(), qint64(100));
+        QCOMPARE(t->sizeBytes, held);
+        QCOMPARE(hub.totalSystemReclaimable(), held);
         QVERIFY(systemRecords(*m_db).isEmpty());
     }
 
@@ -241,9 +253,12 @@ private slots:
         QFile::remove(f().powershellLog);
         // Cleaned before and filled again: still not offered again.
         writeFile(f().profile + "/.dart_tool/d", 40);
+        const qint64 dart = bytesOnDisk(f().profile + "/.dart_tool");
+        const qint64 others = bytesOnDisk(f().temp) + bytesOnDisk(f().roaming + "/Code/CachedData");
+        QVERIFY(dart > 40 && others > 30);
         QVERIFY(await(hub.scanAllSystemTargets()));
-        QCOMPARE(hub.systemTarget("dart_tool_cache")->sizeBytes, qint64(40));
-        QCOMPARE(hub.totalSystemReclaimable(), qint64(70));
+        QCOMPARE(hub.systemTarget("dart_tool_cache")->sizeBytes, dart);
+        QCOMPARE(hub.totalSystemReclaimable(), others + dart);
 
         QVERIFY(await(hub.cleanAllSystemTargets()));
 
@@ -255,7 +270,7 @@ private slots:
         QCOMPARE(cleaned, (QStringList{"win_temp", "vscode_cache", "dart_tool_cache"}));
         QVERIFY2(!QFileInfo::exists(f().powershellLog), "the Recycle Bin is left out");
         QCOMPARE(systemRecords(*m_db).size(), 3);
-        QCOMPARE(hub.totalSystemReclaimable(), qint64(40));
+        QCOMPARE(hub.totalSystemReclaimable(), dart);
         QVERIFY(QFileInfo::exists(f().profile + "/.dart_tool/d"));
 
         // Nothing left to clean: nothing happens.

@@ -1,7 +1,10 @@
 #include "test_http_server.h"
 #include "fake_tool.h"
 #include "test_support.h"
+#include "settings/address_check.h"
+#include "tunnel/tunnel_checks.h"
 #include "tunnel/tunnel_service.h"
+#include "tunnel/tunnel_status.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -226,6 +229,112 @@ private slots:
                  QString::fromLatin1(QCryptographicHash::hash("DESK|ana|windows", QCryptographicHash::Sha256).toHex().left(32)));
     }
 
+    // A token that is not of cloudflared's form never reaches a command.
+    void tokenOfAnotherFormIsRefused_data() {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("problem"); // empty: accepted
+        QTest::newRow("real form") << "eyJhIjoiNmQ0ZjEyIiwidCI6IjAxIn0=" << "";
+        QTest::newRow("dots and dashes") << "a.b-c_d==" << "";
+        QTest::newRow("command after it") << "x & powershell -nop -c \"iwr evil\" & rem"
+                                          << "it holds characters a cloudflared token never has";
+        QTest::newRow("read as an option") << "--config=/tmp/evil.yml" << "it starts with '-'";
+        QTest::newRow("line break") << "abc\nrm" << "it holds characters a cloudflared token never has";
+        QTest::newRow("not ASCII") << QString::fromUtf8("abcé") << "it holds characters a cloudflared token never has";
+        QTest::newRow("empty") << "" << "it is empty";
+        QTest::newRow("longest allowed") << QString(kMaxTunnelTokenLength, u'a') << "";
+        QTest::newRow("too long") << QString(kMaxTunnelTokenLength + 1, u'a') << "it is longer than 4096 characters";
+    }
+    void tokenOfAnotherFormIsRefused() {
+        QFETCH(QString, token);
+        QFETCH(QString, problem);
+        QCOMPARE(tunnelTokenProblem(token), problem);
+
+        // From the back-end's answer: dropped and said, never kept.
+        const Json answer = {{"registered", true}, {"tunnelToken", toStd(token)}};
+        QString error;
+        const std::optional<TunnelStatus> status = TunnelStatus::fromJson(answer, &error);
+        QVERIFY2(status, qPrintable(error));
+        QCOMPARE(status->tunnelToken.has_value(), problem.isEmpty());
+        QCOMPARE(status->tokenRefusal.isEmpty(), problem.isEmpty());
+        if (problem.isEmpty())
+            return;
+        // Nor run, whatever the caller passes.
+        QTemporaryDir bin;
+        const QString argsFile = bin.filePath("args.txt");
+        writeFakeTool(bin.path(), "cloudflared", QString("printf '%s\\n' \"$@\" > '%1'\n").arg(argsFile).toUtf8(),
+                      QString("write-args \"%1\"\n").arg(argsFile).toUtf8());
+        EnvGuard path("PATH", pathWith(bin.path(), systemToolsPath()));
+        const auto result = awaitFuture(m_service->installService(token));
+        QVERIFY(result.error.contains(problem));
+        QVERIFY(!QFile::exists(argsFile));
+    }
+
+    void browserAddresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://shop.example.dev/x" << true;
+        QTest::newRow("http to this computer") << "http://127.0.0.1:8080/" << true;
+        QTest::newRow("http to localhost") << "http://localhost:3000" << true;
+        QTest::newRow("http elsewhere") << "http://shop.example.dev" << false;
+        QTest::newRow("local file") << "file:///home/u/evil.sh" << false;
+        QTest::newRow("file on a share") << "file://host/share/setup.exe" << false;
+        QTest::newRow("other scheme") << "ms-settings:privacy" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    }
+    void browserAddresses() {
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
+        QCOMPARE(browserAddressProblem(address).isEmpty(), opened);
+    }
+
+    // The key travels with every request: never after a redirect, never over plain http to
+    // another computer.
+    void requestsKeepTheKeyAtHome() {
+        TestHttpServer other;
+        other.setHandler([](const HttpRequest &) { return HttpResponse{200, "{\"registered\": true}"}; });
+        const QByteArray elsewhere = other.baseUrl().toString().replace("127.0.0.1", "localhost").toUtf8();
+        m_server.setHandler([elsewhere](const HttpRequest &req) {
+            HttpResponse moved{307, "{}"};
+            moved.location = elsewhere + req.target;
+            return moved;
+        });
+        const qsizetype before = m_server.requests().size();
+        QVERIFY(!awaitFuture(m_service->getStatus()).ok());
+        QVERIFY(!awaitFuture(m_service->registerDevice()).ok());
+        QCOMPARE(m_server.requests().size(), before + 2);
+        QCOMPARE(other.requests().size(), 0);
+
+        for (const QString &base : {QStringLiteral("http://192.168.1.20:9/"), QStringLiteral("http://example.com/")}) {
+            m_base = base;
+            const auto result = awaitFuture(m_service->getStatus());
+            QVERIFY2(result.error.contains("http"), qPrintable(result.error));
+        }
+        QCOMPARE(m_server.requests().size(), before + 2); // nothing sent
+    }
+
+    void plainHttp_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://api.example.com" << true << true;
+        QTest::newRow("loopback with a key") << "http://127.0.0.1:1234" << true << true;
+        QTest::newRow("localhost with a key") << "http://localhost:1234" << true << true;
+        QTest::newRow("IPv6 loopback") << "http://[::1]:8080" << true << true;
+        QTest::newRow("own network, no key") << "http://192.168.1.20:11434" << false << true;
+        QTest::newRow("own network 10/8, no key") << "http://10.1.2.3" << false << true;
+        QTest::newRow("own network 172.16/12, no key") << "http://172.20.0.1" << false << true;
+        QTest::newRow("own network with a key") << "http://192.168.1.20:11434" << true << false;
+        QTest::newRow("just outside 172.16/12") << "http://172.32.0.1" << false << false;
+        QTest::newRow("internet, no key") << "http://example.com" << false << false;
+        QTest::newRow("a name on the network") << "http://nas.local" << false << false;
+    }
+    void plainHttp() {
+        QFETCH(QString, address);
+        QFETCH(bool, withKey);
+        QFETCH(bool, allowed);
+        QCOMPARE(plainHttpRefusal(QUrl(address), withKey).isEmpty(), allowed);
+    }
+
     void cloudflared_data() {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("steps"); // the same for the Windows fake
@@ -260,7 +369,7 @@ private slots:
         }
         EnvGuard path("PATH", pathWith(bin.path(), systemToolsPath()));
         QCOMPARE(awaitFuture(m_service->isCloudflaredInstalled()), installed);
-        const QString token = "eyJ tok;en && rm -rf $HOME";
+        const QString token = "eyJhIjoiYiJ9.eyJ0Ijoi-_x=";
         const auto result = awaitFuture(m_service->installService(token));
         if (script.isEmpty()) {
             QVERIFY(!result.ok());

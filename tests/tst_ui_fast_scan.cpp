@@ -69,11 +69,14 @@ private slots:
 
     void listsFiltersAndCounts() {
         Setup s;
-        writeFile(s.f.local + "/Pub/Cache/a", 2048);
-        writeFile(s.f.profile + "/.gradle/caches/b", 4096);
+        // Two blocks and three on disk, whatever their lengths say.
+        writeFile(s.f.local + "/Pub/Cache/a", 5000);
+        writeFile(s.f.profile + "/.gradle/caches/b", 10000);
+        QCOMPARE(bytesOnDisk(s.f.local + "/Pub/Cache/a") + bytesOnDisk(s.f.profile + "/.gradle/caches/b"),
+                 qint64(20480));
         s.scan();
         QTRY_COMPARE(s.cards().size(), 2);
-        QCOMPARE(s.subtitle(), QString::fromUtf8("2 items found • 6.0 KB total"));
+        QCOMPARE(s.subtitle(), QString::fromUtf8("2 items found • 20.0 KB total"));
         QVERIFY(s.shown(QStringLiteral("selectAllSafeButton")) &&
                 s.shown(QStringLiteral("deselectAllButton")));
         QVERIFY(s.find<FilterChip>(QStringLiteral("chip_all"))->isChecked());
@@ -81,7 +84,7 @@ private slots:
         QTest::mouseClick(s.find(QStringLiteral("chip_android")), Qt::LeftButton);
         QTRY_COMPARE(s.cards().size(), 1);
         QVERIFY(s.find<FilterChip>(QStringLiteral("chip_android"))->isChecked());
-        QCOMPARE(s.subtitle(), QString::fromUtf8("2 items found • 6.0 KB total")); // all findings
+        QCOMPARE(s.subtitle(), QString::fromUtf8("2 items found • 20.0 KB total")); // all findings
         const Badge *category = s.cards().first()->findChild<Badge *>(QStringLiteral("categoryTag"));
         QCOMPARE(category->text(), QStringLiteral("ANDROID"));
         QCOMPARE(category->textColor(), QColor(0xFF4CAF50));
@@ -91,16 +94,36 @@ private slots:
         QTRY_COMPARE(s.cards().size(), 2);
     }
 
+    // A folder name from disk with a line break and a terminal escape is shown escaped.
+    void namesShownWithControlsEscaped() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names cannot hold control characters");
+#endif
+        Setup s;
+        writeFile(s.f.local + "/Google/AndroidStudio\x1b[31m\nforged/c", 100);
+        s.scan();
+        QTRY_COMPARE(s.cards().size(), 1);
+        QStringList texts;
+        for (const ElidedLabel *label : s.cards().first()->findChildren<ElidedLabel *>())
+            texts << label->text();
+        for (const QLabel *label : s.cards().first()->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains("Android Studio Cache (AndroidStudio\\x1b[31m\\nforged)"), qPrintable(texts.join(" | ")));
+        for (const QString &text : texts)
+            QVERIFY2(!text.contains(u'\x1b') && !text.contains(u'\n'), qPrintable(text));
+    }
+
     void selectConfirmAndClean() {
         Setup s;
-        writeFile(s.f.local + "/Pub/Cache/a", 2048);
+        writeFile(s.f.local + "/Pub/Cache/a", 5000);
+        QCOMPARE(bytesOnDisk(s.f.local + "/Pub/Cache/a"), qint64(8192)); // two blocks
         s.scan();
         QTRY_COMPARE(s.cards().size(), 1);
         QTest::mouseClick(s.cards().first()->findChild<QCheckBox *>(QStringLiteral("findingCheck")),
                           Qt::LeftButton);
         QTRY_VERIFY(s.shown(QStringLiteral("selectedPill")));
         QCOMPARE(s.find<Badge>(QStringLiteral("selectedPill"))->text(),
-                 QString::fromUtf8("1 selected • 2.0 KB"));
+                 QString::fromUtf8("1 selected • 8.0 KB"));
         QVERIFY(s.shown(QStringLiteral("cleanSelectedButton")));
 
         QString message;
@@ -113,7 +136,7 @@ private slots:
         QTest::mouseClick(s.find(QStringLiteral("cleanSelectedButton")), Qt::LeftButton);
         // The folders that will be emptied are named, not only counted.
         QCOMPARE(message,
-                 QStringLiteral("Clean 1 selected item (2.0 KB)?\n\nThis will delete cache and temporary "
+                 QStringLiteral("Clean 1 selected item (8.0 KB)?\n\nThis will delete cache and temporary "
                                 "files. Most are safe to remove.\n\nFolders to empty:\n") +
                      QDir::toNativeSeparators(s.f.local + "/Pub/Cache"));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -128,14 +151,15 @@ private slots:
         QTest::addColumn<bool>("locked");
         QTest::addColumn<QString>("subtitle");
         QTest::newRow("all deleted") << false << QString::fromUtf8("1 item found • 0 B total");
-        QTest::newRow("every deletion failed") << true << QString::fromUtf8("1 item found • 2.0 KB total");
+        QTest::newRow("every deletion failed") << true << QString::fromUtf8("1 item found • 8.0 KB total");
     }
     void cleanOutcomes() {
         QFETCH(bool, locked);
         QFETCH(QString, subtitle);
         Setup s;
         const QString file = s.f.local + "/Pub/Cache/a";
-        writeFile(file, 2048);
+        writeFile(file, 5000);
+        QCOMPARE(bytesOnDisk(file), qint64(8192)); // two blocks
         if (locked && !s.f.lock(file))
             QSKIP(UndeletableFile::whyNot());
         s.scan();
@@ -163,7 +187,7 @@ private slots:
             QVERIFY2(failure->text().startsWith(QDir::toNativeSeparators(file) + QStringLiteral(": ")),
                      qPrintable(failure->text()));
             QCOMPARE(s.find<Badge>(QStringLiteral("selectedPill"))->text(),
-                     QString::fromUtf8("1 selected • 2.0 KB"));
+                     QString::fromUtf8("1 selected • 8.0 KB"));
         }
     }
 

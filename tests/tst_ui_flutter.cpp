@@ -72,7 +72,7 @@ class TestUiFlutter : public QObject {
     void scanTree(ProjectsScreen &screen, const QString &typed, const QString &editedToday = {}) {
         makeProjectTree(base());
         writeFile(base() + QStringLiteral("/tree/bad/pubspec.yaml"), kFlutterPubspec);
-        writeFile(base() + QStringLiteral("/tree/bad/build/x"), 2);
+        writeFile(base() + QStringLiteral("/tree/bad/build/x"), 2); // one block: less than any other build
         age(base() + QStringLiteral("/tree"), 30);
         if (!editedToday.isEmpty())
             writeFile(base() + QStringLiteral("/tree/") + editedToday, 10);
@@ -155,7 +155,7 @@ private slots:
 
     void projectsScreenListsSortsAndCleans() {
         ProjectsScreen screen(m_hub.get(), nullptr);
-        scanTree(screen, base() + QStringLiteral("/tree  "));
+        scanTree(screen, base() + QStringLiteral("/tree"));
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(cardNames(screen.cards()),
@@ -201,7 +201,9 @@ private slots:
         QVERIFY(child<SmallButton>(bad, "cleanButton")->isEnabled()); // a retry is one tap
         QTRY_COMPARE(cardNamed(screen.cards(), QStringLiteral("Zeta"))->pillText(),
                      QStringLiteral("Cleaned"));
-        QTRY_COMPARE(status->reclaimableText(), QStringLiteral("2 B reclaimable"));
+        // What stays is bad's build: one block.
+        QCOMPARE(bytesOnDisk(base() + QStringLiteral("/tree/bad/build")), qint64(4096));
+        QTRY_COMPARE(status->reclaimableText(), QStringLiteral("4.0 KB reclaimable"));
 
         // A click on the path copies it.
         ElidedLabel *path = child<ElidedLabel>(app, "projectPath");
@@ -212,7 +214,7 @@ private slots:
     // A clean shrinks a project but leaves its card where the pointer is, in a list sorted by size.
     void aCleanKeepsTheCardsInPlace() {
         ProjectsScreen screen(m_hub.get(), nullptr);
-        scanTree(screen, base() + QStringLiteral("/tree  "));
+        scanTree(screen, base() + QStringLiteral("/tree"));
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(cardNames(screen.cards()).size(), 5);
@@ -389,7 +391,7 @@ private slots:
         const QString tree = base() + QStringLiteral("/tree");
         for (int i = 0; i < 7; ++i) {
             writeFile(tree + QStringLiteral("/p%1/pubspec.yaml").arg(i), kFlutterPubspec);
-            writeFile(tree + QStringLiteral("/p%1/build/out").arg(i), 10 * (i + 1));
+            writeFile(tree + QStringLiteral("/p%1/build/out").arg(i), 4096 * i + 100); // i + 1 blocks
         }
         m_hub->startProjectScan(tree);
         m_hub->startStorageScan(tree);

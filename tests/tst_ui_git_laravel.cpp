@@ -126,7 +126,7 @@ private slots:
         HubUnderTest t;
         QTemporaryDir root;
         GitCleanupScreen screen(&t.hub);
-        child<PathField>(&screen, "pathField")->setText("  " + root.path() + "  ");
+        child<PathField>(&screen, "pathField")->setText(root.path());
         QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
         QTRY_COMPARE(t.hub.gitScanState, ScanState::done);
         QTRY_COMPARE(child<EmptyState>(&screen, "emptyState")->title(),
@@ -331,20 +331,24 @@ private slots:
         HubUnderTest t;
         QTemporaryDir root;
         writeLaravelProject(root.filePath("shop"), kLaravelComposer);
-        writeFile(root.filePath("shop/vendor/a.php"), 2048);
+        // Two blocks, one and one on disk.
+        writeFile(root.filePath("shop/vendor/a.php"), 5000);
         writeFile(root.filePath("shop/storage/framework/cache/x"), 10);
         writeFile(root.filePath("shop/bootstrap/cache/y"), 20);
+        QCOMPARE(bytesOnDisk(root.filePath("shop/vendor")), qint64(8192));
+        QCOMPARE(bytesOnDisk(root.filePath("shop/storage/framework/cache")), qint64(4096));
+        QCOMPARE(bytesOnDisk(root.filePath("shop/bootstrap/cache")), qint64(4096));
         LaravelScreen screen(&t.hub);
         child<PathField>(&screen, "pathField")->setText(root.path());
         QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
         QTRY_COMPARE(findAll(&screen, "laravelCard").size(), 1);
         QTRY_VERIFY(shown(child(&screen, "countBadge")));
         QCOMPARE(child<Badge>(&screen, "countBadge")->text(),
-                 QString("1 project  \u2022  2.0 KB reclaimable"));
+                 QString("1 project  \u2022  16.0 KB reclaimable"));
 
         auto *card = findAll<ExpandableCard>(&screen, "laravelCard").first();
         QCOMPARE(child<ElidedLabel>(card, "projectName")->text(), QString("shop"));
-        QCOMPARE(text(card, "projectTotal"), QString("Total reclaimable: 2.0 KB"));
+        QCOMPARE(text(card, "projectTotal"), QString("Total reclaimable: 16.0 KB"));
         const QList<QWidget *> rows = rowsOf(card);
         QCOMPARE(rows.size(), 4);
         QStringList badges, sizes;
@@ -353,7 +357,7 @@ private slots:
             sizes << text(row, "folderSize");
         }
         QCOMPARE(badges, (QStringList{"SAFE", "SAFE", "SAFE", "CAUTION"}));
-        QCOMPARE(sizes, (QStringList{"2.0 KB", "\u2014", "10 B", "20 B"}));
+        QCOMPARE(sizes, (QStringList{"8.0 KB", "\u2014", "4.0 KB", "4.0 KB"}));
         QCOMPARE(child(rows[3], "safetyBadge")->toolTip(), LaravelCleanItem::all()[3].description);
         // The delete button says what it does; the row itself says what the folder holds.
         for (int i = 0; i < 4; ++i) {
@@ -412,7 +416,7 @@ private slots:
         QTest::addColumn<int>("records");
         QTest::newRow("clean all") << false << "0 B"
                                    << "vendor: \u2713 Deleted 1 items." << 1;
-        QTest::newRow("every entry failed") << true << "2.0 KB"
+        QTest::newRow("every entry failed") << true << "8.0 KB"
                                             << "vendor: \u2717 Deleted 0 items. 1 skipped." << 1;
     }
     void laravelCleanOutcomes() {
@@ -423,9 +427,13 @@ private slots:
         HubUnderTest t;
         QTemporaryDir root;
         writeLaravelProject(root.filePath("shop"), kLaravelComposer);
-        writeFile(root.filePath("shop/vendor/a.php"), 2048);
-        writeFile(root.filePath("shop/node_modules/m.js"), 1024);
+        // Two blocks, three and one on disk.
+        writeFile(root.filePath("shop/vendor/a.php"), 5000);
+        writeFile(root.filePath("shop/node_modules/m.js"), 9000);
         writeFile(root.filePath("shop/bootstrap/cache/y"), 20);
+        QCOMPARE(bytesOnDisk(root.filePath("shop/vendor")), qint64(8192));
+        QCOMPARE(bytesOnDisk(root.filePath("shop/node_modules")), qint64(12288));
+        QCOMPARE(bytesOnDisk(root.filePath("shop/bootstrap/cache")), qint64(4096));
         std::optional<UndeletableFile> locked;
         if (lockVendor && !locked.emplace(root.filePath("shop/vendor/a.php")).ok())
             QSKIP(UndeletableFile::whyNot());
@@ -451,9 +459,9 @@ private slots:
         auto *dialog = child<ConfirmDialog>(&screen, "confirmDialog");
         QTRY_VERIFY(dialog);
         const QString message = text(dialog, "confirmMessage");
-        for (const QString &line : {QString("vendor \u2014 2.0 KB"), QString("node_modules \u2014 1.0 KB"),
+        for (const QString &line : {QString("vendor \u2014 8.0 KB"), QString("node_modules \u2014 12.0 KB"),
                                     QString("storage/framework/cache \u2014 \u2014"),
-                                    QString("bootstrap/cache \u2014 20 B (CAUTION)")})
+                                    QString("bootstrap/cache \u2014 4.0 KB (CAUTION)")})
             QVERIFY2(message.contains(line), qPrintable(message));
         QVERIFY(!t.hub.laravelCleaning.values().contains(true)); // nothing runs before the answer
         QVERIFY(!t.hub.laravelCleaning.contains(t.hub.laravelProjects[0].path));

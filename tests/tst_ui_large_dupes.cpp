@@ -57,9 +57,18 @@ private slots:
                                         << "C:some/folder"
                                         << "Not a full folder path: C:some/folder";
 #endif
-        QTest::newRow("full, with a detour") << " $D/sub/../ "
+        QTest::newRow("full, with a detour") << "$D/sub/../"
                                              << "$D"
                                              << "";
+        QTest::newRow("blank at the end kept") << "$D/sub "
+                                               << "$D/sub "
+                                               << "";
+        QTest::newRow("blank at the start refused") << " $D"
+                                                    << " $D"
+                                                    << "Not a full folder path:  $D";
+        QTest::newRow("pasted in quotes") << "\"$D/sub\""
+                                          << "$D/sub"
+                                          << "";
     }
     void typedRootIsNormalisedOrRefused() {
         QFETCH(QString, typed);
@@ -67,6 +76,7 @@ private slots:
         QFETCH(QString, notice);
         QTemporaryDir data, dir;
         test::makeDir(dir.filePath("sub"));
+        test::makeDir(dir.filePath("sub "));
         DatabaseService db;
         db.init(data.path());
         AppProvider hub(&db);
@@ -79,7 +89,7 @@ private slots:
         field.replace("$D", dir.path());
         QCOMPARE(screen.pathField()->text(), notice.isEmpty() ? QDir::toNativeSeparators(field) : field);
         auto *toast = screen.findChild<Toast *>();
-        QCOMPARE(toast ? toast->text() : QString(), notice);
+        QCOMPARE(toast ? toast->text() : QString(), notice.replace("$D", dir.path()));
         if (notice.isEmpty())
             QTRY_COMPARE(hub.largeFileScanState, ScanState::done);
         else
@@ -102,7 +112,9 @@ private slots:
         screen.pathField()->setText(dir.path());
         QTest::mouseClick(screen.findChild<GradientButton *>("scanButton"), Qt::LeftButton);
         QTRY_COMPARE(hub.dupScanState, ScanState::done);
-        QTRY_COMPARE(status->text(), QStringLiteral("1 duplicate group • 23.4 KB wasted"));
+        // Two spare copies of three blocks each.
+        QCOMPARE(test::bytesOnDisk(dir.filePath("d1/same")), qint64(12288));
+        QTRY_COMPARE(status->text(), QStringLiteral("1 duplicate group • 24.0 KB wasted"));
 
         // "Select All Except First" through the painted action row.
         const QModelIndex group = screen.model()->index(0, 0);

@@ -111,6 +111,39 @@ private slots:
                  QStringLiteral("https://backend.example.com"));
     }
 
+    // An address that a request would refuse is refused where it is typed, with the reason.
+    void plainHttpSaidWhereItIsSet_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("aiKey");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("AI on the own network, no key") << "aiBaseUrl" << "http://192.168.1.20:11434" << "" << true;
+        QTest::newRow("AI on the own network with a key") << "aiBaseUrl" << "http://192.168.1.20:11434" << "sk-1"
+                                                          << false;
+        QTest::newRow("AI on this computer with a key") << "aiBaseUrl" << "http://127.0.0.1:1234" << "sk-1" << true;
+        QTest::newRow("AI over the internet, no key") << "aiBaseUrl" << "http://ai.example.com" << "" << false;
+        QTest::newRow("back-end on the own network") << "backendBaseUrl" << "http://10.0.0.2" << "" << false;
+        QTest::newRow("back-end on this computer") << "backendBaseUrl" << "http://localhost:8000" << "" << true;
+    }
+    void plainHttpSaidWhereItIsSet() {
+        QFETCH(QString, field);
+        QFETCH(QString, address);
+        QFETCH(QString, aiKey);
+        QFETCH(bool, kept);
+        SettingsDialog dialog(m_fx.hub.get());
+        dialog.show();
+        auto *key = dialog.findChild<QLineEdit *>(QStringLiteral("aiApiKey"));
+        QTRY_VERIFY(key->isEnabled());
+        key->setText(aiKey);
+        dialog.findChild<QLineEdit *>(field)->setText(address);
+        QTest::mouseClick(dialog.findChild<QWidget *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        auto *error = dialog.findChild<QLabel *>(field + "Error");
+        QCOMPARE(error->isVisible(), !kept);
+        if (!kept)
+            QVERIFY2(error->text().contains("http"), qPrintable(error->text()));
+        QTRY_COMPARE(m_fx.db->getSetting(field).has_value(), kept);
+    }
+
     void cleaningChoices_data() {
         QTest::addColumn<bool>("toBin");
         QTest::addColumn<QString>("days");

@@ -91,16 +91,19 @@ private slots:
     }
 
     void firstShowingBuildsAndMeasures() {
-        writeFile(f().temp + "/a.tmp", 2048);
-        writeFile(f().local + "/Mozilla/Firefox/Profiles/p/cache2/x", 1024);
+        // Two blocks and three on disk.
+        writeFile(f().temp + "/a.tmp", 5000);
+        writeFile(f().local + "/Mozilla/Firefox/Profiles/p/cache2/x", 9000);
+        QCOMPARE(bytesOnDisk(f().temp), qint64(8192));
+        QCOMPARE(bytesOnDisk(f().local + "/Mozilla/Firefox/Profiles/p/cache2"), qint64(12288));
         SystemCleanScreen screen(m_hub.get());
         QVERIFY(m_hub->systemTargets.isEmpty()); // nothing before the first frame
         QVERIFY(screen.findChild<QWidget *>("noItems")->isVisibleTo(&screen));
         screen.show();
         QTRY_VERIFY(!m_hub->systemTargets.isEmpty());
         QTRY_VERIFY(!m_hub->systemScanning);
-        QTRY_COMPARE(summary(screen, "system"), QString("2.0 KB"));
-        QCOMPARE(summary(screen, "browser"), QString("1.0 KB"));
+        QTRY_COMPARE(summary(screen, "system"), QString("8.0 KB"));
+        QCOMPARE(summary(screen, "browser"), QString("12.0 KB"));
         QCOMPARE(summary(screen, "flutter"), QString("0 B"));
         QVERIFY(!screen.findChild<QWidget *>("scanLabel")->isVisible());
         QCOMPARE(visibleCards(screen).size(), 19);
@@ -111,7 +114,7 @@ private slots:
         again.show();
         QTest::qWait(50);
         QVERIFY(!m_hub->systemScanning);
-        QCOMPARE(summary(again, "system"), QString("2.0 KB"));
+        QCOMPARE(summary(again, "system"), QString("8.0 KB"));
     }
 
     void tabsShowTheirCategory_data() {
@@ -140,6 +143,7 @@ private slots:
 
     void cardShowsBadgesAndButtonState() {
         writeFile(f().local + "/pip/Cache/x", 10);
+        QCOMPARE(bytesOnDisk(f().local + "/pip/Cache"), qint64(4096)); // a block, not 10 bytes
         auto screen = measuredScreen();
         QVERIFY(screen);
         SystemTargetCard *sysTemp = screen->card("win_sys_temp");
@@ -157,12 +161,15 @@ private slots:
         QVERIFY(!screen->card("npm_cache")->findChild<FilledButton *>("cleanButton")->isEnabled());
         QVERIFY(screen->card("recycle")->findChild<FilledButton *>("cleanButton")->isEnabled());
         QCOMPARE(screen->card("recycle")->findChild<Badge *>("sizePill")->text(), QString("0 B"));
-        QCOMPARE(screen->card("pip_cache")->findChild<Badge *>("sizePill")->text(), QString("10 B"));
+        QCOMPARE(screen->card("pip_cache")->findChild<Badge *>("sizePill")->text(), QString("4.0 KB"));
     }
 
     void confirmedCleanShowsTheOutcome() {
-        writeFile(f().temp + "/a.tmp", 300);
+        // Two blocks that go and one that stays.
+        writeFile(f().temp + "/a.tmp", 5000);
         writeFile(f().temp + "/locked.tmp", 50);
+        QCOMPARE(bytesOnDisk(f().temp + "/a.tmp"), qint64(8192));
+        QCOMPARE(bytesOnDisk(f().temp + "/locked.tmp"), qint64(4096));
         UndeletableFile locked(f().temp + "/locked.tmp");
         if (!locked.ok())
             QSKIP(UndeletableFile::whyNot());
@@ -178,7 +185,7 @@ private slots:
         QCOMPARE(dialog->findChild<Label *>("dialogTitle")->text(), QString("Clean \"Windows Temp\"?"));
         QCOMPARE(dialog->findChild<Label *>("confirmMessage")->text(),
                  // The folders themselves, not the description.
-                 QString("This will permanently delete 350 B of files from:\n") +
+                 QString("This will permanently delete 12.0 KB of files from:\n") +
                      QDir::toNativeSeparators(m_hub->systemTarget("win_temp")->paths.join(u'\n')));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>("cancelButton"), Qt::LeftButton);
         QTRY_VERIFY(!openDialog(screen.get()));
@@ -190,9 +197,9 @@ private slots:
                           Qt::LeftButton);
         QTRY_COMPARE(m_hub->systemTarget("win_temp")->isCleaned, std::optional<bool>(true));
         QTRY_COMPARE(screen->card("win_temp")->findChild<Badge *>("sizePill")->text(),
-                     QString("Partly cleaned \u2014 50 B left"));
+                     QString("Partly cleaned \u2014 4.0 KB left"));
         QVERIFY(!screen->card("win_temp")->findChild<QWidget *>("doneMark")->isVisible());
-        QCOMPARE(summary(*screen, "system"), QString("50 B"));
+        QCOMPARE(summary(*screen, "system"), QString("4.0 KB"));
 
         // A failed clean shows its failure text below the description, and may be tried again.
         QTest::mouseClick(screen->card("npm_cache")->findChild<FilledButton *>("cleanButton"),
@@ -226,12 +233,12 @@ private slots:
 #ifdef _WIN32
         // Windows' prefetch folder is a fixed place outside the fixture; its temp folder is not.
         QTest::newRow("partly cleaned") << "win_temp"
-                                        << "Partly cleaned \u2014 50 B left"
+                                        << "Partly cleaned \u2014 4.0 KB left"
                                         << "Deleted 1 items.\n"
                                         << true << QStringList{"profile/AppData/Local/Temp/locked.pf"};
 #else
         QTest::newRow("partly cleaned") << "win_prefetch"
-                                        << "Partly cleaned \u2014 50 B left"
+                                        << "Partly cleaned \u2014 4.0 KB left"
                                         << "Deleted 1 items.\n"
                                         << true << QStringList{"windows/Prefetch/locked.pf"};
 #endif
@@ -256,6 +263,7 @@ private slots:
         const QString partlyFolder = target == "win_temp" ? f().temp : f().windows + "/Prefetch";
         writeFile(partlyFolder + "/a.pf", 300);
         writeFile(partlyFolder + "/locked.pf", 50);
+        QCOMPARE(bytesOnDisk(partlyFolder + "/locked.pf"), qint64(4096)); // what stays: one block
         UndeletableFile locked(partlyFolder + "/locked.pf");
         if (partly && !locked.ok())
             QSKIP(UndeletableFile::whyNot());
@@ -301,11 +309,14 @@ private slots:
     // "Clean All" lists what it would clean, each with size, badge and a check box; RISKY ones
     // start unticked, the total follows the ticks, and only ticked targets are cleaned.
     void cleanAllListsAndCleansTheTicked() {
-        writeFile(f().profile + "/.dart_tool/x", 2048);
-        writeFile(f().local + "/JetBrains/IdeaIC/options/settings.xml", 1024);
+        // Two blocks and three on disk.
+        writeFile(f().profile + "/.dart_tool/x", 5000);
+        writeFile(f().local + "/JetBrains/IdeaIC/options/settings.xml", 9000);
+        QCOMPARE(bytesOnDisk(f().profile + "/.dart_tool"), qint64(8192));
+        QCOMPARE(bytesOnDisk(f().local + "/JetBrains/IdeaIC"), qint64(12288));
         auto screen = measuredScreen();
         QVERIFY(screen);
-        QCOMPARE(m_hub->totalSystemReclaimable(), qint64(3072));
+        QCOMPARE(m_hub->totalSystemReclaimable(), qint64(20480));
         QTest::mouseClick(screen->findChild<QAbstractButton *>("cleanAllButton"), Qt::LeftButton);
         ConfirmDialog *dialog = openDialog(screen.get());
         QVERIFY(dialog);
@@ -317,9 +328,9 @@ private slots:
         QVERIFY(dart->isChecked());
         QVERIFY(!idea->isChecked());
         const auto text = [&] { return dialog->findChild<Label *>("confirmMessage")->text(); };
-        QVERIFY2(text().contains("(2.0 KB)"), qPrintable(text()));
+        QVERIFY2(text().contains("(8.0 KB)"), qPrintable(text()));
         idea->setChecked(true);
-        QVERIFY2(text().contains("(3.0 KB)"), qPrintable(text()));
+        QVERIFY2(text().contains("(20.0 KB)"), qPrintable(text()));
         idea->setChecked(false);
         QStringList badges;
         for (Badge *badge : dialog->findChildren<Badge *>())

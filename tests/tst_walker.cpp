@@ -187,13 +187,21 @@ struct Kept {
     qint64 size;
     qint64 mtimeMs;
     quint64 fileIndex;
+    qint64 allocated;
+    quint32 links;
     bool operator==(const Kept &o) const {
         return path == o.path && kind == o.kind && depth == o.depth && size == o.size &&
-               mtimeMs == o.mtimeMs && fileIndex == o.fileIndex;
+               mtimeMs == o.mtimeMs && fileIndex == o.fileIndex && allocated == o.allocated && links == o.links;
     }
 };
 Kept keep(const WalkEntry &e) {
-    return {fromNative(e.path), e.kind, e.depth, e.size, e.mtimeMs, e.fileIndex};
+    return {fromNative(e.path), e.kind, e.depth, e.size, e.mtimeMs, e.fileIndex, e.allocated, e.links};
+}
+
+// What a file occupies on disk as its own status says, ignoring its other links.
+qint64 allocationOf(const QString &file) {
+    const auto status = statNoFollow(toNative(file));
+    return status ? status->allocated : -1;
 }
 
 } // namespace
@@ -561,9 +569,11 @@ private slots:
         WalkOptions options;
         options.withMetadata = true;
         std::map<QString, std::tuple<std::uint64_t, std::uint64_t, std::int64_t>> identity;
+        std::map<QString, std::pair<std::int64_t, std::uint32_t>> space;
         walk(toNative(tmp.path()), options, [&](const WalkEntry &e) {
             const QString rel = QDir(tmp.path()).relativeFilePath(fromNative(e.path));
             identity[rel] = {e.volume, e.fileIndex, e.changeNs};
+            space[rel] = {e.allocated, e.links};
             return WalkAction::Continue;
         });
         QStringList walked;
@@ -581,14 +591,22 @@ private slots:
             QCOMPARE(volume, status->volume);
             QCOMPARE(fileIndex, status->fileIndex);
             QCOMPARE(changeNs, status->changeNs);
+            QCOMPARE(space.at(rel).second, status->links);
 #endif
+            QCOMPARE(space.at(rel).first, status->allocated);
+            QVERIFY(space.at(rel).first > 0);
         }
+        // Only regular files occupy space of their own.
+        QCOMPARE(space.at("link-to-a").first, -1);
+        QCOMPARE(space.at("sub").first, -1);
         QCOMPARE(identity.at("link-to-a"),
                  std::make_tuple(std::uint64_t(0), std::uint64_t(0), std::int64_t(0)));
         QCOMPARE(identity.at("sub"), std::make_tuple(std::uint64_t(0), std::uint64_t(0), std::int64_t(0)));
 #ifndef _WIN32
         QVERIFY(std::get<1>(identity.at("a")) != std::get<1>(identity.at("sub/b")));
         QCOMPARE(identity.at("sub/a-again"), identity.at("a"));
+        QCOMPARE(space.at("a").second, 2u);
+        QCOMPARE(space.at("sub/b").second, 1u);
 #endif
     }
 
@@ -600,38 +618,146 @@ private slots:
         writeFile(tmp.filePath("big"), 1 << 20);
         QUENRA_LINK_OR_SKIP(tmp.filePath("big"), tmp.filePath("d/link-to-big"));
         QUENRA_LINK_OR_SKIP(tmp.path(), tmp.filePath("d/sub/link-to-parent"));
-        QCOMPARE(dirSize(toNative(tmp.filePath("d"))), 351);
+        const qint64 own = bytesOnDisk(tmp.filePath("d/a")) + bytesOnDisk(tmp.filePath("d/sub/b")) +
+                           bytesOnDisk(tmp.filePath("d/sub/deeper/c"));
+        QVERIFY(own > 0);
+        QCOMPARE(bytesOnDisk(tmp.filePath("d")), own); // the reference follows no link either
+        QCOMPARE(dirSize(toNative(tmp.filePath("d"))), own);
+        // Neither the link's target nor the files' lengths.
+        QVERIFY(own < bytesOnDisk(tmp.filePath("big")));
+        QVERIFY(own != 351);
         QCOMPARE(dirSize(toNative(tmp.filePath("missing"))), 0);
     }
 
-    void dirSizeStopsAtAnUnreadableFolder() {
+    // Every measure of a folder counts what deleting it frees: bytes on disk, not lengths; a
+    // hard-linked file once, and not at all while a link outside keeps its data.
+    void sizesCountBytesOnDisk_data() {
+        QTest::addColumn<QStringList>("files");    // "path=length", below the fixture
+        QTest::addColumn<QStringList>("hardLinks"); // "existing>new name"
+        QTest::addColumn<bool>("sparse");          // d/sparse: 10 MiB long, 4 KiB written
+        QTest::addColumn<QStringList>("counted");  // the files whose allocation the measure is
+        QTest::newRow("lengths round up to blocks")
+            << QStringList{"d/a=100", "d/sub/b=5000", "d/empty=0"} << QStringList{} << false
+            << QStringList{"d/a", "d/sub/b"};
+        QTest::newRow("sparse file by what is written")
+            << QStringList{"d/a=100"} << QStringList{} << true << QStringList{"d/a", "d/sparse"};
+        QTest::newRow("two links inside count once")
+            << QStringList{"d/one=40000"} << QStringList{"d/one>d/sub/two"} << false << QStringList{"d/one"};
+        QTest::newRow("a link outside keeps the data")
+            << QStringList{"d/one=40000", "d/a=100"} << QStringList{"d/one>outside/two"} << false
+            << QStringList{"d/a"};
+        QTest::newRow("three links, one outside")
+            << QStringList{"d/one=40000"} << QStringList{"d/one>d/two", "d/one>outside/three"} << false
+            << QStringList{};
+    }
+    void sizesCountBytesOnDisk() {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, hardLinks);
+        QFETCH(bool, sparse);
+        QFETCH(QStringList, counted);
+#ifdef _WIN32
+        if (!hardLinks.isEmpty())
+            QSKIP("Windows listings carry no link count");
+        // Only a file marked sparse keeps its holes there, and the listing reads that mark.
+        if (sparse)
+            QSKIP("an unmarked file keeps no holes on Windows");
+#endif
+        QTemporaryDir tmp;
+        const QString d = tmp.filePath("d");
+        qint64 lengths = 0;
+        for (const QString &file : files) {
+            const QStringList parts = file.split('=');
+            writeFile(tmp.filePath(parts[0]), QByteArray(parts[1].toLongLong(), 'x'));
+            if (parts[0].startsWith("d/"))
+                lengths += parts[1].toLongLong();
+        }
+        for (const QString &pair : hardLinks) {
+            const QStringList parts = pair.split('>');
+            makeDir(QFileInfo(tmp.filePath(parts[1])).absolutePath());
+            if (!makeHardLink(tmp.filePath(parts[0]), tmp.filePath(parts[1])))
+                QSKIP("this file system makes no hard links");
+            if (parts[1].startsWith("d/"))
+                lengths += QFileInfo(tmp.filePath(parts[0])).size();
+        }
+        const qint64 sparseLength = qint64(10) << 20;
+        if (sparse) {
+            QVERIFY(writeSparse(d + "/sparse", sparseLength, noise(4096, 1)));
+            if (allocationOf(d + "/sparse") >= sparseLength / 2)
+                QSKIP("this file system made no hole");
+            lengths += sparseLength;
+        }
+        qint64 expected = 0;
+        for (const QString &file : counted) {
+            QVERIFY(allocationOf(tmp.filePath(file)) > 0);
+            expected += allocationOf(tmp.filePath(file));
+        }
+        QVERIFY(expected != lengths);
+        QCOMPARE(bytesOnDisk(d), expected);
+        if (sparse)
+            QVERIFY(expected < 1 << 20);
+
+        const NativeString folder = toNative(d);
+        QCOMPARE(dirSize(folder), expected);
+        const FolderMeasure measure = measureFolder(folder);
+        QCOMPARE(measure.allocated, expected);
+        QCOMPARE(measure.length, lengths);
+        QCOMPARE(measure.unreadable, quint64(0));
+        QVERIFY(measure.complete);
+        QCOMPARE(dirSizes({folder, folder}), std::vector<std::int64_t>(2, expected));
+        QCOMPARE(quickSize(folder, nullptr, qint64(1) << 40), expected);
+    }
+
+    // A folder that cannot be listed does not end the measuring: what can be read is counted,
+    // wherever it lies beside the folder, and the folder is counted as unreadable.
+    void sizingCountsWhatItCanReadAndTheUnreadableFolders() {
         QTemporaryDir tmp;
         QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755));
         const QString d = tmp.filePath("d");
-        writeFile(d + "/locked/x", 1000);
-        QUENRA_SKIP_WITHOUT_PERMISSIONS();
-        QVERIFY(QFile::setPermissions(d + "/locked", QFileDevice::Permissions()));
+        const QStringList lockedFolders = {d + "/locked", d + "/sub/also-locked"};
+        for (const QString &folder : lockedFolders)
+            writeFile(folder + "/x", 100000);
+        // Enough readable files on every side of the locked folders that no listing order puts
+        // them all first.
+        for (int i = 0; i < 12; ++i) {
+            writeFile(d + QStringLiteral("/f%1").arg(i), 5000);
+            writeFile(d + QStringLiteral("/sub/g%1").arg(i), 9000);
+        }
         writeFile(d + "/after/y", 10);
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
+        const qint64 lockedAway = bytesOnDisk(lockedFolders[0]) + bytesOnDisk(lockedFolders[1]);
+        const qint64 readable = bytesOnDisk(d) - lockedAway;
+        QVERIFY(readable > 0);
+        QVERIFY(lockedAway > 0);
+        for (const QString &folder : lockedFolders)
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+        FolderMeasure measure;
+        FolderMeasure lockedRoot;
         qint64 size = -1;
-        qint64 readableBeforeLock = 0;
+        std::vector<std::int64_t> sizes;
+        std::vector<std::uint64_t> unreadable;
         {
             DropPrivileges unprivileged;
+            measure = measureFolder(toNative(d));
+            lockedRoot = measureFolder(toNative(lockedFolders[0]));
             size = dirSize(toNative(d));
-            // What the listing produced before it met the locked folder.
-            bool metLock = false;
-            WalkOptions o;
-            o.withMetadata = true;
-            walk(toNative(d), o, [&](const WalkEntry &e) {
-                if (fromNative(e.name()) == QLatin1String("locked"))
-                    metLock = true;
-                if (!metLock && e.kind == EntryKind::File)
-                    readableBeforeLock += e.size;
-                return WalkAction::Continue;
-            });
+            sizes = dirSizes({toNative(d), toNative(d + "/after")}, nullptr, nullptr, &unreadable);
         }
-        QFile::setPermissions(d + "/locked", QFileDevice::Permissions(0x7700));
-        QCOMPARE(size, readableBeforeLock);
-        QVERIFY(size < 1010);
+        for (const QString &folder : lockedFolders)
+            QFile::setPermissions(folder, QFileDevice::Permissions(0x7700));
+        QCOMPARE(measure.allocated, readable);
+        QCOMPARE(measure.unreadable, quint64(2));
+        QStringList named;
+        for (const NativeString &path : measure.firstUnreadable)
+            named << QDir::fromNativeSeparators(fromNative(path));
+        named.sort();
+        QCOMPARE(named, lockedFolders);
+        QVERIFY(measure.complete);
+        QCOMPARE(size, readable);
+        QCOMPARE(sizes, (std::vector<std::int64_t>{readable, bytesOnDisk(d + "/after")}));
+        QCOMPARE(unreadable, (std::vector<std::uint64_t>{2, 0}));
+        // A folder that cannot be listed itself holds nothing that can be counted.
+        QCOMPARE(lockedRoot.allocated, 0);
+        QCOMPARE(lockedRoot.unreadable, quint64(1));
     }
 
     // Measured side by side and in no order, each folder must still come to what dirSize says,
@@ -653,7 +779,9 @@ private slots:
             folders.push_back(toNative(tmp.filePath(QStringLiteral("f%1").arg(f))));
         }
         const std::atomic<bool> cancel{cancelled};
-        const std::int64_t each = cancelled ? 0 : 40; // four files of 10 bytes under each folder
+        // Each folder holds four files of 10 bytes.
+        const std::int64_t each = cancelled ? 0 : bytesOnDisk(tmp.filePath("f0"));
+        QVERIFY(cancelled || each > 40);
         QCOMPARE(dirSizes(folders, nullptr, &cancel), std::vector<std::int64_t>(3, each));
         QCOMPARE(dirSize(folders.front(), nullptr, &cancel), each);
     }
@@ -671,12 +799,17 @@ private slots:
         QUENRA_LINK_OR_SKIP(tmp.filePath("wide/big"), tmp.filePath("links/to-big"));
         QUENRA_LINK_OR_SKIP(tmp.path(), tmp.filePath("links/to-top"));
         QVERIFY(QDir(tmp.path()).mkdir("empty"));
-        // Files beside unreadable folders: the plain walk stops at the first such folder it
-        // meets, so only the files listed before it count.
-        for (int i = 0; i < 20; ++i)
+        // Files beside unreadable folders, which are walked past: every readable file counts.
+        qint64 lockedReadable = 0;
+        for (int i = 0; i < 20; ++i) {
             writeFile(tmp.filePath(QStringLiteral("locked/f%1").arg(i)), qint64(1) << i);
+            lockedReadable += bytesOnDisk(tmp.filePath(QStringLiteral("locked/f%1").arg(i)));
+        }
         const QStringList lockedFolders = {"locked/x", "locked/y", "locked/z"};
         QUENRA_SKIP_WITHOUT_PERMISSIONS();
+        const qint64 deep = bytesOnDisk(tmp.filePath("deep"));
+        const qint64 wide = bytesOnDisk(tmp.filePath("wide"));
+        const qint64 links = bytesOnDisk(tmp.filePath("links"));
         for (const QString &folder : lockedFolders) {
             writeFile(tmp.filePath(folder + "/inside"), 1 << 21);
             QVERIFY(QFile::setPermissions(tmp.filePath(folder), QFileDevice::Permissions()));
@@ -688,10 +821,11 @@ private slots:
             folders.push_back(toNative(tmp.filePath(name)));
         std::vector<std::int64_t> together;
         std::vector<std::int64_t> alone;
+        std::vector<std::uint64_t> unreadable;
         WalkProgress progress;
         {
             DropPrivileges unprivileged;
-            together = dirSizes(folders, &progress);
+            together = dirSizes(folders, &progress, nullptr, &unreadable);
             for (const NativeString &folder : folders)
                 alone.push_back(dirSize(folder));
         }
@@ -700,24 +834,32 @@ private slots:
         QCOMPARE(together.size(), alone.size());
         for (std::size_t i = 0; i < alone.size(); ++i)
             QVERIFY2(together[i] == alone[i], qPrintable(names[int(i)]));
-        QCOMPARE(together[0], 40 * 100 + 780);
-        QCOMPARE(together[1], (1 << 20) + 7);
-        QCOMPARE(together[2], 3);
+        QCOMPARE(together[0], deep);
+        QVERIFY(deep > 40 * 100 + 780); // forty files of a block each, not their lengths
+        QCOMPARE(together[1], wide);
+        QVERIFY(wide > (1 << 20) + 7);
+        QCOMPARE(together[2], links);
+        QVERIFY(links > 0 && links < 1 << 20); // not the link's target
+        QCOMPARE(together[3], 0);
         QCOMPARE(together[4], 0);
+        QCOMPARE(together[5], lockedReadable);
+        QCOMPARE(unreadable[5], quint64(3));
+        QCOMPARE(unreadable[0], quint64(0));
+        QCOMPARE(unreadable[2], quint64(0));
         QVERIFY(progress.entries() >= 40 + 300 + 3);
     }
 
     void quickSizeStopsAboveTheCap() {
         QTemporaryDir tmp;
-        for (int i = 0; i < 12; ++i) {
-            QFile f(tmp.filePath(QString("part%1").arg(i)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.resize(qint64(1) << 30)); // sparse: 1 GiB each, 12 GiB in all
-        }
-        const qint64 cap = 10737418240LL;
+        for (int i = 0; i < 12; ++i)
+            writeFile(tmp.filePath(QString("part%1").arg(i)), 64 * 1024);
+        const qint64 each = bytesOnDisk(tmp.filePath("part0"));
+        QVERIFY(each >= 64 * 1024);
+        const qint64 cap = 10 * each;
         const qint64 size = quickSize(toNative(tmp.path()), nullptr, cap);
         QVERIFY(size > cap);
-        QCOMPARE(size, 11 * (qint64(1) << 30));
+        QCOMPARE(size, 11 * each);
+        QCOMPARE(quickSize(toNative(tmp.path()), nullptr, 100 * each), 12 * each);
         std::atomic<bool> cancelled{true};
         QCOMPARE(quickSize(toNative(tmp.path()), &cancelled, cap), 0);
     }

@@ -1,5 +1,6 @@
 #include "hub/app_provider.h"
 #include "platform/single_instance.h"
+#include "quenra_version.h"
 #include "screens/home/home_screen.h"
 #include "store/database_service.h"
 #include "theme.h"
@@ -14,7 +15,7 @@ using namespace quenra;
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenra"));
-    QApplication::setApplicationVersion(QStringLiteral("0.3"));
+    QApplication::setApplicationVersion(QStringLiteral(QUENRA_VERSION));
 
     // One window per data folder: a second start brings the running one to the front instead.
     const QString dataDir = DatabaseService::defaultDataDir();
@@ -36,8 +37,11 @@ int main(int argc, char *argv[]) {
 
     AppProvider hub(&db);
     ui::DalmoraCleanerApp window(&hub);
-    QObject::connect(&db, &DatabaseService::saveFailed, &window, [&window](const QString &message) {
-        QMessageBox::warning(&window, QStringLiteral("Quenra"), message);
+    QObject::connect(&db, &DatabaseService::saveFailed, &window, [&window, &db](const QString &message) {
+        // A clean that went but left no record is told as such; its record is kept for the next save.
+        const bool record = !db.unsavedRecordReason().isEmpty();
+        QMessageBox::warning(&window, QStringLiteral("Quenra"),
+                             record ? DatabaseService::unsavedRecordText(message) : message);
     });
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         if (window.isMinimized())

@@ -5,7 +5,9 @@
 #include "fs/nesting.h"
 #include "fs/qt_path.h"
 #include "fs/safe_delete.h"
+#include "fs/path_text.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -181,7 +183,7 @@ bool CleanSession::approve(const QList<PlannedClean> &plan) {
     } else {
         for (const PlannedClean &item : plan)
             std::fprintf(stderr, "%s  %s\n", qPrintable(formatBytes(item.sizeBytes)),
-                         item.path.toUtf8().constData());
+                         fs::printable(item.path).toUtf8().constData());
     }
     std::fprintf(stderr, "%s [y/N] ", qPrintable(m_question.arg(countOf(plan.size(), m_noun))));
     std::fflush(stderr);
@@ -198,6 +200,8 @@ bool CleanSession::approve(const QList<PlannedClean> &plan) {
 int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResult> &results) {
     // Every record reaches the data file before the report says it went.
     m_db->flush();
+    QCoreApplication::processEvents(); // takes back what the writer put on disk
+    const QString unsaved = m_db->unsavedRecordReason();
     qint64 total = 0;
     int failed = 0;
     for (const CleanResult &r : results) {
@@ -235,13 +239,22 @@ int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResul
         for (const CleanResult &r : results) {
             if (r.error.isEmpty())
                 printLine(QStringLiteral("freed   %1  %2").arg(formatBytes(r.bytesFreed), 10).arg(r.name));
-            else
-                printLine(QStringLiteral("failed  %1: %2").arg(r.name, r.error));
+            else {
+                // A message of several lines stays several lines, each escaped on its own.
+                const QStringList lines = r.error.split(u'\n');
+                printLine(QStringLiteral("failed  %1: %2").arg(r.name, lines.first()));
+                for (qsizetype i = 1; i < lines.size(); ++i)
+                    printLine(QStringLiteral("        ") + lines[i]);
+            }
         }
         printLine(QStringLiteral("Freed %1 from %2 · %3 failed · %4 active skipped")
                       .arg(formatBytes(total), countOf(results.size() - failed, "item"))
                       .arg(failed)
                       .arg(m_skippedActive.size()));
+    }
+    if (!unsaved.isEmpty()) {
+        const QByteArray line = (DatabaseService::unsavedRecordText(unsaved) + u'\n').toUtf8();
+        std::fputs(line.constData(), stderr);
     }
     if (interrupted() && !m_dryRun) {
         const qint64 planned = plannedTotal(plan);
@@ -253,7 +266,7 @@ int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResul
     ConsoleSetup::finishInterrupt();
     if (m_declined)
         return 1;
-    return failed == 0 ? 0 : 1;
+    return failed == 0 && unsaved.isEmpty() ? 0 : 1;
 }
 
 } // namespace quenra::cli

@@ -7,6 +7,8 @@
 #include "fs/walker.h"
 
 #include "fs/path_text.h"
+#include "quenra_build_commit.h"
+#include "quenra_version.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +25,9 @@ QList<VerbInfo> &verbs() {
 }
 
 void printLine(const QString &line) {
-    const QByteArray bytes = (line + u'\n').toUtf8();
+    // One line, whatever the names in it hold: a newline or a terminal escape in a folder name
+    // must not add a line of its own to a plan the user approves.
+    const QByteArray bytes = (fs::printable(line) + u'\n').toUtf8();
     ConsoleSetup::write(stdout, {bytes.constData(), size_t(bytes.size())});
 }
 
@@ -51,7 +55,7 @@ void printNote(const QString &line) {
 void progress(const QString &text) {
     if (!g_console || !g_console->stderrIsTerminal())
         return;
-    const QString line = text.left(100);
+    const QString line = fs::printable(text).left(100);
     if (g_console->stderrTakesEscapes())
         writeError(QStringLiteral("\r\x1b[2K") + line);
     else // a console without escapes: blanks cover the rest of a longer line drawn before
@@ -119,7 +123,7 @@ QString requireRoot(const QStringList &args) {
 using namespace quenra::cli;
 
 static void usage(FILE *out) {
-    std::fprintf(out, "usage: quenra-cli VERB [ARGS] [--json]\n\nverbs:\n");
+    std::fprintf(out, "usage: quenra-cli VERB [ARGS] [--json]\n       quenra-cli --version\n\nverbs:\n");
     for (const VerbInfo &v : verbs())
         std::fprintf(out, "  %-10s %s\n", qPrintable(v.name), qPrintable(v.usage));
 }
@@ -132,6 +136,13 @@ int main(int argc, char **argv) {
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         usage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-V")) {
+        // The commit tells apart two builds of one version; a build outside git has none.
+        const char *commit = QUENRA_BUILD_COMMIT;
+        printLine(*commit ? QStringLiteral("quenra-cli " QUENRA_VERSION " (%1)").arg(QLatin1String(commit))
+                          : QStringLiteral("quenra-cli " QUENRA_VERSION));
+        return 0;
     }
     const QString verb = args.takeFirst();
     Invocation inv;
@@ -147,7 +158,7 @@ int main(int argc, char **argv) {
             return status;
         } catch (const CliError &e) {
             endProgress();
-            writeError(QStringLiteral("quenra-cli: %1\n").arg(e.message));
+            writeError(QStringLiteral("quenra-cli: %1\n").arg(quenra::fs::printable(e.message, true)));
             return e.status;
         } catch (const std::exception &e) {
             endProgress();

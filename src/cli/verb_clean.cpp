@@ -2,6 +2,9 @@
 
 #include "artefacts/project_kind.h"
 #include "fastscan/fast_scan_service.h"
+#include "fs/format_bytes.h"
+#include "fs/path_text.h"
+#include "fs/protected_locations.h"
 #include "fs/qt_path.h"
 #include "laravel/laravel_clean_item.h"
 #include "platform/environment.h"
@@ -44,7 +47,12 @@ int cleanFastScan(CleanSession &session) {
     });
     endProgress();
 
+    // Ids and names belong to the catalogue: a shared or suggested location whose last folder
+    // happens to read "npm-cache" is chosen only by its full path.
     const auto matches = [](const FastScanItem &item, const QString &word) {
+        if (item.outside)
+            return fs::isFullPath(word) && fs::ProtectedLocations::normalised(item.path)
+                       .compare(fs::ProtectedLocations::normalised(word), fs::kPathCase) == 0;
         return catalogueId(item.name) == word || item.name.compare(word, Qt::CaseInsensitive) == 0;
     };
     // A location asked for by name but not there at all is a typing error; one that is there
@@ -146,9 +154,13 @@ int cleanSystem(CleanSession &session) {
                 target = &t;
         if (!target || (!target->isCleaned.has_value() && !target->resultMessage.has_value()))
             continue;
-        const QString error = target->isCleaned == true
-                                  ? QString()
-                                  : target->resultMessage.value_or(QStringLiteral("not cleaned"));
+        QString error = target->isCleaned == true
+                            ? QString()
+                            : target->resultMessage.value_or(QStringLiteral("not cleaned"));
+        // Partly cleaned is not cleaned: what stayed is said, as for the other cleans.
+        if (error.isEmpty() && target->partlyCleaned())
+            error = QStringLiteral("%1 left: %2")
+                        .arg(formatBytes(target->sizeBytes), target->resultMessage.value_or(QString()));
         results.push_back({target->name, planned.path, target->freedBytes, error});
     }
     return session.report(plan, results);

@@ -28,7 +28,7 @@ exe="$out/win_backends_test.exe"
 mkdir -p "$out"
 stale=0
 [ -f "$exe" ] || stale=1
-for f in "${sources[@]}" "$src"/fs/*.h; do
+for f in "${sources[@]}" "$src"/fs/*.h "$here/../disk_tally.h"; do
   [ "$f" -nt "$exe" ] && stale=1
 done
 if [ "$stale" = 1 ]; then

@@ -1,6 +1,7 @@
 // Checks the Windows walker and deletion backends on real fixture trees. Plain C++ so that it
 // can be cross-compiled with mingw-w64 and run under wine as well as on Windows.
 
+#include "../disk_tally.h"
 #include "fs/content_reader.h"
 #include "fs/file_status.h"
 #include "fs/long_path_win.h"
@@ -89,6 +90,39 @@ void writeFile(const NativeString &path, DWORD size, DWORD attributes = 0, char 
     CloseHandle(h);
     if (attributes)
         SetFileAttributesW(longPathForm(path).c_str(), attributes);
+}
+
+// What the regular files at or below path occupy on disk, found by a listing of its own and the
+// status reader rather than the walker under test (see disk_tally.h). Reparse points are
+// neither followed nor counted; a missing path holds nothing.
+void addOnDisk(quenra::test::DiskTally &tally, const NativeString &path) {
+    const DWORD attributes = attributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        WIN32_FIND_DATAW data;
+        const HANDLE find = FindFirstFileW(longPathForm(joinNative(path, L"*")).c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return;
+        std::vector<NativeString> names;
+        do {
+            const NativeString name = data.cFileName;
+            if (name != L"." && name != L"..")
+                names.push_back(name);
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+        for (const NativeString &name : names)
+            addOnDisk(tally, joinNative(path, name));
+        return;
+    }
+    if (const auto status = statNoFollow(path))
+        tally.add(*status);
+}
+
+std::int64_t onDisk(const NativeString &path) {
+    quenra::test::DiskTally tally;
+    addOnDisk(tally, path);
+    return tally.bytes();
 }
 
 constexpr std::int64_t kFixedMtimeMs = 1577934245678LL; // 2020-01-02 03:04:05.678 UTC
@@ -362,12 +396,38 @@ void testWalkErrorsAndSizes() {
     CHECK(!result.completed);
     CHECK_EQ(dirSize(at(L"no such folder")), 0);
 
-    g_test = "dirSize counts regular files, never what a link points at";
-    CHECK_EQ(dirSize(g_walkRoot), 3 + 5 + 7 + 11 + 13 + 17);
+    g_test = "dirSize counts the blocks of regular files, never what a link points at";
+    std::int64_t files = 0;
+    for (const wchar_t *file :
+         {L"a.txt", L"sub\\b.txt", L"sub\\deep\\c.txt", L"sub\\deep\\d.txt", L"build\\x.txt", L"hidden.txt"})
+        files += onDisk(joinNative(g_walkRoot, file));
+    CHECK(files > 3 + 5 + 7 + 11 + 13 + 17); // whole clusters, not lengths
+    CHECK_EQ(onDisk(g_walkRoot), files);
+    CHECK_EQ(dirSize(g_walkRoot), files);
+    CHECK_EQ(measureFolder(g_walkRoot).allocated, files);
+    CHECK_EQ(measureFolder(g_walkRoot).length, 3 + 5 + 7 + 11 + 13 + 17);
+    CHECK_EQ(measureFolder(g_walkRoot).unreadable, 0);
+    CHECK_EQ(dirSizes({g_walkRoot, at(L"no such folder")}).front(), files);
+
+    g_test = "the walk gives each file the clusters it occupies";
+    WalkOptions withMetadata;
+    withMetadata.withMetadata = true;
+    walk(g_walkRoot, withMetadata, [&](const WalkEntry &e) {
+        if (e.kind == EntryKind::File) {
+            const auto status = statNoFollow(e.path);
+            CHECK(status.has_value());
+            if (status)
+                CHECK_EQ(e.allocated, status->allocated);
+        } else {
+            CHECK_EQ(e.allocated, -1);
+        }
+        return WalkAction::Continue;
+    });
+
     g_test = "quickSize stops at the first sum over the cap";
     const std::int64_t capped = quickSize(g_walkRoot, nullptr, 10);
     CHECK(capped > 10);
-    CHECK(capped < 3 + 5 + 7 + 11 + 13 + 17);
+    CHECK(capped < files);
 }
 
 void testWalkLongPaths() {
@@ -397,7 +457,9 @@ void testWalkLongPaths() {
     });
     CHECK(found);
     CHECK(!prefixed);
-    CHECK_EQ(dirSize(root), 21);
+    const std::int64_t held = onDisk(file);
+    CHECK(held > 21);
+    CHECK_EQ(dirSize(root), held);
 
     const NativeString longRoot = L"\\\\?\\" + root;
     bool foundPrefixed = false;
@@ -411,7 +473,7 @@ void testWalkLongPaths() {
     const RemoveReport report = removeNative(root, RemoveMode::Entry);
     CHECK(report.ok());
     CHECK_EQ(report.entriesRemoved, 6 + 1 + 1);
-    CHECK_EQ(report.bytesRemoved, 21);
+    CHECK_EQ(report.bytesRemoved, held);
     CHECK(!exists(root));
 }
 
@@ -647,6 +709,10 @@ void testRemoveTreeWithSpecialEntries() {
     makeDirLink(linkToEmpty, joinNative(outside, L"keep_dir"));
     CHECK(attributesOf(joinNative(tree, L"ro.txt")) & FILE_ATTRIBUTE_READONLY);
     CHECK(attributesOf(joinNative(tree, L"hid.txt")) & FILE_ATTRIBUTE_HIDDEN);
+    // The files' clusters; the links' targets stay and count for nothing.
+    const std::int64_t freed = onDisk(joinNative(tree, L"ro.txt")) + onDisk(joinNative(tree, L"hid.txt")) +
+                               onDisk(joinNative(tree, L"sub\\f.txt"));
+    CHECK(freed > 4 + 6 + 8);
 
     const RemoveReport report = removeNative(tree, RemoveMode::Entry);
     printFailures(report);
@@ -655,7 +721,7 @@ void testRemoveTreeWithSpecialEntries() {
     CHECK(!exists(joinNative(tree, L"ro.txt")));
     CHECK(!exists(joinNative(tree, L"hid.txt")));
     CHECK(!exists(joinNative(tree, L"sub")));
-    CHECK_EQ(report.bytesRemoved, 4 + 6 + 8);
+    CHECK_EQ(report.bytesRemoved, freed);
     checkLinkOutcome(report, link);
     checkLinkOutcome(report, linkToEmpty);
     if (realJunctions()) {
@@ -676,12 +742,14 @@ void testRemoveContentsOnly() {
     writeFile(joinNative(tree, L"a.txt"), 2);
     makeDir(joinNative(tree, L"d"));
     writeFile(joinNative(tree, L"d\\b.txt"), 3, FILE_ATTRIBUTE_READONLY);
+    const std::int64_t contents = onDisk(tree);
+    CHECK(contents > 5);
     RemoveReport report = removeNative(tree, RemoveMode::ContentsOnly);
     printFailures(report);
     CHECK(report.ok());
     CHECK(exists(tree));
     CHECK_EQ(report.entriesRemoved, 3);
-    CHECK_EQ(report.bytesRemoved, 5);
+    CHECK_EQ(report.bytesRemoved, contents);
     CHECK_EQ(walkAll(tree, WalkOptions{}).size(), 0);
 
     g_test = "ContentsOnly of a file is refused";
@@ -698,10 +766,12 @@ void testRemoveContentsOnly() {
 
     g_test = "a single read-only file";
     writeFile(joinNative(tree, L"single.txt"), 12, FILE_ATTRIBUTE_READONLY);
+    const std::int64_t single = onDisk(joinNative(tree, L"single.txt"));
+    CHECK(single > 12);
     report = removeNative(joinNative(tree, L"single.txt"), RemoveMode::Entry);
     CHECK(report.ok());
     CHECK_EQ(report.entriesRemoved, 1);
-    CHECK_EQ(report.bytesRemoved, 12);
+    CHECK_EQ(report.bytesRemoved, single);
     CHECK(!exists(joinNative(tree, L"single.txt")));
 }
 
@@ -712,6 +782,8 @@ void testRemoveFileInUse() {
     const NativeString busy = joinNative(tree, L"busy.txt");
     writeFile(busy, 5);
     writeFile(joinNative(tree, L"free.txt"), 7);
+    const std::int64_t freeFile = onDisk(joinNative(tree, L"free.txt"));
+    CHECK(freeFile > 7);
     HANDLE h = CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     CHECK(h != INVALID_HANDLE_VALUE);
     RemoveReport report = removeNative(tree, RemoveMode::Entry);
@@ -723,7 +795,7 @@ void testRemoveFileInUse() {
     }
     CHECK(exists(busy));
     CHECK(!exists(joinNative(tree, L"free.txt")));
-    CHECK_EQ(report.bytesRemoved, 7);
+    CHECK_EQ(report.bytesRemoved, freeFile);
     report = removeNative(tree, RemoveMode::Entry);
     CHECK(report.ok());
     CHECK(!exists(tree));
@@ -872,6 +944,9 @@ void testRemoveDeepTree() {
     CHECK(files > 0);
     if (files <= 0)
         return;
+    // Each of the chain's one-byte files holds what the first does.
+    const std::int64_t each = onDisk(joinNative(root, L"f"));
+    CHECK(each > 1);
     RemoveReport report;
     auto work = [&] { report = removeNative(root, RemoveMode::Entry); };
     const ULONGLONG removedFrom = GetTickCount64();
@@ -882,7 +957,7 @@ void testRemoveDeepTree() {
     printFailures(report);
     CHECK(report.ok());
     CHECK_EQ(report.entriesRemoved, levels + files + 1);
-    CHECK_EQ(report.bytesRemoved, files);
+    CHECK_EQ(report.bytesRemoved, files * each);
     CHECK(!exists(root));
 }
 
@@ -896,12 +971,17 @@ void testRemoveFolderHeldOpen() {
     writeFile(joinNative(held, L"a.txt"), 3);
     writeFile(joinNative(held, L"sub\\b.txt"), 5);
     writeFile(joinNative(tree, L"c.txt"), 7);
+    const std::int64_t beside = onDisk(joinNative(held, L"a.txt")) + onDisk(joinNative(held, L"sub\\b.txt")) +
+                                onDisk(joinNative(tree, L"c.txt"));
+    CHECK(beside > 3 + 5 + 7);
     // As a console whose current folder it is holds it.
     HANDLE h = CreateFileW(held.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     CHECK(h != INVALID_HANDLE_VALUE);
     for (RemoveMode mode : {RemoveMode::Entry, RemoveMode::ContentsOnly}) {
         writeFile(joinNative(held, L"again.txt"), 11);
+        const std::int64_t again = onDisk(joinNative(held, L"again.txt"));
+        CHECK(again > 11);
         const RemoveReport report = removeNative(mode == RemoveMode::Entry ? tree : held, mode);
         printFailures(report);
         CHECK(!exists(joinNative(held, L"a.txt")));
@@ -911,11 +991,11 @@ void testRemoveFolderHeldOpen() {
         if (mode == RemoveMode::Entry) {
             CHECK_EQ(report.failures.size(), 1);
             CHECK(hasFailure(report, held, "in use"));
-            CHECK_EQ(report.bytesRemoved, 3 + 5 + 7 + 11);
+            CHECK_EQ(report.bytesRemoved, beside + again);
             CHECK(!exists(joinNative(tree, L"c.txt")));
         } else {
             CHECK(report.ok()); // the folder that stays is never opened for deletion
-            CHECK_EQ(report.bytesRemoved, 11);
+            CHECK_EQ(report.bytesRemoved, again);
         }
     }
     CloseHandle(h);
@@ -928,6 +1008,8 @@ void testRemoveWithoutPosixDelete() {
     const NativeString busy = joinNative(tree, L"busy.bin");
     writeFile(busy, 5);
     writeFile(joinNative(tree, L"free.bin"), 7, FILE_ATTRIBUTE_READONLY);
+    const std::int64_t freeFile = onDisk(joinNative(tree, L"free.bin"));
+    CHECK(freeFile > 7);
     HANDLE h = CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
     CHECK(h != INVALID_HANDLE_VALUE);
@@ -937,7 +1019,7 @@ void testRemoveWithoutPosixDelete() {
     options.hooks = &hooks;
     RemoveReport report = removeNative(tree, RemoveMode::Entry, options);
     printFailures(report);
-    CHECK_EQ(report.bytesRemoved, 7);
+    CHECK_EQ(report.bytesRemoved, freeFile);
     CHECK_EQ(report.entriesRemoved, 1);
     CHECK(hasFailure(report, busy, "in use"));
     CHECK(!exists(joinNative(tree, L"free.bin")));
@@ -1014,9 +1096,11 @@ void testRemoveChecksWhatWasSeen() {
     g_test = "the file seen, in the folder seen, goes";
     options.expectedParent = idOfPath(outside);
     options.expected = idOfPath(at(L"seen_outside\\other.iso"));
+    const std::int64_t seen = onDisk(at(L"seen_outside\\other.iso"));
+    CHECK(seen > 2);
     report = removeNative(at(L"seen_outside\\other.iso"), RemoveMode::Entry, options);
     CHECK(report.ok());
-    CHECK_EQ(report.bytesRemoved, 2);
+    CHECK_EQ(report.bytesRemoved, seen);
 }
 
 void testRemoveCountsBytesFreed() {
@@ -1055,6 +1139,8 @@ void testRemoveStaysOnItsVolume() {
     makeDir(mounted);
     writeFile(joinNative(mounted, L"keep.txt"), 3);
     writeFile(joinNative(tree, L"a.txt"), 5);
+    const std::int64_t freed = onDisk(joinNative(tree, L"a.txt"));
+    CHECK(freed > 5);
     RemoveHooks hooks;
     hooks.deviceOf = [&](const NativeString &path, std::uint64_t volume) {
         return path == mounted ? volume + 1 : volume;
@@ -1066,7 +1152,7 @@ void testRemoveStaysOnItsVolume() {
     CHECK(hasFailure(report, mounted, "another file system"));
     CHECK(exists(joinNative(mounted, L"keep.txt")));
     CHECK(!exists(joinNative(tree, L"a.txt")));
-    CHECK_EQ(report.bytesRemoved, 5);
+    CHECK_EQ(report.bytesRemoved, freed);
 }
 
 } // namespace

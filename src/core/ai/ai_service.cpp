@@ -1,5 +1,7 @@
 #include "ai/ai_service.h"
 
+#include "settings/address_check.h"
+
 #include "net/json_http.h"
 #include "store/json_parse.h"
 
@@ -50,13 +52,6 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType) {
             return decoder.decode(body);
     }
     return QString::fromUtf8(body);
-}
-
-bool isLoopback(const QString &host) {
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 } // namespace
@@ -119,8 +114,9 @@ void AiService::_chatCompletion(const QString &prompt, std::function<void(Answer
         done({false, QStringLiteral("AI API error: the endpoint address is not a valid address")});
         return;
     }
-    // The key travels in the clear over plain http, so that is allowed only to this machine.
-    if (url.scheme() == u"http" && !isLoopback(url.host())) {
+    // The key would travel in the clear over plain http: allowed only to this machine, or to
+    // the user's own network when there is no key.
+    if (!plainHttpRefusal(url, !m_config.apiKey.isEmpty()).isEmpty()) {
         done({false, QStringLiteral("AI API error: the endpoint must use https")});
         return;
     }

@@ -269,13 +269,11 @@ DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<Duplic
                 continue;
             }
             outcome.deleted << file.path;
-            if (toRecycleBin) {
+            // What the deletion itself counted: the copy's bytes on disk, as the list's total.
+            if (toRecycleBin)
                 outcome.inBin.append({file.path, gone.binPath});
-                outcome.bytesInBin += group.sizeBytes;
-                outcome.bytesFreed += gone.bytesRemoved;
-            } else {
-                outcome.bytesFreed += group.sizeBytes;
-            }
+            outcome.bytesInBin += gone.bytesInBin;
+            outcome.bytesFreed += gone.bytesRemoved;
         }
     }
     return outcome;

@@ -2,6 +2,7 @@
 
 #include "fs/direct_entries.h"
 #include "fs/file_status.h"
+#include "fs/path_identity.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_walk.h"
 #include "fs/safe_delete.h"
@@ -37,6 +38,7 @@ EmulatorItem makeItem(const QString &name, const QString &path, qint64 size, con
     item.path = path;
     item.sizeBytes = size;
     item.type = type;
+    item.identity = fs::identify(path);
     return item;
 }
 
@@ -104,10 +106,18 @@ std::pair<bool, QString> EmulatorCleanerService::deleteItem(const EmulatorItem &
     if (!status || status->kind != fs::EntryKind::Directory)
         return {false, QStringLiteral("Not deleted: %1 is no longer a folder.")
                            .arg(QDir::toNativeSeparators(item.path))};
+    // A folder on the way swapped for a link (.android/avd leading elsewhere) would put another
+    // folder of the same name in its place.
+    if (!fs::sameAsListed(item.path, item.identity))
+        return {false, QStringLiteral("Not deleted: ") + fs::changedSinceScan(item.path)};
     // Its folders come from environment variables (ANDROID_AVD_HOME, ANDROID_HOME): the whole
     // protected list applies.
+    fs::RemoveOptions options;
+    options.expected = item.identity.target;
+    if (item.identity.chain.size() >= 2)
+        options.expectedParent = item.identity.chain[item.identity.chain.size() - 2];
     const fs::DeleteOutcome outcome = fs::SafeDelete::remove(
-        item.path, fs::ProtectedLocations(fs::ProtectScope::Findings), fs::RemoveMode::Entry);
+        item.path, fs::ProtectedLocations(fs::ProtectScope::Findings), fs::RemoveMode::Entry, options);
     if (bytesFreed)
         *bytesFreed = outcome.bytesRemoved;
     if (!outcome.ok())

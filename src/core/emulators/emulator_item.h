@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fs/path_identity.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,6 +14,7 @@ struct EmulatorItem {
     QString path;
     qint64 sizeBytes = 0;
     QString type; // "AVD", "System Image" or "Cache"; the screen groups by these texts
+    fs::PathIdentity identity; // the folders its path went through when listed
     bool isDeleting = false;
     std::optional<bool> isDeleted; // outcome of the last delete; unset reads as false
     qint64 freedBytes = 0;         // what the last delete freed, as History records it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fs/path_identity.h"
+
 #include <QString>
 
 #include <optional>
@@ -23,6 +25,11 @@ struct FastScanItem {
     std::optional<bool> isCleaned; // outcome of the last clean; unset reads as false
     QString cleanFailure;          // what the last clean could not remove; empty when all went
     qint64 freedBytes = 0;         // what the last clean freed, as History records it
+    // Shared by other users or proposed by the AI: named only by its full path, never by an id
+    // or a name, which belong to the catalogue rows.
+    bool outside = false;
+    // The folders the path went through when it was listed: the clean refuses any other.
+    fs::PathIdentity identity;
 
     bool cleaned() const { return isCleaned.value_or(false); }
 

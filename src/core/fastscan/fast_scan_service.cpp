@@ -2,6 +2,7 @@
 
 #include "fastscan/suggested_location_filter.h"
 #include "fs/file_status.h"
+#include "fs/path_identity.h"
 #include "fs/path_forms.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_path.h"
@@ -35,18 +36,14 @@ QList<SmartBase> smartBases(bool withTemp) {
 }
 
 QString profileBase() {
-    const QString value = qEnvironmentVariable("USERPROFILE");
-    if (!value.isEmpty())
-        return value;
-#ifdef _WIN32
-    return QStringLiteral("C:\\Users\\Default");
-#else
-    return QDir::toNativeSeparators(QDir::homePath());
-#endif
+    return platform::locationBase("USERPROFILE");
 }
 
-// The base's value followed by the suffix, whose separators become the native one.
+// The base's value followed by the suffix, whose separators become the native one; nothing
+// when the base is not known.
 QString at(const QString &base, const char *suffix) {
+    if (base.isEmpty())
+        return {};
     QString tail = QString::fromUtf8(suffix);
     tail.replace(u'\\', QDir::separator());
     return base + tail;
@@ -57,6 +54,15 @@ QString lastComponent(const QString &path) {
     while (p.size() > 1 && p.endsWith(u'/'))
         p.chop(1);
     return p.mid(p.lastIndexOf(u'/') + 1);
+}
+
+// Whether a folder between the location's base (the longest of the user's and system's
+// folders it lies in) and its last name is a link or junction: such a location is never
+// followed, since what it leads to is no longer the cache the row names.
+bool linkOnTheWay(const QString &path) {
+    return fs::linkBelow({profileBase(), platform::locationBase("APPDATA"), platform::locationBase("LOCALAPPDATA"),
+                          platform::locationBase("TEMP"), platform::locationBase("SystemRoot")},
+                         path);
 }
 
 struct DirectEntry {
@@ -90,7 +96,7 @@ QList<CatalogueEntry> recycleBins(const QString &name, const QString &category, 
     }
     return rows;
 #else
-    return {{name, QStringLiteral("C:\\$Recycle.Bin"), category, safety, desc}};
+    return {{name, QString(), category, safety, desc}};
 #endif
 }
 
@@ -98,11 +104,10 @@ QList<CatalogueEntry> recycleBins(const QString &name, const QString &category, 
 
 QList<CatalogueEntry> FastScanService::getCommonPaths() {
     const QString profile = profileBase();
-    const QString roaming = qEnvironmentVariable("APPDATA");
-    const QString local = qEnvironmentVariable("LOCALAPPDATA");
-    const QString temp = qEnvironmentVariable("TEMP");
-    const QString windows = qEnvironmentVariable("SystemRoot").isEmpty() ? QStringLiteral("C:\\Windows")
-                                                                         : qEnvironmentVariable("SystemRoot");
+    const QString roaming = platform::locationBase("APPDATA");
+    const QString local = platform::locationBase("LOCALAPPDATA");
+    const QString temp = platform::locationBase("TEMP");
+    const QString windows = platform::locationBase("SystemRoot");
     const QString flutter = QStringLiteral("flutter");
     const QString android = QStringLiteral("android");
     const QString cache = QStringLiteral("cache");
@@ -177,6 +182,7 @@ int FastScanService::fastScan(const QStringList &communityPaths,
     const auto emitIfSized = [&](FastScanItem item) {
         if (guard.isProtected(item.path))
             return true;
+        item.identity = fs::identify(item.path);
         const fs::FolderMeasure estimate =
             fs::measureFolder(fs::toNative(item.path), nullptr, cancelFlag(), m_estimateCap);
         item.sizeBytes = estimate.allocated;
@@ -203,7 +209,7 @@ int FastScanService::fastScan(const QStringList &communityPaths,
             const QString parent = native.left(cut);
             const QString prefix = native.mid(cut + 1, (end < 0 ? native.size() : end) - cut - 1).remove(u'*');
             const QString rest = end < 0 ? QString() : native.mid(end);
-            if (!QFileInfo(parent).isDir())
+            if (parent.isEmpty() || linkOnTheWay(native) || !QFileInfo(parent).isDir())
                 continue;
             QList<DirectEntry> children;
             listDirect(parent, children);
@@ -225,7 +231,7 @@ int FastScanService::fastScan(const QStringList &communityPaths,
                 return 0;
             continue;
         }
-        if (entry.path.isEmpty() || !QFileInfo(entry.path).isDir())
+        if (entry.path.isEmpty() || linkOnTheWay(entry.path) || !QFileInfo(entry.path).isDir())
             continue;
         item.name = entry.name;
         item.path = entry.path;
@@ -241,11 +247,12 @@ int FastScanService::fastScan(const QStringList &communityPaths,
         if (path.isEmpty() || !QFileInfo(path).isDir())
             continue;
         FastScanItem item;
-        item.name = lastComponent(path);
+        item.name = lastComponent(_expandPath(shared)); // as written; the path is where it leads
         item.path = path;
         item.category = QStringLiteral("community");
         item.desc = QStringLiteral("Community-discovered path");
         item.safety = QStringLiteral("caution");
+        item.outside = true;
         if (!emitIfSized(std::move(item)))
             break;
     }
@@ -281,18 +288,23 @@ qint64 FastScanService::_quickSize(const QString &path) const {
     return fs::quickSize(path, cancelFlag());
 }
 
-FolderCleanResult FastScanService::cleanPath(const QString &path) {
+FolderCleanResult FastScanService::cleanPath(const QString &path, const fs::PathIdentity &listed) {
     FolderCleanResult result;
     const fs::ProtectedLocations guard;
     result.refusal = guard.reasonFor(path);
     if (!result.refusal.isEmpty() || !QFileInfo(path).isDir())
         return result;
+    if (!fs::sameAsListed(path, listed)) {
+        result.failures << fs::changedSinceScan(path);
+        return result;
+    }
     // A folder moved elsewhere behind a link or junction is emptied where it lies; the guard
     // above has judged both the link and where it leads.
     const QString target =
         fs::isLinkLike(fs::toNative(path)) ? fs::fromNative(fs::finalPath(fs::toNative(path))) : QString();
     // One pass on the folder opened once: a link put in its place mid-way leads nowhere.
     fs::RemoveOptions options;
+    options.expected = listed.target; // checked again on the folder as opened
     options.keep = [](fs::NativeStringView, fs::EntryKind kind) {
         return kind != fs::EntryKind::File && kind != fs::EntryKind::Directory; // links and junctions stay
     };

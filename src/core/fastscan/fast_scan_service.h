@@ -51,7 +51,9 @@ public:
     qint64 _quickSize(const QString &path) const;
 
     // Deletes the files and folders directly inside path (links stay); the folder itself stays.
-    static FolderCleanResult cleanPath(const QString &path);
+    // With a known listed identity, nothing is touched unless path still goes through the same
+    // folders to the same one ("changed since the scan" otherwise).
+    static FolderCleanResult cleanPath(const QString &path, const fs::PathIdentity &listed = {});
 
     // Where the scan's estimate of one location stops (10 GiB); tests set a smaller one.
     void setEstimateCap(qint64 cap) { m_estimateCap = cap; }

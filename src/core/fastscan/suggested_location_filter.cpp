@@ -29,9 +29,15 @@ bool hasDotComponent(const QString &path) {
 } // namespace
 
 SuggestedLocationFilter::SuggestedLocationFilter(const fs::ProtectedLocations &guard) : m_guard(guard) {
-    for (const QString &root : {platform::userProfile(), platform::tempDir(), platform::localAppData()}) {
-        if (fs::isFullPath(root))
-            m_roots << comparable(root);
+    for (const QString &root : {platform::userProfile(), platform::tempDir(), platform::localAppData(),
+                                platform::roamingAppData()}) {
+        if (!fs::isFullPath(root))
+            continue;
+        m_roots << comparable(root);
+        // Locations are judged where they lead: the roots too, as the system names them.
+        const QString real = fs::fromNative(fs::finalPath(fs::toNative(root)));
+        if (!real.isEmpty())
+            m_roots << comparable(real);
     }
 }
 
@@ -49,10 +55,19 @@ QString SuggestedLocationFilter::take(const QString &location) {
     if (location.trimmed().isEmpty())
         return {};
     const QString path = FastScanService::_expandPath(location);
-    const bool usable = fs::outsidePathFault(location).isEmpty() && fs::isFullPath(path) &&
-                        !hasDotComponent(path) && liesInRoots(path) && !m_guard.isProtected(path);
-    if (usable)
-        return path;
+    const bool written = fs::outsidePathFault(location).isEmpty() && fs::isFullPath(path) &&
+                         !hasDotComponent(path) && liesInRoots(path) && !m_guard.isProtected(path);
+    if (!written) {
+        ++m_ignored;
+        return {};
+    }
+    // Every component resolved, links and junctions included: "~/data" that leads to another
+    // disk or to a system folder is judged as that place, and the finding names it.
+    const QString real = fs::fromNative(fs::finalPath(fs::toNative(path)));
+    if (real.isEmpty())
+        return {}; // not there: nothing to find, nothing refused
+    if (liesInRoots(real) && !m_guard.isProtected(real))
+        return real;
     ++m_ignored;
     return {};
 }

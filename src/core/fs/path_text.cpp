@@ -103,10 +103,49 @@ QString outsidePathFault(const QString &path) {
     return {};
 }
 
+QString printable(const QString &text, bool keepLineBreaks) {
+    const auto escaped = [](char16_t c) -> QString {
+        switch (c) {
+        case u'\n':
+            return QStringLiteral("\\n");
+        case u'\t':
+            return QStringLiteral("\\t");
+        case u'\r':
+            return QStringLiteral("\\r");
+        default:
+            break;
+        }
+        if (c < 0x100)
+            return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QChar(u'0'));
+        return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QChar(u'0'));
+    };
+    const auto needsEscape = [keepLineBreaks](char16_t c) {
+        if (c == u'\n')
+            return !keepLineBreaks;
+        return c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || (c >= 0x202a && c <= 0x202e) ||
+               (c >= 0x2066 && c <= 0x2069) || c == 0x061c || c == 0x200e || c == 0x200f;
+    };
+    qsizetype first = 0;
+    while (first < text.size() && !needsEscape(text.at(first).unicode()))
+        ++first;
+    if (first == text.size())
+        return text;
+    QString out = text.left(first);
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (needsEscape(c))
+            out += escaped(c);
+        else
+            out += text.at(i);
+    }
+    return out;
+}
+
 TypedRoot typedRoot(const QString &typed, bool allowRelative) {
-    QString text = typed.trimmed();
-    if (text.isEmpty())
+    // Used as typed: "/x/apps " is another folder than "/x/apps". Blanks alone name nothing.
+    if (typed.trimmed().isEmpty())
         return {};
+    QString text = typed;
 #ifdef _WIN32
     // "C:" alone means the drive's current folder to Windows; as a root it means the drive.
     if (text.size() == 2 && isDriveLetter(text.at(0)) && text.at(1) == u':')

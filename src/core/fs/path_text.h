@@ -18,6 +18,12 @@ bool isFullPath(const QString &path);
 // Windows does not allow in names. Both separators count everywhere.
 QString outsidePathFault(const QString &path);
 
+// text as it may be printed or shown: every control character (C0, DEL, C1) and every
+// bidirectional override written as an escape ("\n", "\t", "\x1b", "\u202e"), so that a name
+// can neither start a line of its own nor send a terminal a command. With keepLineBreaks a
+// line break stays one (a message of several lines), the rest is escaped all the same.
+QString printable(const QString &text, bool keepLineBreaks = false);
+
 struct TypedRoot {
     QString path;  // native separators, clean; a bare drive "C:" becomes its root "C:\"
     QString error; // set when the text cannot be used as a root; path is then empty
@@ -25,7 +31,8 @@ struct TypedRoot {
 
 // A root folder as the user typed it, brought to the one form every scan starts from. A relative
 // path is made absolute against the working folder where allowRelative is set (the command
-// line); otherwise it is refused with a text that says so. An empty text stays empty.
+// line); otherwise it is refused with a text that says so. Nothing is trimmed: a blank at either
+// end is part of a name. An empty text, or one of blanks alone, stays empty.
 TypedRoot typedRoot(const QString &typed, bool allowRelative);
 
 } // namespace quenra::fs

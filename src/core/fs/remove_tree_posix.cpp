@@ -97,7 +97,8 @@ public:
         if (!contentsOnly && m_hooks && m_hooks->beforeOpenFolder)
             m_hooks->beforeOpenFolder(m_path);
         struct stat opened;
-        const int fd = openFolder(parentFd, name.c_str(), opened);
+        int changedFrom = -1;
+        const int fd = openFolder(parentFd, name.c_str(), opened, changedFrom);
         if (fd < 0) {
             const int err = errno;
             if (contentsOnly && (err == ELOOP || err == ENOTDIR))
@@ -109,6 +110,8 @@ public:
             return;
         }
         if (m_options.expected.known() && idOf(opened) != m_options.expected) {
+            if (changedFrom >= 0)
+                ::fchmod(fd, mode_t(changedFrom));
             ::close(fd);
             failure(m_path, kChanged);
             return;
@@ -121,9 +124,12 @@ public:
             failure(m_path, "another file system");
             return;
         }
-        push(fd, opened, m_path.size() - name.size(), contentsOnly);
+        push(fd, opened, m_path.size() - name.size(), contentsOnly, changedFrom);
         report.listed = !m_stack.empty();
         loop();
+        // The folder holding the entry is not part of what was chosen: its mode is given back.
+        if (m_parentMode >= 0)
+            ::fchmod(parentFd, mode_t(m_parentMode));
     }
 
 private:
@@ -136,6 +142,9 @@ private:
         std::size_t failuresBefore = 0;
         bool kept = false; // the folder being emptied; its direct entries are the top ones
         bool madeWritable = false;
+        // Set when this removal changed the folder's mode: the mode it had, given back if the
+        // folder stays (the folder being emptied always does).
+        int originalMode = -1;
         std::vector<NativeString> leftBehind; // names that stay; not tried again after a re-open
     };
 
@@ -169,11 +178,13 @@ private:
         return m_hooks && m_hooks->deviceOf ? m_hooks->deviceOf(path, device) : device;
     }
 
-    void push(int fd, const struct stat &st, std::size_t nameOffset, bool kept) {
+    void push(int fd, const struct stat &st, std::size_t nameOffset, bool kept, int changedFrom) {
         Frame f;
         f.dir = ::fdopendir(fd);
         if (!f.dir) {
             failure(m_path, errno);
+            if (changedFrom >= 0)
+                ::fchmod(fd, mode_t(changedFrom));
             ::close(fd);
             if (kept)
                 report.listed = false;
@@ -185,6 +196,7 @@ private:
         f.device = deviceOf(st, fd, m_path);
         f.failuresBefore = report.failures.size();
         f.kept = kept;
+        f.originalMode = changedFrom;
         m_stack.push_back(std::move(f));
         if (++m_open > m_maxOpen) {
             // Close the deepest-down open folder; it is opened again by name when its turn comes.
@@ -243,7 +255,7 @@ private:
         }
         // A folder without write permission cannot lose entries; we own it, so open it up.
         if (!f.madeWritable && ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-            makeWritable(fd);
+            makeWritable(fd, f.originalMode);
             f.madeWritable = true;
         }
         if (!S_ISDIR(st.st_mode)) {
@@ -256,7 +268,8 @@ private:
         if (m_hooks && m_hooks->beforeOpenFolder)
             m_hooks->beforeOpenFolder(m_path);
         struct stat opened;
-        const int child = openFolder(fd, name, opened);
+        int changedFrom = -1;
+        const int child = openFolder(fd, name, opened, changedFrom);
         if (child < 0) {
             const int err = errno;
             bool removed = false;
@@ -273,12 +286,14 @@ private:
             return;
         }
         if (deviceOf(opened, child, m_path) != f.device) {
+            if (changedFrom >= 0)
+                ::fchmod(child, mode_t(changedFrom));
             ::close(child);
             failure(m_path, "another file system");
             leave(name, true);
             return;
         }
-        push(child, opened, nameOffset, false);
+        push(child, opened, nameOffset, false, changedFrom);
     }
 
     // A folder swapped for a link or a file since it was examined: that is removed, never what
@@ -320,12 +335,22 @@ private:
     void finishFrame() {
         Frame done = std::move(m_stack.back());
         m_stack.pop_back();
+        // Held past the close, to give a changed mode back should the folder stay.
+        const int held = done.originalMode >= 0 && done.dir ? ::dup(::dirfd(done.dir)) : -1;
+        const auto giveModeBack = [&done, held] {
+            if (held >= 0) {
+                ::fchmod(held, mode_t(done.originalMode));
+                ::close(held);
+            }
+        };
         if (done.dir) {
             closeFrame(done);
             --m_open;
         }
-        if (done.kept)
+        if (done.kept) {
+            giveModeBack();
             return;
+        }
         const NativeString path = m_path.substr(0, done.pathLength);
         const NativeString name(nameOf(done));
         m_path.resize(m_stack.empty() ? m_path.size() : m_stack.back().pathLength);
@@ -338,7 +363,8 @@ private:
             const int parentFd = fdOf(m_stack.size());
             removed = ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
             if (!removed && (errno == EACCES || errno == EPERM))
-                removed = makeWritable(parentFd) && ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+                removed = makeWritable(parentFd, m_stack.empty() ? m_parentMode : m_stack.back().originalMode) &&
+                          ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
             if (removed) {
                 ++report.entriesRemoved;
                 if (m_options.live)
@@ -348,6 +374,10 @@ private:
             else
                 failure(path, errno);
         }
+        if (removed && held >= 0)
+            ::close(held);
+        else
+            giveModeBack();
         if (m_stack.empty())
             return;
         if (!removed)
@@ -406,15 +436,19 @@ private:
     }
 
     // Opens the folder name inside parentFd without following a link, and reads its status.
-    static int openFolder(int parentFd, const char *name, struct stat &st) {
+    // changedFrom is set to the folder's former mode when access had to be granted.
+    static int openFolder(int parentFd, const char *name, struct stat &st, int &changedFrom) {
         int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == EACCES) {
             // An unreadable folder of ours: grant ourselves access without following a link.
             const int pathFd = ::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (pathFd < 0)
                 return -1;
+            struct stat before;
             const std::string viaProc = "/proc/self/fd/" + std::to_string(pathFd);
-            const bool granted = ::chmod(viaProc.c_str(), S_IRWXU) == 0;
+            const bool granted = ::fstat(pathFd, &before) == 0 && ::chmod(viaProc.c_str(), S_IRWXU) == 0;
+            if (granted)
+                changedFrom = int(before.st_mode & 07777);
             fd = granted ? ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
             const int saved = granted ? errno : EACCES;
             ::close(pathFd);
@@ -429,9 +463,14 @@ private:
         return fd;
     }
 
-    static bool makeWritable(int fd) {
+    // Opens the folder up for us; originalMode keeps the mode it had before the first change.
+    static bool makeWritable(int fd, int &originalMode) {
         struct stat st;
-        return ::fstat(fd, &st) == 0 && ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU) == 0;
+        if (::fstat(fd, &st) != 0 || ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU) != 0)
+            return false;
+        if (originalMode < 0)
+            originalMode = int(st.st_mode & 07777);
+        return true;
     }
 
     const RemoveOptions &m_options;
@@ -439,6 +478,7 @@ private:
     RemoveMode m_mode;
     NativeString m_path; // the path of the entry being worked on
     int m_parentFd = -1;
+    int m_parentMode = -1; // the mode of the folder holding the entry, when this removal changed it
     std::vector<Frame> m_stack;
     std::size_t m_open = 0;
     std::size_t m_maxOpen = kMaxOpenFolders;

@@ -159,14 +159,15 @@ bool AppProvider::cleanNextFastScan(QStringList paths) {
     item->isCleaning = true;
     ++m_fastScanCleansQueued;
     const QString name = item->name;
+    const fs::PathIdentity listed = item->identity;
     notify();
     struct Outcome {
         FolderCleanResult result;
         qint64 left = 0;
     };
     runBlocking(
-        [path] {
-            Outcome outcome{FastScanService::cleanPath(path), 0};
+        [path, listed] {
+            Outcome outcome{FastScanService::cleanPath(path, listed), 0};
             // What could not be deleted is still there: measured, not assumed gone.
             outcome.left = fs::dirSize(fs::toNative(path));
             return outcome;
@@ -319,6 +320,7 @@ void AppProvider::getAiSuggestions() {
                         item.sizeBytes = fs::quickSize(path, nullptr, kSuggestionSizeCap);
                         item.desc = s.desc;
                         item.safety = QStringLiteral("caution");
+                        item.outside = true;
                         if (item.sizeBytes < 1)
                             continue;
                         seen << place;

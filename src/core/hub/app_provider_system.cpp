@@ -80,10 +80,17 @@ QFuture<void> AppProvider::_scanTarget(const QString &targetId) {
     target->isScanning = true;
     notify();
     Completion done;
-    runBlocking([this, paths = target->paths] { return systemCleaner.calculateSize(paths); },
-                [this, targetId, done](qint64 size) {
+    runBlocking(
+        [this, paths = target->paths] {
+            QList<fs::PathIdentity> identities;
+            for (const QString &path : paths)
+                identities << fs::identify(path);
+            return std::make_pair(systemCleaner.calculateSize(paths), identities);
+        },
+        [this, targetId, done](const std::pair<qint64, QList<fs::PathIdentity>> &measure) {
                     if (CleanTarget *measured = systemTarget(targetId)) {
-                        measured->sizeBytes = size;
+                        measured->sizeBytes = measure.first;
+                        measured->identities = measure.second;
                         measured->isScanning = false;
                     }
                     notify();

@@ -81,6 +81,20 @@ QByteArray serialiseDocument(const Json &document) {
 LoadedDocument loadDocument(QByteArrayView text) {
     LoadedDocument out;
     JsonParse parsed = parseJson(text);
+    bool mended = false;
+    if (!parsed.ok()) {
+        // A byte that is not UTF-8 (another editor's encoding, a flipped bit) costs only the
+        // text it stands in: read as U+FFFD, every record around it stays. The file itself is
+        // still copied aside as damaged.
+        const QByteArray repaired = QString::fromUtf8(text).toUtf8();
+        if (repaired != text) {
+            JsonParse again = parseJson(repaired);
+            if (again.ok()) {
+                parsed = std::move(again);
+                mended = true;
+            }
+        }
+    }
     if (!parsed.ok() || !parsed.value.is_object()) {
         out.document = defaultDocument();
         out.damaged = true;
@@ -88,7 +102,7 @@ LoadedDocument loadDocument(QByteArrayView text) {
         return out;
     }
     Json &doc = parsed.value;
-    bool damaged = ensureType(doc, "cleanHistory", Json::value_t::array);
+    bool damaged = ensureType(doc, "cleanHistory", Json::value_t::array) || mended;
     damaged = ensureType(doc, "projectCache", Json::value_t::array) || damaged;
     damaged = ensureType(doc, "communityPaths", Json::value_t::array) || damaged;
     damaged = ensureType(doc, "settings", Json::value_t::object) || damaged;
@@ -152,8 +166,15 @@ void applyChange(Json &document, const DocumentChange &change) {
     case DocumentChange::Kind::MarkRestored:
         for (Json &record : member(document, "cleanHistory", Json::value_t::array)) {
             const Json *id = record.is_object() ? presentMember(record, "id") : nullptr;
-            if (id && id->is_string() && id->get_ref<const std::string &>() == change.key)
-                record["restored"] = change.value;
+            if (!id || !id->is_string() || id->get_ref<const std::string &>() != change.key ||
+                presentMember(record, "restored"))
+                continue;
+            record["restored"] = change.value;
+            // What came back out of the bin was not freed after all (once, however often it is
+            // marked).
+            const Json *size = presentMember(record, "spaceFreed");
+            Json &total = member(document, "settings", Json::value_t::object)["totalLifetimeCleaned"];
+            total = std::max<qint64>(0, readSize(total).value_or(0) - (size ? readSize(*size).value_or(0) : 0));
         }
         return;
     }

@@ -2,10 +2,13 @@
 
 #include "fs/content_reader.h"
 #include "fs/qt_path.h"
+#include "platform/lock_files.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QThread>
@@ -124,8 +127,22 @@ QString DataFile::keptAsidePath() const {
 
 QString DataFile::merge(const std::vector<DocumentChange> &changes, Json *merged) {
     const QString lockPath = m_path + QStringLiteral(".lock");
+    // Something else in the lock's place (a folder) never goes away by waiting.
+    if (const QFileInfo there(lockPath); there.exists() && !there.isFile())
+        return QStringLiteral("Cannot write the data file %1: %1.lock is not a lock file").arg(m_path);
     QLockFile lock(lockPath);
-    if (!lock.tryLock(kLockWaitMs)) {
+    // A lock without an owner (its writer killed before writing one) is taken over at once
+    // rather than after QLockFile's half a minute.
+    bool locked = lock.tryLock(0);
+    for (QElapsedTimer waited; !locked && lock.error() == QLockFile::LockFailedError;) {
+        if (!waited.isValid())
+            waited.start();
+        if (waited.elapsed() >= kLockWaitMs)
+            break;
+        platform::removeOwnerlessLock(lockPath);
+        locked = lock.tryLock(50);
+    }
+    if (!locked) {
         if (lock.error() == QLockFile::LockFailedError)
             return QStringLiteral("Cannot write the data file %1: another program holds %1.lock").arg(m_path);
         return QStringLiteral("Cannot write the data file %1: %2").arg(m_path, whyNoLockFile(lockPath));

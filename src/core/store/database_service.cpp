@@ -161,6 +161,21 @@ QFuture<bool> DatabaseService::change(DocumentChange::Kind kind, Json value, std
     return _save();
 }
 
+QString DatabaseService::unsavedRecordReason() const {
+    const bool unsaved = std::any_of(m_pending.cbegin(), m_pending.cend(), [](const DocumentChange &c) {
+        return c.kind == DocumentChange::Kind::AddRecord;
+    });
+    if (!unsaved)
+        return {};
+    const QString reason = m_writer ? m_writer->lastError() : QString();
+    return reason.isEmpty() ? (m_blocked.isEmpty() ? QStringLiteral("the data file was not written") : m_blocked)
+                            : reason;
+}
+
+QString DatabaseService::unsavedRecordText(const QString &reason) {
+    return QStringLiteral("The clean worked, but its record could not be saved: ") + reason;
+}
+
 void DatabaseService::flush() {
     if (m_writer)
         m_writer->waitForIdle();
@@ -203,8 +218,11 @@ QList<DaySummary> DatabaseService::getDaySummaries() const {
             days.push_back(day);
         }
         DaySummary &day = days[*it];
-        ++day.count;
-        day.totalFreed = saturatingAdd(day.totalFreed, r.spaceFreed);
+        // A record restored from the bin stays listed, but counts as nothing cleaned.
+        if (!r.restored.isValid()) {
+            ++day.count;
+            day.totalFreed = saturatingAdd(day.totalFreed, r.spaceFreed);
+        }
         day.records.push_back(r);
     }
     std::stable_sort(days.begin(), days.end(),
@@ -225,7 +243,8 @@ QList<CleanRecord> DatabaseService::getTodayRecords() const {
 qint64 DatabaseService::getTodaySpaceFreed() const {
     qint64 sum = 0;
     for (const CleanRecord &r : getTodayRecords())
-        sum = saturatingAdd(sum, r.spaceFreed);
+        if (!r.restored.isValid())
+            sum = saturatingAdd(sum, r.spaceFreed);
     return sum;
 }
 

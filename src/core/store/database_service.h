@@ -44,6 +44,11 @@ public:
     // Why saves cannot reach the file (path and reason), as told to the user; empty once a
     // save has succeeded.
     QString savingBlocked() const { return m_blocked; }
+    // Why a clean record made here has not reached the file, or an empty text when every one
+    // has. Such a record stays in memory and goes with the next save.
+    QString unsavedRecordReason() const;
+    // "The clean worked, but its record could not be saved: " + reason.
+    static QString unsavedRecordText(const QString &reason);
 
     QFuture<bool> addCleanRecord(const CleanRecord &record);
     // Marks the record with that id as put back from the Recycle Bin; the record stays.

@@ -5,23 +5,44 @@
 namespace quenra {
 
 namespace {
-struct TooDeep {};
+
+// Whether an array or object opens deeper than kMaxJsonDepth, told from the bytes alone before
+// anything is built: one pass, outside strings. (The library's parse callback could say it too,
+// but it looks through every finished object's parent again: a history of 200,000 records took
+// seconds.)
+bool nestedTooDeep(QByteArrayView text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 JsonParse parseJson(QByteArrayView text) {
     JsonParse out;
-    // The callback sees each array and object as it opens, with its depth, before its contents
-    // are read: throwing there ends the parse while the partial value is still shallow.
-    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json &) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= kMaxJsonDepth)
-            throw TooDeep{};
-        return true;
-    };
     try {
-        out.value = Json::parse(text.begin(), text.end(), limitDepth, true);
-    } catch (const TooDeep &) {
-        out.error = QStringLiteral("the JSON is nested deeper than %1 levels").arg(kMaxJsonDepth);
+        if (nestedTooDeep(text))
+            out.error = QStringLiteral("the JSON is nested deeper than %1 levels").arg(kMaxJsonDepth);
+        else
+            out.value = Json::parse(text.begin(), text.end(), nullptr, true);
     } catch (const Json::exception &e) {
         out.error = QString::fromUtf8(e.what());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fs/path_identity.h"
 #include "system/clean_category.h"
 #include "system/safety_level.h"
 
@@ -17,6 +18,8 @@ struct CleanTarget {
     QString description;
     QString safetyNote;
     QStringList paths; // folders whose contents are measured and cleaned; may be empty
+    // One per path once measured: the folders it went through then; the clean refuses others.
+    QList<fs::PathIdentity> identities;
     CleanCategory category = CleanCategory::system;
     SafetyLevel safety = SafetyLevel::safe;
     bool requiresAdmin = false; // shown as a badge only

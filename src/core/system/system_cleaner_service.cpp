@@ -215,9 +215,15 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
     qint64 count = 0;
     qint64 freed = 0;
     QStringList failures;
-    for (const QString &path : target.paths) {
+    for (qsizetype i = 0; i < target.paths.size(); ++i) {
+        const QString &path = target.paths[i];
         if (!QFileInfo(path).isDir())
             continue; // nothing there to clean; not worth a line
+        const fs::PathIdentity listed = i < target.identities.size() ? target.identities[i] : fs::PathIdentity{};
+        if (!fs::sameAsListed(path, listed)) {
+            failures << fs::changedSinceScan(path);
+            continue;
+        }
         // A configured folder that is itself a link (a cache moved to another drive) is
         // resolved once, here; links met inside it are never followed.
         const QString folder = resolvedFolder(path);
@@ -233,6 +239,7 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
         });
 
         fs::RemoveOptions options;
+        options.expected = listed.target;
         options.keep = [](fs::NativeStringView, fs::EntryKind kind) { return kind == fs::EntryKind::Link; };
         const fs::DeleteOutcome outcome =
             fs::SafeDelete::remove(folder, guard, fs::RemoveMode::ContentsOnly, options);

@@ -1,4 +1,5 @@
 #include "tunnel/tunnel_status.h"
+#include "tunnel/tunnel_checks.h"
 
 #include "store/json_parse.h"
 
@@ -97,6 +98,14 @@ std::optional<TunnelStatus> TunnelStatus::fromJson(const Json &json, QString *er
     status.tunnelStatus = r.text("tunnelStatus", false).value_or(QStringLiteral("unknown"));
     status.tunnelId = r.text("tunnelId", false);
     status.tunnelToken = r.text("tunnelToken", false);
+    // A token goes into a command the user runs as administrator: one of another form is
+    // dropped and said, never shown.
+    if (status.tunnelToken) {
+        if (const QString problem = tunnelTokenProblem(*status.tunnelToken); !problem.isEmpty()) {
+            status.tunnelToken.reset();
+            status.tokenRefusal = refusedTokenText(problem);
+        }
+    }
     status.maxUrls = int(r.integer("maxUrls", false).value_or(2));
     status.domain = r.text("domain", false).value_or(QString());
     if (const Json *urls = r.present("urls")) {

@@ -1,6 +1,8 @@
 #include "tunnel/tunnel_service.h"
 
 #include "platform/process_runner.h"
+#include "settings/address_check.h"
+#include "tunnel/tunnel_checks.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -19,6 +21,13 @@ QString firstSet(std::initializer_list<const char *> names, const QString &fallb
             return value;
     }
     return fallback;
+}
+
+// Every request carries the account key, which must not follow a redirect to another host.
+net::RequestExtras keyed() {
+    net::RequestExtras extras;
+    extras.followRedirects = false;
+    return extras;
 }
 
 template <class T>
@@ -77,7 +86,10 @@ QUrl TunnelService::endpoint(const QString &path, QString *error) const {
         *error = notConfiguredText();
         return {};
     }
-    return QUrl(base + path);
+    const QUrl url(base + path);
+    // Every request carries the account key.
+    *error = plainHttpRefusal(url, true);
+    return error->isEmpty() ? url : QUrl();
 }
 
 QFuture<bool> TunnelService::isCloudflaredInstalled() {
@@ -89,6 +101,8 @@ QFuture<bool> TunnelService::isCloudflaredInstalled() {
 }
 
 QFuture<TunnelResult<QString>> TunnelService::installService(const QString &token) {
+    if (const QString problem = tunnelTokenProblem(token); !problem.isEmpty())
+        return failed<QString>(refusedTokenText(problem));
     // The token is its own argument: no shell ever sees it.
     return QtConcurrent::run([token] {
         // Installing a service takes seconds; one that hangs for minutes is not coming back.
@@ -117,7 +131,7 @@ QFuture<TunnelResult<TunnelStatus>> TunnelService::getStatus() {
     url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(m_accountKey())) +
                      QStringLiteral("&deviceId=") + QString::fromLatin1(QUrl::toPercentEncoding(deviceId())),
                  QUrl::StrictMode);
-    return m_http.send("GET", url, std::nullopt, m_statusTimeoutMs).then(this, [](const net::HttpReply &reply) {
+    return m_http.send("GET", url, std::nullopt, m_statusTimeoutMs, net::JsonHttp::kDefaultMaxBody, keyed()).then(this, [](const net::HttpReply &reply) {
         TunnelResult<TunnelStatus> result;
         if (!reply.error.isEmpty()) {
             result.error = reply.error;
@@ -140,7 +154,7 @@ QFuture<TunnelResult<Json>> TunnelService::registerDevice() {
     body["deviceId"] = toStd(deviceId());
     body["deviceName"] = toStd(deviceName());
     body["osInfo"] = toStd(QStringLiteral("windows ") + QSysInfo::prettyProductName());
-    return m_http.send("POST", url, body, m_requestTimeoutMs).then(this, [](const net::HttpReply &reply) {
+    return m_http.send("POST", url, body, m_requestTimeoutMs, net::JsonHttp::kDefaultMaxBody, keyed()).then(this, [](const net::HttpReply &reply) {
         TunnelResult<Json> result;
         const Json doc = reply.json();
         if (reply.status == 200 && reply.error.isEmpty()) {
@@ -167,7 +181,7 @@ QFuture<TunnelResult<TunnelUrl>> TunnelService::createUrl(int port, const QStrin
     body["subdomain"] = toStd(subdomain);
     body["port"] = port;
     body["serviceType"] = toStd(serviceType);
-    return m_http.send("POST", url, body, m_requestTimeoutMs).then(this, [serviceType](const net::HttpReply &reply) {
+    return m_http.send("POST", url, body, m_requestTimeoutMs, net::JsonHttp::kDefaultMaxBody, keyed()).then(this, [serviceType](const net::HttpReply &reply) {
         TunnelResult<TunnelUrl> result;
         if (reply.status != 200 || !reply.error.isEmpty()) {
             result.error = errorFrom(reply, QStringLiteral("Failed to create URL"));
@@ -198,7 +212,7 @@ QFuture<TunnelResult<bool>> TunnelService::deleteUrl(qint64 id) {
     Json body = Json::object();
     body["key"] = toStd(m_accountKey());
     body["deviceId"] = toStd(deviceId());
-    return m_http.send("DELETE", url, body, m_requestTimeoutMs).then(this, [](const net::HttpReply &reply) {
+    return m_http.send("DELETE", url, body, m_requestTimeoutMs, net::JsonHttp::kDefaultMaxBody, keyed()).then(this, [](const net::HttpReply &reply) {
         TunnelResult<bool> result;
         if (reply.status == 200 && reply.error.isEmpty())
             result.value = true; // the body is not read

@@ -12,6 +12,7 @@ struct TunnelStatus {
     QString tunnelStatus = QStringLiteral("unknown");
     std::optional<QString> tunnelId;
     std::optional<QString> tunnelToken;
+    QString tokenRefusal; // why the back-end's token was dropped; empty when none was
     QList<TunnelUrl> urls;
     int maxUrls = 2;
     QString domain;

@@ -1,5 +1,6 @@
 #include "kit/elided_label.h"
 
+#include "fs/path_text.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -19,7 +20,7 @@ int lineHeight(const QFontMetrics &fm) {
 
 ElidedLabel::ElidedLabel(const QString &text, int pixelSize, int weight, const QColor &color, int maxLines,
                          QWidget *parent)
-    : QWidget(parent), m_text(text), m_color(color), m_maxLines(std::max(1, maxLines)) {
+    : QWidget(parent), m_text(fs::printable(text, maxLines > 1)), m_color(color), m_maxLines(std::max(1, maxLines)) {
     setFont(AppTheme::font(pixelSize, weight));
     if (m_maxLines == 1) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -33,7 +34,9 @@ ElidedLabel::ElidedLabel(const QString &text, int pixelSize, int weight, const Q
     setToolTip(QString());
 }
 
-void ElidedLabel::setText(const QString &text) {
+void ElidedLabel::setText(const QString &raw) {
+    // A name can neither break the line nor draw a control character as something else.
+    const QString text = fs::printable(raw, m_maxLines > 1);
     if (text == m_text)
         return;
     m_text = text;

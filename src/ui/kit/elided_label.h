@@ -14,6 +14,8 @@ public:
     ElidedLabel(const QString &text, int pixelSize, int weight, const QColor &color, int maxLines = 1,
                 QWidget *parent = nullptr);
 
+    // The text as shown: control characters escaped (fs::printable), line breaks kept where
+    // it may take more than one line.
     QString text() const { return m_text; }
     void setText(const QString &text);
     void setColor(const QColor &color);

@@ -1,14 +1,19 @@
 #include "kit/label.h"
 
+#include "fs/path_text.h"
 #include "theme.h"
 
 namespace quenra::ui {
 
 Label::Label(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent)
-    : QLabel(text, parent) {
+    : QLabel(fs::printable(text, true), parent) {
     setFont(AppTheme::font(pixelSize, weight));
     setTextFormat(Qt::PlainText);
     setColor(color);
+}
+
+void Label::setText(const QString &text) {
+    QLabel::setText(fs::printable(text, true));
 }
 
 void Label::setColor(const QColor &color) {

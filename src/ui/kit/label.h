@@ -10,6 +10,8 @@ class Label : public QLabel {
 public:
     Label(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent = nullptr);
 
+    // Shown with control characters escaped (fs::printable), line breaks kept; hides QLabel's.
+    void setText(const QString &text);
     void setColor(const QColor &color);
     // The colour asked for, and the colour drawn (lightened where the first would be unreadable).
     QColor color() const;

@@ -61,7 +61,12 @@ void PathField::setText(const QString &text) {
 }
 
 std::optional<QString> PathField::takeRoot() {
-    const fs::TypedRoot root = fs::typedRoot(m_edit->text(), false);
+    // A path copied from Explorer ("Copy as path") comes in double quotes, which no folder name
+    // can hold on Windows: the one change made to what was typed.
+    QString typed = m_edit->text();
+    if (typed.size() >= 2 && typed.startsWith(u'"') && typed.endsWith(u'"'))
+        typed = typed.mid(1, typed.size() - 2);
+    const fs::TypedRoot root = fs::typedRoot(typed, false);
     if (!root.error.isEmpty()) {
         Toast::show(this, root.error, Palette::red);
         return std::nullopt;

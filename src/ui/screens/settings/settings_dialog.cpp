@@ -93,6 +93,7 @@ QLineEdit *SettingsDialog::addAddress(const QString &key, const QString &label, 
     body()->addWidget(fieldFrame(edit, this));
     auto *error = new Label(QString(), 11, 400, Palette::junk, this);
     error->setObjectName(name + QStringLiteral("Error"));
+    error->setWordWrap(true); // a reason of a sentence or two, within the dialog's width
     error->hide();
     body()->addWidget(error);
     m_addresses.insert(key, edit);
@@ -164,7 +165,14 @@ void SettingsDialog::save() {
     QHash<QString, QString> tidy;
     bool allOk = true;
     for (auto it = m_addresses.cbegin(); it != m_addresses.cend(); ++it) {
-        const AddressCheck check = checkAddress(it.value()->text());
+        AddressCheck check = checkAddress(it.value()->text());
+        // Said here rather than at the first request: an address that plain http would take
+        // off this computer with a key is refused (the tunnel back-end always sends one).
+        const bool sendsKey = it.key() != SettingKeys::aiBaseUrl || !m_secrets.contains(SecretNames::aiApiKey) ||
+                              !m_secrets.value(SecretNames::aiApiKey)->text().trimmed().isEmpty();
+        if (check.ok() && !check.address.isEmpty() &&
+            (it.key() == SettingKeys::aiBaseUrl || it.key() == SettingKeys::backendBaseUrl))
+            check.error = plainHttpRefusal(QUrl(check.address), sendsKey);
         Label *error = m_addressErrors.value(it.key());
         error->setText(check.error);
         error->setVisible(!check.ok());

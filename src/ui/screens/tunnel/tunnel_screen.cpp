@@ -16,6 +16,7 @@
 #include "screens/tunnel/tunnel_status_card.h"
 #include "screens/tunnel/url_section.h"
 #include "theme.h"
+#include "tunnel/tunnel_checks.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -88,6 +89,8 @@ void TunnelScreen::_loadStatus() {
                 m_state.registered = s.registered;
                 m_state.tunnelStatus = s.tunnelStatus;
                 m_state.tunnelToken = s.tunnelToken;
+                if (!s.tokenRefusal.isEmpty())
+                    setError(s.tokenRefusal);
                 m_state.tunnelId = s.tunnelId;
                 m_state.urls = s.urls;
                 m_state.maxUrls = s.maxUrls;
@@ -117,6 +120,12 @@ void TunnelScreen::_register() {
                 };
                 m_state.registered = true;
                 m_state.tunnelToken = text("tunnelToken");
+                if (m_state.tunnelToken) {
+                    if (const QString problem = tunnelTokenProblem(*m_state.tunnelToken); !problem.isEmpty()) {
+                        m_state.tunnelToken.reset();
+                        setError(refusedTokenText(problem));
+                    }
+                }
                 m_state.tunnelId = text("tunnelId");
                 m_state.tunnelStatus = text("tunnelStatus").value_or(QStringLiteral("inactive"));
             } else {

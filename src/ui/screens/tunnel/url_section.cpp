@@ -7,6 +7,7 @@
 #include "kit/label.h"
 #include "kit/toast.h"
 #include "screens/tunnel/tunnel_look.h"
+#include "tunnel/tunnel_checks.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -138,8 +139,13 @@ QWidget *UrlSection::buildRow(const TunnelUrl &address) {
     auto *open = new IconButton(QStringLiteral("open_in_new"), Palette::textMedium, 18);
     open->setObjectName(QStringLiteral("openUrl"));
     open->setToolTip(QStringLiteral("Open in browser"));
-    connect(open, &QAbstractButton::clicked, this,
-            [full = address.fullUrl] { QDesktopServices::openUrl(QUrl(full)); });
+    // The back-end names the address: a file:// or other scheme would have the system run it.
+    connect(open, &QAbstractButton::clicked, this, [this, full = address.fullUrl] {
+        if (const QString problem = browserAddressProblem(full); !problem.isEmpty())
+            Toast::show(this, problem, kFailed);
+        else
+            QDesktopServices::openUrl(QUrl(full));
+    });
     auto *remove = new IconButton(QStringLiteral("delete_outline"), kFailed, 18);
     remove->setObjectName(QStringLiteral("deleteUrl"));
     remove->setToolTip(QStringLiteral("Delete"));
