@@ -123,7 +123,8 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
         return false;
     }
 
-    m_nodes.assign(m_recordCount, Node{});
+    // The table grows as it is read, so that a size no bytes back costs no memory.
+    m_nodes.clear();
     std::unordered_map<std::uint32_t, Record> extensions;
     struct Listed {
         std::uint32_t record;
@@ -133,8 +134,8 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
     };
     std::vector<Listed> listed;
     std::vector<std::uint8_t> raw(std::max<std::size_t>(kChunkBytes / recordSize, 1) * recordSize);
-    std::vector<std::uint8_t> isDirectory(m_recordCount, 0);
-    std::vector<std::uint32_t> reparse(m_recordCount, 0);
+    std::vector<std::uint8_t> isDirectory;
+    std::vector<std::uint32_t> reparse;
 
     const auto addNames = [this](std::uint32_t record, std::vector<FileName> &names) {
         // The DOS 8.3 alias of a long name is the same link: keep it only when it is the only name.
@@ -164,6 +165,9 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
             error = "the volume's file table cannot be read to its end (a truncated image?)";
             return false;
         }
+        m_nodes.resize(first + count);
+        isDirectory.resize(first + count);
+        reparse.resize(first + count);
         for (std::uint64_t i = 0; i < count; ++i) {
             const auto number = static_cast<std::uint32_t>(first + i);
             std::uint8_t *bytes = raw.data() + i * recordSize;
