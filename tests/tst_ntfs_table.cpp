@@ -697,6 +697,26 @@ void TestNtfsTable::cliVerb() {
     QCOMPARE(doc["largest"][0]["extension"].get<std::string>(), std::string(".bin"));
     QCOMPARE(doc["largest"][99]["sizeBytes"].get<int>(), 2000 + 120 - 97); // after the three larger ones
 
+    // The listings of a folder of the volume, read from its table.
+    const CliRun spots = runCli({QStringLiteral("hotspots"), QStringLiteral("/SRC"), QStringLiteral("--from-ntfs"),
+                                 image.image(), QStringLiteral("--json")});
+    QCOMPARE(spots.status, 0);
+    const Json listed = Json::parse(spots.out.toStdString());
+    QCOMPARE(listed.size(), std::size_t(60));
+    QCOMPARE(listed[0]["path"].get<std::string>(), std::string("/src/deep"));
+    QCOMPARE(listed[0]["size"].get<int>(), 300000);
+    QCOMPARE(listed[1]["path"].get<std::string>(), std::string("/src/b.txt"));
+    const CliRun big = runCli({QStringLiteral("large"), QStringLiteral("/src/deep"), QStringLiteral("--min-mb"),
+                               QStringLiteral("0"), QStringLiteral("--from-ntfs"), image.image(), QStringLiteral("--json")});
+    QCOMPARE(big.status, 0);
+    const Json files = Json::parse(big.out.toStdString());
+    QCOMPARE(files.size(), std::size_t(1));
+    QCOMPARE(files[0]["path"].get<std::string>(), std::string("/src/deep/a.bin"));
+    const CliRun none = runCli({QStringLiteral("hotspots"), QStringLiteral("/nowhere"), QStringLiteral("--from-ntfs"),
+                                image.image(), QStringLiteral("--json")});
+    QCOMPARE(none.status, 2);
+    QVERIFY(none.err.contains("not a folder of the volume"));
+
     const CliRun table = runCli({QStringLiteral("ntfs"), image.image()});
     QCOMPARE(table.status, 0);
     QVERIFY(table.out.contains("123 files, 2 folders"));

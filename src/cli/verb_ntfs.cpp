@@ -1,4 +1,5 @@
 #include "cli_verb.h"
+#include "ntfs_source.h"
 
 #include "fs/format_bytes.h"
 #include "fs/ntfs/byte_source.h"
@@ -10,12 +11,7 @@
 
 namespace quenra::cli {
 
-namespace {
-
-int runNtfs(const Invocation &inv) {
-    if (inv.args.size() != 1)
-        throw CliError{2, QStringLiteral("ntfs needs one SOURCE: a drive such as C: or an NTFS image file")};
-    const QString source = inv.args.front();
+void readNtfsSource(const QString &source, NtfsSource &out) {
     const std::string sourceText = source.toStdString();
     const bool drive = fs::ntfs::isDriveName(sourceText);
     std::string error;
@@ -31,17 +27,39 @@ int runNtfs(const Invocation &inv) {
         throw CliError{1, QStringLiteral("%1: %2").arg(source, QString::fromStdString(error))};
 
     progress(QStringLiteral("Reading the file table of %1").arg(source));
-    fs::ntfs::VolumeTable table;
-    const bool ok = table.read(*bytes, error);
+    const bool ok = out.table.read(*bytes, error);
     endProgress();
     if (!ok)
         throw CliError{1, QStringLiteral("%1: %2").arg(source, QString::fromStdString(error))};
-    if (table.skippedRecords > 0)
-        note(QStringLiteral("%1 damaged file records were skipped").arg(table.skippedRecords));
-
+    if (out.table.skippedRecords > 0)
+        note(QStringLiteral("%1 damaged file records were skipped").arg(out.table.skippedRecords));
     // A drive's paths are its own ("C:\Users"); an image's start at its root ("/Users").
-    const QString root = drive ? source.left(2).toUpper() : QString();
-    const QChar separator = drive ? QLatin1Char('\\') : QLatin1Char('/');
+    out.root = drive ? source.left(2).toUpper() : QString();
+    out.separator = drive ? QLatin1Char('\\') : QLatin1Char('/');
+}
+
+std::uint32_t ntfsFolder(const NtfsSource &source, const QString &path) {
+    QString inside = path;
+    if (!source.root.isEmpty() && inside.startsWith(source.root, Qt::CaseInsensitive))
+        inside = inside.mid(source.root.size());
+    inside.replace(QLatin1Char('/'), source.separator);
+    const std::uint32_t folder =
+        source.table.folderAt(inside.toStdString(), static_cast<char>(source.separator.unicode()));
+    if (folder == fs::ntfs::VolumeTable::kNone)
+        throw CliError{2, QStringLiteral("not a folder of the volume: %1").arg(path)};
+    return folder;
+}
+
+namespace {
+
+int runNtfs(const Invocation &inv) {
+    if (inv.args.size() != 1)
+        throw CliError{2, QStringLiteral("ntfs needs one SOURCE: a drive such as C: or an NTFS image file")};
+    NtfsSource read;
+    readNtfsSource(inv.args.front(), read);
+    const fs::ntfs::VolumeTable &table = read.table;
+    const QString &root = read.root;
+    const QChar separator = read.separator;
     const QList<StorageItem> hotspots = hotspotsFromTable(table, root, separator);
     const QList<LargeFileItem> largest = largestFromTable(table, root, separator, 0, 100);
 

@@ -36,9 +36,10 @@ bool largestFirst(const StorageItem &a, const StorageItem &b) { return a.size > 
 
 } // namespace
 
-QList<StorageItem> hotspotsFromTable(const VolumeTable &table, const QString &rootPath, QChar separator) {
+QList<StorageItem> hotspotsFromTable(const VolumeTable &table, const QString &rootPath, QChar separator,
+                                     std::uint32_t folder) {
     QList<StorageItem> items;
-    for (const std::uint32_t index : table.childrenOf(VolumeTable::kRoot)) {
+    for (const std::uint32_t index : table.childrenOf(folder)) {
         StorageItem item = itemOf(table, index, rootPath, separator);
         if (item.isDirectory) {
             // As the walk's listing gives it: a top folder is the sum of its entries, each
@@ -63,7 +64,7 @@ QList<StorageItem> hotspotsFromTable(const VolumeTable &table, const QString &ro
 }
 
 QList<LargeFileItem> largestFromTable(const VolumeTable &table, const QString &rootPath, QChar separator,
-                                      qint64 minBytes, int limit) {
+                                      qint64 minBytes, int limit, std::uint32_t folder) {
     // The largest names kept in a bounded heap: a volume has millions of files.
     using Candidate = std::pair<std::uint64_t, std::uint32_t>; // length, entry
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> kept;
@@ -76,6 +77,8 @@ QList<LargeFileItem> largestFromTable(const VolumeTable &table, const QString &r
             static_cast<qint64>(node.length) < minBytes)
             continue;
         if (entry.parent == VolumeTable::kRoot && entry.record < 16)
+            continue;
+        if (folder != VolumeTable::kRoot && !table.isBelow(entry, folder))
             continue;
         if (limit <= 0)
             break;

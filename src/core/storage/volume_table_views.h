@@ -14,9 +14,12 @@ namespace quenra {
 
 // rootPath is the volume's root as paths should begin ("C:", or a mount point), without a
 // trailing separator; names are joined with separator.
-QList<StorageItem> hotspotsFromTable(const fs::ntfs::VolumeTable &table, const QString &rootPath, QChar separator);
+// folder: the record whose entries are listed (the volume's root unless given).
+QList<StorageItem> hotspotsFromTable(const fs::ntfs::VolumeTable &table, const QString &rootPath, QChar separator,
+                                     std::uint32_t folder = fs::ntfs::VolumeTable::kRoot);
 // The largest files of at least minBytes, largest first, at most limit.
 QList<LargeFileItem> largestFromTable(const fs::ntfs::VolumeTable &table, const QString &rootPath, QChar separator,
-                                      qint64 minBytes, int limit);
+                                      qint64 minBytes, int limit,
+                                      std::uint32_t folder = fs::ntfs::VolumeTable::kRoot);
 
 } // namespace quenra

@@ -385,6 +385,47 @@ std::vector<std::uint32_t> VolumeTable::childrenOf(std::uint32_t folder) const {
     return out;
 }
 
+std::uint32_t VolumeTable::folderAt(const std::string &path, char separator) const {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); };
+    const auto same = [&lower](const std::string &a, const std::string &b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [&lower](char x, char y) { return lower(x) == lower(y); });
+    };
+    std::uint32_t folder = kRoot;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t end = std::min(path.find(separator, at), path.size());
+        const std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        std::uint32_t next = kNone;
+        for (const std::uint32_t index : childrenOf(folder)) {
+            const Entry &entry = m_entries[index];
+            if (m_nodes[entry.record].kind == Folder && same(name(entry), part)) {
+                next = entry.record;
+                break;
+            }
+        }
+        if (next == kNone)
+            return kNone;
+        folder = next;
+    }
+    return folder;
+}
+
+bool VolumeTable::isBelow(const Entry &entry, std::uint32_t folder) const {
+    std::uint32_t at = entry.parent;
+    for (std::size_t guard = 0; at != kNone && guard < m_nodes.size(); ++guard) {
+        if (at == folder)
+            return true;
+        if (at == kRoot || m_nodes[at].firstEntry == kNone)
+            return false;
+        at = m_entries[m_nodes[at].firstEntry].parent;
+    }
+    return false;
+}
+
 std::string VolumeTable::pathOf(const Entry &entry, char separator) const {
     std::vector<const Entry *> parts{&entry};
     std::uint32_t folder = entry.parent;

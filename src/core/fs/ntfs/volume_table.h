@@ -47,6 +47,11 @@ public:
     std::string name(const Entry &entry) const { return m_names.substr(entry.nameOffset, entry.nameLength); }
     // The entries of a folder (its children's names), in table order.
     std::vector<std::uint32_t> childrenOf(std::uint32_t folder) const;
+    // The folder at a path below the root (parts split at separator; letters compared as NTFS
+    // compares ASCII, without case); kNone when there is none.
+    std::uint32_t folderAt(const std::string &path, char separator) const;
+    // Whether an entry lies below folder (at any depth).
+    bool isBelow(const Entry &entry, std::uint32_t folder) const;
     // The path below the root, parts joined by separator, without a leading one.
     std::string pathOf(const Entry &entry, char separator) const;
 
