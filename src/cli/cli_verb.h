@@ -2,6 +2,8 @@
 
 // Verbs register themselves here, one file each, so adding a verb touches no shared table.
 
+#include "largefiles/large_file_item.h"
+#include "storage/storage_item.h"
 #include "store/clean_record.h"
 
 #include <QString>
@@ -69,6 +71,12 @@ template <class Item, class Search> QList<Item> collectFound(const QString &noun
     endProgress();
     return found;
 }
+
+// One file as `large` prints it in JSON.
+Json largeFileJson(const LargeFileItem &item);
+
+// The entries as `hotspots` prints them without --json, one line each.
+void printHotspotLines(const QList<StorageItem> &items);
 
 // Reads the value of an option like "--min-mb 50"; removes both from args.
 QString takeOption(QStringList &args, const QString &name);

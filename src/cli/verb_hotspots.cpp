@@ -1,19 +1,40 @@
 #include "cli_verb.h"
+#include "ntfs_source.h"
 #include "progress_watch.h"
 
 #include "fs/walk_progress.h"
 #include "projects/scanner_service.h"
+#include "storage/volume_table_views.h"
 
 namespace quenra::cli {
+
+void printHotspotLines(const QList<StorageItem> &items) {
+    for (const StorageItem &item : items)
+        printLine(QStringLiteral("%1  %2  %3")
+                      .arg(item.sizeFormatted(), 10)
+                      .arg(item.isDirectory ? QLatin1Char('d') : QLatin1Char('-'))
+                      .arg(item.path));
+}
 
 namespace {
 
 int runHotspots(const Invocation &inv) {
-    const QString root = requireRoot(inv.args);
-    ScannerService scanner;
-    fs::WalkProgress walked;
+    QStringList args = inv.args;
+    const QString ntfs = takeOption(args, QStringLiteral("--from-ntfs"));
     QList<StorageItem> items;
-    runWithProgress([&] { items = scanner.getStorageHotspots(root, &walked); }, walked);
+    if (!ntfs.isEmpty()) {
+        // ROOT is a folder of the volume, read from its file table instead of walked.
+        if (args.size() != 1)
+            throw CliError{2, QStringLiteral("hotspots needs one ROOT")};
+        NtfsSource read;
+        readNtfsSource(ntfs, read);
+        items = hotspotsFromTable(read.table, read.root, read.separator, ntfsFolder(read, args.front()));
+    } else {
+        const QString root = requireRoot(args);
+        ScannerService scanner;
+        fs::WalkProgress walked;
+        runWithProgress([&] { items = scanner.getStorageHotspots(root, &walked); }, walked);
+    }
 
     if (inv.json) {
         Json list = Json::array();
@@ -22,16 +43,12 @@ int runHotspots(const Invocation &inv) {
         printJson(list);
         return 0;
     }
-    for (const StorageItem &item : items)
-        printLine(QStringLiteral("%1  %2  %3")
-                      .arg(item.sizeFormatted(), 10)
-                      .arg(item.isDirectory ? QLatin1Char('d') : QLatin1Char('-'))
-                      .arg(item.path));
+    printHotspotLines(items);
     return 0;
 }
 
 const VerbRegistration reg(QStringLiteral("hotspots"),
-                           QStringLiteral("ROOT  the 60 largest entries of a folder"), runHotspots);
+                           QStringLiteral("ROOT [--from-ntfs SOURCE]  the 60 largest entries of a folder"), runHotspots);
 
 } // namespace
 } // namespace quenra::cli

@@ -1,13 +1,26 @@
 #include "cli_verb.h"
+#include "ntfs_source.h"
 #include "progress_watch.h"
 
 #include "fs/format_bytes.h"
 #include "fs/size_on_disk.h"
 #include "fs/walk_progress.h"
 #include "largefiles/large_file_service.h"
+#include "storage/volume_table_views.h"
 #include "store/clean_record.h"
 
 namespace quenra::cli {
+
+Json largeFileJson(const LargeFileItem &item) {
+    Json entry = Json::object();
+    entry["name"] = toStd(item.name);
+    entry["path"] = toStd(item.path);
+    entry["extension"] = toStd(item.extension);
+    entry["sizeBytes"] = item.sizeBytes;
+    entry["allocatedBytes"] = item.allocatedBytes >= 0 ? item.allocatedBytes : item.sizeBytes;
+    entry["modified"] = toStd(item.modified.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    return entry;
+}
 
 namespace {
 
@@ -21,34 +34,38 @@ int runLarge(const Invocation &inv) {
         if (!ok || minSizeMb < 0)
             throw CliError{2, QStringLiteral("--min-mb needs a whole number of megabytes")};
     }
-    const QString root = requireRoot(args);
-
-    LargeFileService service;
-    fs::WalkProgress walked;
+    const QString ntfs = takeOption(args, QStringLiteral("--from-ntfs"));
     QList<LargeFileItem> result;
-    runWithProgress(
-        [&] {
-            service.scanLargeFiles(
-                root, minSizeMb,
-                [&result](QList<LargeFileItem> snapshot) {
-                    result = std::move(snapshot);
-                    return true;
-                },
-                &walked);
-        },
-        walked);
+    if (!ntfs.isEmpty()) {
+        // ROOT is a folder of the volume, read from its file table instead of walked.
+        if (args.size() != 1)
+            throw CliError{2, QStringLiteral("large needs one ROOT")};
+        NtfsSource read;
+        readNtfsSource(ntfs, read);
+        result = largestFromTable(read.table, read.root, read.separator, qint64(minSizeMb) * 1024 * 1024, 100,
+                                  ntfsFolder(read, args.front()));
+    }
+    if (ntfs.isEmpty()) {
+        const QString root = requireRoot(args);
+        LargeFileService service;
+        fs::WalkProgress walked;
+        runWithProgress(
+            [&] {
+                service.scanLargeFiles(
+                    root, minSizeMb,
+                    [&result](QList<LargeFileItem> snapshot) {
+                        result = std::move(snapshot);
+                        return true;
+                    },
+                    &walked);
+            },
+            walked);
+    }
 
     if (inv.json) {
         Json list = Json::array();
         for (const LargeFileItem &item : result) {
-            Json entry = Json::object();
-            entry["name"] = toStd(item.name);
-            entry["path"] = toStd(item.path);
-            entry["extension"] = toStd(item.extension);
-            entry["sizeBytes"] = item.sizeBytes;
-            entry["allocatedBytes"] = item.allocatedBytes >= 0 ? item.allocatedBytes : item.sizeBytes;
-            entry["modified"] = toStd(item.modified.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-            list.push_back(std::move(entry));
+            list.push_back(largeFileJson(item));
         }
         printJson(list);
         return 0;
@@ -62,7 +79,7 @@ int runLarge(const Invocation &inv) {
 }
 
 const VerbRegistration reg(QStringLiteral("large"),
-                           QStringLiteral("ROOT [--min-mb N]  the 100 largest files of at least N MB"),
+                           QStringLiteral("ROOT [--min-mb N] [--from-ntfs SOURCE]  the 100 largest files of at least N MB"),
                            runLarge);
 
 } // namespace
