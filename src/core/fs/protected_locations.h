@@ -33,7 +33,14 @@ struct ProtectedLocation {
     ProtectDepth depth = ProtectDepth::Exact;
     QString label; // "a drive root", "the system folder", ...
     bool everyDeletion = false;
+    // Compared only as written: a mount point is already the kernel's own spelling, and
+    // resolving one on a stale network share could hang the check.
+    bool asListed = false;
 };
+
+// The mount points named by a mount table in the form of /proc/self/mounts, with its octal
+// escapes (\040 for a blank, ...) undone.
+QStringList mountPointsIn(const QByteArray &mountTable);
 
 class ProtectedLocations {
 public:
