@@ -3,7 +3,9 @@
 // Verbs register themselves here, one file each, so adding a verb touches no shared table.
 
 #include "store/clean_record.h"
+#include "verb_spec.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -13,30 +15,34 @@
 namespace quenra::cli {
 
 struct Invocation {
-    QStringList args; // arguments after the verb, with --json removed
+    // Arguments after the verb, checked against its spec: the positional ones in their order,
+    // then each option given as "--opt value" (or "--opt" alone); --json taken out.
+    QStringList args;
+    QStringList positional; // the positional ones alone
     bool json = false;
+    QMap<QString, QString> options; // the options given, by name
+    bool has(const QString &option) const { return options.contains(option); }
 };
 
 // Thrown by a verb for a usage error (exit 2) or any other failure (exit 1).
 struct CliError {
     int status;
     QString message;
+    // A usage error ends with where to read more; a missing folder does not need it.
+    bool pointToHelp = true;
 };
 
 using VerbFn = std::function<int(const Invocation &)>;
 
 struct VerbInfo {
-    QString name;
-    QString usage;
+    VerbSpec spec;
     VerbFn run;
 };
 
 QList<VerbInfo> &verbs();
 
 struct VerbRegistration {
-    VerbRegistration(const QString &name, const QString &usage, VerbFn fn) {
-        verbs().push_back({name, usage, std::move(fn)});
-    }
+    VerbRegistration(VerbSpec spec, VerbFn fn) { verbs().push_back({std::move(spec), std::move(fn)}); }
 };
 
 // Standard output helpers: exactly one JSON document with --json, otherwise table lines.

@@ -441,7 +441,7 @@ int runClean(const Invocation &inv) {
 }
 
 // The program that quenra-cli clean starts; it knows only this verb.
-const VerbRegistration reg(QStringLiteral("clean"), QStringLiteral("what quenra-cli clean runs"), runClean);
+const VerbRegistration reg(cleanSpec(), runClean);
 
 } // namespace
 } // namespace quenra::cli

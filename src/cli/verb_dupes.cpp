@@ -68,9 +68,12 @@ int runDupes(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration
-    reg(QStringLiteral("dupes"),
-        QStringLiteral("ROOT [--min-kb N]  groups of identical files of at least N KB (10)"), runDupes);
+const VerbRegistration reg(
+    {QStringLiteral("dupes"), QStringLiteral("groups of identical files"), QStringLiteral("ROOT"),
+     {{QStringLiteral("--min-kb"), QStringLiteral("N"), QStringLiteral("only files of at least N KB"), QStringLiteral("10")}},
+     QStringLiteral("array of {\"hash\", \"sizeBytes\", \"allocatedBytes\", \"wastedBytes\", \"files\": [path, ...], \"links\": [[path, ...], ...]} in the order delivered"),
+     {QStringLiteral("quenra-cli dupes ~/Downloads"), QStringLiteral("quenra-cli dupes D:\\photos --min-kb=512 --json")}},
+    runDupes);
 
 } // namespace
 } // namespace quenra::cli

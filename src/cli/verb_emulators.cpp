@@ -36,8 +36,12 @@ int runEmulators(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("emulators"),
-                           QStringLiteral("Android emulator and SDK data, largest first"), runEmulators);
+const VerbRegistration reg(
+    {QStringLiteral("emulators"), QStringLiteral("Android emulator and SDK data, largest first"), {},
+     {},
+     QStringLiteral("array of {\"name\", \"path\", \"type\", \"sizeBytes\"}, largest first"),
+     {QStringLiteral("quenra-cli emulators"), QStringLiteral("quenra-cli clean emulators Pixel_7_API_34 --dry-run")}},
+    runEmulators);
 
 } // namespace
 } // namespace quenra::cli

@@ -53,8 +53,12 @@ int runFastScan(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("fast-scan"),
-                           QStringLiteral("known cache and junk locations, largest first"), runFastScan);
+const VerbRegistration reg(
+    {QStringLiteral("fast-scan"), QStringLiteral("known cache and junk locations, largest first"), {},
+     {},
+     QStringLiteral("array of {\"id\", \"name\", \"path\", \"category\", \"safety\", \"desc\", \"sizeBytes\"}, largest first"),
+     {QStringLiteral("quenra-cli fast-scan"), QStringLiteral("quenra-cli clean fast-scan gradle-cache --dry-run")}},
+    runFastScan);
 
 } // namespace
 } // namespace quenra::cli

@@ -42,7 +42,12 @@ int runHistory(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("history"), QStringLiteral("clean history by day"), runHistory);
+const VerbRegistration reg(
+    {QStringLiteral("history"), QStringLiteral("what was cleaned, by day"), {},
+     {},
+     QStringLiteral("{\"todaySpaceFreed\", \"lifetimeSpaceFreed\", \"days\": [{\"date\", \"count\", \"totalFreed\"}]}"),
+     {QStringLiteral("quenra-cli history")}},
+    runHistory);
 
 } // namespace
 } // namespace quenra::cli

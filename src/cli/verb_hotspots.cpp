@@ -30,8 +30,12 @@ int runHotspots(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("hotspots"),
-                           QStringLiteral("ROOT  the 60 largest entries of a folder"), runHotspots);
+const VerbRegistration reg(
+    {QStringLiteral("hotspots"), QStringLiteral("the 60 largest entries of a folder"), QStringLiteral("ROOT"),
+     {},
+     QStringLiteral("array of {\"name\", \"path\", \"size\", \"allocatedBytes\", \"isDirectory\"}, at most 60, largest first"),
+     {QStringLiteral("quenra-cli hotspots C:\\Users\\dev"), QStringLiteral("quenra-cli hotspots ~ --json")}},
+    runHotspots);
 
 } // namespace
 } // namespace quenra::cli

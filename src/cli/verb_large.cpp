@@ -61,9 +61,12 @@ int runLarge(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("large"),
-                           QStringLiteral("ROOT [--min-mb N]  the 100 largest files of at least N MB"),
-                           runLarge);
+const VerbRegistration reg(
+    {QStringLiteral("large"), QStringLiteral("the 100 largest files of at least N MB"), QStringLiteral("ROOT"),
+     {{QStringLiteral("--min-mb"), QStringLiteral("N"), QStringLiteral("only files of at least N MB"), QStringLiteral("50")}},
+     QStringLiteral("array of {\"name\", \"path\", \"extension\", \"sizeBytes\", \"allocatedBytes\", \"modified\"}, at most 100, largest first"),
+     {QStringLiteral("quenra-cli large ~ --min-mb 500"), QStringLiteral("quenra-cli large D:\\ --min-mb=1000 --json")}},
+    runLarge);
 
 } // namespace
 } // namespace quenra::cli

@@ -49,8 +49,12 @@ int runSystem(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("system"), QStringLiteral("system clean targets and their sizes"),
-                           runSystem);
+const VerbRegistration reg(
+    {QStringLiteral("system"), QStringLiteral("system clean targets and their sizes"), {},
+     {},
+     QStringLiteral("array of {\"id\", \"name\", \"category\", \"safety\", \"requiresAdmin\", \"paths\", \"sizeBytes\"} in list order, measured"),
+     {QStringLiteral("quenra-cli system"), QStringLiteral("quenra-cli clean system windows-update --dry-run")}},
+    runSystem);
 
 } // namespace
 } // namespace quenra::cli
