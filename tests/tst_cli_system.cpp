@@ -2,7 +2,11 @@
 #include "system_fixture.h"
 #include "test_support.h"
 
+#include "quenra_build_commit.h"
+#include "quenra_version.h"
+
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quenra;
@@ -73,6 +77,26 @@ private slots:
         QCOMPARE(run.status, 2);
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.startsWith("quenra-cli: "), run.err.constData());
+    }
+
+    void versionNamesTheBuild_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("--version") << QStringList{"--version"};
+        QTest::newRow("-V") << QStringList{"-V"};
+        QTest::newRow("before other words") << QStringList{"--version", "system", "--json"};
+    }
+    void versionNamesTheBuild() {
+        QFETCH(QStringList, args);
+        const CliRun run = runCli(args);
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        const QString out = QString::fromUtf8(run.out).remove(u'\r');
+        // One line: the name, the dotted version, then this build's commit when it has one.
+        static const QRegularExpression shape(QStringLiteral("^quenra-cli (\\d+\\.\\d+\\.\\d+)( \\(([0-9a-f]{7,}(-dirty)?)\\))?\n$"));
+        const QRegularExpressionMatch m = shape.match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        QCOMPARE(m.captured(1), QString(QUENRA_VERSION));
+        QCOMPARE(m.captured(3), QString(QUENRA_BUILD_COMMIT));
     }
 };
 

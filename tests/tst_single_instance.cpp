@@ -29,6 +29,30 @@ private slots:
         SingleInstance later(one.path());
         QVERIFY(later.claim());
     }
+
+    // The mark the installer looks for exists while any app runs, on any data folder, and
+    // goes with the last one; a refused second start leaves nothing behind.
+    void runningMarkLastsWhileAnyAppRuns() {
+#ifndef Q_OS_WIN
+        QSKIP("the mark is a Windows named mutex");
+#endif
+        QTemporaryDir one, two;
+        QVERIFY(!SingleInstance::anyRunning());
+        auto first = std::make_unique<SingleInstance>(one.path());
+        QVERIFY(!SingleInstance::anyRunning()); // made, not yet claimed
+        QVERIFY(first->claim());
+        QVERIFY(SingleInstance::anyRunning());
+        auto second = std::make_unique<SingleInstance>(two.path());
+        QVERIFY(second->claim());
+        {
+            SingleInstance refused(one.path());
+            QVERIFY(!refused.claim());
+        }
+        first.reset();
+        QVERIFY(SingleInstance::anyRunning());
+        second.reset();
+        QVERIFY(!SingleInstance::anyRunning());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

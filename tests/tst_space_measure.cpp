@@ -174,6 +174,32 @@ private slots:
         QCOMPARE(gradle()->sizeBytes, full);
     }
 
+    // What came back out of the Recycle Bin was not cleaned: it leaves the day's and lifetime
+    // totals, once, and stays listed.
+    void restoredRecordsCountAsNothing() {
+        HubFixture fixture;
+        QCOMPARE(fixture.open(), QString());
+        DatabaseService &db = *fixture.db;
+        CleanRecord kept = makeRecord("kept.bin", "large_file", 7000, QDateTime::currentDateTime());
+        CleanRecord back = makeRecord("back.bin", "large_file", 5000, QDateTime::currentDateTime());
+        back.inBin = {{"/p/back.bin", "/bin/back.bin"}};
+        back.bytesInBin = 5000;
+        db.addCleanRecord(kept);
+        db.addCleanRecord(back);
+        db.flush();
+        QCOMPARE(db.getLifetimeSpaceFreed(), qint64(12000));
+        db.markRestored(back.id, QDateTime::currentDateTime());
+        db.markRestored(back.id, QDateTime::currentDateTime());
+        db.flush();
+        QCOMPARE(db.getTodaySpaceFreed(), qint64(7000));
+        QCOMPARE(db.getLifetimeSpaceFreed(), qint64(7000));
+        const QList<DaySummary> days = db.getDaySummaries();
+        QCOMPARE(days.size(), 1);
+        QCOMPARE(days.first().count, 1);
+        QCOMPARE(days.first().totalFreed, qint64(7000));
+        QCOMPARE(days.first().records.size(), 2);
+    }
+
     // Totals count a folder inside another listed one, or listed twice, once.
     void nestedFindingsCountOnce_data() {
         QTest::addColumn<QStringList>("paths");

@@ -357,6 +357,8 @@ struct ShownWindow {
     HomeScreen *home;
     ShownWindow(AppProvider *hub, QSize size) : window(hub), home(new HomeScreen(hub)) {
         window.setContent(home);
+        // As on a screen whose work area is that size.
+        window.setMinimumSize(DalmoraCleanerApp::minimumSizeFor(QRect(QPoint(), size)));
         window.resize(size);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -484,15 +486,15 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("destination");
         QTest::addColumn<int>("phase");
-        for (const QSize size : {QSize(960, 640), QSize(1024, 700), QSize(1280, 720), QSize(1920, 1080)})
+        for (const QSize size : {QSize(800, 540), QSize(960, 640), QSize(1024, 700), QSize(1280, 720), QSize(1920, 1080)})
             for (int i = 0; i < destinationCount; ++i)
                 QTest::addRow("%dx%d %s", size.width(), size.height(),
                               qPrintable(destinationInfo(Destination(i)).label))
                     << size << i << int(Phase::done);
         // Before a scan, while one runs with results already found, and after cleans, at the
-        // smallest and the largest size.
+        // smallest size, the usual minimum and the largest size.
         for (const Phase phase : {Phase::before, Phase::scanning, Phase::cleaned})
-            for (const QSize size : {QSize(960, 640), QSize(1920, 1080)})
+            for (const QSize size : {QSize(800, 540), QSize(960, 640), QSize(1920, 1080)})
                 for (int i = 0; i < destinationCount; ++i)
                     QTest::addRow("%s %dx%d %s", phaseNames[int(phase)], size.width(), size.height(),
                                   qPrintable(destinationInfo(Destination(i)).label))

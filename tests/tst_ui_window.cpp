@@ -40,9 +40,12 @@ private slots:
         QCOMPARE(window.geometry(), DalmoraCleanerApp::initialGeometry(window.screen()->availableGeometry()));
         QCOMPARE(window.windowTitle(), QString("Quenra"));
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(window.minimumSize(), QSize(960, 640));
+        // The test screen may be smaller than the usual minimum; the window fits it all the same.
+        const QRect area = window.screen()->availableGeometry();
+        QCOMPARE(window.minimumSize(), DalmoraCleanerApp::minimumSizeFor(area));
+        QVERIFY(area.width() < 800 || area.height() < 540 || area.contains(window.geometry()));
         window.resize(500, 300);
-        QCOMPARE(window.size(), QSize(960, 640));
+        QCOMPARE(window.size(), window.minimumSize());
         QCOMPARE(window.titleBar()->height(), 38);
         auto *label = window.findChild<QLabel *>("titleBarLabel");
         QVERIFY(label);
@@ -53,22 +56,30 @@ private slots:
     void initialGeometryFitsTheWorkArea_data() {
         QTest::addColumn<QRect>("area");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("1080p") << QRect(0, 0, 1920, 1040) << QRect(320, 160, 1280, 720);
-        QTest::newRow("second screen") << QRect(1920, 0, 1920, 1050) << QRect(2240, 165, 1280, 720);
-        QTest::newRow("taskbar on the left") << QRect(48, 0, 1872, 1080) << QRect(344, 180, 1280, 720);
+        QTest::addColumn<QSize>("minimum");
+        const QSize usual(960, 640);
+        QTest::newRow("1080p") << QRect(0, 0, 1920, 1040) << QRect(320, 160, 1280, 720) << usual;
+        QTest::newRow("second screen") << QRect(1920, 0, 1920, 1050) << QRect(2240, 165, 1280, 720) << usual;
+        QTest::newRow("taskbar on the left") << QRect(48, 0, 1872, 1080) << QRect(344, 180, 1280, 720) << usual;
         // 1920 x 1080 at 150 %: the screen is 1280 x 720, the taskbar takes 32 of it.
-        QTest::newRow("1080p at 150 %") << QRect(0, 0, 1280, 688) << QRect(0, 0, 1280, 688);
-        QTest::newRow("taskbar on top, tight") << QRect(0, 40, 1280, 680) << QRect(0, 40, 1280, 680);
-        QTest::newRow("narrow only") << QRect(0, 0, 1100, 1000) << QRect(0, 140, 1100, 720);
-        // Smaller than the minimum: the title bar stays reachable at the area's top left.
-        QTest::newRow("1366 x 768 at 125 %") << QRect(0, 0, 1093, 590) << QRect(0, 0, 1093, 640);
-        QTest::newRow("below the minimum") << QRect(100, 50, 800, 600) << QRect(100, 50, 960, 640);
+        QTest::newRow("1080p at 150 %") << QRect(0, 0, 1280, 688) << QRect(0, 0, 1280, 688) << usual;
+        QTest::newRow("taskbar on top, tight") << QRect(0, 40, 1280, 680) << QRect(0, 40, 1280, 680) << usual;
+        QTest::newRow("narrow only") << QRect(0, 0, 1100, 1000) << QRect(0, 140, 1100, 720) << usual;
+        // Smaller than the usual minimum: the minimum shrinks to the area, so the window and
+        // its close button stay on the screen.
+        QTest::newRow("1366 x 768 at 125 %") << QRect(0, 0, 1093, 590) << QRect(0, 0, 1093, 590) << QSize(960, 590);
+        QTest::newRow("1400 x 900 at 150 %") << QRect(0, 0, 933, 568) << QRect(0, 0, 933, 568) << QSize(933, 568);
+        QTest::newRow("taskbar on top, small") << QRect(100, 50, 800, 600) << QRect(100, 50, 800, 600) << QSize(800, 600);
+        // Below the smallest minimum: the title bar stays reachable at the area's top left.
+        QTest::newRow("below the smallest") << QRect(0, 30, 640, 450) << QRect(0, 30, 800, 540) << QSize(800, 540);
     }
 
     void initialGeometryFitsTheWorkArea() {
         QFETCH(QRect, area);
         QFETCH(QRect, expected);
+        QFETCH(QSize, minimum);
         QCOMPARE(DalmoraCleanerApp::initialGeometry(area), expected);
+        QCOMPARE(DalmoraCleanerApp::minimumSizeFor(area), minimum);
     }
 
     void maximiseGlyphFollowsTheWindowState() {

@@ -1,5 +1,6 @@
 #include "hub/app_provider.h"
 #include "platform/single_instance.h"
+#include "quenra_version.h"
 #include "screens/home/home_screen.h"
 #include "store/database_service.h"
 #include "theme.h"
@@ -14,7 +15,7 @@ using namespace quenra;
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenra"));
-    QApplication::setApplicationVersion(QStringLiteral("0.3"));
+    QApplication::setApplicationVersion(QStringLiteral(QUENRA_VERSION));
 
     // One window per data folder: a second start brings the running one to the front instead.
     const QString dataDir = DatabaseService::defaultDataDir();

@@ -1,6 +1,8 @@
 #include "arg_parser.h"
 
 #include "cli_verb.h"
+#include "quenra_build_commit.h"
+#include "quenra_version.h"
 
 #include <algorithm>
 
@@ -183,12 +185,10 @@ QString generalHelp(const QList<const VerbSpec *> &specs) {
 }
 
 QString versionText() {
-    QString text = QStringLiteral("quenra-cli " QUENRA_VERSION);
-#ifdef QUENRA_COMMIT
-    if (QStringLiteral(QUENRA_COMMIT).size() > 0)
-        text += QStringLiteral(" (" QUENRA_COMMIT ")");
-#endif
-    return text;
+    // The commit tells apart two builds of one version; a build outside git has none.
+    const char *commit = QUENRA_BUILD_COMMIT;
+    return *commit ? QStringLiteral("quenra-cli " QUENRA_VERSION " (%1)").arg(QLatin1String(commit))
+                   : QStringLiteral("quenra-cli " QUENRA_VERSION);
 }
 
 } // namespace quenra::cli

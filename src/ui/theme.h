@@ -70,6 +70,10 @@ inline constexpr int windowWidth = 1280;
 inline constexpr int windowHeight = 720;
 inline constexpr int windowMinWidth = 960;
 inline constexpr int windowMinHeight = 640;
+// A work area smaller than the minimum (a small screen at a large scale) lowers the minimum to
+// fit, down to this; every screen's layout holds there too.
+inline constexpr int windowSmallestMinWidth = 800;
+inline constexpr int windowSmallestMinHeight = 540;
 inline constexpr int sidebarWidth = 72;
 inline constexpr int pagePadding = 24;
 inline constexpr int buttonHeight = 44;

@@ -24,6 +24,14 @@ bool within(const QString &inner, const QString &outer) {
 
 } // namespace
 
+bool overlaps(const QString &a, const QString &b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString x = QDir::fromNativeSeparators(ProtectedLocations::normalised(a));
+    const QString y = QDir::fromNativeSeparators(ProtectedLocations::normalised(b));
+    return within(x, y) || within(y, x);
+}
+
 QList<int> containers(const QStringList &paths) {
     QStringList places;
     places.reserve(paths.size());

@@ -13,6 +13,9 @@ namespace quenra::fs {
 // folder listed before), or -1 when it stands on its own. Paths are compared as places.
 QList<int> containers(const QStringList &paths);
 
+// Whether one of the two places lies inside the other (or they are the same).
+bool overlaps(const QString &a, const QString &b);
+
 // The sum of sizes over the paths that stand on their own.
 qint64 countedOnce(const QStringList &paths, const QList<qint64> &sizes);
 

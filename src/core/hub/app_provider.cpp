@@ -1,6 +1,8 @@
 #include "hub/app_provider.h"
 
 #include "fs/nesting.h"
+#include "fs/qt_path.h"
+#include "fs/walker.h"
 #include "laravel/laravel_clean_item.h"
 #include "platform/environment.h"
 
@@ -78,7 +80,66 @@ QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &
     record.type = type;
     record.spaceFreed = spaceFreed;
     record.path = path;
+    _refreshOverlapping(path);
     return db->addCleanRecord(record);
+}
+
+// A clean of one feature changes what the findings of the others hold where they overlap
+// (System Clean empties the npm cache that Fast Scan lists): those are measured again.
+void AppProvider::_refreshOverlapping(const QString &changed) {
+    if (changed.isEmpty())
+        return;
+    QStringList paths;
+    for (const FastScanItem &item : std::as_const(fastScanItems))
+        if (!item.isCleaning && fs::overlaps(item.path, changed))
+            paths << item.path;
+    for (const CleanTarget &target : std::as_const(systemTargets))
+        if (!target.isCleaning && target.sizeBytes >= 0)
+            for (const QString &p : target.paths)
+                if (fs::overlaps(p, changed))
+                    paths << p;
+    for (const EmulatorItem &item : std::as_const(emulatorItems))
+        if (!item.isDeleting && fs::overlaps(item.path, changed))
+            paths << item.path;
+    paths.removeDuplicates();
+    if (paths.isEmpty())
+        return;
+    runBlocking(
+        [paths] {
+            QHash<QString, qint64> sizes;
+            for (const QString &path : paths)
+                sizes.insert(path, fs::dirSize(fs::toNative(path)));
+            return sizes;
+        },
+        [this](const QHash<QString, qint64> &sizes) {
+            for (FastScanItem &item : fastScanItems)
+                if (!item.isCleaning && sizes.contains(item.path)) {
+                    item.sizeBytes = sizes.value(item.path);
+                    item.sizeCapped = false;
+                }
+            for (CleanTarget &target : systemTargets) {
+                if (target.isCleaning || std::none_of(target.paths.cbegin(), target.paths.cend(),
+                                                      [&](const QString &p) { return sizes.contains(p); }))
+                    continue;
+                // A target is the sum of its folders; those not measured again keep their share
+                // unknown, so the target is measured whole.
+                qint64 total = 0;
+                bool whole = true;
+                for (const QString &p : target.paths) {
+                    if (!sizes.contains(p))
+                        whole = false;
+                    total += sizes.value(p);
+                }
+                if (whole)
+                    target.sizeBytes = total;
+                else
+                    _scanTarget(target.id);
+            }
+            for (EmulatorItem &item : emulatorItems)
+                if (!item.isDeleting && sizes.contains(item.path))
+                    item.sizeBytes = sizes.value(item.path);
+            notify();
+        });
 }
 
 bool AppProvider::canRestore(const CleanRecord &record) {

@@ -431,6 +431,7 @@ private:
     FastScanItem *fastScanItem(const QString &path);
     bool cleanNextFastScan(QStringList paths);
     void _measureCappedFastScan();
+    void _refreshOverlapping(const QString &changed);
     int m_fastScanCleansQueued = 0;
     bool m_fastScanQuiet = false; // this scan shares and rates nothing
     QSet<const ScanState *> m_stopped; // features whose last scan was stopped

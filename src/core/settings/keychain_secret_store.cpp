@@ -13,9 +13,19 @@ QString describe(const QKeychain::Job *job) {
         return QStringLiteral("no credential store is available (%1)").arg(detail);
     return detail;
 }
-} // namespace
 
-void KeychainSecretStore::readSecret(const QString &name, QObject *context, ReadDone done) {
+// The credential store itself, entries under exactly the names given.
+class QtKeychainStore : public SecretStore {
+public:
+    explicit QtKeychainStore(const QString &service) : m_service(service) {}
+    void readSecret(const QString &name, QObject *context, ReadDone done) override;
+    void writeSecret(const QString &name, const QString &value, QObject *context, WriteDone done) override;
+
+private:
+    QString m_service;
+};
+
+void QtKeychainStore::readSecret(const QString &name, QObject *context, ReadDone done) {
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -32,7 +42,7 @@ void KeychainSecretStore::readSecret(const QString &name, QObject *context, Read
     job->start();
 }
 
-void KeychainSecretStore::writeSecret(const QString &name, const QString &value, QObject *context,
+void QtKeychainStore::writeSecret(const QString &name, const QString &value, QObject *context,
                                       WriteDone done) {
     QKeychain::Job *job;
     if (value.isEmpty()) {
@@ -56,5 +66,10 @@ void KeychainSecretStore::writeSecret(const QString &name, const QString &value,
         });
     job->start();
 }
+
+} // namespace
+
+KeychainSecretStore::KeychainSecretStore(const QString &service)
+    : m_named(std::make_shared<QtKeychainStore>(service), service) {}
 
 } // namespace quenra

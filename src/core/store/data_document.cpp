@@ -152,8 +152,15 @@ void applyChange(Json &document, const DocumentChange &change) {
     case DocumentChange::Kind::MarkRestored:
         for (Json &record : member(document, "cleanHistory", Json::value_t::array)) {
             const Json *id = record.is_object() ? presentMember(record, "id") : nullptr;
-            if (id && id->is_string() && id->get_ref<const std::string &>() == change.key)
-                record["restored"] = change.value;
+            if (!id || !id->is_string() || id->get_ref<const std::string &>() != change.key ||
+                presentMember(record, "restored"))
+                continue;
+            record["restored"] = change.value;
+            // What came back out of the bin was not freed after all (once, however often it is
+            // marked).
+            const Json *size = presentMember(record, "spaceFreed");
+            Json &total = member(document, "settings", Json::value_t::object)["totalLifetimeCleaned"];
+            total = std::max<qint64>(0, readSize(total).value_or(0) - (size ? readSize(*size).value_or(0) : 0));
         }
         return;
     }

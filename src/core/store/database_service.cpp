@@ -203,8 +203,11 @@ QList<DaySummary> DatabaseService::getDaySummaries() const {
             days.push_back(day);
         }
         DaySummary &day = days[*it];
-        ++day.count;
-        day.totalFreed = saturatingAdd(day.totalFreed, r.spaceFreed);
+        // A record restored from the bin stays listed, but counts as nothing cleaned.
+        if (!r.restored.isValid()) {
+            ++day.count;
+            day.totalFreed = saturatingAdd(day.totalFreed, r.spaceFreed);
+        }
         day.records.push_back(r);
     }
     std::stable_sort(days.begin(), days.end(),
@@ -225,7 +228,8 @@ QList<CleanRecord> DatabaseService::getTodayRecords() const {
 qint64 DatabaseService::getTodaySpaceFreed() const {
     qint64 sum = 0;
     for (const CleanRecord &r : getTodayRecords())
-        sum = saturatingAdd(sum, r.spaceFreed);
+        if (!r.restored.isValid())
+            sum = saturatingAdd(sum, r.spaceFreed);
     return sum;
 }
 

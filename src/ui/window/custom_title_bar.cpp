@@ -1,6 +1,7 @@
 #include "window/custom_title_bar.h"
 
 #include "glyph.h"
+#include "quenra_version.h"
 #include "kit/app_icon.h"
 #include "theme.h"
 #include "window/title_bar_button.h"
@@ -38,7 +39,7 @@ CustomTitleBar::CustomTitleBar(QWidget *window) : QWidget(window), m_window(wind
     setObjectName(QStringLiteral("titleBar"));
     setFixedHeight(Metrics::titleBarHeight);
 
-    auto *title = new QLabel(QStringLiteral("Quenra v0.3"), this);
+    auto *title = new QLabel(QStringLiteral("Quenra v%1.%2").arg(QUENRA_VERSION_MAJOR).arg(QUENRA_VERSION_MINOR), this);
     title->setObjectName(QStringLiteral("titleBarLabel"));
     title->setFont(AppTheme::font(12, 500));
     QPalette pal = title->palette();

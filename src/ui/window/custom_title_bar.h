@@ -9,7 +9,7 @@ namespace quenra::ui {
 
 class TitleBarButton;
 
-// The bar that replaces the native title bar: icon, "Quenra v0.3", minimise, maximise/restore
+// The bar that replaces the native title bar: icon, "Quenra v" and the major and minor version, minimise, maximise/restore
 // and close. A drag anywhere on it moves the window through the window system; a double click
 // maximises or restores it.
 class CustomTitleBar : public QWidget {

@@ -52,12 +52,22 @@ void DalmoraCleanerApp::setContent(QWidget *content) {
 
 void DalmoraCleanerApp::prepareAndShow() {
     setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
-    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-        setGeometry(initialGeometry(screen->availableGeometry()));
-    else
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        setMinimumSize(minimumSizeFor(area));
+        setGeometry(initialGeometry(area));
+    } else
         resize(Metrics::windowWidth, Metrics::windowHeight);
     SnapFrame::enable(this);
     show();
+    // Moved to a screen with a smaller work area, the minimum follows; the window does not grow.
+    if (QWindow *handle = windowHandle(); handle && !m_followsScreen) {
+        m_followsScreen = true;
+        connect(handle, &QWindow::screenChanged, this, [this](QScreen *screen) {
+            if (screen)
+                setMinimumSize(minimumSizeFor(screen->availableGeometry()));
+        });
+    }
     raise();
     activateWindow();
 }
@@ -66,11 +76,17 @@ bool DalmoraCleanerApp::nativeEvent(const QByteArray &eventType, void *message, 
     return SnapFrame::handle(eventType, message, result) || QWidget::nativeEvent(eventType, message, result);
 }
 
+QSize DalmoraCleanerApp::minimumSizeFor(const QRect &area) {
+    return {std::clamp(area.width(), Metrics::windowSmallestMinWidth, Metrics::windowMinWidth),
+            std::clamp(area.height(), Metrics::windowSmallestMinHeight, Metrics::windowMinHeight)};
+}
+
 QRect DalmoraCleanerApp::initialGeometry(const QRect &area) {
     // At 150 % on a 1080p screen the whole screen is 1280 x 720: the window would reach under the
     // taskbar.
-    const QSize size(std::max(Metrics::windowMinWidth, std::min(Metrics::windowWidth, area.width())),
-                     std::max(Metrics::windowMinHeight, std::min(Metrics::windowHeight, area.height())));
+    const QSize least = minimumSizeFor(area);
+    const QSize size(std::max(least.width(), std::min(Metrics::windowWidth, area.width())),
+                     std::max(least.height(), std::min(Metrics::windowHeight, area.height())));
     QRect geometry(QPoint(), size);
     geometry.moveCenter(area.center());
     // Too big for the area even at its smallest: keep the title bar (the only way to move it) in.

@@ -22,9 +22,12 @@ public:
     // Brings the window to a normal, centred 1280 x 720 and shows it active.
     void prepareAndShow();
     // Where prepareAndShow puts the window on a screen whose work area (without the taskbar) is
-    // area: 1280 x 720 centred, made smaller where the area is (never below the minimum size), and
-    // with its title bar inside the area however small the area is.
+    // area: 1280 x 720 centred, made smaller where the area is (never below minimumSizeFor(area)),
+    // and with its title bar inside the area however small the area is.
     static QRect initialGeometry(const QRect &area);
+    // The minimum size on that work area: 960 x 640, or the area itself where it is smaller,
+    // though never below 800 x 540.
+    static QSize minimumSizeFor(const QRect &area);
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
     CustomTitleBar *titleBar() const { return m_titleBar; }
@@ -41,6 +44,7 @@ private:
     AppProvider *m_hub;
     CustomTitleBar *m_titleBar;
     QPointer<QWidget> m_content;
+    bool m_followsScreen = false;
 };
 
 } // namespace quenra::ui

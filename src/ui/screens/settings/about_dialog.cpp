@@ -3,6 +3,7 @@
 #include "kit/info_row.h"
 #include "kit/label.h"
 #include "kit/text_button.h"
+#include "quenra_version.h"
 #include "theme.h"
 
 #include <QVBoxLayout>
@@ -40,7 +41,7 @@ AboutDialog::AboutDialog(QWidget *parent) : DarkDialog(parent) {
     divider->setPalette(pal);
     body()->addWidget(divider);
     body()->addSpacing(4);
-    body()->addWidget(new Label(QStringLiteral("Version: 0.3.0"), 12, 400, Palette::textSmall, this));
+    body()->addWidget(new Label(QStringLiteral("Version: " QUENRA_VERSION), 12, 400, Palette::textSmall, this));
 
     connect(addAction(QStringLiteral("Close"), Palette::primary, QStringLiteral("closeButton")),
             &QAbstractButton::clicked, this, &QDialog::accept);
