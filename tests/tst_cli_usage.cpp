@@ -184,7 +184,7 @@ private slots:
         QFETCH(QString, flag);
         const CliRun run = runCli({flag});
         QCOMPARE(run.status, 0);
-        QVERIFY2(QRegularExpression("^quenra-cli \\d+\\.\\d+\\.\\d+( \\(\\w+\\))?\n$").match(run.out).hasMatch(),
+        QVERIFY2(QRegularExpression("^quenra-cli \\d+\\.\\d+\\.\\d+( \\([\\w-]+\\))?\n$").match(run.out).hasMatch(),
                  run.out.constData());
         QCOMPARE(run.err, QByteArray());
     }

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <iostream>
@@ -96,6 +97,21 @@ QString takeOption(QStringList &args, const QString &name) {
     const QString value = args.at(i + 1);
     args.remove(i, 2);
     return value;
+}
+
+QString catalogueId(const QString &name) {
+    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
+    QString id = name.toLower();
+    id.replace(others, QStringLiteral("-"));
+    while (id.startsWith(u'-'))
+        id.remove(0, 1);
+    while (id.endsWith(u'-'))
+        id.chop(1);
+    return id;
+}
+
+QString systemTargetId(const QString &id) {
+    return QString(id).replace(u'_', u'-');
 }
 
 QString requireRoot(const QStringList &args) {

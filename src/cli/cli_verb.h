@@ -76,6 +76,13 @@ template <class Item, class Search> QList<Item> collectFound(const QString &noun
     return found;
 }
 
+// The id a catalogue row is chosen by: its name in lower case, words joined by '-'
+// ("Gradle Cache" -> "gradle-cache").
+QString catalogueId(const QString &name);
+// A system target's id in the same style ("gradle_cache" -> "gradle-cache"); the old form is
+// still accepted where an id is read.
+QString systemTargetId(const QString &id);
+
 // Reads the value of an option like "--min-mb 50"; removes both from args.
 QString takeOption(QStringList &args, const QString &name);
 // The single ROOT argument: must be an existing folder (usage error otherwise).

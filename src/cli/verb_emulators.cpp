@@ -29,7 +29,8 @@ int runEmulators(const Invocation &inv) {
         return 0;
     }
     for (const EmulatorItem &item : items)
-        printLine(QStringLiteral("%1  %2  %3")
+        printLine(QStringLiteral("%1  %2  %3  %4")
+                      .arg(item.name, -24)
                       .arg(item.type, -12)
                       .arg(formatBytes(item.sizeBytes), 10)
                       .arg(item.path));

@@ -33,6 +33,7 @@ int runFastScan(const Invocation &inv) {
         Json list = Json::array();
         for (const FastScanItem &item : items) {
             Json row = Json::object();
+            row["id"] = toStd(catalogueId(item.name));
             row["name"] = toStd(item.name);
             row["path"] = toStd(item.path);
             row["category"] = toStd(item.category);
@@ -45,9 +46,10 @@ int runFastScan(const Invocation &inv) {
         return 0;
     }
     for (const FastScanItem &item : items)
-        printLine(QStringLiteral("%1  %2  %3  %4")
+        printLine(QStringLiteral("%1  %2  %3  %4  %5")
                       .arg(formatBytes(item.sizeBytes), 10)
                       .arg(item.safety, -7)
+                      .arg(catalogueId(item.name), -26)
                       .arg(item.name, -40)
                       .arg(item.path));
     return 0;
