@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -187,6 +188,54 @@ private slots:
         QVERIFY2(QRegularExpression("^quenra-cli \\d+\\.\\d+\\.\\d+( \\([\\w-]+\\))?\n$").match(run.out).hasMatch(),
                  run.out.constData());
         QCOMPARE(run.err, QByteArray());
+    }
+
+    // -0 prints each path once, ended by NUL, so that names with blanks or line breaks reach
+    // xargs -0 whole.
+    void nulSeparatedPaths_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("paths");
+        QTest::newRow("large") << QStringList{"large", "--min-mb", "0", "-0"} << 4;
+        QTest::newRow("dupes") << QStringList{"dupes", "--min-kb=1", "-0"} << 4;
+        QTest::newRow("with --json") << QStringList{"large", "-0", "--json"} << -1;
+    }
+    void nulSeparatedPaths() {
+        QFETCH(QStringList, args);
+        QFETCH(int, paths);
+        QTemporaryDir dir;
+        QStringList names{"plain.bin", "with blank.bin", "sub/other.bin"};
+#ifndef _WIN32
+        names << "line\nbreak.bin";
+#else
+        names << "semi;colon.bin";
+#endif
+        QStringList expected;
+        for (const QString &name : names) {
+            writeFile(dir.path() + "/tree/" + name, QByteArray(3000, 'x'));
+            expected << QDir::toNativeSeparators(dir.path() + "/tree/" + name);
+        }
+        const CliRun run = runCli(QStringList{args.first(), dir.path() + "/tree"} + args.mid(1));
+        if (paths < 0) {
+            QCOMPARE(run.status, 2);
+            return;
+        }
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.endsWith('\0'), run.out.constData());
+        QStringList got;
+        for (const QByteArray &path : run.out.chopped(1).split('\0'))
+            got << QFile::decodeName(path);
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
+#ifndef _WIN32
+        // What xargs -0 hands on is each whole name: every file is found by it.
+        QProcess xargs;
+        xargs.start("sh", {"-c", "xargs -0 wc -c | tail -n 1"});
+        xargs.write(run.out);
+        xargs.closeWriteChannel();
+        QVERIFY(xargs.waitForFinished(30000));
+        QCOMPARE(xargs.readAllStandardOutput().trimmed(), QByteArray("12000 total"));
+#endif
     }
 
     // "--opt=value" reads as "--opt value"; after "--" a folder whose name starts with a dash

@@ -64,6 +64,9 @@ bool looksLikeOption(const QString &arg) {
 } // namespace
 
 QString nearestName(const QString &typed, const QStringList &known) {
+    // A one-letter option is near every other one: no guess.
+    if (typed.size() <= 2)
+        return {};
     QString best;
     int bestDistance = 0;
     for (const QString &name : known) {

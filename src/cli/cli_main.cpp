@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -26,6 +27,11 @@ QList<VerbInfo> &verbs() {
 
 void printLine(const QString &line) {
     const QByteArray bytes = (line + u'\n').toUtf8();
+    ConsoleSetup::write(stdout, {bytes.constData(), size_t(bytes.size())});
+}
+
+void printPath0(const QString &path) {
+    const QByteArray bytes = QFile::encodeName(QDir::toNativeSeparators(path)) + '\0';
     ConsoleSetup::write(stdout, {bytes.constData(), size_t(bytes.size())});
 }
 

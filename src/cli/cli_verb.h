@@ -47,6 +47,8 @@ struct VerbRegistration {
 
 // Standard output helpers: exactly one JSON document with --json, otherwise table lines.
 void printLine(const QString &line);
+// One path ended by NUL, for xargs -0: the name's bytes as the file system has them.
+void printPath0(const QString &path);
 // Two-space indent; text that is not UTF-8 (a file name, say) is replaced, never fatal.
 void printJson(const Json &document);
 // A note on standard error (what could not be asked, what the user must know before answering).

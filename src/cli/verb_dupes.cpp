@@ -33,6 +33,9 @@ int runDupes(const Invocation &inv) {
         minBytes = std::max<qint64>(minBytes, 1);
     }
     args.removeAll(QStringLiteral("--empty"));
+    args.removeAll(QStringLiteral("-0"));
+    if (inv.json && inv.has(QStringLiteral("-0")))
+        throw CliError{2, QStringLiteral("-0 and --json exclude each other")};
     const QString root = requireRoot(args);
 
     DuplicateFinderService service;
@@ -53,6 +56,12 @@ int runDupes(const Invocation &inv) {
         },
         walked);
 
+    if (inv.has(QStringLiteral("-0"))) {
+        for (const DuplicateGroup &group : groups)
+            for (const DuplicateFile &file : group.files)
+                printPath0(file.path);
+        return 0;
+    }
     if (inv.json) {
         Json list = Json::array();
         for (const DuplicateGroup &group : groups) {
@@ -92,7 +101,8 @@ int runDupes(const Invocation &inv) {
 const VerbRegistration reg(
     {QStringLiteral("dupes"), QStringLiteral("groups of identical files"), QStringLiteral("ROOT"),
      {{QStringLiteral("--min-kb"), QStringLiteral("N"), QStringLiteral("only files of at least N KB"), QStringLiteral("10")},
-      {QStringLiteral("--empty"), {}, QStringLiteral("group empty files too (left out otherwise)"), {}}},
+      {QStringLiteral("--empty"), {}, QStringLiteral("group empty files too (left out otherwise)"), {}},
+      {QStringLiteral("-0"), {}, QStringLiteral("print only the paths, each ended by NUL (for xargs -0)"), {}}},
      QStringLiteral("array of {\"hash\", \"sizeBytes\", \"allocatedBytes\", \"wastedBytes\", \"files\": [path, ...], \"links\": [[path, ...], ...]} in the order delivered"),
      {QStringLiteral("quenra-cli dupes ~/Downloads"), QStringLiteral("quenra-cli dupes D:\\photos --min-kb=512 --json")}},
     runDupes);

@@ -21,6 +21,9 @@ int runLarge(const Invocation &inv) {
         if (!ok || minSizeMb < 0)
             throw CliError{2, QStringLiteral("--min-mb needs a whole number of megabytes")};
     }
+    args.removeAll(QStringLiteral("-0"));
+    if (inv.json && inv.has(QStringLiteral("-0")))
+        throw CliError{2, QStringLiteral("-0 and --json exclude each other")};
     const QString root = requireRoot(args);
 
     LargeFileService service;
@@ -38,6 +41,11 @@ int runLarge(const Invocation &inv) {
         },
         walked);
 
+    if (inv.has(QStringLiteral("-0"))) {
+        for (const LargeFileItem &item : result)
+            printPath0(item.path);
+        return 0;
+    }
     if (inv.json) {
         Json list = Json::array();
         for (const LargeFileItem &item : result) {
@@ -63,7 +71,8 @@ int runLarge(const Invocation &inv) {
 
 const VerbRegistration reg(
     {QStringLiteral("large"), QStringLiteral("the 100 largest files of at least N MB"), QStringLiteral("ROOT"),
-     {{QStringLiteral("--min-mb"), QStringLiteral("N"), QStringLiteral("only files of at least N MB"), QStringLiteral("50")}},
+     {{QStringLiteral("--min-mb"), QStringLiteral("N"), QStringLiteral("only files of at least N MB"), QStringLiteral("50")},
+      {QStringLiteral("-0"), {}, QStringLiteral("print only the paths, each ended by NUL (for xargs -0)"), {}}},
      QStringLiteral("array of {\"name\", \"path\", \"extension\", \"sizeBytes\", \"allocatedBytes\", \"modified\"}, at most 100, largest first"),
      {QStringLiteral("quenra-cli large ~ --min-mb 500"), QStringLiteral("quenra-cli large D:\\ --min-mb=1000 --json")}},
     runLarge);
