@@ -29,7 +29,9 @@ CliRun runCli(const QStringList &args, const QString &workDir = {}) {
     p.start(qEnvironmentVariable("QUENRA_CLI"), args);
     p.closeWriteChannel();
     p.waitForFinished(120000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    // Windows ends lines with CR LF; the texts compared here are the same either way.
+    return {p.exitCode(), p.readAllStandardOutput().replace("\r\n", "\n"),
+            p.readAllStandardError().replace("\r\n", "\n")};
 }
 
 // Every verb, with one option of its own that takes a value and a valid value for it (empty
@@ -185,7 +187,7 @@ private slots:
         QFETCH(QString, flag);
         const CliRun run = runCli({flag});
         QCOMPARE(run.status, 0);
-        QVERIFY2(QRegularExpression("^quenra-cli \\d+\\.\\d+\\.\\d+( \\([\\w-]+\\))?\n$").match(run.out).hasMatch(),
+        QVERIFY2(QRegularExpression("^quenra-cli \\d+\\.\\d+\\.\\d+( \\([\\w-]+\\))?\r?\n$").match(run.out).hasMatch(),
                  run.out.constData());
         QCOMPARE(run.err, QByteArray());
     }
