@@ -339,7 +339,7 @@ private slots:
         cli.start(qEnvironmentVariable("QUENRA_CLI"),
                   QStringList{"clean", "emulators"} + args + QStringList{"--dry-run", "--json"});
         QVERIFY(cli.waitForFinished(60000));
-        const QByteArray err = cli.readAllStandardError();
+        const QByteArray err = cli.readAllStandardError().replace("\r\n", "\n");
         QCOMPARE(cli.exitCode(), status);
         if (status != 0) {
             QVERIFY2(err.startsWith(error.toUtf8()) && err.endsWith("; see quenra-cli clean --help\n"),
