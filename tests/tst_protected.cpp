@@ -228,8 +228,14 @@ private slots:
             QSKIP("no mount table here");
         const QStringList points = fs::mountPointsIn(file.readAll());
         const fs::ProtectedLocations everyDeletion(fs::ProtectScope::EveryDeletion);
-        for (const QString &point : points)
+        for (const QString &point : points) {
             QVERIFY2(everyDeletion.isProtected(point), qPrintable(point));
+            // The folder around one stays deletable: removal never crosses into the mount.
+            const QString around = point.section(u'/', 0, -2);
+            if (!around.isEmpty() && !points.contains(around) &&
+                fs::ProtectedLocations(fs::ProtectScope::EveryDeletion).reasonFor(around).contains("mount point"))
+                QFAIL(qPrintable("the folder around " + point + " is refused as a mount point"));
+        }
         QTemporaryDir dir;
         writeFile(dir.path() + "/sub/file", 10);
         QCOMPARE(everyDeletion.reasonFor(dir.path() + "/sub"), QString());

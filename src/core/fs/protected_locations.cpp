@@ -76,10 +76,10 @@ QStringList formsOf(const QString &path, bool withUnfollowed) {
 }
 
 QString matchOne(const QString &candidate, const QString &location, ProtectDepth depth,
-                 const QString &label) {
+                 const QString &label, bool withAncestors) {
     if (candidate.compare(location, kPathCase) == 0)
         return QStringLiteral("it is ") + label;
-    if (isInside(location, candidate))
+    if (withAncestors && isInside(location, candidate))
         return QStringLiteral("it contains ") + label;
     if (depth == ProtectDepth::Children && parentOf(candidate).compare(location, kPathCase) == 0)
         return QStringLiteral("it is directly inside ") + label;
@@ -91,9 +91,9 @@ QString matchOne(const QString &candidate, const QString &location, ProtectDepth
 // A location that is not a full path (an unset or relative variable, or a Windows default read
 // elsewhere) would be taken relative to the working folder and protect it: it is left out.
 void add(QList<ProtectedLocation> &out, const QString &path, ProtectDepth depth, const QString &label,
-         bool everyDeletion = false, bool asListed = false) {
+         bool everyDeletion = false, bool mountPoint = false) {
     if (isFullPath(path))
-        out.push_back({path, depth, label, everyDeletion, asListed});
+        out.push_back({path, depth, label, everyDeletion, mountPoint});
 }
 
 #ifndef _WIN32
@@ -259,7 +259,7 @@ ProtectedLocations::ProtectedLocations(ProtectScope scope)
         const QString path = normalised(m_locations.at(i).path);
         // A drive root is itself; resolving one could wait on a disconnected network drive.
         const QStringList forms =
-            isRoot(path) || m_locations.at(i).asListed ? QStringList{path} : formsOf(path, false);
+            isRoot(path) || m_locations.at(i).mountPoint ? QStringList{path} : formsOf(path, false);
         for (const QString &form : forms)
             m_forms.push_back({form, i});
     }
@@ -271,7 +271,7 @@ QString ProtectedLocations::reasonFor(const QString &path) const {
     for (const QString &candidate : formsOf(path, true)) {
         for (const Form &form : m_forms) {
             const ProtectedLocation &loc = m_locations.at(form.index);
-            const QString reason = matchOne(candidate, form.path, loc.depth, loc.label);
+            const QString reason = matchOne(candidate, form.path, loc.depth, loc.label, !loc.mountPoint);
             if (!reason.isEmpty())
                 return reason;
         }
