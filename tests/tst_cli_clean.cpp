@@ -272,6 +272,34 @@ private slots:
         QCOMPARE(recorded, total);
     }
 
+#ifndef _WIN32
+    // A variable aimed at the system itself plans nothing there.
+    void systemFolderNeverPlanned_data() {
+        QTest::addColumn<QString>("temp");
+        for (const char *folder : {"/usr", "/etc", "/var", "/opt", "/boot", "/usr/share", "/var/log"})
+            QTest::addRow("%s", folder) << QString::fromLatin1(folder);
+    }
+    void systemFolderNeverPlanned() {
+        QFETCH(QString, temp);
+        QTemporaryDir data;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", data.path());
+        env.insert("TEMP", temp);
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("QUENRA_CLI"),
+                {"clean", "fast-scan", "windows-temp", "--dry-run", "--json"});
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        const QByteArray out = p.readAllStandardOutput();
+        QCOMPARE(p.exitCode(), 0);
+        const Doc doc = Doc::parse(out.toStdString());
+        for (const auto &item : doc.at("planned"))
+            QVERIFY2(!QString::fromStdString(item.at("path").get<std::string>()).startsWith(temp), out.constData());
+        QVERIFY2(doc.at("planned").empty(), out.constData());
+    }
+#endif
+
     void badArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("nothing to clean") << QStringList{"clean"};

@@ -117,6 +117,52 @@ private slots:
         QVERIFY(!QFileInfo::exists(tmp.filePath("DalmoraCleaner")));
     }
 
+    // Each record itself, oldest first, from a day or a moment on.
+    void recordsListed_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("all") << QStringList{"--records"} << 0 << QStringList{"2", "1", "3"};
+        QTest::newRow("since a moment") << QStringList{"--records", "--since", "2025-03-07T12:00:00"} << 0
+                                        << QStringList{"1", "3"};
+        QTest::newRow("since a day, = form") << QStringList{"--records", "--since=2025-03-08"} << 0
+                                             << QStringList{"3"};
+        QTest::newRow("since the first day") << QStringList{"--since", "2025-03-07", "--records"} << 0
+                                             << QStringList{"2", "1", "3"};
+        QTest::newRow("--since alone") << QStringList{"--since", "2025-03-07"} << 2 << QStringList{};
+        QTest::newRow("not a date") << QStringList{"--records", "--since", "yesterday"} << 2 << QStringList{};
+    }
+    void recordsListed() {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QStringList, ids);
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("DalmoraCleaner/data.json"),
+                  QByteArray("{\"cleanHistory\": ["
+                             "{\"id\": \"1\", \"date\": \"2025-03-07T23:59:00.000\", \"itemName\": \"a\", \"type\": "
+                             "\"git\", \"spaceFreed\": 100, \"path\": \"/p/a\"},"
+                             "{\"id\": \"2\", \"date\": \"2025-03-07T10:00:00.000\", \"itemName\": \"b\", \"type\": "
+                             "\"git\", \"spaceFreed\": 50, \"path\": \"/p/b\"},"
+                             "{\"id\": \"3\", \"date\": \"2026-06-01T12:00:00.000\", \"itemName\": \"c\", \"type\": "
+                             "\"system\", \"spaceFreed\": 7, \"path\": \"/p/c\"}]}"));
+        const CliRun run = runCli(QStringList{"history", "--json"} + options, tmp.path());
+        QCOMPARE(run.status, status);
+        if (status != 0) {
+            QVERIFY2(run.err.startsWith("quenra-cli: ") && run.err.contains("see quenra-cli history --help"),
+                     run.err.constData());
+            return;
+        }
+        const Json doc = Json::parse(run.out.constBegin(), run.out.constEnd(), nullptr, false);
+        QVERIFY2(doc.is_array(), run.out.constData());
+        QStringList got;
+        for (const Json &r : doc)
+            got << QString::fromStdString(r["id"].get<std::string>());
+        QCOMPARE(got, ids);
+        const Json &last = doc.back();
+        QCOMPARE(last.dump(), std::string("{\"id\":\"3\",\"date\":\"2026-06-01T12:00:00\",\"itemName\":\"c\","
+                                          "\"type\":\"system\",\"spaceFreed\":7,\"path\":\"/p/c\"}"));
+    }
+
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no verb") << QStringList{};

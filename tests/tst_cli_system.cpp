@@ -56,11 +56,12 @@ private slots:
         QStringList ids;
         for (const Json &item : doc)
             ids << toQString(item["id"]);
-        QCOMPARE(ids, (QStringList{"win_temp", "win_sys_temp", "recycle", "win_prefetch", "thumbnail_cache",
-                                   "recent_files", "chrome_cache", "edge_cache", "firefox_cache",
-                                   "gradle_cache", "npm_cache", "pip_cache", "vscode_cache",
-                                   "android_studio_cache", "idea_cache", "pub_cache_hosted", "pub_cache_git",
-                                   "flutter_engine_cache", "dart_tool_cache"}));
+        // One id style with the fast-scan locations.
+        QCOMPARE(ids, (QStringList{"win-temp", "win-sys-temp", "recycle", "win-prefetch", "thumbnail-cache",
+                                   "recent-files", "chrome-cache", "edge-cache", "firefox-cache",
+                                   "gradle-cache", "npm-cache", "pip-cache", "vscode-cache",
+                                   "android-studio-cache", "idea-cache", "pub-cache-hosted", "pub-cache-git",
+                                   "flutter-engine-cache", "dart-tool-cache"}));
         const Json &winTemp = doc[0];
         QCOMPARE(toQString(winTemp["name"]), QString("Windows Temp"));
         QCOMPARE(toQString(winTemp["category"]), QString("system"));
@@ -101,6 +102,35 @@ private slots:
         const QString left = formatBytes(bytesOnDisk(f.temp + "/held.tmp")) + QStringLiteral(" left: ");
         QVERIFY2(error.startsWith(left) && error.contains("held.tmp"), qPrintable(error));
         QVERIFY(!QFile::exists(f.temp + "/gone.tmp"));
+    }
+
+    // The id the table shows is the one a clean takes; the old form still works.
+    void cleanTakesEitherIdStyle_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("status");
+        QTest::newRow("shown") << "gradle-cache" << 0;
+        QTest::newRow("old") << "gradle_cache" << 0;
+        QTest::newRow("unknown") << "gradle-cash" << 2;
+    }
+    void cleanTakesEitherIdStyle() {
+        QFETCH(QString, id);
+        QFETCH(int, status);
+        SystemFixture f;
+        writeFile(f.profile + "/.gradle/caches/x.bin", 5000);
+        const CliRun table = runCli({"system"});
+        QCOMPARE(table.status, 0);
+        QVERIFY2(table.out.contains("\ngradle-cache ") || table.out.startsWith("gradle-cache "), table.out.constData());
+        const CliRun run = runCli({"clean", "system", id, "--dry-run", "--json"});
+        QCOMPARE(run.status, status);
+        if (status != 0) {
+            QVERIFY2(run.err.startsWith("quenra-cli: unknown system target: gradle-cash; did you mean gradle-cache?"),
+                     run.err.constData());
+            return;
+        }
+        const Json doc = Json::parse(run.out.constBegin(), run.out.constEnd(), nullptr, false);
+        QCOMPARE(doc["planned"].size(), size_t(1));
+        QCOMPARE(toQString(doc["planned"][0]["path"]), QDir::toNativeSeparators(f.profile + "/.gradle/caches"));
+        QVERIFY(QFileInfo::exists(f.profile + "/.gradle/caches/x.bin"));
     }
 
     void extraArgumentsAreAUsageError() {

@@ -848,14 +848,18 @@ private slots:
         QJsonArray expected;
         for (const DuplicateGroup &g : search(service, fx.root)) {
             QJsonArray files;
-            for (const DuplicateFile &f : g.files)
+            QJsonArray links;
+            for (const DuplicateFile &f : g.files) {
                 files.append(f.path);
+                links.append(QJsonArray::fromStringList(f.links));
+            }
             QCOMPARE(g.allocatedBytes, allocationOf(g.files.first().path));
             expected.append(QJsonObject{{"hash", g.hash},
                                         {"sizeBytes", g.sizeBytes},
                                         {"allocatedBytes", g.allocatedBytes},
                                         {"wastedBytes", g.wastedBytes()},
-                                        {"files", files}});
+                                        {"files", files},
+                                        {"links", links}});
         }
         QVERIFY(expected.size() >= 4);
         // The tool keeps its digest cache in its data folder: a private one, not the user's.
@@ -873,6 +877,60 @@ private slots:
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitCode(), 2);
         QVERIFY(cli.readAllStandardOutput().isEmpty());
+    }
+
+    // From the command line: empty files are no group unless asked for, and a hard link is
+    // one file with another name, shown beside it rather than dropped.
+    void cliGroups_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("groups"); // per group: its files, '|' between, ':' before links
+        QTest::newRow("empty files left out at --min-kb 0")
+            << QStringList{"--min-kb", "0"} << 0 << QStringList{"copy|hard:orig"};
+        QTest::newRow("--empty groups them")
+            << QStringList{"--empty"} << 0 << QStringList{"copy|hard:orig", "e1|e2"};
+        QTest::newRow("--empty with a minimum above zero") << QStringList{"--empty", "--min-kb", "1"} << 2
+                                                           << QStringList{};
+    }
+    void cliGroups() {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QStringList, groups);
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/t";
+        test::writeFile(root + "/e1", QByteArray());
+        test::writeFile(root + "/e2", QByteArray());
+        test::writeFile(root + "/orig", QByteArray(3000, 'q'));
+        test::writeFile(root + "/copy", QByteArray(3000, 'q'));
+        if (!test::makeHardLink(root + "/orig", root + "/hard"))
+            QSKIP("this file system makes no hard links");
+        QProcess cli;
+        cli.start(qEnvironmentVariable("QUENRA_CLI"), QStringList{"dupes", root, "--json"} + options);
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), status);
+        if (status != 0)
+            return;
+        const QJsonArray doc = QJsonDocument::fromJson(cli.readAllStandardOutput()).array();
+        const auto name = [&root](const QJsonValue &v) { return QDir::fromNativeSeparators(v.toString()).mid(root.size() + 1); };
+        QStringList got;
+        for (const QJsonValue &g : doc) {
+            const QJsonArray files = g["files"].toArray();
+            const QJsonArray links = g["links"].toArray();
+            QCOMPARE(links.size(), files.size());
+            QStringList entries;
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                // Which of two names of one file comes first is the walk's order.
+                QStringList names{name(files[i])};
+                for (const QJsonValue &l : links[i].toArray())
+                    names << name(l);
+                names.sort();
+                entries << names.join(u':');
+            }
+            entries.sort();
+            got << entries.join(u'|');
+        }
+        got.sort();
+        QCOMPARE(got, groups);
     }
 };
 

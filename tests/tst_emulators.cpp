@@ -323,6 +323,65 @@ private slots:
         }
         QCOMPARE(rows, fixtureRows());
     }
+
+    // Only the emulators named go; without a name nothing is chosen for the user.
+    void cliCleansTheNamedOnes_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("planned"); // names, in the plan's order
+        QTest::addColumn<QString>("error");
+        QTest::newRow("one name") << QStringList{"Pixel_7.avd"} << 0 << QStringList{"Pixel_7.avd (AVD)"} << "";
+        QTest::newRow("two names")
+            << QStringList{"android-34", "cache"} << 0
+            << QStringList{"android-34 (System Image)", "cache (Cache)"} << "";
+        QTest::newRow("--all") << QStringList{"--all"} << 0
+                               << QStringList{"android-33 (System Image)", "Pixel_7.avd (AVD)",
+                                              "android-34 (System Image)", "build-cache (Cache)", ".temp (Cache)",
+                                              "cache (Cache)", "Empty.avd (AVD)"}
+                               << "";
+        QTest::newRow("no name") << QStringList{} << 2 << QStringList{}
+                                 << "quenra-cli: clean emulators needs the names to clean, or --all (found: ";
+        QTest::newRow("unknown name") << QStringList{"Pixel_9"} << 2 << QStringList{}
+                                      << "quenra-cli: unknown emulator: Pixel_9 (found: ";
+        QTest::newRow("names and --all") << QStringList{"cache", "--all"} << 2 << QStringList{}
+                                         << "quenra-cli: clean emulators takes names or --all, not both;";
+    }
+    void cliCleansTheNamedOnes() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QStringList, planned);
+        QFETCH(QString, error);
+        QVERIFY(makeFixture());
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", native(m_root + "/data"));
+        cli.setProcessEnvironment(env);
+        cli.start(qEnvironmentVariable("QUENRA_CLI"),
+                  QStringList{"clean", "emulators"} + args + QStringList{"--dry-run", "--json"});
+        QVERIFY(cli.waitForFinished(60000));
+        const QByteArray err = cli.readAllStandardError().replace("\r\n", "\n");
+        QCOMPARE(cli.exitCode(), status);
+        if (status != 0) {
+            QVERIFY2(err.startsWith(error.toUtf8()) && err.endsWith("; see quenra-cli clean --help\n"),
+                     err.constData());
+            // A usage error that lists the names lists every one found (in size order).
+            if (error.endsWith("(found: ")) {
+                QStringList found = QString::fromUtf8(err.mid(error.size())).section(u')', 0, 0).split(", ");
+                found.sort();
+                QCOMPARE(found, (QStringList{".temp", "Empty.avd", "Pixel_7.avd", "android-33", "android-34",
+                                             "build-cache", "cache"}));
+            }
+            return;
+        }
+        const auto doc = nlohmann::json::parse(cli.readAllStandardOutput().toStdString());
+        QStringList names;
+        for (const auto &item : doc.at("planned"))
+            names << QString::fromStdString(item.at("name"));
+        names.sort();
+        planned.sort();
+        QCOMPARE(names, planned);
+        QVERIFY(QFile::exists(m_avd + "/Pixel_7.avd/config.ini"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEmulators)

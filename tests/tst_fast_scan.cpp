@@ -553,7 +553,7 @@ private slots:
             for (auto it = row.begin(); it != row.end(); ++it)
                 keys.push_back(it.key());
             QVERIFY(keys ==
-                    (std::vector<std::string>{"name", "path", "category", "safety", "desc", "sizeBytes"}));
+                    (std::vector<std::string>{"id", "name", "path", "category", "safety", "desc", "sizeBytes"}));
             rows << toQString(row["name"]) + u'|' + toQString(row["category"]) + u'|' +
                         toQString(row["safety"]) + u'|' + QString::number(row["sizeBytes"].get<qint64>());
         }

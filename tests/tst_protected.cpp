@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -202,6 +203,74 @@ private slots:
         QVERIFY2(chosen.ok(), qPrintable(chosen.errorText()));
         QVERIFY(!QFile::exists(f.profile + "/Documents/chosen.txt"));
     }
+
+#ifndef _WIN32
+    // No variable can aim a cleaner at the system itself; the folders are refused by the
+    // plan's own check, so nothing is deleted here even when the tests run as root.
+    void posixSystemFolders_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("forFindings");
+        QTest::addColumn<bool>("forEveryDeletion");
+        for (const char *folder : {"/bin", "/boot", "/dev", "/etc", "/lib", "/lib64", "/opt", "/proc", "/root",
+                                   "/run", "/sbin", "/srv", "/sys", "/usr", "/var"}) {
+            QTest::addRow("%s", folder) << QString::fromLatin1(folder) << true << true;
+            QTest::addRow("%s/inside", folder) << QString::fromLatin1(folder) + "/quenra-none/cache" << true << false;
+        }
+        QTest::newRow("/var/tmp below a system folder") << "/var/tmp" << true << false;
+        QTest::newRow("/usr/local/share") << "/usr/local/share" << true << false;
+        QTest::newRow("trailing slash") << "/usr/" << true << true;
+        QTest::newRow("spelled with dot-dot") << "/tmp/../etc" << true << true;
+        QTest::newRow("a name that only starts like one") << "/usrdata/cache" << false << false;
+    }
+    void posixSystemFolders() {
+        QFETCH(QString, path);
+        QFETCH(bool, forFindings);
+        QFETCH(bool, forEveryDeletion);
+        QCOMPARE(fs::ProtectedLocations(fs::ProtectScope::Findings).isProtected(path), forFindings);
+        QCOMPARE(fs::ProtectedLocations(fs::ProtectScope::EveryDeletion).isProtected(path), forEveryDeletion);
+    }
+
+    void mountTable_data() {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QStringList>("points");
+        QTest::newRow("plain") << QByteArray("/dev/sda1 / ext4 rw 0 0\ntmpfs /tmp tmpfs rw 0 0\n")
+                               << QStringList{"/", "/tmp"};
+        QTest::newRow("escaped blank and backslash")
+            << QByteArray("/dev/sdb1 /media/My\\040Disk vfat rw 0 0\nx /mnt/a\\134b ext4 rw 0 0\n")
+            << QStringList{"/media/My Disk", "/mnt/a\\b"};
+        QTest::newRow("repeated and blank lines")
+            << QByteArray("\ntmpfs /run tmpfs rw 0 0\ntmpfs /run tmpfs rw 0 0\nshort\n") << QStringList{"/run"};
+        QTest::newRow("a backslash that is no escape") << QByteArray("x /mnt/a\\9z ext4 rw 0 0")
+                                                       << QStringList{"/mnt/a\\9z"};
+    }
+    void mountTable() {
+        QFETCH(QByteArray, table);
+        QFETCH(QStringList, points);
+        QCOMPARE(fs::mountPointsIn(table), points);
+    }
+
+    // Every mount point of this machine is refused itself; what lies inside one stays
+    // cleanable, so a mounted /tmp keeps its temporary folders deletable.
+    void mountPointsAreRefusedNotTheirContent() {
+        QFile file("/proc/self/mounts");
+        if (!file.open(QIODevice::ReadOnly))
+            QSKIP("no mount table here");
+        const QStringList points = fs::mountPointsIn(file.readAll());
+        const fs::ProtectedLocations everyDeletion(fs::ProtectScope::EveryDeletion);
+        for (const QString &point : points) {
+            QVERIFY2(everyDeletion.isProtected(point), qPrintable(point));
+            // The folder around one stays deletable: removal never crosses into the mount.
+            const QString around = point.section(u'/', 0, -2);
+            if (!around.isEmpty() && !points.contains(around) &&
+                fs::ProtectedLocations(fs::ProtectScope::EveryDeletion).reasonFor(around).contains("mount point"))
+                QFAIL(qPrintable("the folder around " + point + " is refused as a mount point"));
+        }
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/sub/file", 10);
+        QCOMPARE(everyDeletion.reasonFor(dir.path() + "/sub"), QString());
+        QCOMPARE(fs::ProtectedLocations(fs::ProtectScope::Findings).reasonFor(dir.path() + "/sub"), QString());
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestProtected)

@@ -1,3 +1,4 @@
+#include "arg_parser.h"
 #include "cli_verb.h"
 #include "console_setup.h"
 
@@ -7,12 +8,12 @@
 #include "fs/walker.h"
 
 #include "fs/path_text.h"
-#include "quenra_build_commit.h"
-#include "quenra_version.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <iostream>
@@ -28,6 +29,11 @@ void printLine(const QString &line) {
     // One line, whatever the names in it hold: a newline or a terminal escape in a folder name
     // must not add a line of its own to a plan the user approves.
     const QByteArray bytes = (fs::printable(line) + u'\n').toUtf8();
+    ConsoleSetup::write(stdout, {bytes.constData(), size_t(bytes.size())});
+}
+
+void printPath0(const QString &path) {
+    const QByteArray bytes = QFile::encodeName(QDir::toNativeSeparators(path)) + '\0';
     ConsoleSetup::write(stdout, {bytes.constData(), size_t(bytes.size())});
 }
 
@@ -101,6 +107,21 @@ QString takeOption(QStringList &args, const QString &name) {
     return value;
 }
 
+QString catalogueId(const QString &name) {
+    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
+    QString id = name.toLower();
+    id.replace(others, QStringLiteral("-"));
+    while (id.startsWith(u'-'))
+        id.remove(0, 1);
+    while (id.endsWith(u'-'))
+        id.chop(1);
+    return id;
+}
+
+QString systemTargetId(const QString &id) {
+    return QString(id).replace(u'_', u'-');
+}
+
 QString requireRoot(const QStringList &args) {
     if (args.size() != 1)
         throw CliError{2, QStringLiteral("expected one ROOT folder")};
@@ -109,7 +130,7 @@ QString requireRoot(const QStringList &args) {
         throw CliError{2, root.error.isEmpty() ? QStringLiteral("expected one ROOT folder") : root.error};
     const QString problem = fs::rootProblem(root.path);
     if (!problem.isEmpty())
-        throw CliError{2, problem};
+        throw CliError{2, problem, false};
     // A folder that is there but cannot be listed is a failure, not an empty result.
     const fs::WalkResult listed =
         fs::walk(fs::toNative(root.path), {}, [](const fs::WalkEntry &) { return fs::WalkAction::Stop; });
@@ -122,50 +143,113 @@ QString requireRoot(const QStringList &args) {
 
 using namespace quenra::cli;
 
-static void usage(FILE *out) {
-    std::fprintf(out, "usage: quenra-cli VERB [ARGS] [--json]\n       quenra-cli --version\n\nverbs:\n");
-    for (const VerbInfo &v : verbs())
-        std::fprintf(out, "  %-10s %s\n", qPrintable(v.name), qPrintable(v.usage));
+namespace {
+
+void writeOut(const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    ConsoleSetup::write(stdout, {bytes.constData(), size_t(bytes.size())});
+    std::fflush(stdout);
 }
+
+QList<const VerbSpec *> allSpecs() {
+    QList<const VerbSpec *> specs;
+    for (const VerbInfo &v : verbs())
+        specs << &v.spec;
+    return specs;
+}
+
+const VerbInfo *findVerb(const QString &name) {
+    for (const VerbInfo &v : verbs())
+        if (v.spec.name == name)
+            return &v;
+    return nullptr;
+}
+
+QStringList verbNames() {
+    QStringList names;
+    for (const VerbInfo &v : verbs())
+        names << v.spec.name;
+    return names;
+}
+
+// A verb that is not there, with the nearest one that is.
+[[noreturn]] void unknownVerb(const QString &verb) {
+    QString text = QStringLiteral("unknown verb %1").arg(verb);
+    const QString near = nearestName(verb, verbNames());
+    if (!near.isEmpty())
+        text += QStringLiteral("; did you mean %1?").arg(near);
+    throw CliError{2, text + QStringLiteral("; see quenra-cli --help"), false};
+}
+
+int run(QStringList args) {
+    if (args.isEmpty()) {
+        writeError(generalHelp(allSpecs()));
+        return 2;
+    }
+    const QString first = args.first();
+    if (first == u"--help" || first == u"-h") {
+        writeOut(generalHelp(allSpecs()));
+        return 0;
+    }
+    if (first == u"--version" || first == u"-V") {
+        writeOut(versionText() + u'\n');
+        return 0;
+    }
+    if (first == u"help") {
+        if (args.size() == 1) {
+            writeOut(generalHelp(allSpecs()));
+            return 0;
+        }
+        const VerbInfo *verb = findVerb(args.at(1));
+        if (!verb)
+            unknownVerb(args.at(1));
+        writeOut(verbHelp(verb->spec));
+        return 0;
+    }
+    if (first.startsWith(u'-'))
+        throw CliError{2, QStringLiteral("unknown option %1; see quenra-cli --help").arg(first), false};
+    const VerbInfo *verb = findVerb(first);
+    if (!verb)
+        unknownVerb(first);
+    args.removeFirst();
+    const ParsedArgs parsed = parseArgs(verb->spec, args);
+    if (parsed.help) {
+        writeOut(verbHelp(verb->spec));
+        return 0;
+    }
+    Invocation inv;
+    inv.json = parsed.json;
+    inv.args = canonicalArgs(parsed);
+    inv.options = parsed.options;
+    inv.positional = parsed.positional;
+    try {
+        const int status = verb->run(inv);
+        endProgress();
+        std::fflush(stdout);
+        return status;
+    } catch (CliError &e) {
+        if (e.status == 2 && e.pointToHelp)
+            e.message += QStringLiteral("; see quenra-cli %1 --help").arg(verb->spec.name);
+        e.pointToHelp = false;
+        throw;
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const ConsoleSetup console;
     g_console = &console;
-    QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        usage(args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 2 : 0;
+    try {
+        return run(QCoreApplication::arguments().mid(1));
+    } catch (const CliError &e) {
+        endProgress();
+        writeError(QStringLiteral("quenra-cli: %1\n").arg(quenra::fs::printable(e.message, true)));
+        return e.status;
+    } catch (const std::exception &e) {
+        endProgress();
+        std::fprintf(stderr, "quenra-cli: %s\n", e.what());
+        return 1;
     }
-    if (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-V")) {
-        // The commit tells apart two builds of one version; a build outside git has none.
-        const char *commit = QUENRA_BUILD_COMMIT;
-        printLine(*commit ? QStringLiteral("quenra-cli " QUENRA_VERSION " (%1)").arg(QLatin1String(commit))
-                          : QStringLiteral("quenra-cli " QUENRA_VERSION));
-        return 0;
-    }
-    const QString verb = args.takeFirst();
-    Invocation inv;
-    inv.json = args.removeAll(QStringLiteral("--json")) > 0;
-    inv.args = args;
-    for (const VerbInfo &v : verbs()) {
-        if (v.name != verb)
-            continue;
-        try {
-            const int status = v.run(inv);
-            endProgress();
-            std::fflush(stdout);
-            return status;
-        } catch (const CliError &e) {
-            endProgress();
-            writeError(QStringLiteral("quenra-cli: %1\n").arg(quenra::fs::printable(e.message, true)));
-            return e.status;
-        } catch (const std::exception &e) {
-            endProgress();
-            std::fprintf(stderr, "quenra-cli: %s\n", e.what());
-            return 1;
-        }
-    }
-    writeError(QStringLiteral("quenra-cli: unknown verb: %1\n").arg(verb));
-    return 2;
 }

@@ -5,7 +5,9 @@
 #include "largefiles/large_file_item.h"
 #include "storage/storage_item.h"
 #include "store/clean_record.h"
+#include "verb_spec.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -15,34 +17,40 @@
 namespace quenra::cli {
 
 struct Invocation {
-    QStringList args; // arguments after the verb, with --json removed
+    // Arguments after the verb, checked against its spec: the positional ones in their order,
+    // then each option given as "--opt value" (or "--opt" alone); --json taken out.
+    QStringList args;
+    QStringList positional; // the positional ones alone
     bool json = false;
+    QMap<QString, QString> options; // the options given, by name
+    bool has(const QString &option) const { return options.contains(option); }
 };
 
 // Thrown by a verb for a usage error (exit 2) or any other failure (exit 1).
 struct CliError {
     int status;
     QString message;
+    // A usage error ends with where to read more; a missing folder does not need it.
+    bool pointToHelp = true;
 };
 
 using VerbFn = std::function<int(const Invocation &)>;
 
 struct VerbInfo {
-    QString name;
-    QString usage;
+    VerbSpec spec;
     VerbFn run;
 };
 
 QList<VerbInfo> &verbs();
 
 struct VerbRegistration {
-    VerbRegistration(const QString &name, const QString &usage, VerbFn fn) {
-        verbs().push_back({name, usage, std::move(fn)});
-    }
+    VerbRegistration(VerbSpec spec, VerbFn fn) { verbs().push_back({std::move(spec), std::move(fn)}); }
 };
 
 // Standard output helpers: exactly one JSON document with --json, otherwise table lines.
 void printLine(const QString &line);
+// One path ended by NUL, for xargs -0: the name's bytes as the file system has them.
+void printPath0(const QString &path);
 // Two-space indent; text that is not UTF-8 (a file name, say) is replaced, never fatal.
 void printJson(const Json &document);
 // A note on standard error (what could not be asked, what the user must know before answering).
@@ -77,6 +85,12 @@ Json largeFileJson(const LargeFileItem &item);
 
 // The entries as `hotspots` prints them without --json, one line each.
 void printHotspotLines(const QList<StorageItem> &items);
+// The id a catalogue row is chosen by: its name in lower case, words joined by '-'
+// ("Gradle Cache" -> "gradle-cache").
+QString catalogueId(const QString &name);
+// A system target's id in the same style ("gradle_cache" -> "gradle-cache"); the old form is
+// still accepted where an id is read.
+QString systemTargetId(const QString &id);
 
 // Reads the value of an option like "--min-mb 50"; removes both from args.
 QString takeOption(QStringList &args, const QString &name);

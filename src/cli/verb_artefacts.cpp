@@ -75,9 +75,12 @@ int runArtefacts(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration
-    reg(QStringLiteral("artefacts"),
-        QStringLiteral("ROOT  projects of every kind and their build output and dependencies"), runArtefacts);
+const VerbRegistration reg(
+    {QStringLiteral("artefacts"), QStringLiteral("projects of every kind and their build output and dependencies"), QStringLiteral("ROOT"),
+     {},
+     QStringLiteral("array of {\"kind\", \"name\", \"path\", \"lastSourceChange\", \"active\", \"sizeBytes\", \"artefacts\": [{\"path\", \"sizeBytes\", \"tracked\"}]}, largest first"),
+     {QStringLiteral("quenra-cli artefacts ~/src"), QStringLiteral("quenra-cli artefacts D:\\work --json")}},
+    runArtefacts);
 
 } // namespace
 } // namespace quenra::cli

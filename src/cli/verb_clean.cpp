@@ -1,3 +1,4 @@
+#include "arg_parser.h"
 #include "clean_session.h"
 
 #include "artefacts/project_kind.h"
@@ -21,17 +22,6 @@ namespace {
 
 // A fast-scan location's id: its name in lower case, every run of other characters a dash
 // ("Gradle Caches" is gradle-caches).
-QString catalogueId(const QString &name) {
-    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
-    QString id = name.toLower();
-    id.replace(others, QStringLiteral("-"));
-    while (id.startsWith(u'-'))
-        id.remove(0, 1);
-    while (id.endsWith(u'-'))
-        id.chop(1);
-    return id;
-}
-
 int cleanFastScan(CleanSession &session) {
     const bool safeOnly = session.takeFlag(QStringLiteral("--safe-only"));
     session.refuseUnknownOptions();
@@ -121,9 +111,19 @@ int cleanSystem(CleanSession &session) {
         throw CliError{2, QStringLiteral("clean system needs one or more target ids")};
     AppProvider &hub = session.hub();
     const QList<CleanTarget> all = SystemCleanerService::buildTargets();
+    const auto named = [&ids](const CleanTarget &t) {
+        return ids.contains(t.id) || ids.contains(systemTargetId(t.id));
+    };
     for (const QString &id : ids) {
-        if (std::none_of(all.cbegin(), all.cend(), [&id](const CleanTarget &t) { return t.id == id; }))
-            throw CliError{2, QStringLiteral("unknown system target: %1").arg(id)};
+        if (std::none_of(all.cbegin(), all.cend(),
+                         [&id](const CleanTarget &t) { return t.id == id || systemTargetId(t.id) == id; })) {
+            QStringList known;
+            for (const CleanTarget &t : all)
+                known << systemTargetId(t.id);
+            const QString near = nearestName(id, known);
+            throw CliError{2, QStringLiteral("unknown system target: %1").arg(id) +
+                                  (near.isEmpty() ? QString() : QStringLiteral("; did you mean %1?").arg(near))};
+        }
     }
     progress(QStringLiteral("Measuring the system targets"));
     session.wait(hub.initSystemTargets());
@@ -132,7 +132,7 @@ int cleanSystem(CleanSession &session) {
     QList<PlannedClean> plan;
     QStringList chosen;
     for (const CleanTarget &target : std::as_const(hub.systemTargets)) {
-        if (!ids.contains(target.id) || target.sizeBytes <= 0)
+        if (!named(target) || target.sizeBytes <= 0)
             continue;
         plan.push_back({target.name, fs::distinctPlaces(target.paths).join(QStringLiteral("; ")), target.sizeBytes});
         chosen << target.id;
@@ -308,27 +308,39 @@ int cleanArtefacts(CleanSession &session) {
 }
 
 int cleanEmulators(CleanSession &session) {
+    const bool all = session.takeFlag(QStringLiteral("--all"));
     session.refuseUnknownOptions();
-    if (!session.args().isEmpty())
-        throw CliError{2, QStringLiteral("clean emulators takes no arguments")};
+    const QStringList names = session.args();
+    if (all && !names.isEmpty())
+        throw CliError{2, QStringLiteral("clean emulators takes names or --all, not both")};
     AppProvider &hub = session.hub();
     hub.scanEmulators();
     session.waitUntil([&hub] { return !hub.emulatorScanning; });
     if (!hub.emulatorScanError.isEmpty())
         throw CliError{1, hub.emulatorScanError};
 
+    QStringList known;
+    for (const EmulatorItem &item : std::as_const(hub.emulatorItems))
+        if (!known.contains(item.name))
+            known << item.name;
+    const QString listed = known.isEmpty() ? QStringLiteral("none found") : known.join(QStringLiteral(", "));
+    // Deleting every emulator is never what an empty command line means.
+    if (!all && names.isEmpty())
+        throw CliError{2, QStringLiteral("clean emulators needs the names to clean, or --all (found: %1)").arg(listed)};
+    for (const QString &name : names)
+        if (!known.contains(name))
+            throw CliError{2, QStringLiteral("unknown emulator: %1 (found: %2)").arg(name, listed)};
+
     QList<PlannedClean> plan;
-    const QList<EmulatorItem> items = hub.emulatorItems;
-    for (const EmulatorItem &item : items)
+    QList<EmulatorItem> items;
+    for (const EmulatorItem &item : std::as_const(hub.emulatorItems)) {
+        if (!all && !names.contains(item.name))
+            continue;
+        items.push_back(item);
         plan.push_back({item.name + QStringLiteral(" (") + item.type + u')', item.path, item.sizeBytes});
+    }
     if (!session.approve(plan))
         return session.report(plan, {});
-    for (const EmulatorItem &item : items)
-        hub.deleteEmulatorItem(item);
-    session.waitUntil([&hub] {
-        return std::none_of(hub.emulatorItems.cbegin(), hub.emulatorItems.cend(),
-                            [](const EmulatorItem &i) { return i.isDeleting; });
-    });
 
     for (const EmulatorItem &item : items) {
         if (session.interrupted())
@@ -454,7 +466,7 @@ int runClean(const Invocation &inv) {
 }
 
 // The program that quenra-cli clean starts; it knows only this verb.
-const VerbRegistration reg(QStringLiteral("clean"), QStringLiteral("what quenra-cli clean runs"), runClean);
+const VerbRegistration reg(cleanSpec(), runClean);
 
 } // namespace
 } // namespace quenra::cli

@@ -18,10 +18,13 @@ int runClean(const Invocation &inv) {
     const QString name = QStringLiteral("quenra-clean");
 #endif
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    // Options first, then "--": a name that starts with a dash stays a name there too.
     QStringList args{QStringLiteral("clean")};
-    args += inv.args;
+    args += inv.args.mid(inv.positional.size());
     if (inv.json)
         args << QStringLiteral("--json");
+    args << QStringLiteral("--");
+    args += inv.positional;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.setInputChannelMode(QProcess::ForwardedInputChannel);
@@ -46,12 +49,7 @@ int runClean(const Invocation &inv) {
     return child.exitCode();
 }
 
-const VerbRegistration
-    reg(QStringLiteral("clean"),
-        QStringLiteral("fast-scan [ID|NAME...] [--safe-only] | system ID... | projects ROOT |"
-                       " laravel ROOT | emulators | vdisks [NAME...] [--prune CATEGORY,...]"
-                       "  [--dry-run] [--yes] [--no-skip-active]"),
-        runClean);
+const VerbRegistration reg(cleanSpec(), runClean);
 
 } // namespace
 } // namespace quenra::cli

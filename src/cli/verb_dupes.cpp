@@ -7,6 +7,8 @@
 #include "store/clean_record.h"
 #include "store/database_service.h"
 
+#include <algorithm>
+
 namespace quenra::cli {
 
 namespace {
@@ -22,6 +24,18 @@ int runDupes(const Invocation &inv) {
             throw CliError{2, QStringLiteral("--min-kb needs a whole number of kilobytes")};
         minBytes = qint64(kb) * 1024;
     }
+    // Empty files are all alike: grouping them only when asked, as other finders do.
+    if (inv.has(QStringLiteral("--empty"))) {
+        if (!minText.isEmpty() && minBytes > 0)
+            throw CliError{2, QStringLiteral("--empty lists empty files, which --min-kb %1 leaves out").arg(minText)};
+        minBytes = 0;
+    } else {
+        minBytes = std::max<qint64>(minBytes, 1);
+    }
+    args.removeAll(QStringLiteral("--empty"));
+    args.removeAll(QStringLiteral("-0"));
+    if (inv.json && inv.has(QStringLiteral("-0")))
+        throw CliError{2, QStringLiteral("-0 and --json exclude each other")};
     const QString root = requireRoot(args);
 
     DuplicateFinderService service;
@@ -42,6 +56,12 @@ int runDupes(const Invocation &inv) {
         },
         walked);
 
+    if (inv.has(QStringLiteral("-0"))) {
+        for (const DuplicateGroup &group : groups)
+            for (const DuplicateFile &file : group.files)
+                printPath0(file.path);
+        return 0;
+    }
     if (inv.json) {
         Json list = Json::array();
         for (const DuplicateGroup &group : groups) {
@@ -51,9 +71,16 @@ int runDupes(const Invocation &inv) {
             entry["allocatedBytes"] = group.allocatedBytes >= 0 ? group.allocatedBytes : group.sizeBytes;
             entry["wastedBytes"] = group.wastedBytes();
             Json files = Json::array();
-            for (const DuplicateFile &file : group.files)
+            Json links = Json::array(); // one list per file, its other names
+            for (const DuplicateFile &file : group.files) {
                 files.push_back(toStd(file.path));
+                Json names = Json::array();
+                for (const QString &link : file.links)
+                    names.push_back(toStd(link));
+                links.push_back(std::move(names));
+            }
             entry["files"] = std::move(files);
+            entry["links"] = std::move(links);
             list.push_back(std::move(entry));
         }
         printJson(list);
@@ -63,14 +90,22 @@ int runDupes(const Invocation &inv) {
         printLine(QStringLiteral("%1  %2 each  %3 wasted")
                       .arg(group.hash, formatBytes(group.sizeBytes), formatBytes(group.wastedBytes())));
         for (const DuplicateFile &file : group.files)
-            printLine(QStringLiteral("  ") + file.path);
+            printLine(QStringLiteral("  ") + file.path +
+                      (file.links.isEmpty() ? QString()
+                                            : QStringLiteral("  (also linked as %1)")
+                                                  .arg(file.links.join(QStringLiteral(", ")))));
     }
     return 0;
 }
 
-const VerbRegistration
-    reg(QStringLiteral("dupes"),
-        QStringLiteral("ROOT [--min-kb N]  groups of identical files of at least N KB (10)"), runDupes);
+const VerbRegistration reg(
+    {QStringLiteral("dupes"), QStringLiteral("groups of identical files"), QStringLiteral("ROOT"),
+     {{QStringLiteral("--min-kb"), QStringLiteral("N"), QStringLiteral("only files of at least N KB"), QStringLiteral("10")},
+      {QStringLiteral("--empty"), {}, QStringLiteral("group empty files too (left out otherwise)"), {}},
+      {QStringLiteral("-0"), {}, QStringLiteral("print only the paths, each ended by NUL (for xargs -0)"), {}}},
+     QStringLiteral("array of {\"hash\", \"sizeBytes\", \"allocatedBytes\", \"wastedBytes\", \"files\": [path, ...], \"links\": [[path, ...], ...]} in the order delivered"),
+     {QStringLiteral("quenra-cli dupes ~/Downloads"), QStringLiteral("quenra-cli dupes D:\\photos --min-kb=512 --json")}},
+    runDupes);
 
 } // namespace
 } // namespace quenra::cli

@@ -29,15 +29,20 @@ int runEmulators(const Invocation &inv) {
         return 0;
     }
     for (const EmulatorItem &item : items)
-        printLine(QStringLiteral("%1  %2  %3")
+        printLine(QStringLiteral("%1  %2  %3  %4")
+                      .arg(item.name, -24)
                       .arg(item.type, -12)
                       .arg(formatBytes(item.sizeBytes), 10)
                       .arg(item.path));
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("emulators"),
-                           QStringLiteral("Android emulator and SDK data, largest first"), runEmulators);
+const VerbRegistration reg(
+    {QStringLiteral("emulators"), QStringLiteral("Android emulator and SDK data, largest first"), {},
+     {},
+     QStringLiteral("array of {\"name\", \"path\", \"type\", \"sizeBytes\"}, largest first"),
+     {QStringLiteral("quenra-cli emulators"), QStringLiteral("quenra-cli clean emulators Pixel_7_API_34 --dry-run")}},
+    runEmulators);
 
 } // namespace
 } // namespace quenra::cli

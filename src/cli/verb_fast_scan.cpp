@@ -33,6 +33,7 @@ int runFastScan(const Invocation &inv) {
         Json list = Json::array();
         for (const FastScanItem &item : items) {
             Json row = Json::object();
+            row["id"] = toStd(catalogueId(item.name));
             row["name"] = toStd(item.name);
             row["path"] = toStd(item.path);
             row["category"] = toStd(item.category);
@@ -45,16 +46,21 @@ int runFastScan(const Invocation &inv) {
         return 0;
     }
     for (const FastScanItem &item : items)
-        printLine(QStringLiteral("%1  %2  %3  %4")
+        printLine(QStringLiteral("%1  %2  %3  %4  %5")
                       .arg(formatBytes(item.sizeBytes), 10)
                       .arg(item.safety, -7)
+                      .arg(catalogueId(item.name), -26)
                       .arg(item.name, -40)
                       .arg(item.path));
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("fast-scan"),
-                           QStringLiteral("known cache and junk locations, largest first"), runFastScan);
+const VerbRegistration reg(
+    {QStringLiteral("fast-scan"), QStringLiteral("known cache and junk locations, largest first"), {},
+     {},
+     QStringLiteral("array of {\"id\", \"name\", \"path\", \"category\", \"safety\", \"desc\", \"sizeBytes\"}, largest first"),
+     {QStringLiteral("quenra-cli fast-scan"), QStringLiteral("quenra-cli clean fast-scan gradle-cache --dry-run")}},
+    runFastScan);
 
 } // namespace
 } // namespace quenra::cli

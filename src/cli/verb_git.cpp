@@ -32,8 +32,12 @@ int runGit(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("git"),
-                           QStringLiteral("ROOT  git repositories and the size of their .git"), runGit);
+const VerbRegistration reg(
+    {QStringLiteral("git"), QStringLiteral("git repositories and the size of their .git"), QStringLiteral("ROOT"),
+     {},
+     QStringLiteral("array of {\"name\", \"path\", \"sizeBytes\"} in the order found"),
+     {QStringLiteral("quenra-cli git ~/src --json")}},
+    runGit);
 
 } // namespace
 } // namespace quenra::cli

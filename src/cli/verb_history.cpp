@@ -3,17 +3,66 @@
 #include "fs/format_bytes.h"
 #include "store/database_service.h"
 
+#include <QDateTime>
+
+#include <algorithm>
+
 namespace quenra::cli {
 
 namespace {
 
 int runHistory(const Invocation &inv) {
-    if (!inv.args.isEmpty())
+    const bool records = inv.has(QStringLiteral("--records"));
+    const QString sinceText = inv.options.value(QStringLiteral("--since"));
+    if (!inv.positional.isEmpty())
         throw CliError{2, QStringLiteral("history takes no arguments")};
+    if (inv.has(QStringLiteral("--since")) && !records)
+        throw CliError{2, QStringLiteral("--since goes with --records")};
+    QDateTime since;
+    if (!sinceText.isEmpty()) {
+        // A day alone means from its start; local time, as the records are.
+        since = QDateTime::fromString(sinceText, Qt::ISODate);
+        if (!since.isValid()) {
+            const QDate day = QDate::fromString(sinceText, Qt::ISODate);
+            if (day.isValid())
+                since = day.startOfDay();
+        }
+        if (!since.isValid())
+            throw CliError{2, QStringLiteral("--since needs a date such as 2027-01-31 or 2027-01-31T08:00:00")};
+    }
     DatabaseService db;
     const QString error = db.openReadOnly();
     if (!error.isEmpty())
         throw CliError{1, error};
+
+    if (records) {
+        QList<CleanRecord> list = db.getCleanHistory();
+        list.removeIf([&since](const CleanRecord &r) { return since.isValid() && r.date < since; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const CleanRecord &a, const CleanRecord &b) { return a.date < b.date; });
+        const QString format = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+        if (inv.json) {
+            Json out = Json::array();
+            for (const CleanRecord &r : std::as_const(list)) {
+                Json one = Json::object();
+                one["id"] = toStd(r.id);
+                one["date"] = toStd(r.date.toString(format));
+                one["itemName"] = toStd(r.itemName);
+                one["type"] = toStd(r.type);
+                one["spaceFreed"] = r.spaceFreed;
+                one["path"] = toStd(r.path);
+                out.push_back(std::move(one));
+            }
+            printJson(out);
+            return 0;
+        }
+        for (const CleanRecord &r : std::as_const(list))
+            printLine(QStringLiteral("%1  %2  %3  %4  %5")
+                          .arg(r.date.toString(format), formatBytes(r.spaceFreed).rightJustified(10))
+                          .arg(r.type, -10)
+                          .arg(r.itemName, r.path));
+        return 0;
+    }
 
     const QList<DaySummary> days = db.getDaySummaries();
     if (inv.json) {
@@ -42,7 +91,13 @@ int runHistory(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("history"), QStringLiteral("clean history by day"), runHistory);
+const VerbRegistration reg(
+    {QStringLiteral("history"), QStringLiteral("what was cleaned, by day, or each record"), {},
+     {{QStringLiteral("--records"), {}, QStringLiteral("list the records themselves, oldest first"), {}},
+      {QStringLiteral("--since"), QStringLiteral("DATE"), QStringLiteral("with --records: only those from DATE on (YYYY-MM-DD[THH:MM:SS])"), {}}},
+     QStringLiteral("{\"todaySpaceFreed\", \"lifetimeSpaceFreed\", \"days\": [{\"date\", \"count\", \"totalFreed\"}]}; with --records: array of {\"id\", \"date\", \"itemName\", \"type\", \"spaceFreed\", \"path\"}"),
+     {QStringLiteral("quenra-cli history"), QStringLiteral("quenra-cli history --records --since 2027-01-01 --json")}},
+    runHistory);
 
 } // namespace
 } // namespace quenra::cli

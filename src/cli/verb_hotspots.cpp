@@ -47,8 +47,12 @@ int runHotspots(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("hotspots"),
-                           QStringLiteral("ROOT [--from-ntfs SOURCE]  the 60 largest entries of a folder"), runHotspots);
+const VerbRegistration reg(
+    {QStringLiteral("hotspots"), QStringLiteral("the 60 largest entries of a folder"), QStringLiteral("ROOT"),
+     {{QStringLiteral("--from-ntfs"), QStringLiteral("SOURCE"), QStringLiteral("read ROOT from the file table of this NTFS drive (C:) or image instead of walking it"), {}}},
+     QStringLiteral("array of {\"name\", \"path\", \"size\", \"allocatedBytes\", \"isDirectory\"}, at most 60, largest first"),
+     {QStringLiteral("quenra-cli hotspots C:\\Users\\dev"), QStringLiteral("quenra-cli hotspots ~ --json")}},
+    runHotspots);
 
 } // namespace
 } // namespace quenra::cli

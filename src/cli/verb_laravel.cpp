@@ -40,9 +40,12 @@ int runLaravel(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("laravel"),
-                           QStringLiteral("ROOT  Laravel projects and their four cleanable folders"),
-                           runLaravel);
+const VerbRegistration reg(
+    {QStringLiteral("laravel"), QStringLiteral("Laravel projects and their four cleanable folders"), QStringLiteral("ROOT"),
+     {},
+     QStringLiteral("array of {\"name\", \"path\", \"vendorSize\", \"nodeModulesSize\", \"storageCacheSize\", \"bootstrapCacheSize\"}"),
+     {QStringLiteral("quenra-cli laravel ~/sites")}},
+    runLaravel);
 
 } // namespace
 } // namespace quenra::cli

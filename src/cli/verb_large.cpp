@@ -35,6 +35,9 @@ int runLarge(const Invocation &inv) {
             throw CliError{2, QStringLiteral("--min-mb needs a whole number of megabytes")};
     }
     const QString ntfs = takeOption(args, QStringLiteral("--from-ntfs"));
+    args.removeAll(QStringLiteral("-0"));
+    if (inv.json && inv.has(QStringLiteral("-0")))
+        throw CliError{2, QStringLiteral("-0 and --json exclude each other")};
     QList<LargeFileItem> result;
     if (!ntfs.isEmpty()) {
         // ROOT is a folder of the volume, read from its file table instead of walked.
@@ -62,6 +65,11 @@ int runLarge(const Invocation &inv) {
             walked);
     }
 
+    if (inv.has(QStringLiteral("-0"))) {
+        for (const LargeFileItem &item : result)
+            printPath0(item.path);
+        return 0;
+    }
     if (inv.json) {
         Json list = Json::array();
         for (const LargeFileItem &item : result) {
@@ -78,9 +86,14 @@ int runLarge(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("large"),
-                           QStringLiteral("ROOT [--min-mb N] [--from-ntfs SOURCE]  the 100 largest files of at least N MB"),
-                           runLarge);
+const VerbRegistration reg(
+    {QStringLiteral("large"), QStringLiteral("the 100 largest files of at least N MB"), QStringLiteral("ROOT"),
+     {{QStringLiteral("--min-mb"), QStringLiteral("N"), QStringLiteral("only files of at least N MB"), QStringLiteral("50")},
+      {QStringLiteral("-0"), {}, QStringLiteral("print only the paths, each ended by NUL (for xargs -0)"), {}},
+      {QStringLiteral("--from-ntfs"), QStringLiteral("SOURCE"), QStringLiteral("read ROOT from the file table of this NTFS drive (C:) or image instead of walking it"), {}}},
+     QStringLiteral("array of {\"name\", \"path\", \"extension\", \"sizeBytes\", \"allocatedBytes\", \"modified\"}, at most 100, largest first"),
+     {QStringLiteral("quenra-cli large ~ --min-mb 500"), QStringLiteral("quenra-cli large D:\\ --min-mb=1000 --json")}},
+    runLarge);
 
 } // namespace
 } // namespace quenra::cli

@@ -72,9 +72,12 @@ int runMonitor(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("monitor"),
-                           QStringLiteral("[--samples N]  processor, memory and disk use, 3 s apart"),
-                           runMonitor);
+const VerbRegistration reg(
+    {QStringLiteral("monitor"), QStringLiteral("processor, memory and disk use, 3 s apart"), {},
+     {{QStringLiteral("--samples"), QStringLiteral("N"), QStringLiteral("how many samples to take"), QStringLiteral("1")}},
+     QStringLiteral("array of N samples {\"cpuPercent\", \"ramTotalMB\", \"ramUsedMB\", \"disks\": [{\"drive\", \"label\", \"totalGB\", \"freeGB\"}]}"),
+     {QStringLiteral("quenra-cli monitor --samples 5 --json")}},
+    runMonitor);
 
 } // namespace
 } // namespace quenra::cli

@@ -91,10 +91,15 @@ int runNtfs(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("ntfs"),
-                           QStringLiteral("SOURCE  read a drive's (C:) or an NTFS image's file table: totals, "
-                                          "largest entries and files"),
-                           runNtfs);
+const VerbRegistration reg(
+    {QStringLiteral("ntfs"),
+     QStringLiteral("read a drive's (C:) or an NTFS image's file table: totals, largest entries and files"),
+     QStringLiteral("SOURCE"),
+     {},
+     QStringLiteral("{\"totalFiles\", \"totalFolders\", \"totalBytes\", \"metadataBytes\", \"allocatedBytes\", "
+                    "\"hotspots\": [as hotspots], \"largest\": [as large, at most 100]}"),
+     {QStringLiteral("quenra-cli ntfs C: --json"), QStringLiteral("quenra-cli ntfs disk.img")}},
+    runNtfs);
 
 } // namespace
 } // namespace quenra::cli

@@ -38,8 +38,12 @@ int runProjects(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("projects"),
-                           QStringLiteral("ROOT  Flutter projects and their build size"), runProjects);
+const VerbRegistration reg(
+    {QStringLiteral("projects"), QStringLiteral("Flutter projects and their build size"), QStringLiteral("ROOT"),
+     {},
+     QStringLiteral("array of {\"name\", \"path\", \"buildSize\", \"lastModified\"} in the order found"),
+     {QStringLiteral("quenra-cli projects ~/flutter")}},
+    runProjects);
 
 } // namespace
 } // namespace quenra::cli

@@ -32,8 +32,12 @@ int runStartup(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("startup"), QStringLiteral("programs started at log-on"),
-                           runStartup);
+const VerbRegistration reg(
+    {QStringLiteral("startup"), QStringLiteral("programs started at log-on"), {},
+     {},
+     QStringLiteral("array of {\"name\", \"command\", \"location\", \"source\", \"enabled\"}"),
+     {QStringLiteral("quenra-cli startup --json")}},
+    runStartup);
 
 } // namespace
 } // namespace quenra::cli

@@ -27,7 +27,7 @@ int runSystem(const Invocation &inv) {
             for (const QString &path : target.paths)
                 paths.push_back(toStd(path));
             Json item = Json::object();
-            item["id"] = toStd(target.id);
+            item["id"] = toStd(systemTargetId(target.id));
             item["name"] = toStd(target.name);
             item["category"] = toStd(cleanCategoryName(target.category));
             item["safety"] = toStd(safetyLevelName(target.safety));
@@ -40,7 +40,8 @@ int runSystem(const Invocation &inv) {
         return 0;
     }
     for (const CleanTarget &target : std::as_const(targets))
-        printLine(QStringLiteral("%1  %2  %3  %4%5")
+        printLine(QStringLiteral("%1  %2  %3  %4  %5%6")
+                      .arg(systemTargetId(target.id), -22)
                       .arg(target.name, -28)
                       .arg(cleanCategoryName(target.category), -11)
                       .arg(safetyLevelName(target.safety), -7)
@@ -49,8 +50,12 @@ int runSystem(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("system"), QStringLiteral("system clean targets and their sizes"),
-                           runSystem);
+const VerbRegistration reg(
+    {QStringLiteral("system"), QStringLiteral("system clean targets and their sizes"), {},
+     {},
+     QStringLiteral("array of {\"id\", \"name\", \"category\", \"safety\", \"requiresAdmin\", \"paths\", \"sizeBytes\"} in list order, measured"),
+     {QStringLiteral("quenra-cli system"), QStringLiteral("quenra-cli clean system windows-update --dry-run")}},
+    runSystem);
 
 } // namespace
 } // namespace quenra::cli

@@ -48,9 +48,12 @@ int runVDisks(const Invocation &inv) {
     return 0;
 }
 
-const VerbRegistration reg(QStringLiteral("vdisks"),
-                           QStringLiteral("Virtual disks of WSL distributions and Docker Desktop"),
-                           runVDisks);
+const VerbRegistration reg(
+    {QStringLiteral("vdisks"), QStringLiteral("virtual disks of WSL distributions and Docker Desktop"), {},
+     {},
+     QStringLiteral("array of {\"kind\": \"wsl\"|\"docker\", \"name\", \"path\", \"sizeBytes\", \"virtualSizeBytes\", \"usedBytes\" (-1 unknown), \"running\"}"),
+     {QStringLiteral("quenra-cli vdisks"), QStringLiteral("quenra-cli clean vdisks Ubuntu --dry-run")}},
+    runVDisks);
 
 } // namespace
 } // namespace quenra::cli

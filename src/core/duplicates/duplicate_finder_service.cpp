@@ -190,9 +190,13 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
             DuplicateGroup group;
             group.hash = hexOf(*f.md5);
             group.sizeBytes = f.size;
-            for (std::size_t i : f.members)
-                group.files.append(DuplicateFile::make(fs::fromNative(chunk.works[i].candidate->path),
-                                                       chunk.works[i].candidate->mtimeMs));
+            for (std::size_t i : f.members) {
+                DuplicateFile file = DuplicateFile::make(fs::fromNative(chunk.works[i].candidate->path),
+                                                         chunk.works[i].candidate->mtimeMs);
+                for (const Candidate *link : chunk.works[i].links)
+                    file.links << fs::fromNative(link->path);
+                group.files.append(std::move(file));
+            }
             // Copies of one content occupy alike; one of them tells what each copy frees.
             if (const auto status = fs::statNoFollow(chunk.works[f.members.front()].candidate->path))
                 group.allocatedBytes = status->allocated;

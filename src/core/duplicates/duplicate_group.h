@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace quenra {
 
@@ -12,6 +13,8 @@ struct DuplicateFile {
     bool isSelected = false;
     // As the search saw the file: deleting it later requires it to be unchanged.
     qint64 modifiedMs = 0; // milliseconds since 1970 UTC
+    // Other names of this same file on disk (hard links): one file, never a copy of itself.
+    QStringList links;
 
     static DuplicateFile make(const QString &path, qint64 modifiedMs);
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -283,15 +284,18 @@ ChunkWork identify(std::span<const Candidate> chunk, const HashCache &known, std
     works.reserve(chunk.size());
     for (std::size_t i = 0; i < chunk.size();) {
         const qint64 size = chunk[i].size;
-        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+        std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> seen; // file on disk -> its work
         const std::size_t begin = works.size();
         for (; i < chunk.size() && chunk[i].size == size; ++i) {
             const auto &status = statuses[i];
             // One of another size by now is left out.
             if (!status || status->kind != fs::EntryKind::File || status->size != size)
                 continue;
-            if (!seen.insert({status->volume, status->fileIndex}).second)
+            const auto [at, first] = seen.try_emplace({status->volume, status->fileIndex}, works.size());
+            if (!first) {
+                works[at->second].links.push_back(&chunk[i]);
                 continue;
+            }
             Work w{&chunk[i], size, versionKey(*status), {}};
             if (const ContentHashes *hashes = known.find(w.key))
                 w.hashes = *hashes;

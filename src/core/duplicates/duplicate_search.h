@@ -77,6 +77,8 @@ struct Work {
     bool alive = true;     // may still have a copy
     bool learned = false;  // a digest was computed, not taken from the cache
     bool md5Along = false; // the MD5 is taken in the same reading as the whole digest
+    // Further paths to the same file on disk (hard links), in walk order: shown beside it.
+    std::vector<const Candidate *> links;
 };
 
 struct ChunkWork {

@@ -8,6 +8,7 @@
 #include "store/database_service.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace quenra::fs {
@@ -75,10 +76,10 @@ QStringList formsOf(const QString &path, bool withUnfollowed) {
 }
 
 QString matchOne(const QString &candidate, const QString &location, ProtectDepth depth,
-                 const QString &label) {
+                 const QString &label, bool withAncestors) {
     if (candidate.compare(location, kPathCase) == 0)
         return QStringLiteral("it is ") + label;
-    if (isInside(location, candidate))
+    if (withAncestors && isInside(location, candidate))
         return QStringLiteral("it contains ") + label;
     if (depth == ProtectDepth::Children && parentOf(candidate).compare(location, kPathCase) == 0)
         return QStringLiteral("it is directly inside ") + label;
@@ -90,10 +91,43 @@ QString matchOne(const QString &candidate, const QString &location, ProtectDepth
 // A location that is not a full path (an unset or relative variable, or a Windows default read
 // elsewhere) would be taken relative to the working folder and protect it: it is left out.
 void add(QList<ProtectedLocation> &out, const QString &path, ProtectDepth depth, const QString &label,
-         bool everyDeletion = false) {
+         bool everyDeletion = false, bool mountPoint = false) {
     if (isFullPath(path))
-        out.push_back({path, depth, label, everyDeletion});
+        out.push_back({path, depth, label, everyDeletion, mountPoint});
 }
+
+#ifndef _WIN32
+// The folders of the operating system itself. Whatever a variable says (TEMP=/usr), none of
+// them is emptied or deleted, and no cleaner reaches below them.
+QStringList posixSystemFolders() {
+    QStringList folders{QStringLiteral("/bin"),  QStringLiteral("/boot"), QStringLiteral("/dev"),
+                        QStringLiteral("/etc"),  QStringLiteral("/lib"),  QStringLiteral("/lib32"),
+                        QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/opt"),
+                        QStringLiteral("/proc"), QStringLiteral("/root"), QStringLiteral("/run"),
+                        QStringLiteral("/sbin"), QStringLiteral("/srv"),  QStringLiteral("/sys"),
+                        QStringLiteral("/usr"),  QStringLiteral("/var")};
+    // Other library folders a distribution names its own way (/libexec, /lib.usr-is-merged).
+    const QStringList more = QDir(QStringLiteral("/")).entryList({QStringLiteral("lib*")},
+                                                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : more)
+        if (!folders.contains(u'/' + name))
+            folders << u'/' + name;
+    return folders;
+}
+
+void addPosixSystemPlaces(QList<ProtectedLocation> &out, bool everyDeletionOnly) {
+    const QString label = QStringLiteral("a system folder");
+    for (const QString &folder : posixSystemFolders())
+        add(out, folder, everyDeletionOnly ? ProtectDepth::Exact : ProtectDepth::Subtree, label, true);
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return;
+    // Only the mount point itself: what lies inside a mounted /tmp stays cleanable.
+    for (const QString &point : mountPointsIn(mounts.readAll()))
+        if (point != u"/")
+            add(out, point, ProtectDepth::Exact, QStringLiteral("a mount point"), true, true);
+}
+#endif
 
 // The variable's value; its Windows default only on Windows, where that default is a real place.
 QString windowsFolder(const char *var, const char *windowsDefault) {
@@ -118,6 +152,9 @@ QList<ProtectedLocation> build(bool everyDeletionOnly) {
         add(out, home, ProtectDepth::Exact, profileLabel, true);
     for (const char *var : {"SystemRoot", "windir"})
         add(out, qEnvironmentVariable(var), ProtectDepth::Exact, QStringLiteral("the system folder"), true);
+#ifndef _WIN32
+    addPosixSystemPlaces(out, everyDeletionOnly);
+#endif
     if (everyDeletionOnly)
         return out;
 
@@ -174,6 +211,32 @@ QList<ProtectedLocation> build(bool everyDeletionOnly) {
 
 } // namespace
 
+QStringList mountPointsIn(const QByteArray &mountTable) {
+    QStringList points;
+    for (const QByteArray &line : mountTable.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2 || fields.at(1).isEmpty())
+            continue;
+        const QByteArray &field = fields.at(1);
+        QByteArray bytes;
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            const auto isOctal = [&field](qsizetype at) { return field.at(at) >= '0' && field.at(at) <= '7'; };
+            if (field.at(i) == '\\' && i + 3 < field.size() && isOctal(i + 1) && isOctal(i + 2) &&
+                isOctal(i + 3)) {
+                bytes += char(((field.at(i + 1) - '0') << 6) | ((field.at(i + 2) - '0') << 3) |
+                              (field.at(i + 3) - '0'));
+                i += 3;
+            } else {
+                bytes += field.at(i);
+            }
+        }
+        const QString point = QFile::decodeName(bytes);
+        if (point.startsWith(u'/') && !points.contains(point))
+            points << point;
+    }
+    return points;
+}
+
 QString ProtectedLocations::normalised(const QString &path) {
     QString p = QDir::cleanPath(QDir::fromNativeSeparators(QDir(path).absolutePath()));
 #ifdef _WIN32
@@ -195,7 +258,8 @@ ProtectedLocations::ProtectedLocations(ProtectScope scope)
     for (int i = 0; i < m_locations.size(); ++i) {
         const QString path = normalised(m_locations.at(i).path);
         // A drive root is itself; resolving one could wait on a disconnected network drive.
-        const QStringList forms = isRoot(path) ? QStringList{path} : formsOf(path, false);
+        const QStringList forms =
+            isRoot(path) || m_locations.at(i).mountPoint ? QStringList{path} : formsOf(path, false);
         for (const QString &form : forms)
             m_forms.push_back({form, i});
     }
@@ -207,7 +271,7 @@ QString ProtectedLocations::reasonFor(const QString &path) const {
     for (const QString &candidate : formsOf(path, true)) {
         for (const Form &form : m_forms) {
             const ProtectedLocation &loc = m_locations.at(form.index);
-            const QString reason = matchOne(candidate, form.path, loc.depth, loc.label);
+            const QString reason = matchOne(candidate, form.path, loc.depth, loc.label, !loc.mountPoint);
             if (!reason.isEmpty())
                 return reason;
         }

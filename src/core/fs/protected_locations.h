@@ -33,7 +33,15 @@ struct ProtectedLocation {
     ProtectDepth depth = ProtectDepth::Exact;
     QString label; // "a drive root", "the system folder", ...
     bool everyDeletion = false;
+    // A mount point: compared only as written (the kernel's own spelling; resolving one on a
+    // stale network share could hang the check), and only itself is protected, not the folders
+    // around it (deleting those never crosses into another file system anyway).
+    bool mountPoint = false;
 };
+
+// The mount points named by a mount table in the form of /proc/self/mounts, with its octal
+// escapes (\040 for a blank, ...) undone.
+QStringList mountPointsIn(const QByteArray &mountTable);
 
 class ProtectedLocations {
 public:
