@@ -103,7 +103,21 @@ private slots:
         m_tmp.reset();
     }
 
+    // Before a scan, the ready state; after one, what happened: a root that is no folder shows
+    // only its reason (never a green "Scan complete" above it), an empty folder "0 projects".
+    void projectsScreenBeforeAndAfterAnEmptyScan_data() {
+        QTest::addColumn<QString>("typed"); // $T: the temporary folder
+        QTest::addColumn<QString>("problem"); // empty for a scan that ran
+        QTest::newRow("blank field") << QStringLiteral("   ") << QStringLiteral("Type or choose a folder");
+        QTest::newRow("no such folder") << QStringLiteral("$T/nowhere") << QStringLiteral("Folder not found: $T/nowhere");
+        QTest::newRow("an empty folder") << QStringLiteral("$T/empty") << QString();
+    }
     void projectsScreenBeforeAndAfterAnEmptyScan() {
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        typed.replace(QStringLiteral("$T"), base());
+        problem.replace(QStringLiteral("$T"), base());
+        makeDir(base() + QStringLiteral("/empty"));
         ProjectsScreen screen(m_hub.get(), nullptr);
         screen.resize(1100, 700);
         screen.show();
@@ -112,9 +126,19 @@ private slots:
         QVERIFY(!status->isVisible());
         QVERIFY(!child<OutlineButton>(&screen, "cleanAllButton")->isVisible());
 
-        child<PathField>(&screen, "projectPathField")->setText(QStringLiteral("   "));
+        child<PathField>(&screen, "projectPathField")->setText(typed);
         QTest::mouseClick(child<GradientButton>(&screen, "scanButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(child<EmptyState>(&screen, "noneState")->isVisible(), kWait);
+        auto *none = child<EmptyState>(&screen, "noneState");
+        QTRY_VERIFY_WITH_TIMEOUT(none->isVisible() && m_hub->projectScanState == ScanState::done, kWait);
+        const auto *title = none->findChildren<Label *>().value(0);
+        QVERIFY(title);
+        if (!problem.isEmpty()) {
+            QVERIFY(!status->isVisible());
+            QCOMPARE(QDir::fromNativeSeparators(title->text()), problem);
+            return;
+        }
+        QVERIFY(status->isVisible());
+        QCOMPARE(title->text(), QStringLiteral("No Flutter projects found"));
         QCOMPARE(status->stateText(), QStringLiteral("Scan complete"));
         QCOMPARE(status->countText(), QStringLiteral("0 projects found"));
         QCOMPARE(status->reclaimableText(), QString());

@@ -150,7 +150,8 @@ void ProjectsScreen::refresh() {
     m_sort->setVisible(any);
     m_sort->setLabel(m_hub->sortBySize ? QStringLiteral("Sort: Size") : QStringLiteral("Sort: Name"));
 
-    m_status->setVisible(state != ScanState::idle);
+    // A root that is no folder has only its error to show, never a "Scan complete".
+    m_status->setVisible(state != ScanState::idle && m_hub->projectRootError.isEmpty());
     m_status->set(scanning, int(m_hub->projects.size()), formatBytes(m_hub->totalReclaimable()));
 
     m_none->setProblem(m_hub->projectRootError);
