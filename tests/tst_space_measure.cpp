@@ -247,6 +247,28 @@ private slots:
         }
     }
 
+    // Storage marks the entries holding folders it could not read, top folders and below.
+    void hotspotsMarkWhatCouldNotBeRead() {
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
+        QTemporaryDir tmp;
+        const QString root = tmp.filePath("root");
+        writeFile(root + "/open/a.bin", 9000);
+        writeFile(root + "/deep/sub/locked/x.bin", 9000);
+        writeFile(root + "/deep/sub/y.bin", 9000);
+        writeFile(root + "/shut/z.bin", 9000);
+        QVERIFY(makeUnreadable(root + "/deep/sub/locked"));
+        QVERIFY(makeUnreadable(root + "/shut"));
+        QHash<QString, StorageItem> byName;
+        for (const StorageItem &item : ScannerService().getStorageHotspots(root))
+            byName.insert(item.name, item);
+        makeReadable(root + "/deep/sub/locked");
+        makeReadable(root + "/shut");
+        QCOMPARE(byName.value("open").unreadable, quint64(0));
+        QCOMPARE(byName.value("deep").unreadable, quint64(1));
+        QCOMPARE(byName.value("deep").allocatedBytes, onDisk(root + "/deep/sub/y.bin"));
+        QCOMPARE(byName.value("shut").unreadable, quint64(1));
+    }
+
     // Totals count a folder inside another listed one, or listed twice, once.
     void nestedFindingsCountOnce_data() {
         QTest::addColumn<QStringList>("paths");

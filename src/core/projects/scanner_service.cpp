@@ -102,7 +102,9 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
     // The walk goes one level into each entry to keep its children for the treemap; an
     // unreadable entry must not end the listing of its siblings.
     options.stopOnListingError = false;
-    options.onListingError = [progress](const fs::NativeString &folder) {
+    std::vector<fs::NativeString> unlisted;
+    options.onListingError = [progress, &unlisted](const fs::NativeString &folder) {
+        unlisted.push_back(folder);
         if (progress)
             progress->noteUnreadable(folder);
     };
@@ -152,11 +154,21 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
 
     // Each folder's size depends on nothing else, so they are measured side by side.
     std::vector<std::int64_t> lengths;
-    const std::vector<std::int64_t> sizes = fs::dirSizes(folders, progress, cancelFlag(), nullptr, &lengths);
+    std::vector<std::uint64_t> unreadable;
+    const std::vector<std::int64_t> sizes =
+        fs::dirSizes(folders, progress, cancelFlag(), &unreadable, &lengths);
     for (std::size_t i = 0; i < folders.size(); ++i) {
         StorageItem &child = items[folderItems[i].first].children[folderItems[i].second];
         child.size = lengths[i];
         child.allocatedBytes = sizes[i];
+        child.unreadable = unreadable[i];
+    }
+    // A top folder that could not be listed itself is marked too.
+    for (const fs::NativeString &folder : unlisted) {
+        const QString path = fs::fromNative(folder);
+        for (StorageItem &item : items)
+            if (item.isDirectory && item.path == path)
+                ++item.unreadable;
     }
 
     const auto largestFirst = [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; };
@@ -166,6 +178,7 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
         for (const StorageItem &child : std::as_const(item.children)) {
             item.size += child.size;
             item.allocatedBytes += child.allocatedBytes;
+            item.unreadable += child.unreadable;
         }
         std::stable_sort(item.children.begin(), item.children.end(), largestFirst);
         if (item.children.size() > kMaxChildren)

@@ -10,7 +10,7 @@ QString StorageItem::sizeFormatted() const {
 
 bool StorageItem::operator==(const StorageItem &other) const {
     return name == other.name && path == other.path && size == other.size &&
-           allocatedBytes == other.allocatedBytes &&
+           allocatedBytes == other.allocatedBytes && unreadable == other.unreadable &&
            isDirectory == other.isDirectory && children == other.children;
 }
 

@@ -14,6 +14,8 @@ struct StorageItem {
     qint64 size = 0; // a folder's total, a file's own size: lengths, what Explorer calls Size
     // Bytes on disk by the one measure of space (hard links once); a link adds nothing to either.
     qint64 allocatedBytes = 0;
+    // Folders below that could not be listed: the sizes count what could be read.
+    quint64 unreadable = 0;
     bool isDirectory = false;
     // A top entry's folder: its largest direct entries, largest first, measured by the same walk.
     QList<StorageItem> children;

@@ -75,6 +75,15 @@ StorageBarWidget::StorageBarWidget(const StorageItem &item, qint64 maxSize, int 
     column->addLayout(top);
     column->addWidget(m_bar);
     column->addWidget(path);
+    // What could not be read is said where its size stands, not left to look like 0 B.
+    if (item.unreadable > 0) {
+        auto *unread = new Label(QStringLiteral("%1 could not be read: its size counts what could")
+                                     .arg(item.unreadable == 1 ? QStringLiteral("1 folder")
+                                                               : QStringLiteral("%1 folders").arg(item.unreadable)),
+                                 10, 600, Palette::orange, this);
+        unread->setObjectName(QStringLiteral("itemUnreadable"));
+        column->addWidget(unread);
+    }
 }
 
 } // namespace quenra::ui
