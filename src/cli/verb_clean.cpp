@@ -4,7 +4,6 @@
 #include "artefacts/project_kind.h"
 #include "fastscan/fast_scan_service.h"
 #include "fs/format_bytes.h"
-#include "fs/nesting.h"
 #include "fs/path_text.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_path.h"
@@ -134,7 +133,7 @@ int cleanSystem(CleanSession &session) {
     for (const CleanTarget &target : std::as_const(hub.systemTargets)) {
         if (!named(target) || target.sizeBytes <= 0)
             continue;
-        plan.push_back({target.name, fs::distinctPlaces(target.paths).join(QStringLiteral("; ")), target.sizeBytes});
+        plan.push_back({target.name, target.paths.join(QStringLiteral("; ")), target.sizeBytes});
         chosen << target.id;
     }
     if (!session.approve(plan))

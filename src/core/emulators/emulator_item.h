@@ -17,7 +17,6 @@ struct EmulatorItem {
     fs::PathIdentity identity; // the folders its path went through when listed
     bool isDeleting = false;
     std::optional<bool> isDeleted; // outcome of the last delete; unset reads as false
-    qint64 freedBytes = 0;         // what the last delete freed, as History records it
 
     bool deleted() const { return isDeleted.value_or(false); }
     bool operator==(const EmulatorItem &) const = default;

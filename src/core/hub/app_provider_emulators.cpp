@@ -71,7 +71,6 @@ void AppProvider::deleteEmulatorItem(const EmulatorItem &target) {
             markAll([&outcome](EmulatorItem &each) {
                 each.isDeleting = false;
                 each.isDeleted = outcome.ok;
-                each.freedBytes = outcome.freed;
                 if (!outcome.ok && outcome.freed > 0)
                     each.sizeBytes = outcome.left;
             });

@@ -1,7 +1,6 @@
 #include "screens/system/system_clean_screen.h"
 
 #include "fs/format_bytes.h"
-#include "fs/nesting.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
 #include "kit/badge.h"
@@ -249,8 +248,7 @@ void SystemCleanScreen::confirmClean(const QString &targetId) {
                 : QStringLiteral("This will permanently delete everything in the Recycle Bin.");
     } else {
         QStringList folders;
-        // Each folder once, however many variables name it.
-        for (const QString &path : fs::distinctPlaces(target->paths))
+        for (const QString &path : target->paths)
             folders << QDir::toNativeSeparators(path);
         message = QStringLiteral("This will permanently delete %1 of files from:\n%2")
                       .arg(size, folders.join(u'\n'));
