@@ -147,6 +147,9 @@ public:
     QList<DuplicateGroup> dupGroups;
     RunSlot dupRun;
     quint64 dupUnreadableFolders = 0; // of the last search
+    QStringList dupFirstUnreadable;   // the first few of them
+    QString dupScanRoot;              // what the shown groups are of
+    qint64 dupScanMinBytes = 0;
     bool dupDeleting = false;
     QString dupDeleteMessage; // what the last deletion left and why; empty when nothing was left
     QString dupRootError;     // why the last search could not start at its root
@@ -170,6 +173,7 @@ public:
     void selectAllExceptFirst(int group);
     // Selects every file of the group but the one rule keeps; group -1 does so in every group.
     void selectAllExceptKept(int group, DuplicateKeep rule);
+    // Group -1 clears the selection of every group.
     void deselectAllDuplicates(int group);
     int selectedDuplicateCount() const;
     qint64 selectedDuplicateBytes() const;
@@ -178,6 +182,8 @@ public:
     qint64 deletableDuplicateBytes() const;
     // The first file's name of each group selected whole, which the deletion leaves as it is.
     QStringList duplicateGroupsKeptWhole() const;
+    // What deleteSelectedDuplicates would remove now, file by file.
+    DuplicateDeletePlan duplicateDeletePlan() const;
     // The sums over dupGroups, kept as groups arrive and selections change.
     const DuplicateTotals &duplicateTotals() const;
     // ---- end Duplicates ----
@@ -190,6 +196,8 @@ public:
     QString largeFileRootError; // why the last scan could not start at its root
     QString largeFileScanRoot;  // what the shown results are of
     int largeFileScanMinMb = 0;
+    quint64 largeFileUnreadableFolders = 0; // of the last scan
+    QStringList largeFileFirstUnreadable;   // the first few of them
     void startLargeFileScan(const QString &rootPath, int minSizeMb);
     void stopLargeFileScan();
     // done (optional) gets the service's answer on the GUI thread, after the record is stored.
@@ -431,7 +439,19 @@ private:
     FastScanItem *fastScanItem(const QString &path);
     bool cleanNextFastScan(QStringList paths);
     void _measureCappedFastScan();
-    void _refreshOverlapping(const QString &changed);
+    // Measures again, off the GUI thread, every finding that lies in or holds a changed place
+    // (a clean, a restore): folders are sized, listed files looked at again.
+    void _refreshOverlapping(const QStringList &changed);
+    // What a listed file (a large file, a duplicate copy) is now, or a changed place that may
+    // be a file the list should hold (one put back from the Recycle Bin).
+    struct FileLook {
+        QString path;
+        std::optional<fs::FileStatus> status; // empty: gone
+        bool known = true;                    // false: not listed yet, a newcomer
+        QString md5;                          // a newcomer's content, when it may join a group
+    };
+    void _applyLargeFileLooks(const QList<FileLook> &looks);
+    void _applyDuplicateLooks(const QList<FileLook> &looks);
     int m_fastScanCleansQueued = 0;
     bool m_fastScanQuiet = false; // this scan shares and rates nothing
     QSet<const ScanState *> m_stopped; // features whose last scan was stopped
