@@ -730,6 +730,26 @@ private slots:
         QCOMPARE(*problems, QString());
         QTRY_COMPARE(copies(), QStringLiteral("a d e"));
         QCOMPARE(large(), QStringLiteral("a:%1 b:%2 d:%1 e:%1 keep:2097152").arg(big).arg(content.size() + 4));
+
+        // The Duplicates screen's own deletion leaves one copy: the group goes, Large Files
+        // loses the two, and putting them back brings the group back whole.
+        hub.selectAllExceptKept(0, DuplicateKeep::shortestPath);
+        QCOMPARE(hub.selectedDuplicateCount(), 2);
+        bool finished = false;
+        hub.deleteSelectedDuplicates([&] { finished = true; });
+        QTRY_VERIFY(finished);
+        QCOMPARE(copies(), QString());
+        QTRY_COMPARE(large(), QStringLiteral("a:%1 b:%2 keep:2097152").arg(big).arg(content.size() + 4));
+        const QList<CleanRecord> after = db.getCleanHistory();
+        const auto dupes = std::find_if(after.cbegin(), after.cend(),
+                                        [](const CleanRecord &r) { return r.type == "duplicates"; });
+        QVERIFY(dupes != after.cend());
+        problems.reset();
+        hub.restoreFromRecycleBin(*dupes, [&](const QString &p) { problems = p; });
+        QTRY_VERIFY(problems.has_value());
+        QCOMPARE(*problems, QString());
+        QTRY_COMPARE(copies(), QStringLiteral("a d e"));
+        QTRY_COMPARE(large(), QStringLiteral("a:%1 b:%2 d:%1 e:%1 keep:2097152").arg(big).arg(content.size() + 4));
     }
 
     // The selection summary and the sums are kept as selections change, group by group; they

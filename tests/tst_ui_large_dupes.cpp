@@ -295,15 +295,16 @@ private slots:
         QCOMPARE(DuplicateFinderScreen::confirmationText(plan, toBin), expected.replace("$LIST", list));
     }
 
-    // A long path loses its middle in the dialog, never its name or its size.
+    // A long path loses the middle of its folder in the dialog, never a short name or the size.
     void longPathInConfirmation() {
         DuplicateDeletePlan plan;
-        const QString path = "/home/" + QString(300, u'q') + "/annual-statement-final.pdf";
+        const QString path = "/home/" + QString(300, u'q') + "/statement.pdf";
         plan.files.append({path, 12000});
         const QStringList lines = DuplicateFinderScreen::confirmationText(plan, true).split(u'\n');
         QCOMPARE(lines.size(), 5);
         QVERIFY2(lines[2].contains(QStringLiteral("…")), qPrintable(lines[2]));
-        QVERIFY2(lines[2].endsWith(QStringLiteral("annual-statement-final.pdf  11.7 KB")), qPrintable(lines[2]));
+        QVERIFY2(lines[2].startsWith(QDir::toNativeSeparators("/home/q")), qPrintable(lines[2]));
+        QVERIFY2(lines[2].endsWith(QDir::toNativeSeparators("q/statement.pdf  11.7 KB")), qPrintable(lines[2]));
     }
 
     // Through the screen: where every selected copy is in a group that must keep one, the dialog

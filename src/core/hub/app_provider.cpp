@@ -135,6 +135,12 @@ void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
                     dupLooks << file.path;
             }
         }
+        // A copy put back may make a group of the one it was deleted beside.
+        for (const DuplicateGroup &single : std::as_const(m_dupSingles)) {
+            groupDigests.insert(single.sizeBytes, single.hash);
+            for (const DuplicateFile &file : single.files)
+                listed.insert(file.path);
+        }
         for (const QString &c : changed)
             if (!listed.contains(c) && fs::overlaps(dupScanRoot, c))
                 dupNew << c;

@@ -461,6 +461,11 @@ private:
 
     // Counted again when dupGroups was changed behind the hub's back (its length then differs).
     mutable DuplicateTotals m_dupTotals;
+    // Groups a deletion or a change left with one file, kept until the next search so that a
+    // copy put back from the Recycle Bin finds its group again.
+    QList<DuplicateGroup> m_dupSingles;
+    // Moves the groups left with fewer than two files out of dupGroups.
+    void _dropSingleDuplicates();
     template <class Change>
     void changeDuplicateGroup(qsizetype group, Change change);
 

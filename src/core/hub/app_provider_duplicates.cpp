@@ -18,6 +18,7 @@ void AppProvider::startDuplicateScan(const QString &rootPath, int minSizeKb) {
     run.slot = &dupRun;
     run.clear = [this, rootPath, minBytes] {
         dupGroups.clear();
+        m_dupSingles.clear();
         m_dupTotals.recount(dupGroups);
         ++dupListGeneration;
         dupUnreadableFolders = 0;
@@ -69,7 +70,7 @@ void AppProvider::deleteSelectedDuplicates(std::function<void()> done, bool perm
                     for (DuplicateGroup &group : dupGroups)
                         group.files.removeIf(
                             [&](const DuplicateFile &f) { return deleted.contains(f.path); });
-                    dupGroups.removeIf([](const DuplicateGroup &g) { return g.files.size() < 2; });
+                    _dropSingleDuplicates();
                     sortByWaste(dupGroups);
                     m_dupTotals.recount(dupGroups);
                     // Other lists may hold the files that went (Large Files).
@@ -178,6 +179,16 @@ QStringList AppProvider::duplicateGroupsKeptWhole() const {
     return names;
 }
 
+void AppProvider::_dropSingleDuplicates() {
+    for (const DuplicateGroup &group : std::as_const(dupGroups))
+        if (group.files.size() == 1) {
+            DuplicateGroup single = group;
+            single.files.first().isSelected = false;
+            m_dupSingles.append(std::move(single));
+        }
+    dupGroups.removeIf([](const DuplicateGroup &g) { return g.files.size() < 2; });
+}
+
 DuplicateDeletePlan AppProvider::duplicateDeletePlan() const {
     return planDuplicateDeletion(dupGroups);
 }
@@ -199,21 +210,30 @@ void AppProvider::_applyDuplicateLooks(const QList<FileLook> &looks) {
         });
         changed = changed || removed > 0;
     }
+    const auto join = [](QList<DuplicateGroup> &groups, const FileLook &look) {
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            QList<DuplicateFile> &files = groups[g].files;
+            if (groups[g].sizeBytes == look.status->size && groups[g].hash == look.md5 &&
+                std::none_of(files.cbegin(), files.cend(), [&](const DuplicateFile &f) { return f.path == look.path; })) {
+                files.append(DuplicateFile::make(look.path, look.status->mtimeMs));
+                return g;
+            }
+        }
+        return qsizetype(-1);
+    };
     for (const FileLook &look : looks) {
         if (look.known || !look.status || look.md5.isEmpty())
             continue;
-        for (DuplicateGroup &group : dupGroups)
-            if (group.sizeBytes == look.status->size && group.hash == look.md5 &&
-                std::none_of(group.files.cbegin(), group.files.cend(),
-                             [&](const DuplicateFile &f) { return f.path == look.path; })) {
-                group.files.append(DuplicateFile::make(look.path, look.status->mtimeMs));
-                changed = true;
-                break;
-            }
+        if (join(dupGroups, look) >= 0) {
+            changed = true;
+        } else if (const qsizetype single = join(m_dupSingles, look); single >= 0) {
+            dupGroups.append(m_dupSingles.takeAt(single));
+            changed = true;
+        }
     }
     if (!changed)
         return;
-    dupGroups.removeIf([](const DuplicateGroup &g) { return g.files.size() < 2; });
+    _dropSingleDuplicates();
     sortByWaste(dupGroups);
     m_dupTotals.recount(dupGroups);
     ++dupListGeneration;

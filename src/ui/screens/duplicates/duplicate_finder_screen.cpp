@@ -105,18 +105,19 @@ QString DuplicateFinderScreen::confirmationText(const DuplicateDeletePlan &plan,
     QString text = toBin ? QStringLiteral("Move %1 (%2) to the Recycle Bin?").arg(files, formatBytes(plan.bytes()))
                          : QStringLiteral("Permanently delete %1 (%2)?").arg(files, formatBytes(plan.bytes()));
     text += u'\n';
-    // Each path on one line of the dialog: a long one loses the middle of its folder, and its
-    // name only when the name alone is too long.
+    // Each path on one line of the dialog: a long one loses the middle of its folder and, when
+    // the name alone would take most of the line, the middle of its name too, so that copies
+    // in different folders still read apart.
     const QFontMetrics metrics(AppTheme::font(13));
     for (const auto &[path, bytes] : plan.files.mid(0, kListedFiles)) {
         const QString size = QStringLiteral("  ") + formatBytes(bytes);
         const QString shown = QDir::toNativeSeparators(path);
-        const int room = 440 - metrics.horizontalAdvance(size);
+        // Within the narrowest the dialog's text gets (360), so that no line wraps.
+        const int room = 350 - metrics.horizontalAdvance(size);
         const QString folder = DuplicateGroupDelegate::folderOf(shown);
-        const int folderRoom = room - metrics.horizontalAdvance(shown.mid(folder.size()));
+        const QString name = metrics.elidedText(shown.mid(folder.size()), Qt::ElideMiddle, room * 11 / 20);
         text += u'\n' +
-                (folderRoom >= 80 ? metrics.elidedText(folder, Qt::ElideMiddle, folderRoom) + shown.mid(folder.size())
-                                  : metrics.elidedText(shown, Qt::ElideMiddle, room)) +
+                metrics.elidedText(folder, Qt::ElideMiddle, room - metrics.horizontalAdvance(name)) + name +
                 size;
     }
     if (plan.files.size() > kListedFiles)
