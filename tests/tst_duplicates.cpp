@@ -709,7 +709,7 @@ private slots:
 
         // Large Files moves e to the Recycle Bin: the group loses it too.
         const auto item = std::find_if(hub.largeFiles.cbegin(), hub.largeFiles.cend(),
-                                       [&](const LargeFileItem &i) { return i.path.endsWith("e/x.bin"); });
+                                       [&](const LargeFileItem &i) { return QDir::fromNativeSeparators(i.path).endsWith("e/x.bin"); });
         QVERIFY(item != hub.largeFiles.cend());
         std::optional<bool> deleted;
         hub.deleteLargeFile(*item, [&](bool ok) { deleted = ok; });
