@@ -91,10 +91,8 @@ void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
     changed.removeAll(QString());
     if (changed.isEmpty())
         return;
-    const auto touched = [&changed](const QString &path) {
-        return std::any_of(changed.cbegin(), changed.cend(),
-                           [&](const QString &c) { return fs::overlaps(path, c); });
-    };
+    const fs::PlaceSet changedSet(changed);
+    const auto touched = [&changedSet](const QString &path) { return changedSet.overlaps(path); };
     QStringList paths;
     for (const FastScanItem &item : std::as_const(fastScanItems))
         if (!item.isCleaning && touched(item.path))
