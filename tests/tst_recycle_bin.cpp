@@ -1,3 +1,4 @@
+#include "fake_tool.h"
 #include "git_laravel_fixtures.h"
 #include "test_support.h"
 
@@ -137,6 +138,46 @@ private slots:
         QVERIFY(after.first().restored.isValid());
         QCOMPARE(after.first().binNote(), QStringLiteral("restored from the Recycle Bin"));
         QVERIFY(!AppProvider::canRestore(after.first()));
+    }
+
+    // Emptying the bin through System Clean moves what Quenra put there into "freed": once,
+    // under the records that moved it, and the emptying's own record does not count it again.
+    void emptyingTheBinFreesWhatItHeld() {
+#ifdef Q_OS_WIN
+        QSKIP("a stand-in for PowerShell cannot empty the system's Recycle Bin");
+#endif
+        Home home;
+        HubUnderTest t;
+        const QString path = home.file("movie.mkv", 70000);
+        const qint64 held = bytesOnDisk(path);
+        QVERIFY(deleteNow(t, itemFor(path)));
+        QCOMPARE(t.db.getTodayInRecycleBin(), held);
+        QCOMPARE(t.db.getLifetimeInRecycleBin(), held);
+        QCOMPARE(t.db.getTodaySpaceFreed(), qint64(0));
+        QCOMPARE(t.db.getLifetimeSpaceFreed(), qint64(0));
+
+        QTemporaryDir tools;
+        writeFakeTool(tools.path(), "powershell", "rm -rf '" + QFile::encodeName(home.trash()) + "/files'\n", "exit 0\n");
+        EnvGuard onPath("PATH", pathWith(tools.path(), qgetenv("PATH")));
+        QVERIFY(awaitFuture(t.hub.initSystemTargets().then([] { return true; })));
+        QVERIFY(awaitFuture(t.hub.cleanSystemTarget("recycle").then([] { return true; })));
+        QVERIFY(!QFileInfo::exists(home.trash() + "/files/movie.mkv"));
+
+        QCOMPARE(t.db.getTodayInRecycleBin(), qint64(0));
+        QCOMPARE(t.db.getLifetimeInRecycleBin(), qint64(0));
+        QCOMPARE(t.db.getTodaySpaceFreed(), held);
+        QCOMPARE(t.db.getLifetimeSpaceFreed(), held);
+        const QList<CleanRecord> history = t.db.getCleanHistory();
+        QCOMPARE(history.size(), 2);
+        for (const CleanRecord &r : history) {
+            if (r.type == QLatin1String("large_file")) {
+                QVERIFY(r.binEmptied.isValid());
+                QVERIFY(!AppProvider::canRestore(r));
+            } else {
+                QCOMPARE(r.itemName, QStringLiteral("Recycle Bin"));
+                QCOMPARE(r.spaceFreed, qint64(0));
+            }
+        }
     }
 
     void restoreNeverOverwrites() {

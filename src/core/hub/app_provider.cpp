@@ -143,10 +143,24 @@ void AppProvider::_refreshOverlapping(const QString &changed) {
 }
 
 bool AppProvider::canRestore(const CleanRecord &record) {
-    if (record.inBin.isEmpty() || record.restored.isValid())
+    if (record.inBin.isEmpty() || record.restored.isValid() || record.binEmptied.isValid())
         return false;
     return std::any_of(record.inBin.cbegin(), record.inBin.cend(),
                        [](const auto &moved) { return fs::RecycleBin::holds(moved.second); });
+}
+
+qint64 AppProvider::_settleEmptiedBin() {
+    qint64 settled = 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const CleanRecord &record : db->getCleanHistory()) {
+        if (record.heldInBin() <= 0 ||
+            std::any_of(record.inBin.cbegin(), record.inBin.cend(),
+                        [](const auto &moved) { return fs::RecycleBin::holds(moved.second); }))
+            continue;
+        settled += record.heldInBin();
+        db->markBinEmptied(record.id, now);
+    }
+    return settled;
 }
 
 void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function<void(QString)> done) {

@@ -381,6 +381,12 @@ public:
     QList<CleanRecord> todayRecords() const { return db->getTodayRecords(); }
     qint64 todaySpaceFreed() const { return db->getTodaySpaceFreed(); }
     qint64 lifetimeSpaceFreed() const { return db->getLifetimeSpaceFreed(); }
+    // What Quenra moved to the Recycle Bin and the bin still holds, apart from the freed figures.
+    qint64 todayInRecycleBin() const { return db->getTodayInRecycleBin(); }
+    qint64 lifetimeInRecycleBin() const { return db->getLifetimeInRecycleBin(); }
+    // After Quenra emptied the bin: every record whose items the bin no longer holds counts
+    // them as freed from now on. Returns their bytes, which the emptying must not count again.
+    qint64 _settleEmptiedBin();
     // USERPROFILE, else "C:\Users" on Windows and the home folder elsewhere.
     static QString defaultScanPath();
 

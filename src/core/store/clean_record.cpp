@@ -2,10 +2,12 @@
 
 #include "store/data_document.h"
 #include "store/json_parse.h"
+#include "fs/format_bytes.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace quenra {
@@ -99,7 +101,52 @@ Json CleanRecord::toJson() const {
     }
     if (restored.isValid())
         j["restored"] = toStd(toIsoMillis(restored));
+    if (binEmptied.isValid())
+        j["binEmptied"] = toStd(toIsoMillis(binEmptied));
     return j;
+}
+
+qint64 CleanRecord::heldInBin() const {
+    if (inBin.isEmpty() || restored.isValid() || binEmptied.isValid())
+        return 0;
+    return std::max<qint64>(0, bytesInBin - spaceFreed);
+}
+
+qint64 CleanRecord::freedBytes() const {
+    if (restored.isValid())
+        return 0;
+    if (binEmptied.isValid())
+        return std::max(spaceFreed, bytesInBin);
+    return spaceFreed;
+}
+
+QString recordTypeName(const QString &type) {
+    static const QHash<QString, QString> names{
+        {QStringLiteral("flutter"), QStringLiteral("Flutter")},
+        {QStringLiteral("fast_scan"), QStringLiteral("Fast Scan")},
+        {QStringLiteral("system"), QStringLiteral("System Clean")},
+        {QStringLiteral("large_file"), QStringLiteral("Large Files")},
+        {QStringLiteral("duplicates"), QStringLiteral("Duplicates")},
+        {QStringLiteral("git"), QStringLiteral("Git Repos")},
+        {QStringLiteral("laravel"), QStringLiteral("Laravel")},
+        {QStringLiteral("emulator"), QStringLiteral("Emulators")},
+        {QStringLiteral("artefacts"), QStringLiteral("Dev Projects")},
+        {QStringLiteral("vdisk"), QStringLiteral("WSL & Docker")},
+    };
+    if (const auto it = names.constFind(type); it != names.cend())
+        return *it;
+    // A type written by a newer version: its words, each begun in capitals.
+    QStringList words = type.split(QRegularExpression(QStringLiteral("[_\\-\\s]+")), Qt::SkipEmptyParts);
+    for (QString &word : words)
+        word[0] = word[0].toUpper();
+    return words.isEmpty() ? QStringLiteral("Other") : words.join(u' ');
+}
+
+QString freedAndInBin(qint64 freed, qint64 inBin) {
+    QString text = formatBytes(freed) + QStringLiteral(" freed");
+    if (inBin > 0)
+        text += QStringLiteral(" · ") + formatBytes(inBin) + QStringLiteral(" in the Recycle Bin");
+    return text;
 }
 
 QString CleanRecord::binNote() const {
@@ -107,6 +154,8 @@ QString CleanRecord::binNote() const {
         return {};
     if (restored.isValid())
         return QStringLiteral("restored from the Recycle Bin");
+    if (binEmptied.isValid())
+        return QStringLiteral("moved to the Recycle Bin; freed when Quenra emptied the bin");
     if (spaceFreed > 0 && spaceFreed >= bytesInBin)
         return QStringLiteral("moved to the Recycle Bin on another drive; the space is free now");
     return QStringLiteral("moved to the Recycle Bin; the space is freed when the bin is emptied");
@@ -139,6 +188,7 @@ CleanRecord CleanRecord::fromJson(const Json &json) {
     const Json *inBinBytes = presentMember(json, "bytesInBin");
     r.bytesInBin = inBinBytes ? readSize(*inBinBytes).value_or(0) : 0;
     r.restored = parseIsoDateTime(text("restored"));
+    r.binEmptied = parseIsoDateTime(text("binEmptied"));
     return r;
 }
 

@@ -25,9 +25,17 @@ struct CleanRecord {
     QList<QPair<QString, QString>> inBin;
     qint64 bytesInBin = 0;
     QDateTime restored; // when the items were put back; invalid while they are in the bin
+    // When Quenra emptied the bin that held the items: their bytes count as freed from then on.
+    QDateTime binEmptied;
 
     // What the History shows beside a bin record; empty for a permanent clean.
     QString binNote() const;
+    // Bytes the Recycle Bin still holds on the items' own volume: counted apart from what was
+    // freed, nothing once restored or emptied.
+    qint64 heldInBin() const;
+    // What the record counts as freed: nothing once restored; what left the volume, and once
+    // Quenra emptied the bin, what the bin held too.
+    qint64 freedBytes() const;
 
     Json toJson() const;
     // Missing texts read as "", a date that does not parse as now, a missing or unusable size as 0.
@@ -49,6 +57,7 @@ struct DaySummary {
     QDateTime date; // the newest record's time
     int count = 0;
     qint64 totalFreed = 0;
+    qint64 totalInBin = 0; // moved to the Recycle Bin and still there, apart from totalFreed
     QList<CleanRecord> records; // newest first
 };
 
@@ -56,6 +65,12 @@ struct DaySummary {
 QString toIsoMillis(const QDateTime &dateTime);
 // Accepts ISO 8601 with or without fractions (microseconds are cut to milliseconds).
 QDateTime parseIsoDateTime(const QString &text);
+
+// A record's feature in words, as the screens name it: "fast_scan" is "Fast Scan".
+QString recordTypeName(const QString &type);
+
+// "2.1 GB freed", with " · 300 MB in the Recycle Bin" when the bin holds some.
+QString freedAndInBin(qint64 freed, qint64 inBin);
 
 // A record id: milliseconds since 1970 UTC, "_", and a stable hash of the item name.
 QString makeRecordId(const QString &itemName);
