@@ -5,6 +5,8 @@
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/recycle_bin.h"
+#include "fs/remove_file.h"
+#include "fs/trash.h"
 #include "settings/setting_keys.h"
 
 #include <QDir>
@@ -12,8 +14,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 using namespace quenra;
@@ -91,6 +98,27 @@ QString restoreNow(HubUnderTest &t, const CleanRecord &record) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return result->value_or(QStringLiteral("no answer"));
 }
+
+// The file's identity now, or unknown.
+fs::FileId idOf(const QString &path) {
+    const auto status = fs::statNoFollow(fs::toNative(path));
+    return status ? status->id() : fs::FileId{};
+}
+
+// Replaces folder by a link to target, keeping the folder aside as folder + ".real"; and back.
+bool swapForLink(const QString &folder, const QString &target) {
+    return QFile::rename(folder, folder + ".real") && QFile::link(target, folder);
+}
+bool swapBack(const QString &folder) {
+    return QFile::remove(folder) && QFile::rename(folder + ".real", folder);
+}
+
+// Hooks that run once, then stand down.
+struct OnceHooks {
+    fs::RemoveHooks hooks;
+    OnceHooks() { fs::setTrashTestHooks(&hooks); }
+    ~OnceHooks() { fs::setTrashTestHooks(nullptr); }
+};
 
 } // namespace
 
@@ -178,6 +206,239 @@ private slots:
                 QCOMPARE(r.spaceFreed, qint64(0));
             }
         }
+    }
+
+    // The folder checked is swapped for a link to another folder holding a file of the same
+    // name, at the worst moment (after the checks, before the folder is opened): nothing is
+    // moved, neither the user's file nor the other one, and nothing is recorded.
+    void moveRefusesAFolderSwappedForALink() {
+#ifdef Q_OS_WIN
+        QSKIP("links need rights this test does not take on Windows; the Windows move holds the folder open");
+#endif
+        Home home;
+        HubUnderTest t;
+        const QString folder = home.dir.path() + "/files/a";
+        const QString outside = home.dir.path() + "/elsewhere";
+        int misbehaved = 0;
+        const int rounds = 50;
+        for (int round = 0; round < rounds; ++round) {
+            writeFile(folder + "/doc.txt", noise(4000, 1));
+            writeFile(outside + "/doc.txt", noise(4000, 2));
+            const fs::FileId other = idOf(outside + "/doc.txt");
+            const LargeFileItem item = itemFor(folder + "/doc.txt");
+            OnceHooks once;
+            once.hooks.beforeOpenFolder = [&](const fs::NativeString &) {
+                once.hooks.beforeOpenFolder = nullptr;
+                QVERIFY(swapForLink(folder, outside));
+            };
+            const bool ok = deleteNow(t, item);
+            const bool otherMoved = idOf(outside + "/doc.txt") != other;
+            const bool userMoved = !QFileInfo::exists(folder + ".real/doc.txt");
+            if (ok || otherMoved || userMoved)
+                ++misbehaved;
+            QVERIFY(swapBack(folder));
+        }
+        qInfo("folder swapped for a link before the move: %d of %d rounds misbehaved", misbehaved, rounds);
+        QCOMPARE(misbehaved, 0);
+        QVERIFY(t.db.getCleanHistory().isEmpty());
+        QVERIFY(QDir(home.trash() + "/files").isEmpty());
+    }
+
+    // The file itself is swapped for another in the instant before the move: what reached the
+    // bin is not the file checked, so it goes straight back and nothing is recorded.
+    void moveChecksWhatReachedTheBin() {
+#ifdef Q_OS_WIN
+        QSKIP("the hook between the check and the shell's move runs under the POSIX move only here");
+#endif
+        Home home;
+        HubUnderTest t;
+        const QString path = home.dir.path() + "/files/doc.txt";
+        writeFile(path, noise(4000, 1));
+        const LargeFileItem item = itemFor(path);
+        OnceHooks once;
+        once.hooks.beforeTrashMove = [&](const fs::NativeString &) {
+            once.hooks.beforeTrashMove = nullptr;
+            QVERIFY(QFile::rename(path, path + ".old"));
+            writeFile(path, QByteArray("a stranger"));
+        };
+        QVERIFY(!deleteNow(t, item));
+        QCOMPARE(readAll(path), QByteArray("a stranger"));
+        QCOMPARE(readAll(path + ".old"), noise(4000, 1));
+        QVERIFY(QDir(home.trash() + "/files").isEmpty());
+        QVERIFY(QDir(home.trash() + "/info").isEmpty());
+        QVERIFY(t.db.getCleanHistory().isEmpty());
+    }
+
+    // A second thread swaps the folder for a link to another folder, and back, as fast as it
+    // can, while files are moved to the bin: the bin only ever takes the user's own file, and
+    // the record names where it really came from.
+    void moveUnderASwappingFolder() {
+#ifdef Q_OS_WIN
+        QSKIP("links need rights this test does not take on Windows");
+#endif
+        Home home;
+        const QString folder = home.dir.path() + "/files/a";
+        const QString outside = home.dir.path() + "/elsewhere";
+        writeFile(outside + "/doc.txt", noise(3000, 2));
+        const fs::FileId other = idOf(outside + "/doc.txt");
+        std::atomic<bool> stop{false}, active{false}, idle{true};
+        makeDir(folder);
+        // Swaps only while a move runs; each swap ends with the folder back in its place.
+        std::thread swapper([&] {
+            while (!stop) {
+                if (!active) {
+                    idle = true;
+                    std::this_thread::yield();
+                    continue;
+                }
+                idle = false;
+                if (QFile::rename(folder, folder + ".real")) {
+                    QFile::link(outside, folder);
+                    QFile::remove(folder);
+                    QFile::rename(folder + ".real", folder);
+                }
+            }
+        });
+        const auto pause = [&] {
+            active = false;
+            while (!idle)
+                std::this_thread::yield();
+        };
+        int moved = 0, misbehaved = 0;
+        const int rounds = 400;
+        for (int round = 0; round < rounds; ++round) {
+            const QString path = folder + "/doc.txt";
+            writeFile(path, noise(3000, 1));
+            const auto status = fs::statNoFollow(fs::toNative(path));
+            QVERIFY(status);
+            idle = false;
+            active = true;
+            const fs::DeleteOutcome out = fs::disposeRegularFile(path, &*status, true);
+            pause();
+            if (idOf(outside + "/doc.txt") != other)
+                ++misbehaved;
+            if (out.ok()) {
+                ++moved;
+                if (out.binEntry != status->id() || idOf(out.binPath) != status->id() ||
+                    QFileInfo::exists(path))
+                    ++misbehaved;
+                QFile::remove(out.binPath);
+                QFile::remove(fs::trashNotePath(out.binPath));
+            } else if (idOf(path) != status->id()) {
+                ++misbehaved; // refused, yet the file is gone
+            }
+            QFile::remove(path);
+        }
+        stop = true;
+        swapper.join();
+        qInfo("moves under a swapping folder: %d of %d rounds moved, %d misbehaved", moved, rounds, misbehaved);
+        QCOMPARE(misbehaved, 0);
+        QCOMPARE(readAll(outside + "/doc.txt"), noise(3000, 2));
+    }
+
+    // Restore goes only into the folder the file came from and only takes the bin's entry that
+    // is the file moved there: a folder swapped for a link, a folder made anew, a bin entry
+    // swapped for a folder or another file are refused with a clear reason, nothing moved.
+    void restoreOnlyByIdentity_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder swapped for a link") << "folder link" << "is not the one";
+        QTest::newRow("folder made anew") << "folder anew" << "is not the one";
+        QTest::newRow("bin entry swapped for a folder") << "entry folder" << "no longer the file moved there";
+        QTest::newRow("bin entry swapped for another file") << "entry file" << "no longer the file moved there";
+        QTest::newRow("an older record without identities") << "no ids" << "before Quenra noted";
+    }
+    void restoreOnlyByIdentity() {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        Home home;
+        QUENRA_SKIP_WITHOUT_BIN(home);
+#ifdef Q_OS_WIN
+        if (change == "folder link")
+            QSKIP("links need rights this test does not take on Windows");
+#endif
+        HubUnderTest t;
+        const QString folder = home.dir.path() + "/files/a";
+        const QString outside = home.dir.path() + "/elsewhere";
+        makeDir(outside);
+        const QString path = home.file("a/report.pdf", 5000);
+        QVERIFY(deleteNow(t, itemFor(path)));
+        CleanRecord record = t.db.getCleanHistory().first();
+        QCOMPARE(record.inBinIds.size(), 1);
+        QCOMPARE(record.inBinIds.first().folder, idOf(folder));
+        const QString entry = binEntry(record);
+        QCOMPARE(record.inBinIds.first().entry, idOf(entry));
+        const QByteArray kept = readAll(entry);
+        if (change == "folder link")
+            QVERIFY(swapForLink(folder, outside));
+        else if (change == "folder anew")
+            QVERIFY(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+        else if (change == "entry folder")
+            QVERIFY(QFile::rename(entry, entry + ".kept") && QDir().mkpath(entry + "/inside"));
+        else if (change == "entry file") {
+            QVERIFY(QFile::rename(entry, entry + ".kept"));
+            writeFile(entry, QByteArray("not the report"));
+        } else
+            record.inBinIds.clear();
+
+        const QString problems = restoreNow(t, record);
+        QVERIFY2(problems.contains(reason), qPrintable(problems));
+        QVERIFY(!QFileInfo::exists(outside + "/report.pdf"));
+        QVERIFY(!QFileInfo(folder + "/report.pdf").exists() || change == "folder link");
+        QVERIFY(!t.db.getCleanHistory().first().restored.isValid());
+        if (change.startsWith("entry"))
+            QCOMPARE(readAll(entry + ".kept"), kept);
+        else
+            QCOMPARE(readAll(entry), kept);
+    }
+
+    // A second thread swaps the bin's entry for a folder, and back, while the file is put back:
+    // the folder is never restored in its place.
+    void restoreUnderASwappingEntry() {
+#ifdef Q_OS_WIN
+        QSKIP("the system's Recycle Bin is not this test's to swap entries in");
+#endif
+        Home home;
+        const QString folder = home.dir.path() + "/files";
+        int restored = 0, misbehaved = 0;
+        const int rounds = 300;
+        for (int round = 0; round < rounds; ++round) {
+            const QString path = folder + "/doc.txt";
+            writeFile(path, noise(2000, 3));
+            const auto status = fs::statNoFollow(fs::toNative(path));
+            const fs::DeleteOutcome out = fs::disposeRegularFile(path, &*status, true);
+            QVERIFY2(out.ok(), qPrintable(out.errorText()));
+            std::atomic<bool> stop{false};
+            std::thread swapper([&] {
+                while (!stop) {
+                    if (QFile::rename(out.binPath, out.binPath + ".aside")) {
+                        QDir().mkdir(out.binPath);
+                        QDir().rmdir(out.binPath);
+                        QFile::rename(out.binPath + ".aside", out.binPath);
+                    }
+                }
+            });
+            const QString problem = fs::RecycleBin::restore(out.binPath, path, out.binEntry, out.binFolder);
+            stop = true;
+            swapper.join();
+            const auto back = fs::statNoFollow(fs::toNative(path));
+            if (back && back->id() != out.binEntry)
+                ++misbehaved; // something other than the file came back
+            if (problem.isEmpty()) {
+                ++restored;
+                if (!back || back->id() != out.binEntry)
+                    ++misbehaved;
+            }
+            QFile::remove(path);
+            QDir(path).removeRecursively();
+            QFile::remove(out.binPath);
+            QDir().rmdir(out.binPath);
+            QFile::remove(out.binPath + ".aside");
+            QFile::remove(fs::trashNotePath(out.binPath));
+        }
+        qInfo("restores under a swapping bin entry: %d of %d rounds restored, %d misbehaved", restored, rounds,
+              misbehaved);
+        QCOMPARE(misbehaved, 0);
     }
 
     void restoreNeverOverwrites() {

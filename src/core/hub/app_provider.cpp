@@ -65,14 +65,15 @@ QString AppProvider::defaultScanPath() {
 
 QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type,
                                         qint64 spaceFreed, const QString &path) {
-    return _recordClean(itemName, type, spaceFreed, path, {}, 0);
+    return _recordClean(itemName, type, spaceFreed, path, {}, 0, {});
 }
 
 QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
                                         const QString &path, const QList<QPair<QString, QString>> &inBin,
-                                        qint64 bytesInBin) {
+                                        qint64 bytesInBin, const QList<BinIdentity> &inBinIds) {
     CleanRecord record;
     record.inBin = inBin;
+    record.inBinIds = inBinIds;
     record.bytesInBin = bytesInBin;
     record.id = makeRecordId(itemName);
     record.date = QDateTime::currentDateTime();
@@ -165,11 +166,13 @@ qint64 AppProvider::_settleEmptiedBin() {
 
 void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function<void(QString)> done) {
     runBlocking(
-        [inBin = record.inBin] {
+        [inBin = record.inBin, ids = record.inBinIds] {
             QStringList problems;
             bool any = false;
-            for (const auto &[original, kept] : inBin) {
-                const QString problem = fs::RecycleBin::restore(kept, original);
+            for (qsizetype i = 0; i < inBin.size(); ++i) {
+                const auto &[original, kept] = inBin[i];
+                const BinIdentity id = i < ids.size() ? ids[i] : BinIdentity{};
+                const QString problem = fs::RecycleBin::restore(kept, original, id.entry, id.folder);
                 any = any || problem.isEmpty();
                 if (!problem.isEmpty())
                     problems << problem;

@@ -403,7 +403,7 @@ public:
     // The same for items moved to the Recycle Bin: original -> place in the bin, their bytes.
     QFuture<bool> _recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
                                const QString &path, const QList<QPair<QString, QString>> &inBin,
-                               qint64 bytesInBin);
+                               qint64 bytesInBin, const QList<BinIdentity> &inBinIds);
 
     void notify() { emit changed(); }
 

@@ -69,6 +69,18 @@ std::optional<QDateTime> fromWrittenForm(QStringView t) {
     return QDateTime(date, time); // the system knows where a skipped or repeated hour falls
 }
 
+// A file id as the data file keeps it: "volume:index", both in decimal.
+std::string idText(const fs::FileId &id) {
+    return std::to_string(id.volume) + ':' + std::to_string(id.fileIndex);
+}
+
+fs::FileId idFromText(const QString &text) {
+    const qsizetype colon = text.indexOf(u':');
+    bool volumeOk = false, indexOk = false;
+    const fs::FileId id{text.left(colon).toULongLong(&volumeOk), text.mid(colon + 1).toULongLong(&indexOk)};
+    return colon > 0 && volumeOk && indexOk ? id : fs::FileId{};
+}
+
 } // namespace
 
 QDateTime parseIsoDateTime(const QString &text) {
@@ -94,8 +106,14 @@ Json CleanRecord::toJson() const {
     j["path"] = toStd(path);
     if (!inBin.isEmpty()) {
         Json moved = Json::array();
-        for (const auto &[from, to] : inBin)
-            moved.push_back({{"from", toStd(from)}, {"to", toStd(to)}});
+        for (qsizetype i = 0; i < inBin.size(); ++i) {
+            Json one = {{"from", toStd(inBin[i].first)}, {"to", toStd(inBin[i].second)}};
+            if (i < inBinIds.size() && inBinIds[i].entry.known()) {
+                one["entryId"] = idText(inBinIds[i].entry);
+                one["folderId"] = idText(inBinIds[i].folder);
+            }
+            moved.push_back(std::move(one));
+        }
         j["recycleBin"] = std::move(moved);
         j["bytesInBin"] = bytesInBin;
     }
@@ -181,8 +199,14 @@ CleanRecord CleanRecord::fromJson(const Json &json) {
     r.spaceFreed = size ? readSize(*size).value_or(0) : 0;
     if (const Json *moved = presentMember(json, "recycleBin"); moved && moved->is_array()) {
         for (const Json &entry : *moved) {
-            if (entry.is_object() && entry.contains("from") && entry.contains("to"))
+            if (entry.is_object() && entry.contains("from") && entry.contains("to")) {
                 r.inBin.append({toQString(entry.at("from")), toQString(entry.at("to"))});
+                const auto id = [&entry](const char *key) {
+                    const auto it = entry.find(key);
+                    return it == entry.end() ? fs::FileId{} : idFromText(toQString(*it));
+                };
+                r.inBinIds.append({id("entryId"), id("folderId")});
+            }
         }
     }
     const Json *inBinBytes = presentMember(json, "bytesInBin");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fs/file_status.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
@@ -10,6 +12,14 @@
 namespace quenra {
 
 using Json = nlohmann::ordered_json;
+
+// Which file the Recycle Bin took and from which folder, as checked when it went; a restore
+// goes only where both still are what they were.
+struct BinIdentity {
+    fs::FileId entry;
+    fs::FileId folder;
+    bool operator==(const BinIdentity &) const = default;
+};
 
 // One entry of the clean history, as stored in the data file.
 struct CleanRecord {
@@ -23,6 +33,7 @@ struct CleanRecord {
     // it, and their bytes (spaceFreed counts only those that left their volume). Empty for a
     // permanent clean; then these members are not written.
     QList<QPair<QString, QString>> inBin;
+    QList<BinIdentity> inBinIds; // one per inBin entry; unknown for records older than the ids
     qint64 bytesInBin = 0;
     QDateTime restored; // when the items were put back; invalid while they are in the bin
     // When Quenra emptied the bin that held the items: their bytes count as freed from then on.
