@@ -10,6 +10,7 @@
 #include "settings/setting_keys.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -439,6 +440,39 @@ private slots:
         qInfo("restores under a swapping bin entry: %d of %d rounds restored, %d misbehaved", restored, rounds,
               misbehaved);
         QCOMPARE(misbehaved, 0);
+    }
+
+    // What the bin holds is its real size, never 0: on Windows as the shell reports it,
+    // elsewhere the desktop trash measured; it follows a move into the bin and a restore.
+    void binSizeIsMeasured() {
+        Home home;
+        QUENRA_SKIP_WITHOUT_BIN(home);
+        HubUnderTest t;
+        const auto measured = [&t]() -> qint64 {
+            t.hub.recycleBinBytes = -1;
+            t.hub.measureRecycleBin();
+            QDeadlineTimer deadline(10000);
+            while (t.hub.recycleBinBytes < 0 && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return t.hub.recycleBinBytes;
+        };
+        const qint64 before = measured();
+        const QString path = home.file("movie.mkv", 90000);
+        const qint64 held = bytesOnDisk(path);
+        QVERIFY(deleteNow(t, itemFor(path)));
+#ifdef Q_OS_WIN
+        QVERIFY(measured() >= before + 90000);
+#else
+        qint64 inTrash = 0;
+        QDirIterator it(home.trash(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            inTrash += bytesOnDisk(it.next());
+        QVERIFY(inTrash >= held);
+        QCOMPARE(before, qint64(0));
+        QCOMPARE(measured(), inTrash);
+#endif
+        QCOMPARE(restoreNow(t, t.db.getCleanHistory().first()), QString());
+        QCOMPARE(measured(), before);
     }
 
     void restoreNeverOverwrites() {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 

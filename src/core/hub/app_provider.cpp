@@ -82,7 +82,16 @@ QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &
     record.spaceFreed = spaceFreed;
     record.path = path;
     _refreshOverlapping(path);
+    measureRecycleBin();
     return db->addCleanRecord(record);
+}
+
+void AppProvider::measureRecycleBin() {
+    runBlocking([this] { return systemCleaner.measureRecycleBin(); },
+                [this](qint64 bytes) {
+                    recycleBinBytes = bytes;
+                    notify();
+                });
 }
 
 // A clean of one feature changes what the findings of the others hold where they overlap
@@ -189,6 +198,7 @@ void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function
                 finish();
                 return;
             }
+            measureRecycleBin();
             db->markRestored(id, QDateTime::currentDateTime()).then(this, [finish](bool) { finish(); });
         });
 }
@@ -206,38 +216,48 @@ bool AppProvider::scanStopped(const ScanState &state) const {
     return m_stopped.contains(&state);
 }
 
-qint64 AppProvider::reclaimableEverywhere() const {
-    // Every current finding that a clean would free, as (place, bytes); one folder named by two
-    // features (the npm cache of Fast Scan and of System Clean) or lying inside another counts
-    // once.
-    QStringList paths;
-    QList<qint64> sizes;
-    const auto add = [&](const QString &path, qint64 bytes) {
-        if (bytes > 0 && !path.isEmpty()) {
-            paths << path;
-            sizes << bytes;
-        }
+QList<ReclaimableFinding> AppProvider::reclaimableFindings() const {
+    QList<ReclaimableFinding> found;
+    const auto add = [&found](const char *feature, const QString &path, qint64 bytes) {
+        if (bytes > 0 && !path.isEmpty())
+            found.append({QString::fromLatin1(feature), path, bytes});
     };
     for (const FastScanItem &item : fastScanItems)
         if (!item.isCleaning)
-            add(item.path, item.sizeBytes);
+            add("Fast Scan", item.path, item.sizeBytes);
     for (const CleanTarget &target : systemTargets)
         if (!target.paths.isEmpty())
-            add(target.paths.first(), target.sizeBytes);
+            add("System Clean", target.paths.first(), target.sizeBytes);
     for (const EmulatorItem &item : emulatorItems)
         if (!item.deleted())
-            add(item.path, item.sizeBytes);
+            add("Emulators", item.path, item.sizeBytes);
     for (const FlutterProject &project : projects)
         if (!cleanedProjects.value(project.path))
-            add(platform::joinPath(project.path, QStringLiteral("build")), project.buildSize);
+            add("Flutter", platform::joinPath(project.path, QStringLiteral("build")), project.buildSize);
     for (const LaravelProject &project : laravelProjects)
         for (const LaravelCleanItem &folder : LaravelCleanItem::all())
-            add(platform::joinPath(project.path, folder.relativePath), project.sizeFor(folder.relativePath));
+            add("Laravel", platform::joinPath(project.path, folder.relativePath), project.sizeFor(folder.relativePath));
     for (const ArtefactProject &project : artefacts.items)
         for (const ArtefactFolder &folder : project.artefacts)
             if (!folder.tracked)
-                add(folder.path, folder.sizeBytes);
+                add("Dev Projects", folder.path, folder.sizeBytes);
+    return found;
+}
+
+qint64 AppProvider::countedOnce(const QList<ReclaimableFinding> &findings) {
+    // One folder named by two features (the npm cache of Fast Scan and of System Clean) or lying
+    // inside another counts once.
+    QStringList paths;
+    QList<qint64> sizes;
+    for (const ReclaimableFinding &f : findings) {
+        paths << f.path;
+        sizes << f.bytes;
+    }
     return fs::countedOnce(paths, sizes);
+}
+
+qint64 AppProvider::reclaimableEverywhere() const {
+    return countedOnce(reclaimableFindings());
 }
 
 } // namespace quenra

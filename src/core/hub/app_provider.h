@@ -58,6 +58,13 @@ struct LaravelCleanRun {
 
 // The state hub: every feature's services, scan states, results and progress maps. Lives on
 // the GUI thread; screens read it, call its operations and redraw on changed().
+// One current finding a clean would free: which feature found it, where, how many bytes.
+struct ReclaimableFinding {
+    QString feature;
+    QString path;
+    qint64 bytes = 0;
+};
+
 class AppProvider : public QObject {
     Q_OBJECT
 public:
@@ -103,6 +110,14 @@ public:
     qint64 totalReclaimable() const;
     // What the current findings of every feature would free together, each byte once.
     qint64 reclaimableEverywhere() const;
+    // The findings that figure is made of, each with its feature's name ("Fast Scan", ...).
+    QList<ReclaimableFinding> reclaimableFindings() const;
+    // Their bytes, a place lying inside another (or named twice) counted once.
+    static qint64 countedOnce(const QList<ReclaimableFinding> &findings);
+    // What the Recycle Bin holds now (every drive's, as the system tells it); -1 until measured.
+    qint64 recycleBinBytes = -1;
+    // Measures it again off the GUI thread and notifies.
+    void measureRecycleBin();
     // Measures the fast-scan catalogue and the system targets quietly (nothing shared, nothing
     // rated), so that what can be reclaimed is known from the start.
     void measureAtStart();
