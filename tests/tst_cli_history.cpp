@@ -128,8 +128,8 @@ private slots:
                       .toUtf8());
         const CliRun text = runCli({"history"}, tmp.path());
         QCOMPARE(text.status, 0);
-        QVERIFY2(text.out.contains("Today:    4.1 KB freed · 4.0 KB in the Recycle Bin\n"), text.out.constData());
-        QVERIFY2(text.out.contains("Lifetime: 4.1 KB freed · 4.0 KB in the Recycle Bin\n"), text.out.constData());
+        QVERIFY2(text.out.contains("Today:    4.1 KB freed · 4.0 KB in the Recycle Bin"), text.out.constData());
+        QVERIFY2(text.out.contains("Lifetime: 4.1 KB freed · 4.0 KB in the Recycle Bin"), text.out.constData());
         const CliRun json = runCli({"history", "--json"}, tmp.path());
         const Json doc = Json::parse(json.out.constBegin(), json.out.constEnd(), nullptr, false);
         QCOMPARE(doc["todaySpaceFreed"].get<qint64>(), 4196);

@@ -373,7 +373,7 @@ private slots:
         if (change == "folder link")
             QVERIFY(swapForLink(folder, outside));
         else if (change == "folder anew")
-            QVERIFY(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+            QVERIFY(QFile::rename(folder, folder + ".old") && QDir().mkpath(folder)); // the old one kept: another id
         else if (change == "entry folder")
             QVERIFY(QFile::rename(entry, entry + ".kept") && QDir().mkpath(entry + "/inside"));
         else if (change == "entry file") {
@@ -473,6 +473,65 @@ private slots:
 #endif
         QCOMPARE(restoreNow(t, t.db.getCleanHistory().first()), QString());
         QCOMPARE(measured(), before);
+    }
+
+    // The restore itself, on any folder standing for the bin (so it runs where the system's bin
+    // takes nothing): it moves the entry only when both identities hold, never replaces, and
+    // leaves everything where it was otherwise.
+    void restoreChecksBothIdentities_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason"); // empty: restored
+        QTest::newRow("nothing changed") << "" << "";
+        QTest::newRow("folder made anew") << "folder anew" << "is not the one";
+        QTest::newRow("folder gone") << "folder gone" << "is not the one";
+        QTest::newRow("entry swapped for another file") << "entry file" << "no longer the file moved there";
+        QTest::newRow("entry swapped for a folder") << "entry folder" << "no longer the file moved there";
+        QTest::newRow("the name taken meanwhile") << "taken" << "exists again";
+    }
+    void restoreChecksBothIdentities() {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        QTemporaryDir tmp;
+        const QString bin = tmp.filePath("bin/files");
+        const QString entry = bin + "/report.pdf";
+        const QString folder = tmp.filePath("docs");
+        const QString original = folder + "/report.pdf";
+        writeFile(entry, noise(3000, 4));
+        writeFile(tmp.filePath("bin/info/report.pdf.trashinfo"), QByteArray("[Trash Info]\n"));
+        makeDir(folder);
+        const fs::FileId entryId = idOf(entry);
+        const fs::FileId folderId = idOf(folder);
+        QVERIFY(entryId.known() && folderId.known());
+        if (change == "folder anew")
+            QVERIFY(QFile::rename(folder, folder + ".old") && QDir().mkpath(folder)); // the old one kept: another id
+        else if (change == "folder gone")
+            QVERIFY(QDir(folder).removeRecursively());
+        else if (change == "entry file") {
+            QVERIFY(QFile::rename(entry, entry + ".kept"));
+            writeFile(entry, QByteArray("not the report"));
+        } else if (change == "entry folder") {
+            QVERIFY(QFile::rename(entry, entry + ".kept"));
+            makeDir(entry + "/inside");
+        } else if (change == "taken")
+            writeFile(original, QByteArray("made since"));
+
+        const QString problem = fs::restoreFromTrash(entry, entryId, original, folderId);
+        if (reason.isEmpty()) {
+            QCOMPARE(problem, QString());
+            QCOMPARE(readAll(original), noise(3000, 4));
+            QCOMPARE(idOf(original), entryId);
+            QVERIFY(!QFileInfo::exists(entry));
+#ifndef Q_OS_WIN
+            QVERIFY(!QFileInfo::exists(tmp.filePath("bin/info/report.pdf.trashinfo")));
+#endif
+            return;
+        }
+        QVERIFY2(problem.contains(reason), qPrintable(problem));
+        if (change == "taken")
+            QCOMPARE(readAll(original), QByteArray("made since"));
+        else
+            QVERIFY(!QFileInfo::exists(original));
+        QCOMPARE(readAll(change.startsWith("entry") ? entry + ".kept" : entry), noise(3000, 4));
     }
 
     void restoreNeverOverwrites() {

@@ -244,9 +244,9 @@ private slots:
     // said as such, blocks kept for the administrator apart; what the findings would free on
     // that drive, by feature, each byte once.
     void driveOverview() {
-        DriveSpace c{QStringLiteral("C:"), QStringLiteral("System"), QStringLiteral("/c/"), 1000 << 20, 400 << 20,
+        DriveSpace c{QStringLiteral("C:"), QStringLiteral("System"), QDir::toNativeSeparators("/c/"), 1000 << 20, 400 << 20,
                      300 << 20};
-        DriveSpace d{QStringLiteral("D:"), QString(), QStringLiteral("/c/d/"), 2000 << 20, 1500 << 20, 1500 << 20};
+        DriveSpace d{QStringLiteral("D:"), QString(), QDir::toNativeSeparators("/c/d/"), 2000 << 20, 1500 << 20, 1500 << 20};
         const auto finding = [](const QString &name, const QString &path, qint64 bytes) {
             FastScanItem item;
             item.name = name;
