@@ -534,6 +534,25 @@ private slots:
         QCOMPARE(readAll(change.startsWith("entry") ? entry + ".kept" : entry), noise(3000, 4));
     }
 
+    // Emptying the bin's folder by a clean of it (Fast Scan's Recycle Bin rows) frees what
+    // Quenra moved there under the record that moved it; the clean's own record counts the rest.
+    void cleaningTheBinFolderSettlesItsRecords() {
+#ifdef Q_OS_WIN
+        QSKIP("the desktop trash stands for the bin here; Windows' bin folders are the system's");
+#endif
+        Home home;
+        HubUnderTest t;
+        const QString path = home.file("movie.mkv", 70000);
+        const qint64 held = bytesOnDisk(path);
+        QVERIFY(deleteNow(t, itemFor(path)));
+        QVERIFY(QDir(home.trash() + "/files").removeRecursively());
+        awaitFuture(t.hub._recordClean("Trash", "fast_scan", held + 5000, home.trash()));
+        QCOMPARE(t.db.getLifetimeInRecycleBin(), qint64(0));
+        QCOMPARE(t.db.getLifetimeSpaceFreed(), held + 5000);
+        for (const CleanRecord &r : t.db.getCleanHistory())
+            QCOMPARE(r.freedBytes(), r.type == "fast_scan" ? qint64(5000) : held);
+    }
+
     void restoreNeverOverwrites() {
         Home home;
         QUENRA_SKIP_WITHOUT_BIN(home);

@@ -7,6 +7,8 @@
 #include "platform/environment.h"
 
 #include "fs/recycle_bin.h"
+#include "platform/recycle_bin_query.h"
+#include "platform/user_folders.h"
 #include "projects/project_activity.h"
 #include "settings/setting_keys.h"
 
@@ -81,6 +83,12 @@ QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &
     record.type = type;
     record.spaceFreed = spaceFreed;
     record.path = path;
+    // A clean of the bin's own folders (Fast Scan's Recycle Bin rows) emptied what Quenra put
+    // there: that is freed under the records that moved it, and not counted here again.
+    QStringList bins = platform::userRecycleBins() + platform::desktopTrashFolders();
+    if (inBin.isEmpty() && std::any_of(bins.cbegin(), bins.cend(),
+                                       [&path](const QString &bin) { return !path.isEmpty() && fs::overlaps(bin, path); }))
+        record.spaceFreed = std::max<qint64>(0, spaceFreed - _settleEmptiedBin());
     _refreshOverlapping(path);
     measureRecycleBin();
     return db->addCleanRecord(record);
