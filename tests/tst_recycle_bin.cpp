@@ -169,11 +169,18 @@ private slots:
         QVERIFY(!AppProvider::canRestore(after.first()));
     }
 
-    // Emptying the bin through System Clean moves what Quenra put there into "freed": once,
-    // under the records that moved it, and the emptying's own record does not count it again.
+    // Emptying the bin through Quenra moves what Quenra put there into "freed": once, under
+    // the records that moved it, and the emptying's own record counts only the rest. Through
+    // System Clean's Recycle Bin, or by a clean of the bin's own folder (Fast Scan's rows).
+    void emptyingTheBinFreesWhatItHeld_data() {
+        QTest::addColumn<bool>("systemTarget");
+        QTest::newRow("System Clean's Recycle Bin") << true;
+        QTest::newRow("a clean of the bin's folder") << false;
+    }
     void emptyingTheBinFreesWhatItHeld() {
+        QFETCH(bool, systemTarget);
 #ifdef Q_OS_WIN
-        QSKIP("a stand-in for PowerShell cannot empty the system's Recycle Bin");
+        QSKIP("the desktop trash stands for the bin here; Windows' bin is the system's");
 #endif
         Home home;
         HubUnderTest t;
@@ -185,26 +192,34 @@ private slots:
         QCOMPARE(t.db.getTodaySpaceFreed(), qint64(0));
         QCOMPARE(t.db.getLifetimeSpaceFreed(), qint64(0));
 
-        QTemporaryDir tools;
-        writeFakeTool(tools.path(), "powershell", "rm -rf '" + QFile::encodeName(home.trash()) + "/files'\n", "exit 0\n");
-        EnvGuard onPath("PATH", pathWith(tools.path(), qgetenv("PATH")));
-        QVERIFY(awaitFuture(t.hub.initSystemTargets().then([] { return true; })));
-        QVERIFY(awaitFuture(t.hub.cleanSystemTarget("recycle").then([] { return true; })));
+        qint64 rest = 0; // what the emptying freed besides Quenra's own
+        if (systemTarget) {
+            QTemporaryDir tools;
+            writeFakeTool(tools.path(), "powershell", "rm -rf '" + QFile::encodeName(home.trash()) + "/files'\n",
+                          "exit 0\n");
+            EnvGuard onPath("PATH", pathWith(tools.path(), qgetenv("PATH")));
+            QVERIFY(awaitFuture(t.hub.initSystemTargets().then([] { return true; })));
+            QVERIFY(awaitFuture(t.hub.cleanSystemTarget("recycle").then([] { return true; })));
+        } else {
+            rest = 5000;
+            QVERIFY(QDir(home.trash() + "/files").removeRecursively());
+            QVERIFY(awaitFuture(t.hub._recordClean("Trash", "fast_scan", held + rest, home.trash())));
+        }
         QVERIFY(!QFileInfo::exists(home.trash() + "/files/movie.mkv"));
 
         QCOMPARE(t.db.getTodayInRecycleBin(), qint64(0));
         QCOMPARE(t.db.getLifetimeInRecycleBin(), qint64(0));
-        QCOMPARE(t.db.getTodaySpaceFreed(), held);
-        QCOMPARE(t.db.getLifetimeSpaceFreed(), held);
+        QCOMPARE(t.db.getTodaySpaceFreed(), held + rest);
+        QCOMPARE(t.db.getLifetimeSpaceFreed(), held + rest);
         const QList<CleanRecord> history = t.db.getCleanHistory();
         QCOMPARE(history.size(), 2);
         for (const CleanRecord &r : history) {
             if (r.type == QLatin1String("large_file")) {
                 QVERIFY(r.binEmptied.isValid());
+                QCOMPARE(r.freedBytes(), held);
                 QVERIFY(!AppProvider::canRestore(r));
             } else {
-                QCOMPARE(r.itemName, QStringLiteral("Recycle Bin"));
-                QCOMPARE(r.spaceFreed, qint64(0));
+                QCOMPARE(r.spaceFreed, rest);
             }
         }
     }
@@ -532,25 +547,6 @@ private slots:
         else
             QVERIFY(!QFileInfo::exists(original));
         QCOMPARE(readAll(change.startsWith("entry") ? entry + ".kept" : entry), noise(3000, 4));
-    }
-
-    // Emptying the bin's folder by a clean of it (Fast Scan's Recycle Bin rows) frees what
-    // Quenra moved there under the record that moved it; the clean's own record counts the rest.
-    void cleaningTheBinFolderSettlesItsRecords() {
-#ifdef Q_OS_WIN
-        QSKIP("the desktop trash stands for the bin here; Windows' bin folders are the system's");
-#endif
-        Home home;
-        HubUnderTest t;
-        const QString path = home.file("movie.mkv", 70000);
-        const qint64 held = bytesOnDisk(path);
-        QVERIFY(deleteNow(t, itemFor(path)));
-        QVERIFY(QDir(home.trash() + "/files").removeRecursively());
-        awaitFuture(t.hub._recordClean("Trash", "fast_scan", held + 5000, home.trash()));
-        QCOMPARE(t.db.getLifetimeInRecycleBin(), qint64(0));
-        QCOMPARE(t.db.getLifetimeSpaceFreed(), held + 5000);
-        for (const CleanRecord &r : t.db.getCleanHistory())
-            QCOMPARE(r.freedBytes(), r.type == "fast_scan" ? qint64(5000) : held);
     }
 
     void restoreNeverOverwrites() {
