@@ -176,6 +176,27 @@ private slots:
         QCOMPARE(home.currentScreen()->objectName(), QStringLiteral("historyScreen"));
     }
 
+    // What went to the Recycle Bin stands beside the freed figures, never in them.
+    void dashboardKeepsTheBinApart() {
+        QTemporaryDir bin;
+        test::writeFile(bin.filePath("movie.mkv"), QByteArray("kept by the bin"));
+        const QDateTime now = QDateTime::currentDateTime();
+        m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("a"), QStringLiteral("system"), 3 << 20, now));
+        CleanRecord moved = test::makeRecord(QStringLiteral("movie.mkv"), QStringLiteral("large_file"), 0, now);
+        moved.inBin = {{QStringLiteral("/p/movie.mkv"), bin.filePath("movie.mkv")}};
+        moved.bytesInBin = 300 << 20;
+        m_fx.db->addCleanRecord(moved);
+        HomeScreen home(m_fx.hub.get());
+        home.resize(1280, 682);
+        home.show();
+        auto *today = home.currentScreen()->findChild<StatCard *>(QStringLiteral("todayCleanedCard"));
+        auto *lifetime = home.currentScreen()->findChild<StatCard *>(QStringLiteral("lifetimeFreedCard"));
+        QCOMPARE(today->value(), QStringLiteral("3.0 MB"));
+        QCOMPARE(today->subtitle(), QStringLiteral("2 items today · 300.0 MB in the Recycle Bin"));
+        QCOMPARE(lifetime->value(), QStringLiteral("3.0 MB"));
+        QCOMPARE(lifetime->subtitle(), QStringLiteral("1 active day · 300.0 MB in the Recycle Bin"));
+    }
+
     // SYSTEM JUNK is the system cleaner's reclaimable total once its targets are measured, and
     // follows a clean.
     void dashboardSystemJunkFollowsTheScan() {

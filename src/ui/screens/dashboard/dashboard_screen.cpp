@@ -177,13 +177,19 @@ void DashboardScreen::refresh() {
         m_shownDay = day;
         const QList<DaySummary> days = hub.daySummaries();
         const DaySummary *today = findDay(days, day);
+        // What went to the Recycle Bin is not freed yet: said beside the count, never added.
+        const auto inBin = [](qint64 bytes) {
+            return bytes > 0 ? QStringLiteral(" · ") + formatBytes(bytes) + QStringLiteral(" in the Recycle Bin")
+                             : QString();
+        };
         m_today->setValue(formatBytes(today ? today->totalFreed : 0));
         m_today->setSubtitle(
             countOf(today ? today->count : 0, QStringLiteral("item"), QStringLiteral("items")) +
-            QStringLiteral(" today"));
+            QStringLiteral(" today") + inBin(today ? today->totalInBin : 0));
         m_lifetime->setValue(formatBytes(hub.lifetimeSpaceFreed()));
         m_lifetime->setSubtitle(
-            countOf(days.size(), QStringLiteral("active day"), QStringLiteral("active days")));
+            countOf(days.size(), QStringLiteral("active day"), QStringLiteral("active days")) +
+            inBin(hub.lifetimeInRecycleBin()));
     }
     m_reclaimable->setValue(formatBytes(totalReclaimable(hub)));
     // The figure is every feature's findings together now, not the Flutter projects alone.
