@@ -7,6 +7,8 @@
 #include "platform/environment.h"
 
 #include "fs/recycle_bin.h"
+#include "platform/recycle_bin_query.h"
+#include "platform/user_folders.h"
 #include "projects/project_activity.h"
 #include "settings/setting_keys.h"
 
@@ -65,14 +67,15 @@ QString AppProvider::defaultScanPath() {
 
 QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type,
                                         qint64 spaceFreed, const QString &path) {
-    return _recordClean(itemName, type, spaceFreed, path, {}, 0);
+    return _recordClean(itemName, type, spaceFreed, path, {}, 0, {});
 }
 
 QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
                                         const QString &path, const QList<QPair<QString, QString>> &inBin,
-                                        qint64 bytesInBin) {
+                                        qint64 bytesInBin, const QList<BinIdentity> &inBinIds) {
     CleanRecord record;
     record.inBin = inBin;
+    record.inBinIds = inBinIds;
     record.bytesInBin = bytesInBin;
     record.id = makeRecordId(itemName);
     record.date = QDateTime::currentDateTime();
@@ -80,8 +83,23 @@ QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &
     record.type = type;
     record.spaceFreed = spaceFreed;
     record.path = path;
+    // A clean of the bin's own folders (Fast Scan's Recycle Bin rows) emptied what Quenra put
+    // there: that is freed under the records that moved it, and not counted here again.
+    QStringList bins = platform::userRecycleBins() + platform::desktopTrashFolders();
+    if (inBin.isEmpty() && std::any_of(bins.cbegin(), bins.cend(),
+                                       [&path](const QString &bin) { return !path.isEmpty() && fs::overlaps(bin, path); }))
+        record.spaceFreed = std::max<qint64>(0, spaceFreed - _settleEmptiedBin());
     _refreshOverlapping({path});
+    measureRecycleBin();
     return db->addCleanRecord(record);
+}
+
+void AppProvider::measureRecycleBin() {
+    runBlocking([this] { return systemCleaner.measureRecycleBin(); },
+                [this](qint64 bytes) {
+                    recycleBinBytes = bytes;
+                    notify();
+                });
 }
 
 // A clean of one feature changes what the findings of the others hold where they overlap
@@ -219,19 +237,35 @@ void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
 }
 
 bool AppProvider::canRestore(const CleanRecord &record) {
-    if (record.inBin.isEmpty() || record.restored.isValid())
+    if (record.inBin.isEmpty() || record.restored.isValid() || record.binEmptied.isValid())
         return false;
     return std::any_of(record.inBin.cbegin(), record.inBin.cend(),
                        [](const auto &moved) { return fs::RecycleBin::holds(moved.second); });
 }
 
+qint64 AppProvider::_settleEmptiedBin() {
+    qint64 settled = 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const CleanRecord &record : db->getCleanHistory()) {
+        if (record.heldInBin() <= 0 ||
+            std::any_of(record.inBin.cbegin(), record.inBin.cend(),
+                        [](const auto &moved) { return fs::RecycleBin::holds(moved.second); }))
+            continue;
+        settled += record.heldInBin();
+        db->markBinEmptied(record.id, now);
+    }
+    return settled;
+}
+
 void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function<void(QString)> done) {
     runBlocking(
-        [inBin = record.inBin] {
+        [inBin = record.inBin, ids = record.inBinIds] {
             QStringList problems;
             bool any = false;
-            for (const auto &[original, kept] : inBin) {
-                const QString problem = fs::RecycleBin::restore(kept, original);
+            for (qsizetype i = 0; i < inBin.size(); ++i) {
+                const auto &[original, kept] = inBin[i];
+                const BinIdentity id = i < ids.size() ? ids[i] : BinIdentity{};
+                const QString problem = fs::RecycleBin::restore(kept, original, id.entry, id.folder);
                 any = any || problem.isEmpty();
                 if (!problem.isEmpty())
                     problems << problem;
@@ -254,6 +288,7 @@ void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function
             for (const auto &moved : inBin)
                 back << moved.first;
             _refreshOverlapping(back);
+            measureRecycleBin();
             db->markRestored(id, QDateTime::currentDateTime()).then(this, [finish](bool) { finish(); });
         });
 }
@@ -271,38 +306,48 @@ bool AppProvider::scanStopped(const ScanState &state) const {
     return m_stopped.contains(&state);
 }
 
-qint64 AppProvider::reclaimableEverywhere() const {
-    // Every current finding that a clean would free, as (place, bytes); one folder named by two
-    // features (the npm cache of Fast Scan and of System Clean) or lying inside another counts
-    // once.
-    QStringList paths;
-    QList<qint64> sizes;
-    const auto add = [&](const QString &path, qint64 bytes) {
-        if (bytes > 0 && !path.isEmpty()) {
-            paths << path;
-            sizes << bytes;
-        }
+QList<ReclaimableFinding> AppProvider::reclaimableFindings() const {
+    QList<ReclaimableFinding> found;
+    const auto add = [&found](const char *feature, const QString &path, qint64 bytes) {
+        if (bytes > 0 && !path.isEmpty())
+            found.append({QString::fromLatin1(feature), path, bytes});
     };
     for (const FastScanItem &item : fastScanItems)
         if (!item.isCleaning)
-            add(item.path, item.sizeBytes);
+            add("Fast Scan", item.path, item.sizeBytes);
     for (const CleanTarget &target : systemTargets)
         if (!target.paths.isEmpty())
-            add(target.paths.first(), target.sizeBytes);
+            add("System Clean", target.paths.first(), target.sizeBytes);
     for (const EmulatorItem &item : emulatorItems)
         if (!item.deleted())
-            add(item.path, item.sizeBytes);
+            add("Emulators", item.path, item.sizeBytes);
     for (const FlutterProject &project : projects)
         if (!cleanedProjects.value(project.path))
-            add(platform::joinPath(project.path, QStringLiteral("build")), project.buildSize);
+            add("Flutter", platform::joinPath(project.path, QStringLiteral("build")), project.buildSize);
     for (const LaravelProject &project : laravelProjects)
         for (const LaravelCleanItem &folder : LaravelCleanItem::all())
-            add(platform::joinPath(project.path, folder.relativePath), project.sizeFor(folder.relativePath));
+            add("Laravel", platform::joinPath(project.path, folder.relativePath), project.sizeFor(folder.relativePath));
     for (const ArtefactProject &project : artefacts.items)
         for (const ArtefactFolder &folder : project.artefacts)
             if (!folder.tracked)
-                add(folder.path, folder.sizeBytes);
+                add("Dev Projects", folder.path, folder.sizeBytes);
+    return found;
+}
+
+qint64 AppProvider::countedOnce(const QList<ReclaimableFinding> &findings) {
+    // One folder named by two features (the npm cache of Fast Scan and of System Clean) or lying
+    // inside another counts once.
+    QStringList paths;
+    QList<qint64> sizes;
+    for (const ReclaimableFinding &f : findings) {
+        paths << f.path;
+        sizes << f.bytes;
+    }
     return fs::countedOnce(paths, sizes);
+}
+
+qint64 AppProvider::reclaimableEverywhere() const {
+    return countedOnce(reclaimableFindings());
 }
 
 } // namespace quenra

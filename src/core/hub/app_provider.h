@@ -58,6 +58,13 @@ struct LaravelCleanRun {
 
 // The state hub: every feature's services, scan states, results and progress maps. Lives on
 // the GUI thread; screens read it, call its operations and redraw on changed().
+// One current finding a clean would free: which feature found it, where, how many bytes.
+struct ReclaimableFinding {
+    QString feature;
+    QString path;
+    qint64 bytes = 0;
+};
+
 class AppProvider : public QObject {
     Q_OBJECT
 public:
@@ -103,6 +110,14 @@ public:
     qint64 totalReclaimable() const;
     // What the current findings of every feature would free together, each byte once.
     qint64 reclaimableEverywhere() const;
+    // The findings that figure is made of, each with its feature's name ("Fast Scan", ...).
+    QList<ReclaimableFinding> reclaimableFindings() const;
+    // Their bytes, a place lying inside another (or named twice) counted once.
+    static qint64 countedOnce(const QList<ReclaimableFinding> &findings);
+    // What the Recycle Bin holds now (every drive's, as the system tells it); -1 until measured.
+    qint64 recycleBinBytes = -1;
+    // Measures it again off the GUI thread and notifies.
+    void measureRecycleBin();
     // Measures the fast-scan catalogue and the system targets quietly (nothing shared, nothing
     // rated), so that what can be reclaimed is known from the start.
     void measureAtStart();
@@ -389,6 +404,12 @@ public:
     QList<CleanRecord> todayRecords() const { return db->getTodayRecords(); }
     qint64 todaySpaceFreed() const { return db->getTodaySpaceFreed(); }
     qint64 lifetimeSpaceFreed() const { return db->getLifetimeSpaceFreed(); }
+    // What Quenra moved to the Recycle Bin and the bin still holds, apart from the freed figures.
+    qint64 todayInRecycleBin() const { return db->getTodayInRecycleBin(); }
+    qint64 lifetimeInRecycleBin() const { return db->getLifetimeInRecycleBin(); }
+    // After Quenra emptied the bin: every record whose items the bin no longer holds counts
+    // them as freed from now on. Returns their bytes, which the emptying must not count again.
+    qint64 _settleEmptiedBin();
     // USERPROFILE, else "C:\Users" on Windows and the home folder elsewhere.
     static QString defaultScanPath();
 
@@ -405,7 +426,7 @@ public:
     // The same for items moved to the Recycle Bin: original -> place in the bin, their bytes.
     QFuture<bool> _recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
                                const QString &path, const QList<QPair<QString, QString>> &inBin,
-                               qint64 bytesInBin);
+                               qint64 bytesInBin, const QList<BinIdentity> &inBinIds);
 
     void notify() { emit changed(); }
 

@@ -90,7 +90,7 @@ void AppProvider::deleteSelectedDuplicates(std::function<void()> done, bool perm
                     }
                     _recordClean(QStringLiteral("%1 duplicate files").arg(outcome.deleted.size()),
                                  QStringLiteral("duplicates"), outcome.bytesFreed, QString(), outcome.inBin,
-                                 outcome.bytesInBin)
+                                 outcome.bytesInBin, outcome.inBinIds)
                         .then(this, [finished](bool) { finished(); });
                 });
 }

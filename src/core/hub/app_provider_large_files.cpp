@@ -64,11 +64,14 @@ void AppProvider::deleteLargeFile(const LargeFileItem &item, std::function<void(
                         return;
                     }
                     QList<QPair<QString, QString>> inBin;
-                    if (toBin)
+                    QList<BinIdentity> inBinIds;
+                    if (toBin) {
                         inBin.append({item.path, outcome.binPath});
+                        inBinIds.append({outcome.binEntry, outcome.binFolder});
+                    }
                     _recordClean(item.name, QStringLiteral("large_file"),
                                  outcome.bytesRemoved, item.path, inBin,
-                                 toBin ? outcome.bytesInBin : 0)
+                                 toBin ? outcome.bytesInBin : 0, inBinIds)
                         .then(this, [this, item, done](bool) {
                             largeFiles.removeIf([&](const LargeFileItem &i) { return i.path == item.path; });
                             notify();
