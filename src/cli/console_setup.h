@@ -26,8 +26,12 @@ public:
 
     // Whether standard error is a terminal at all.
     bool stderrIsTerminal() const { return m_terminal; }
-    // Whether it acts on escape sequences such as "erase the line".
+    // Whether it acts on escape sequences such as "erase the line" and is not asked to go
+    // without them (TERM=dumb, NO_COLOR).
     bool stderrTakesEscapes() const { return m_escapes; }
+    // Columns of the terminal standard error shows in, asked again after it was resized; 0
+    // when not known.
+    int stderrColumns() const;
     // Whether standard input is a terminal, where a person can answer a question.
     static bool stdinIsTerminal();
 

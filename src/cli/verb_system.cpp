@@ -15,6 +15,8 @@ int runSystem(const Invocation &inv) {
     SystemCleanerService service;
     QList<CleanTarget> targets = SystemCleanerService::buildTargets();
     for (CleanTarget &target : targets) {
+        if (stopAsked())
+            break;
         progress(QStringLiteral("Measuring %1").arg(target.name));
         target.sizeBytes = service.calculateSize(target.paths);
     }
@@ -25,10 +27,10 @@ int runSystem(const Invocation &inv) {
         for (const CleanTarget &target : std::as_const(targets)) {
             Json paths = Json::array();
             for (const QString &path : target.paths)
-                paths.push_back(toStd(path));
+                paths.push_back(jsonText(path));
             Json item = Json::object();
             item["id"] = toStd(systemTargetId(target.id));
-            item["name"] = toStd(target.name);
+            item["name"] = jsonText(target.name);
             item["category"] = toStd(cleanCategoryName(target.category));
             item["safety"] = toStd(safetyLevelName(target.safety));
             item["requiresAdmin"] = target.requiresAdmin;
