@@ -337,6 +337,11 @@ int run(QStringList args) {
             writeOut(generalHelp(allSpecs()));
             return 0;
         }
+        // The manual page, made from the same text when the program is built.
+        if (args.size() == 2 && args.at(1) == u"--man") {
+            writeOut(manPage(allSpecs()));
+            return 0;
+        }
         const VerbInfo *verb = findVerb(args.at(1));
         if (!verb)
             unknownVerb(args.at(1));
