@@ -171,6 +171,14 @@ QString fitted(const QString &text, qsizetype columns) {
     return text.left(head) + u'…' + text.right(columns - 1 - head);
 }
 
+// Erases the progress line drawn last. A window made narrower since wraps it: the rows it now
+// takes above the cursor go too.
+QString eraseLine() {
+    const int columns = g_console->stderrColumns();
+    const qsizetype rows = columns > 0 ? (g_progressWidth + columns - 1) / columns : 1;
+    return rows > 1 ? QStringLiteral("\r\x1b[%1A\x1b[J").arg(rows - 1) : QStringLiteral("\r\x1b[2K");
+}
+
 void writeError(const QString &text) {
     const QByteArray bytes = text.toUtf8();
     ConsoleSetup::write(stderr, {bytes.constData(), size_t(bytes.size())});
@@ -191,12 +199,12 @@ void progress(const QString &text) {
     if (g_progressShown && now - g_progressDrawn < std::chrono::milliseconds(100))
         return;
     g_progressDrawn = now;
-    // One column short of the width: a line that fills the last one wraps on some terminals,
-    // and the next redraw would start a line below.
+    // Three columns short of the width: a line that fills the last one wraps on some terminals,
+    // and so would the "^C" a terminal echoes after it; the clear would then leave a line above.
     const int columns = g_console->stderrColumns();
-    const QString line = fitted(fs::printable(text), (columns > 1 ? columns : 80) - 1);
+    const QString line = fitted(fs::printable(text), (columns > 3 ? columns : 80) - 3);
     if (g_console->stderrTakesEscapes())
-        writeError(QStringLiteral("\r\x1b[2K") + line);
+        writeError(eraseLine() + line);
     else // a console without escapes: blanks cover the rest of a longer line drawn before
         writeError(u'\r' + line.leftJustified(g_progressWidth));
     g_progressWidth = line.size();
@@ -226,7 +234,7 @@ void endProgress() {
     if (!g_progressShown)
         return;
     if (g_console->stderrTakesEscapes())
-        writeError(QStringLiteral("\r\x1b[2K"));
+        writeError(eraseLine());
     else
         writeError(u'\r' + QString(g_progressWidth, u' ') + u'\r');
     g_progressShown = false;

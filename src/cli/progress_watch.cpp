@@ -8,6 +8,7 @@
 #include "fs/walk_progress.h"
 
 #include <chrono>
+#include <deque>
 #include <future>
 
 namespace quenra::cli {
@@ -27,7 +28,8 @@ void runWatched(const std::function<void()> &work, const std::function<QString()
 void runWithProgress(const std::function<void()> &work, const fs::WalkProgress &walkProgress,
                      Cancellable &stoppable) {
     using Clock = std::chrono::steady_clock;
-    Clock::time_point readingSince{};
+    // The rate over the last second or so: what the disk gives now, not since the start.
+    std::deque<std::pair<Clock::time_point, std::uint64_t>> samples;
     runWatched(
         work,
         [&]() -> QString {
@@ -36,16 +38,19 @@ void runWithProgress(const std::function<void()> &work, const fs::WalkProgress &
                 return QStringLiteral("%1 entries  %2")
                     .arg(walkProgress.entries())
                     .arg(fs::fromNative(walkProgress.folder()));
-            if (readingSince == Clock::time_point{})
-                readingSince = Clock::now();
-            const double seconds = std::chrono::duration<double>(Clock::now() - readingSince).count();
             const std::uint64_t bytes = walkProgress.bytesRead();
-            return QStringLiteral("%1 entries  comparing %2 of %3 files  %4 read  %5/s")
-                .arg(walkProgress.entries())
-                .arg(walkProgress.filesRead())
-                .arg(toRead)
-                .arg(formatBytes(qint64(bytes)))
-                .arg(formatBytes(seconds > 0.2 ? qint64(double(bytes) / seconds) : 0));
+            samples.emplace_back(Clock::now(), bytes);
+            if (samples.size() > 6)
+                samples.pop_front();
+            const double seconds = std::chrono::duration<double>(samples.back().first - samples.front().first).count();
+            // Files are done a batch at a time; the bytes move as they are read.
+            const std::uint64_t done = walkProgress.filesRead();
+            QString line = QStringLiteral("comparing %1 files  %2 read")
+                               .arg(done > 0 ? QStringLiteral("%1 of %2").arg(done).arg(toRead) : QString::number(toRead))
+                               .arg(formatBytes(qint64(bytes)));
+            if (seconds > 0)
+                line += QStringLiteral("  %1/s").arg(formatBytes(qint64(double(bytes - samples.front().second) / seconds)));
+            return line;
         },
         stoppable);
     QStringList first;
