@@ -165,10 +165,11 @@ std::chrono::steady_clock::time_point g_progressDrawn{};
 QString fitted(const QString &text, qsizetype columns) {
     if (text.size() <= columns)
         return text;
-    if (columns < 2)
+    // Three dots, not an ellipsis: some consoles draw that two columns wide.
+    if (columns < 4)
         return text.left(columns);
-    const qsizetype head = (columns - 1) / 2;
-    return text.left(head) + u'…' + text.right(columns - 1 - head);
+    const qsizetype head = (columns - 3) / 2;
+    return text.left(head) + QStringLiteral("...") + text.right(columns - 3 - head);
 }
 
 // Erases the progress line drawn last. A window made narrower since wraps it: the rows it now
