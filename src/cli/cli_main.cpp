@@ -372,7 +372,7 @@ int run(QStringList args) {
     // item in hand its own way.
     const bool readOnly = verb->spec.name != cleanSpec().name;
     if (readOnly)
-        ConsoleSetup::catchInterrupts();
+        ConsoleSetup::catchInterrupts(true);
     Invocation inv;
     inv.json = parsed.json;
     inv.args = canonicalArgs(parsed);

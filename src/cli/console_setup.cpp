@@ -21,6 +21,7 @@ namespace quenra::cli {
 namespace {
 std::atomic<bool> g_interrupted{false};
 std::atomic<bool> g_finished{false};
+std::atomic<bool> g_secondEnds{false};
 
 // A terminal that shows escapes as text, or a user who asked for none.
 bool plainTextAsked() {
@@ -85,7 +86,8 @@ int ConsoleSetup::stderrColumns() const {
 
 namespace {
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    g_interrupted.store(true);
+    if (g_interrupted.exchange(true) && g_secondEnds.load() && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT))
+        ::ExitProcess(130);
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
         // The process ends when this returns: give the item in hand its few seconds.
         for (int i = 0; i < 45 && !g_finished.load(); ++i)
@@ -102,7 +104,8 @@ BOOL WINAPI onConsoleEventIgnored(DWORD event) {
 }
 } // namespace
 
-void ConsoleSetup::catchInterrupts() {
+void ConsoleSetup::catchInterrupts(bool secondEnds) {
+    g_secondEnds.store(secondEnds);
     // A parent that ignored Ctrl-C passes that on to its children: take it back first.
     ::SetConsoleCtrlHandler(nullptr, FALSE);
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
@@ -177,11 +180,13 @@ bool ConsoleSetup::stdinIsTerminal() {
 
 namespace {
 extern "C" void onSignal(int) {
-    g_interrupted.store(true);
+    if (g_interrupted.exchange(true) && g_secondEnds.load())
+        ::_exit(130);
 }
 } // namespace
 
-void ConsoleSetup::catchInterrupts() {
+void ConsoleSetup::catchInterrupts(bool secondEnds) {
+    g_secondEnds.store(secondEnds);
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

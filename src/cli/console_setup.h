@@ -38,7 +38,9 @@ public:
     // From now on Ctrl-C, a closed console window and SIGTERM/SIGHUP do not end the program:
     // they set interrupted(), and the work in hand decides where to stop. A console being
     // closed waits (a few seconds at most, as Windows allows) for finishInterrupt().
-    static void catchInterrupts();
+    // With secondEnds, a second Ctrl-C ends the program at once (exit 130): for work that
+    // changes nothing, where a user who presses again does not want to wait.
+    static void catchInterrupts(bool secondEnds = false);
     static bool interrupted();
     static void finishInterrupt();
     // For a program that waits for a child on the same console: the child gets the interrupt
