@@ -72,7 +72,7 @@ int runNtfs(const Invocation &inv) {
         doc["allocatedBytes"] = table.totalAllocated;
         Json spots = Json::array();
         for (const StorageItem &item : hotspots)
-            spots.push_back(item.toJson());
+            spots.push_back(exactJson(item));
         doc["hotspots"] = std::move(spots);
         Json files = Json::array();
         for (const LargeFileItem &item : largest)

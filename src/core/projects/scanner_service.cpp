@@ -3,6 +3,7 @@
 #include "fs/space_tally.h"
 
 #include "fs/qt_walk.h"
+#include "fs/root_check.h"
 #include "fs/skip_rule.h"
 #include "fs/walk_progress.h"
 #include "platform/environment.h"
@@ -25,10 +26,6 @@ const fs::NativeString kPubspec = L"pubspec.yaml";
 const fs::NativeString kPubspec = "pubspec.yaml";
 #endif
 
-bool isFolder(const QString &path) {
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
-
 // Position of the last separator; the walk reports native separators, Qt may hand in '/'.
 qsizetype lastSeparator(const QString &path) {
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
@@ -38,7 +35,7 @@ qsizetype lastSeparator(const QString &path) {
 
 void ScannerService::scanFlutterProjects(const QString &root, const ProjectSink &sink,
                                          fs::WalkProgress *progress) const {
-    if (!isFolder(root))
+    if (!fs::isFolder(root))
         return;
     fs::WalkOptions options;
     options.skip = &fs::SkipRule::flutterProjects();
@@ -94,7 +91,7 @@ std::optional<FlutterProject> ScannerService::_tryParseProject(const QString &fi
 
 QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::WalkProgress *progress) const {
     QList<StorageItem> items;
-    if (!isFolder(root))
+    if (!fs::isFolder(root))
         return items;
     fs::WalkOptions options;
     options.cancel = cancelFlag();
