@@ -102,6 +102,7 @@ void AppProvider::_refreshOverlapping(const QString &changed) {
         if (!item.isDeleting && fs::overlaps(item.path, changed))
             paths << item.path;
     paths.removeDuplicates();
+    _refreshStorage(changed);
     if (paths.isEmpty())
         return;
     runBlocking(
@@ -142,6 +143,48 @@ void AppProvider::_refreshOverlapping(const QString &changed) {
         });
 }
 
+void AppProvider::_refreshStorage(const QString &changed) {
+    // Only the entries of the analysis that the change touched are measured again; the
+    // analysed folder's totals move by what they gained or lost.
+    if (storageScanState == ScanState::scanning || !fs::overlaps(storageScanRoot, changed))
+        return;
+    QStringList paths;
+    for (const StorageItem &item : std::as_const(storageItems))
+        if (fs::overlaps(item.path, changed))
+            paths << item.path;
+    if (paths.isEmpty())
+        return;
+    const quint64 analysis = m_storageRun.current();
+    runBlocking(
+        [this, paths] {
+            QList<std::pair<QString, std::optional<StorageItem>>> measured;
+            for (const QString &path : paths)
+                measured.append({path, scanner.measureStorageEntry(path)});
+            return measured;
+        },
+        [this, analysis](const QList<std::pair<QString, std::optional<StorageItem>>> &measured) {
+            if (!m_storageRun.isCurrent(analysis) || storageScanState == ScanState::scanning)
+                return;
+            for (const auto &[path, now] : measured) {
+                const auto at = std::find_if(storageItems.begin(), storageItems.end(),
+                                             [&path](const StorageItem &item) { return item.path == path; });
+                if (at == storageItems.end())
+                    continue;
+                storageWhole.size += (now ? now->size : 0) - at->size;
+                storageWhole.allocatedBytes += (now ? now->allocatedBytes : 0) - at->allocatedBytes;
+                if (now) {
+                    *at = *now;
+                } else {
+                    storageItems.erase(at);
+                    --storageWhole.entryCount;
+                }
+            }
+            std::stable_sort(storageItems.begin(), storageItems.end(),
+                             [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; });
+            notify();
+        });
+}
+
 bool AppProvider::canRestore(const CleanRecord &record) {
     if (record.inBin.isEmpty() || record.restored.isValid())
         return false;
@@ -162,7 +205,8 @@ void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function
             }
             return std::make_pair(any, problems.join(u'\n'));
         },
-        [this, id = record.id, done = std::move(done)](const std::pair<bool, QString> &result) {
+        [this, id = record.id, inBin = record.inBin,
+         done = std::move(done)](const std::pair<bool, QString> &result) {
             const auto finish = [this, done, problems = result.second] {
                 notify();
                 if (done)
@@ -172,6 +216,9 @@ void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function
                 finish();
                 return;
             }
+            // What came back changes the findings that hold it, as a clean does.
+            for (const auto &moved : inBin)
+                _refreshOverlapping(moved.first);
             db->markRestored(id, QDateTime::currentDateTime()).then(this, [finish](bool) { finish(); });
         });
 }

@@ -22,6 +22,7 @@
 #include "settings/keychain_secret_store.h"
 #include "startup/startup_manager_service.h"
 #include "storage/storage_item.h"
+#include "storage/table_source.h"
 #include "store/database_service.h"
 #include "system/system_cleaner_service.h"
 #include "vdisks/vdisk_compactor.h"
@@ -84,6 +85,12 @@ public:
     // While an analysis runs: entries measured so far and the folder being measured.
     quint64 storageEntriesMeasured = 0;
     QString storageMeasuringPath;
+    // The analysed folder itself: all its entries' sizes (those beyond the 60 too) and number.
+    StorageItem storageWhole;
+    // Whether the last analysis read the volume's file table, or walked where rights were missing.
+    ListingSource storageSource;
+    // Where Storage and Large Files find the volume of a folder; tests give their own.
+    VolumeFinder volumeFinder = findVolume;
 
     void startProjectScan(const QString &root);
     void stopProjectScan();
@@ -107,6 +114,9 @@ public:
     // rated), so that what can be reclaimed is known from the start.
     void measureAtStart();
     void startStorageScan(const QString &root);
+    // Ends the analysis at its next entry; what was measured stays, marked as stopped.
+    void stopStorageScan();
+    QString storageScanRoot; // what the shown analysis is of
 
     RunSlot m_projectRun;
     RunSlot m_storageRun;
@@ -190,6 +200,7 @@ public:
     QString largeFileRootError; // why the last scan could not start at its root
     QString largeFileScanRoot;  // what the shown results are of
     int largeFileScanMinMb = 0;
+    ListingSource largeFileSource; // whether the last scan read the volume's file table
     void startLargeFileScan(const QString &rootPath, int minSizeMb);
     void stopLargeFileScan();
     // done (optional) gets the service's answer on the GUI thread, after the record is stored.
@@ -432,6 +443,7 @@ private:
     bool cleanNextFastScan(QStringList paths);
     void _measureCappedFastScan();
     void _refreshOverlapping(const QString &changed);
+    void _refreshStorage(const QString &changed);
     int m_fastScanCleansQueued = 0;
     bool m_fastScanQuiet = false; // this scan shares and rates nothing
     QSet<const ScanState *> m_stopped; // features whose last scan was stopped

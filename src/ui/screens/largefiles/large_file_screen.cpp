@@ -16,6 +16,7 @@
 #include "kit/scan_controls.h"
 #include "kit/screen_header.h"
 #include "screens/largefiles/large_file_list.h"
+#include "screens/storage/table_source_note.h"
 #include "theme.h"
 
 #include <QDir>
@@ -169,6 +170,11 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     column->addWidget(m_header);
     column->addWidget(m_controls);
     column->addWidget(m_progress);
+    // Whether the list came from the drive's file table (or could, as administrator).
+    m_source = new TableSourceNote(
+        [this] { return TableSourceNote::reopenArgs(QStringLiteral("large-files"), m_hub->largeFileScanRoot); },
+        this);
+    column->addWidget(m_source);
     column->addWidget(chipScroll);
     column->addWidget(m_headings);
     column->addWidget(m_stack, 1);
@@ -240,6 +246,7 @@ void LargeFileScreen::refresh() {
         m_header->setSubtitle(QStringLiteral("Find the biggest files on your machine"));
     m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
+    m_source->showSource(scanning ? ListingSource{} : m_hub->largeFileSource);
 
     m_chipScroll->setVisible(!files.isEmpty());
     if (!files.isEmpty())

@@ -22,6 +22,7 @@ class DropdownBox;
 class EmptyState;
 class GradientButton;
 class ScanControls;
+class TableSourceNote;
 class LargeFileModel;
 class LinearProgress;
 class PathField;
@@ -61,6 +62,7 @@ private:
     PathField *m_path;
     DropdownBox *m_size;
     ScanControls *m_controls;
+    TableSourceNote *m_source = nullptr;
     LinearProgress *m_progress;
     QScrollArea *m_chipScroll;
     QWidget *m_chips;
