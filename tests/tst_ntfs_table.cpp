@@ -864,7 +864,7 @@ void TestNtfsTable::tableOrWalk() {
         QVERIFY2(analysis.source.problem.isEmpty(), qPrintable(analysis.source.problem));
     else
         QVERIFY2(analysis.source.problem.contains(problem), qPrintable(analysis.source.problem));
-    QVERIFY(QRegularExpression(QStringLiteral("^Read from the drive's file table in \\d+\\.\\d s$"))
+    QVERIFY(QRegularExpression(QStringLiteral("^Read from the drive's file table in \\d+\\.\\d\\d? s$"))
                 .match(analysis.source.note())
                 .hasMatch() == fromTable);
 

@@ -9,6 +9,8 @@
 #include "screens/storage/storage_bar_widget.h"
 #include "screens/storage/storage_screen.h"
 #include "screens/storage/storage_treemap.h"
+#include "screens/storage/table_source_note.h"
+#include "kit/outline_button.h"
 #include "screens/storage/treemap_layout.h"
 #include "theme.h"
 #include "ui_support.h"
@@ -409,6 +411,57 @@ private slots:
         QCOMPARE(screen.rows().first()->findChild<Label *>("itemSize")->text(), QStringLiteral("300 B on disk"));
         QCOMPARE(map->tiles().first().name, QStringLiteral("e2"));
         QCOMPARE(map->tiles().first().size, 300);
+    }
+
+    // How a listing was read is said under it; where only rights were missing it offers to
+    // restart as administrator.
+    void sourceNoteSaysHowItWasRead_data() {
+        QTest::addColumn<bool>("fromTable");
+        QTest::addColumn<bool>("rightsMissing");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("table") << true << false << "" << "Read from the drive's file table in 2.1 s" << false;
+        QTest::newRow("rights missing") << false << true << "needs administrator rights"
+                                        << "Measured folder by folder: reading the drive's file table at once needs "
+                                           "administrator rights."
+                                        << true;
+        QTest::newRow("table unreadable") << false << false << "the drive cannot be opened"
+                                          << "Measured folder by folder: the drive cannot be opened." << false;
+        QTest::newRow("plain walk") << false << false << "" << "" << false;
+    }
+    void sourceNoteSaysHowItWasRead() {
+        QFETCH(bool, fromTable);
+        QFETCH(bool, rightsMissing);
+        QFETCH(QString, problem);
+        QFETCH(QString, text);
+        QFETCH(bool, restart);
+        StorageScreen screen(m_fx.hub.get(), nullptr);
+        screen.resize(960, 640);
+        screen.show();
+        m_fx.hub->storageScanState = ScanState::done;
+        m_fx.hub->storageItems = analysis();
+        m_fx.hub->storageScanRoot = QStringLiteral("C:\\");
+        m_fx.hub->storageSource.fromTable = fromTable;
+        m_fx.hub->storageSource.rightsMissing = rightsMissing;
+        m_fx.hub->storageSource.problem = problem;
+        m_fx.hub->storageSource.seconds = 2.06;
+        m_fx.hub->notify();
+        redrawNow(&screen);
+        auto *note = screen.findChild<TableSourceNote *>();
+        QVERIFY(note);
+        QCOMPARE(note->isVisibleTo(&screen), !text.isEmpty());
+        QCOMPARE(note->text()->text(), text);
+        QCOMPARE(note->restartButton()->isVisibleTo(&screen), restart);
+        QCOMPARE(TableSourceNote::reopenArgs(QStringLiteral("storage"), QStringLiteral("C:\\")),
+                 (QStringList{"--restarted", "--open", "storage", "--root", "C:\\"}));
+#ifndef Q_OS_WIN
+        // Elsewhere no restart can ask for rights: it says so and the program goes on.
+        if (restart) {
+            note->restartButton()->click();
+            QVERIFY(note->text()->text().startsWith(QStringLiteral("Could not restart as administrator: ")));
+        }
+#endif
     }
 
     // Arrows pick a tile, Enter opens a folder (a file stays as it is), Backspace goes back; the

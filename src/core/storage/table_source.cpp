@@ -47,7 +47,8 @@ QString trimmed(QString path, QChar separator) {
 QString ListingSource::note() const {
     if (!fromTable)
         return {};
-    return QStringLiteral("Read from the drive's file table in %1 s").arg(seconds, 0, 'f', 1);
+    // Tenths, as a stopwatch shows them; a table read in less than that keeps a figure too.
+    return QStringLiteral("Read from the drive's file table in %1 s").arg(seconds, 0, 'f', seconds < 0.095 ? 2 : 1);
 }
 
 VolumeAccess imageVolume(const QString &image, const QString &mountedAt, const QString &folder) {

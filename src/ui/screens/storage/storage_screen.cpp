@@ -74,12 +74,14 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     m_onDisk = new CheckBox(QStringLiteral("Size on disk"), this);
     m_onDisk->setObjectName(QStringLiteral("sizeOnDisk"));
     m_onDisk->setToolTip(QStringLiteral("Show the bytes each entry occupies on disk instead of its length"));
-    auto *infoRow = new QHBoxLayout;
-    infoRow->setSpacing(12);
-    infoRow->addWidget(m_info, 1);
-    infoRow->addWidget(m_onDisk);
     m_source = new TableSourceNote(
         [this] { return TableSourceNote::reopenArgs(QStringLiteral("storage"), m_hub->storageScanRoot); }, this);
+    // One line for what was found, how it was read and the measure: the results keep the height.
+    auto *infoRow = new QHBoxLayout;
+    infoRow->setSpacing(16);
+    infoRow->addWidget(m_info);
+    infoRow->addWidget(m_source, 1);
+    infoRow->addWidget(m_onDisk);
 
     // Measuring: the ring, its caption and how far it has come.
     auto *progress = new QWidget;
@@ -152,7 +154,6 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     column->addWidget(header);
     column->addWidget(m_controls);
     column->addLayout(infoRow);
-    column->addWidget(m_source);
     column->addWidget(m_body, 1);
 
     new HubRedraw(hub, this, [this] { refresh(); });

@@ -239,9 +239,7 @@ void StorageTreemap::relayout() {
         const bool header = i < topCount && nested[i];
         if (header && width >= sizeWidth + 12 + 24) {
             tile.sizeLabel = size;
-            tile.label = metrics.elidedText(tile.name, Qt::ElideRight,
-                                            int(std::min<double>(width - sizeWidth - 12,
-                                                                 metrics.horizontalAdvance(tile.name))));
+            tile.label = metrics.elidedText(tile.name, Qt::ElideRight, int(width - sizeWidth - 12));
             continue;
         }
         tile.label = metrics.elidedText(tile.name, Qt::ElideRight, int(width));
