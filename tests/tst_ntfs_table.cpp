@@ -700,6 +700,10 @@ void TestNtfsTable::keptImages() {
         QVERIFY2(table.read(*source, error), error.c_str());
         QCOMPARE(QStringLiteral("%1 %2 %3 %4").arg(table.files).arg(table.folders).arg(table.totalLength).arg(table.totalAllocated),
                  QString::fromUtf8(expect.readAll()));
+        auto again = fs::ntfs::openImage(std::filesystem::path((stem + QStringLiteral(".img")).toStdU16String()), &error);
+        VolumeTable parallel;
+        QVERIFY2(parallel.read(*again, error, nullptr, 3), error.c_str());
+        QVERIFY(tableText(parallel) == tableText(table));
     }
 }
 
