@@ -251,6 +251,16 @@ void TestNtfsTable::matchesTheWalk_data() {
             writeFile(m + QStringLiteral("/many/entry_%1.dat").arg(i, 5, 10, QLatin1Char('0')), 1100 + i);
     }) << 1 << false;
 
+    // More records than one 4 MB piece of the table holds: pieces read ahead while others are parsed.
+    QTest::newRow("a table of several pieces") << 64 << 4096 << Fill([](const QString &m) {
+        for (int d = 0; d < 12; ++d) {
+            const QString folder = m + QStringLiteral("/part%1").arg(d);
+            QVERIFY(QDir().mkpath(folder));
+            for (int i = 0; i < 500; ++i)
+                writeFile(folder + QStringLiteral("/f%1.bin").arg(i), 900 + 12 * i + d); // distinct: no ties among the largest
+        }
+    }) << 1 << false;
+
     QTest::newRow("many extents") << 32 << 4096 << Fill([](const QString &m) {
         QVERIFY(QDir().mkpath(m + QStringLiteral("/grown")));
         // Grown in two turns: every other block first, then the blocks between, each written

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <unordered_map>
 
 namespace quenra::fs::ntfs {
@@ -163,16 +164,27 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
         }
     };
 
-    for (std::uint64_t first = 0; first < m_recordCount; first += raw.size() / recordSize) {
+    // With threads to spare, the next piece is read while this one is parsed.
+    const std::uint64_t perChunk = raw.size() / recordSize;
+    const auto countAt = [&](std::uint64_t first) { return std::min<std::uint64_t>(perChunk, m_recordCount - first); };
+    std::vector<std::uint8_t> ahead(threads > 1 ? raw.size() : 0);
+    std::future<bool> reading;
+    const auto readAt = [this, &source, recordSize, &countAt](std::uint64_t first, std::uint8_t *into) {
+        return readMft(source, first * recordSize, into, static_cast<std::size_t>(countAt(first) * recordSize));
+    };
+    for (std::uint64_t first = 0; first < m_recordCount; first += perChunk) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             error = "stopped";
             return false;
         }
-        const std::uint64_t count = std::min<std::uint64_t>(raw.size() / recordSize, m_recordCount - first);
-        if (!readMft(source, first * recordSize, raw.data(), count * recordSize)) {
+        const std::uint64_t count = countAt(first);
+        const bool read = reading.valid() ? reading.get() : readAt(first, raw.data());
+        if (!read) {
             error = "the volume's file table cannot be read to its end (a truncated image?)";
             return false;
         }
+        if (!ahead.empty() && first + perChunk < m_recordCount)
+            reading = std::async(std::launch::async, readAt, first + perChunk, ahead.data());
         m_nodes.resize(first + count);
         isDirectory.resize(first + count);
         reparse.resize(first + count);
@@ -224,6 +236,8 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
             if (record.hasList)
                 listed.push_back({number, std::move(record.list), std::move(record.listRuns), record.listLength});
         }
+        if (!ahead.empty())
+            std::swap(raw, ahead); // the piece being read comes next
     }
 
     // Extension records join the base that lists them; each joins once, so lists that repeat
