@@ -391,6 +391,23 @@ private slots:
         QTRY_COMPARE(listed(), (QStringList{"film.mkv 66.7%", "clips 25.0%"}));
         QCOMPARE(leftOut->text(), QStringLiteral("1 smaller item (500 B) not listed"));
 
+        // The same folder measured again (a clean inside media) stays open, with its new figures;
+        // once media is gone, the map is back at the top.
+        QList<StorageItem> after = analysis();
+        after[0].size = 5000;
+        after[0].children[0].size = 3000;
+        m_fx.hub->storageItems = after;
+        m_fx.hub->notify();
+        redrawNow(&screen);
+        QCOMPARE(map->trail().size(), 1);
+        QTRY_COMPARE(listed(), (QStringList{"film.mkv 60.0%", "clips 30.0%"}));
+        after.removeFirst();
+        m_fx.hub->storageItems = after;
+        m_fx.hub->notify();
+        redrawNow(&screen);
+        QVERIFY(map->trail().isEmpty());
+        QTRY_COMPARE(listed(), (QStringList{"src 15.0%", "notes.txt 5.0%"}));
+
         // Bytes on disk in the other order: the list and the map follow them.
         m_fx.hub->storageItems = entries({3000, 2000, 1000});
         whole = entry("/big", 6000, true);

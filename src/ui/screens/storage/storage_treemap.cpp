@@ -92,9 +92,19 @@ QString StorageTreemap::smallerText(qint64 count, qint64 bytes) {
 void StorageTreemap::setItems(const QList<StorageItem> &items, const StorageItem &whole) {
     if (items == m_items && whole == m_whole)
         return;
+    // The same folder measured again (after a clean inside it) keeps the folder drilled into
+    // while it is still there; another analysis starts at its top.
+    const bool again = !whole.path.isEmpty() && whole.path == m_whole.path;
+    QList<StorageItem> trail;
+    if (again && !m_trail.isEmpty()) {
+        const auto found = std::find_if(items.cbegin(), items.cend(),
+                                        [this](const StorageItem &item) { return item.path == m_trail.first().path; });
+        if (found != items.cend() && found->isDirectory && !found->children.isEmpty())
+            trail << *found;
+    }
     m_items = items;
     m_whole = whole;
-    m_trail.clear();
+    m_trail = trail;
     relayout();
     emit trailChanged();
 }
