@@ -300,9 +300,11 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
 }
 
 void VolumeTable::build() {
-    // Entries grouped by record, so that a record's names are contiguous.
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const Entry &a, const Entry &b) { return a.record < b.record; });
+    // Entries grouped by record, so that a record's names are contiguous. They come in record
+    // order but for names in extension records; sorting only then spares a copy of them all.
+    const auto byRecord = [](const Entry &a, const Entry &b) { return a.record < b.record; };
+    if (!std::is_sorted(m_entries.begin(), m_entries.end(), byRecord))
+        std::stable_sort(m_entries.begin(), m_entries.end(), byRecord);
     for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
         Entry &entry = m_entries[i];
         Node &node = m_nodes[entry.record];
