@@ -103,8 +103,12 @@ std::unique_ptr<ByteSource> openLocalNtfs(const std::string &drive, DriveAccess 
     auto source = openVolume(drive, &why);
     if (source)
         access = DriveAccess::readable;
-    else
-        access = why.find("administrator") != std::string::npos ? DriveAccess::needsRights : DriveAccess::unreadable;
+    else if (why.find("administrator") != std::string::npos)
+        access = DriveAccess::needsRights;
+    else if (why.find("not NTFS") == std::string::npos)
+        access = DriveAccess::unreadable;
+    // A volume that calls itself NTFS but answers no NTFS geometry (a driver that emulates one)
+    // is walked as any other.
     if (error)
         *error = why;
     return source;
