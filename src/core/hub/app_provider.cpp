@@ -80,55 +80,126 @@ QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &
     record.type = type;
     record.spaceFreed = spaceFreed;
     record.path = path;
-    _refreshOverlapping(path);
+    _refreshOverlapping({path});
     return db->addCleanRecord(record);
 }
 
 // A clean of one feature changes what the findings of the others hold where they overlap
 // (System Clean empties the npm cache that Fast Scan lists): those are measured again.
-void AppProvider::_refreshOverlapping(const QString &changed) {
+void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
+    QStringList changed = changedPlaces;
+    changed.removeAll(QString());
     if (changed.isEmpty())
         return;
+    const fs::PlaceSet changedSet(changed);
+    const auto touched = [&changedSet](const QString &path) { return changedSet.overlaps(path); };
     QStringList paths;
     for (const FastScanItem &item : std::as_const(fastScanItems))
-        if (!item.isCleaning && fs::overlaps(item.path, changed))
+        if (!item.isCleaning && touched(item.path))
             paths << item.path;
     for (const CleanTarget &target : std::as_const(systemTargets))
         if (!target.isCleaning && target.sizeBytes >= 0)
             for (const QString &p : target.paths)
-                if (fs::overlaps(p, changed))
+                if (touched(p))
                     paths << p;
     for (const EmulatorItem &item : std::as_const(emulatorItems))
-        if (!item.isDeleting && fs::overlaps(item.path, changed))
+        if (!item.isDeleting && touched(item.path))
             paths << item.path;
     paths.removeDuplicates();
-    _refreshStorage(changed);
-    if (paths.isEmpty())
+    _refreshStorage(changedSet);
+
+    // Listed files are looked at, not sized: one status each. A changed place in a list's root
+    // that the list does not hold may be a file put back, which may belong in it (a folder
+    // that holds the root is looked at too, and is no file).
+    QStringList largeLooks, largeNew, dupLooks, dupNew;
+    QSet<QString> listed;
+    if (largeFileScanState != ScanState::scanning && !largeFileScanRoot.isEmpty()) {
+        for (const LargeFileItem &item : std::as_const(largeFiles)) {
+            listed.insert(item.path);
+            if (touched(item.path))
+                largeLooks << item.path;
+        }
+        for (const QString &c : changed)
+            if (!listed.contains(c) && fs::overlaps(largeFileScanRoot, c))
+                largeNew << c;
+    }
+    QMultiHash<qint64, QString> groupDigests; // by length, for a newcomer to join
+    if (dupScanState != ScanState::scanning && !dupScanRoot.isEmpty()) {
+        listed.clear();
+        for (const DuplicateGroup &group : std::as_const(dupGroups)) {
+            groupDigests.insert(group.sizeBytes, group.hash);
+            for (const DuplicateFile &file : group.files) {
+                listed.insert(file.path);
+                if (touched(file.path))
+                    dupLooks << file.path;
+            }
+        }
+        // A copy put back may make a group of the one it was deleted beside.
+        for (const DuplicateGroup &single : std::as_const(m_dupSingles)) {
+            groupDigests.insert(single.sizeBytes, single.hash);
+            for (const DuplicateFile &file : single.files)
+                listed.insert(file.path);
+        }
+        for (const QString &c : changed)
+            if (!listed.contains(c) && fs::overlaps(dupScanRoot, c))
+                dupNew << c;
+    }
+    if (paths.isEmpty() && largeLooks.isEmpty() && largeNew.isEmpty() && dupLooks.isEmpty() && dupNew.isEmpty())
         return;
+    const qint64 largeMin = qint64(largeFileScanMinMb) * 1048576;
+    const qint64 dupMin = dupScanMinBytes;
+    struct Looked {
+        QHash<QString, qint64> sizes;
+        QList<FileLook> large, dup;
+    };
     runBlocking(
-        [paths] {
-            QHash<QString, qint64> sizes;
+        [this, paths, largeLooks, largeNew, dupLooks, dupNew, groupDigests, largeMin, dupMin] {
+            Looked looked;
             for (const QString &path : paths)
-                sizes.insert(path, fs::dirSize(fs::toNative(path)));
-            return sizes;
+                looked.sizes.insert(path, fs::dirSize(fs::toNative(path)));
+            const auto look = [](const QString &path, bool known) {
+                FileLook l{path, fs::statNoFollow(fs::toNative(path)), known, {}};
+                if (l.status && l.status->kind != fs::EntryKind::File)
+                    l.status.reset();
+                return l;
+            };
+            for (const QString &path : largeLooks)
+                looked.large << look(path, true);
+            for (const QString &path : largeNew)
+                if (FileLook l = look(path, false); l.status && l.status->size >= largeMin)
+                    looked.large << l;
+            for (const QString &path : dupLooks)
+                looked.dup << look(path, true);
+            // A newcomer is read only when a group of its length exists; a cloud placeholder
+            // never, since reading it downloads it.
+            for (const QString &path : dupNew)
+                if (FileLook l = look(path, false); l.status && l.status->size >= dupMin &&
+                                                    !l.status->placeholder &&
+                                                    groupDigests.contains(l.status->size)) {
+                    l.md5 = duplicateFinder._quickHash(path).value_or(QString());
+                    if (groupDigests.values(l.status->size).contains(l.md5))
+                        looked.dup << l;
+                }
+            return looked;
         },
-        [this](const QHash<QString, qint64> &sizes) {
+        [this](const Looked &looked) {
             for (FastScanItem &item : fastScanItems)
-                if (!item.isCleaning && sizes.contains(item.path)) {
-                    item.sizeBytes = sizes.value(item.path);
+                if (!item.isCleaning && looked.sizes.contains(item.path)) {
+                    item.sizeBytes = looked.sizes.value(item.path);
                     item.sizeCapped = false;
                 }
             for (CleanTarget &target : systemTargets) {
-                if (target.isCleaning || std::none_of(target.paths.cbegin(), target.paths.cend(),
-                                                      [&](const QString &p) { return sizes.contains(p); }))
+                if (target.isCleaning ||
+                    std::none_of(target.paths.cbegin(), target.paths.cend(),
+                                 [&](const QString &p) { return looked.sizes.contains(p); }))
                     continue;
                 // A target is the sum of its folders; those not measured again keep their share
                 // unknown, so the target is measured whole.
                 bool whole = true;
                 QList<qint64> parts;
                 for (const QString &p : target.paths) {
-                    whole = whole && sizes.contains(p);
-                    parts << sizes.value(p);
+                    whole = whole && looked.sizes.contains(p);
+                    parts << looked.sizes.value(p);
                 }
                 // A target may name one folder twice (TEMP is %LOCALAPPDATA%\Temp): once.
                 if (whole)
@@ -137,20 +208,25 @@ void AppProvider::_refreshOverlapping(const QString &changed) {
                     _scanTarget(target.id);
             }
             for (EmulatorItem &item : emulatorItems)
-                if (!item.isDeleting && sizes.contains(item.path))
-                    item.sizeBytes = sizes.value(item.path);
+                if (!item.isDeleting && looked.sizes.contains(item.path))
+                    item.sizeBytes = looked.sizes.value(item.path);
+            // A scan started since brings its own results.
+            if (largeFileScanState != ScanState::scanning)
+                _applyLargeFileLooks(looked.large);
+            if (dupScanState != ScanState::scanning)
+                _applyDuplicateLooks(looked.dup);
             notify();
         });
 }
 
-void AppProvider::_refreshStorage(const QString &changed) {
+void AppProvider::_refreshStorage(const fs::PlaceSet &changed) {
     // Only the entries of the analysis that the change touched are measured again; the
     // analysed folder's totals move by what they gained or lost.
-    if (storageScanState == ScanState::scanning || !fs::overlaps(storageScanRoot, changed))
+    if (storageScanState == ScanState::scanning || storageScanRoot.isEmpty() || !changed.overlaps(storageScanRoot))
         return;
     QStringList paths;
     for (const StorageItem &item : std::as_const(storageItems))
-        if (fs::overlaps(item.path, changed))
+        if (changed.overlaps(item.path))
             paths << item.path;
     if (paths.isEmpty())
         return;
@@ -216,9 +292,11 @@ void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function
                 finish();
                 return;
             }
-            // What came back changes the findings that hold it, as a clean does.
+            // What came back may be listed (or belong in a list) again.
+            QStringList back;
             for (const auto &moved : inBin)
-                _refreshOverlapping(moved.first);
+                back << moved.first;
+            _refreshOverlapping(back);
             db->markRestored(id, QDateTime::currentDateTime()).then(this, [finish](bool) { finish(); });
         });
 }

@@ -7,6 +7,7 @@
 #include "duplicates/duplicate_totals.h"
 #include "emulators/emulator_cleaner_service.h"
 #include "fastscan/fast_scan_service.h"
+#include "fs/nesting.h"
 #include "fs/root_check.h"
 #include "fs/walk_progress.h"
 #include "git/git_cleanup_service.h"
@@ -157,6 +158,9 @@ public:
     QList<DuplicateGroup> dupGroups;
     RunSlot dupRun;
     quint64 dupUnreadableFolders = 0; // of the last search
+    QStringList dupFirstUnreadable;   // the first few of them
+    QString dupScanRoot;              // what the shown groups are of
+    qint64 dupScanMinBytes = 0;
     bool dupDeleting = false;
     QString dupDeleteMessage; // what the last deletion left and why; empty when nothing was left
     QString dupRootError;     // why the last search could not start at its root
@@ -180,6 +184,7 @@ public:
     void selectAllExceptFirst(int group);
     // Selects every file of the group but the one rule keeps; group -1 does so in every group.
     void selectAllExceptKept(int group, DuplicateKeep rule);
+    // Group -1 clears the selection of every group.
     void deselectAllDuplicates(int group);
     int selectedDuplicateCount() const;
     qint64 selectedDuplicateBytes() const;
@@ -188,6 +193,8 @@ public:
     qint64 deletableDuplicateBytes() const;
     // The first file's name of each group selected whole, which the deletion leaves as it is.
     QStringList duplicateGroupsKeptWhole() const;
+    // What deleteSelectedDuplicates would remove now, file by file.
+    DuplicateDeletePlan duplicateDeletePlan() const;
     // The sums over dupGroups, kept as groups arrive and selections change.
     const DuplicateTotals &duplicateTotals() const;
     // ---- end Duplicates ----
@@ -200,6 +207,8 @@ public:
     QString largeFileRootError; // why the last scan could not start at its root
     QString largeFileScanRoot;  // what the shown results are of
     int largeFileScanMinMb = 0;
+    quint64 largeFileUnreadableFolders = 0; // of the last scan
+    QStringList largeFileFirstUnreadable;   // the first few of them
     ListingSource largeFileSource; // whether the last scan read the volume's file table
     void startLargeFileScan(const QString &rootPath, int minSizeMb);
     void stopLargeFileScan();
@@ -442,8 +451,21 @@ private:
     FastScanItem *fastScanItem(const QString &path);
     bool cleanNextFastScan(QStringList paths);
     void _measureCappedFastScan();
-    void _refreshOverlapping(const QString &changed);
-    void _refreshStorage(const QString &changed);
+    // Measures again, off the GUI thread, every finding that lies in or holds a changed place
+    // (a clean, a restore): folders are sized, listed files looked at again.
+    void _refreshOverlapping(const QStringList &changed);
+    // What a listed file (a large file, a duplicate copy) is now, or a changed place that may
+    // be a file the list should hold (one put back from the Recycle Bin).
+    struct FileLook {
+        QString path;
+        std::optional<fs::FileStatus> status; // empty: gone
+        bool known = true;                    // false: not listed yet, a newcomer
+        QString md5;                          // a newcomer's content, when it may join a group
+    };
+    void _applyLargeFileLooks(const QList<FileLook> &looks);
+    void _applyDuplicateLooks(const QList<FileLook> &looks);
+    // The entries of the Storage analysis that a change touched, measured again.
+    void _refreshStorage(const fs::PlaceSet &changed);
     int m_fastScanCleansQueued = 0;
     bool m_fastScanQuiet = false; // this scan shares and rates nothing
     QSet<const ScanState *> m_stopped; // features whose last scan was stopped
@@ -453,6 +475,11 @@ private:
 
     // Counted again when dupGroups was changed behind the hub's back (its length then differs).
     mutable DuplicateTotals m_dupTotals;
+    // Groups a deletion or a change left with one file, kept until the next search so that a
+    // copy put back from the Recycle Bin finds its group again.
+    QList<DuplicateGroup> m_dupSingles;
+    // Moves the groups left with fewer than two files out of dupGroups.
+    void _dropSingleDuplicates();
     template <class Change>
     void changeDuplicateGroup(qsizetype group, Change change);
 

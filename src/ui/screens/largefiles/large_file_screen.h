@@ -21,6 +21,7 @@ class CheckChip;
 class DropdownBox;
 class EmptyState;
 class GradientButton;
+class Label;
 class ScanControls;
 class TableSourceNote;
 class LargeFileModel;
@@ -73,6 +74,7 @@ private:
     QListView *m_list;
     LargeFileModel *m_model;
     EmptyState *m_emptyDone;
+    Label *m_unreadable;
     EmptyState *m_emptyIdle;
 };
 
