@@ -124,6 +124,7 @@ void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
         if (!item.isDeleting && touched(item.path))
             paths << item.path;
     paths.removeDuplicates();
+    _refreshStorage(changedSet);
 
     // Listed files are looked at, not sized: one status each. A changed place in a list's root
     // that the list does not hold may be a file put back, which may belong in it (a folder
@@ -232,6 +233,48 @@ void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
                 _applyLargeFileLooks(looked.large);
             if (dupScanState != ScanState::scanning)
                 _applyDuplicateLooks(looked.dup);
+            notify();
+        });
+}
+
+void AppProvider::_refreshStorage(const fs::PlaceSet &changed) {
+    // Only the entries of the analysis that the change touched are measured again; the
+    // analysed folder's totals move by what they gained or lost.
+    if (storageScanState == ScanState::scanning || storageScanRoot.isEmpty() || !changed.overlaps(storageScanRoot))
+        return;
+    QStringList paths;
+    for (const StorageItem &item : std::as_const(storageItems))
+        if (changed.overlaps(item.path))
+            paths << item.path;
+    if (paths.isEmpty())
+        return;
+    const quint64 analysis = m_storageRun.current();
+    runBlocking(
+        [this, paths] {
+            QList<std::pair<QString, std::optional<StorageItem>>> measured;
+            for (const QString &path : paths)
+                measured.append({path, scanner.measureStorageEntry(path)});
+            return measured;
+        },
+        [this, analysis](const QList<std::pair<QString, std::optional<StorageItem>>> &measured) {
+            if (!m_storageRun.isCurrent(analysis) || storageScanState == ScanState::scanning)
+                return;
+            for (const auto &[path, now] : measured) {
+                const auto at = std::find_if(storageItems.begin(), storageItems.end(),
+                                             [&path](const StorageItem &item) { return item.path == path; });
+                if (at == storageItems.end())
+                    continue;
+                storageWhole.size += (now ? now->size : 0) - at->size;
+                storageWhole.allocatedBytes += (now ? now->allocatedBytes : 0) - at->allocatedBytes;
+                if (now) {
+                    *at = *now;
+                } else {
+                    storageItems.erase(at);
+                    --storageWhole.entryCount;
+                }
+            }
+            std::stable_sort(storageItems.begin(), storageItems.end(),
+                             [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; });
             notify();
         });
 }

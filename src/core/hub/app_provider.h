@@ -7,6 +7,7 @@
 #include "duplicates/duplicate_totals.h"
 #include "emulators/emulator_cleaner_service.h"
 #include "fastscan/fast_scan_service.h"
+#include "fs/nesting.h"
 #include "fs/root_check.h"
 #include "fs/walk_progress.h"
 #include "git/git_cleanup_service.h"
@@ -22,6 +23,7 @@
 #include "settings/keychain_secret_store.h"
 #include "startup/startup_manager_service.h"
 #include "storage/storage_item.h"
+#include "storage/table_source.h"
 #include "store/database_service.h"
 #include "system/system_cleaner_service.h"
 #include "vdisks/vdisk_compactor.h"
@@ -91,6 +93,12 @@ public:
     // While an analysis runs: entries measured so far and the folder being measured.
     quint64 storageEntriesMeasured = 0;
     QString storageMeasuringPath;
+    // The analysed folder itself: all its entries' sizes (those beyond the 60 too) and number.
+    StorageItem storageWhole;
+    // Whether the last analysis read the volume's file table, or walked where rights were missing.
+    ListingSource storageSource;
+    // Where Storage and Large Files find the volume of a folder; tests give their own.
+    VolumeFinder volumeFinder = findVolume;
 
     void startProjectScan(const QString &root);
     void stopProjectScan();
@@ -122,6 +130,9 @@ public:
     // rated), so that what can be reclaimed is known from the start.
     void measureAtStart();
     void startStorageScan(const QString &root);
+    // Ends the analysis at its next entry; what was measured stays, marked as stopped.
+    void stopStorageScan();
+    QString storageScanRoot; // what the shown analysis is of
 
     RunSlot m_projectRun;
     RunSlot m_storageRun;
@@ -213,6 +224,7 @@ public:
     int largeFileScanMinMb = 0;
     quint64 largeFileUnreadableFolders = 0; // of the last scan
     QStringList largeFileFirstUnreadable;   // the first few of them
+    ListingSource largeFileSource; // whether the last scan read the volume's file table
     void startLargeFileScan(const QString &rootPath, int minSizeMb);
     void stopLargeFileScan();
     // done (optional) gets the service's answer on the GUI thread, after the record is stored.
@@ -473,6 +485,8 @@ private:
     };
     void _applyLargeFileLooks(const QList<FileLook> &looks);
     void _applyDuplicateLooks(const QList<FileLook> &looks);
+    // The entries of the Storage analysis that a change touched, measured again.
+    void _refreshStorage(const fs::PlaceSet &changed);
     int m_fastScanCleansQueued = 0;
     bool m_fastScanQuiet = false; // this scan shares and rates nothing
     QSet<const ScanState *> m_stopped; // features whose last scan was stopped

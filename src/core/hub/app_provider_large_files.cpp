@@ -30,15 +30,28 @@ void AppProvider::startLargeFileScan(const QString &rootPath, int minSizeMb) {
         largeFileScanMinMb = minSizeMb;
         largeFileUnreadableFolders = 0;
         largeFileFirstUnreadable.clear();
+        largeFileSource = ListingSource{};
     };
-    run.produce = [this, rootPath, minSizeMb, walked](const Sink<QList<LargeFileItem>> &sink) {
-        largeFileService.scanLargeFiles(rootPath, minSizeMb, sink, walked.get());
+    // The volume's file table stands in for the walk where it can be read; how the list was
+    // made is handed to the GUI thread when the run ends.
+    auto how = std::make_shared<ListingSource>();
+    run.produce = [this, rootPath, minSizeMb, walked, how,
+                   finder = volumeFinder](const Sink<QList<LargeFileItem>> &sink) {
+        QList<LargeFileItem> fromTable;
+        if (largestFromVolume(finder ? finder(rootPath) : VolumeAccess{}, largeFileService.cancelFlag(),
+                              qint64(minSizeMb) * 1048576, LargeFileService::kMaxItems, fromTable, *how)) {
+            sink(std::move(fromTable));
+            return;
+        }
+        if (!largeFileService.isCancelled())
+            largeFileService.scanLargeFiles(rootPath, minSizeMb, sink, walked.get());
     };
     // Each result is a whole snapshot of the list so far.
     run.take = [this](QList<LargeFileItem> &&snapshot) { largeFiles = std::move(snapshot); };
-    run.finish = [this, walked] {
+    run.finish = [this, walked, how] {
         largeFileUnreadableFolders = walked->unreadable();
         largeFileFirstUnreadable = firstUnreadable(*walked);
+        largeFileSource = *how;
     };
     run.rootError = &largeFileRootError;
     run.root = rootPath;

@@ -1,5 +1,6 @@
 #include "screens/largefiles/large_file_list.h"
 
+#include "file_kinds.h"
 #include "fs/format_bytes.h"
 #include "fs/size_on_disk.h"
 #include "glyph.h"
@@ -63,24 +64,8 @@ LargeFileColumns LargeFileColumns::forRow(const QRect &row) {
 }
 
 std::pair<QString, QColor> LargeFileDelegate::fileIcon(const QString &extension) {
-    static const struct {
-        QStringList extensions;
-        const char *glyph;
-        QRgb color;
-    } table[] = {
-        {{".zip", ".rar", ".7z", ".tar", ".gz"}, "archive", 0xFFFFC107},
-        {{".mp4", ".mkv", ".avi", ".mov", ".wmv"}, "movie", 0xFF9C27B0},
-        {{".iso", ".img"}, "album", 0xFF2196F3},
-        {{".exe", ".msi"}, "apps", 0xFF4CAF50},
-        {{".log", ".txt", ".csv"}, "description", 0xFF9E9E9E},
-        {{".pdf"}, "picture_as_pdf", 0xFFF44336},
-        {{".dll", ".sys"}, "settings", 0xFF607D8B},
-    };
-    const QString ext = extension.toLower();
-    for (const auto &row : table)
-        if (row.extensions.contains(ext))
-            return {QLatin1String(row.glyph), QColor::fromRgba(row.color)};
-    return {QStringLiteral("insert_drive_file"), QColor::fromRgba(0xFF555577)};
+    const FileKindStyle &style = fileKindStyle(fileKindOf(extension));
+    return {style.glyph, style.color};
 }
 
 QSize LargeFileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {

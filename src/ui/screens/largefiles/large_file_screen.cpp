@@ -17,6 +17,7 @@
 #include "kit/scan_controls.h"
 #include "kit/screen_header.h"
 #include "screens/largefiles/large_file_list.h"
+#include "screens/storage/table_source_note.h"
 #include "theme.h"
 
 #include <QDir>
@@ -179,6 +180,11 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     column->addWidget(m_header);
     column->addWidget(m_controls);
     column->addWidget(m_progress);
+    // Whether the list came from the drive's file table (or could, as administrator).
+    m_source = new TableSourceNote(
+        [this] { return TableSourceNote::reopenArgs(QStringLiteral("large-files"), m_hub->largeFileScanRoot); },
+        this);
+    column->addWidget(m_source);
     column->addWidget(m_unreadable);
     column->addWidget(chipScroll);
     column->addWidget(m_headings);
@@ -251,6 +257,7 @@ void LargeFileScreen::refresh() {
         m_header->setSubtitle(QStringLiteral("Find the biggest files on your machine"));
     m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
+    m_source->showSource(scanning ? ListingSource{} : m_hub->largeFileSource);
     const QString unreadable =
         fs::unreadableFoldersLine(m_hub->largeFileUnreadableFolders, m_hub->largeFileFirstUnreadable);
     m_unreadable->setText(unreadable);

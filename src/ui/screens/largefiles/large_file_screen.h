@@ -23,6 +23,7 @@ class EmptyState;
 class GradientButton;
 class Label;
 class ScanControls;
+class TableSourceNote;
 class LargeFileModel;
 class LinearProgress;
 class PathField;
@@ -62,6 +63,7 @@ private:
     PathField *m_path;
     DropdownBox *m_size;
     ScanControls *m_controls;
+    TableSourceNote *m_source = nullptr;
     LinearProgress *m_progress;
     QScrollArea *m_chipScroll;
     QWidget *m_chips;
