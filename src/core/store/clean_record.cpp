@@ -70,6 +70,8 @@ std::optional<QDateTime> fromWrittenForm(QStringView t) {
 } // namespace
 
 QDateTime parseIsoDateTime(const QString &text) {
+    if (text.isEmpty()) // most records have no "restored" date: nothing to ask Qt's reader
+        return {};
     if (const std::optional<QDateTime> written = fromWrittenForm(QStringView(text).trimmed()))
         return *written;
     QString t = text.trimmed();
