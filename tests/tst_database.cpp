@@ -366,6 +366,9 @@ private slots:
         QByteArray ended = whole;
         ended[ended.indexOf(',', at.ends[1])] = ']';
         QTest::newRow("the history ended early") << ended << all << qint64(5000) << true;
+        QByteArray twice = whole;
+        twice.replace(twice.indexOf(',', at.ends[1]), 1, "],\n  \"cleanHistory\": [");
+        QTest::newRow("the history named twice") << twice << all << qint64(5000) << true;
         QByteArray twoBad = whole;
         twoBad.replace("\"itemName\": \"r1\"", "\"itemName\" \"r1\"");
         twoBad.replace("\"type\": \"system\",\n      \"spaceFreed\": 300", "\"type\": \"system\",,\n      \"spaceFreed\": 300");

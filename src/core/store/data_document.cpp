@@ -105,7 +105,7 @@ LoadedDocument loadDocument(QByteArrayView text, const std::function<void(const 
         return out;
     }
     Json doc = std::move(read.document);
-    bool damaged = !read.whole || mended || read.droppedRecords > 0;
+    bool damaged = !read.whole || mended || read.droppedRecords > 0 || read.repeatedHistory;
     damaged = ensureType(doc, "cleanHistory", Json::value_t::array) || damaged;
     damaged = ensureType(doc, "projectCache", Json::value_t::array) || damaged;
     damaged = ensureType(doc, "communityPaths", Json::value_t::array) || damaged;

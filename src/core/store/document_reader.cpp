@@ -87,6 +87,7 @@ public:
 
     Json document;
     std::size_t dropped = 0;
+    bool repeatedHistory = false;
     QString error; // the first one met
 
     // The SAX interface.
@@ -142,9 +143,16 @@ private:
         for (auto &member : object) {
             if (member.first != m_key)
                 continue;
-            // The pass after damage reopens the history read so far.
-            if (m_resuming && m_stack.size() == 1 && member.second.is_array())
-                return &member.second;
+            // The history read so far stays, whatever follows under its name: the pass after
+            // damage reopens it, a second history adds to it, anything else is passed over.
+            if (m_stack.size() == 1 && m_key == kHistoryKey && member.second.is_array()) {
+                if (!m_resuming)
+                    repeatedHistory = true;
+                if (value.is_array())
+                    return &member.second;
+                m_passedOver = std::move(value);
+                return &m_passedOver;
+            }
             member.second = std::move(value); // a repeated name: the last one counts, as in a whole parse
             return &member.second;
         }
@@ -220,7 +228,7 @@ private:
         if (m_inHistory && m_stack.size() >= 3) {
             m_stack[1]->get_ref<Json::array_t &>().pop_back();
             ++dropped;
-        } else if (!m_inHistory && m_stack.size() >= 2) {
+        } else if (!m_inHistory && m_stack.size() >= 2 && m_stack[1] != &m_passedOver) {
             document.erase(m_member);
         }
         m_stack.clear();
@@ -230,6 +238,7 @@ private:
     std::vector<Json *> m_stack; // the arrays and objects open, outermost first
     std::string m_key;           // the name of the member read next
     std::string m_member;        // the top-level member being read
+    Json m_passedOver;           // a value read under the history's name that is no history
     bool m_inHistory = false;
     bool m_historyJustEnded = false; // and no member read after it
     bool m_resuming = false; // the first history array met reopens the one read so far
@@ -283,6 +292,7 @@ DocumentText readDocumentText(QByteArrayView text, const std::function<RecordFat
     }
     out.document = std::move(reader.document);
     out.droppedRecords = reader.dropped;
+    out.repeatedHistory = reader.repeatedHistory;
     out.error = reader.error;
     return out;
 }

@@ -24,6 +24,7 @@ struct DocumentText {
     Json document;
     bool whole = false;            // the text was read to its end without an error
     std::size_t droppedRecords = 0; // history elements left out as unreadable
+    bool repeatedHistory = false;   // the history's name came again: what it held was added
     QString error;                  // the first error met; empty when whole
 };
 
