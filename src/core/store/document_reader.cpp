@@ -32,8 +32,10 @@ public:
 
     reference operator*() const { return *m_at; }
     JoinedBytes &operator++() {
-        if (++m_at == m_prefixEnd)
+        if (++m_at == m_prefixEnd) {
             m_at = m_rest;
+            m_prefixEnd = nullptr; // the text may lie just after the prefix in memory
+        }
         ++*m_moved;
         return *this;
     }
@@ -72,6 +74,7 @@ public:
         m_resumed = resumed;
         m_elements = 0;
         m_moved = 0;
+        m_errorAt = 0;
         const JoinedBytes first(prefix.data(), prefix.data() + prefix.size(), from, &m_moved);
         const JoinedBytes last(end, nullptr, end, &m_moved);
         const bool whole = Json::sax_parse(first, last, this, nlohmann::detail::input_format_t::json, true);
