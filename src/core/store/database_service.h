@@ -108,8 +108,9 @@ private:
         QList<CleanRecord> newestFirst;
     };
     mutable std::optional<RecordsRead> m_records; // the history as records, of one revision
-    // A read-only service's history, read straight into records (in the file's order); a change
-    // made in memory goes to the document and is listed with them.
+    // A read-only service's history, read straight into records (in the file's order); a record
+    // added in memory goes to the document and is listed with them (one marked restored there
+    // stays as read: nothing restores through a reader).
     QList<CleanRecord> m_readRecords;
 };
 
