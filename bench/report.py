@@ -214,6 +214,16 @@ def main():
         rows.append([f"fast scan, profile of {meta['profile_files']:,} files", seconds(fast["median"]),
                      "—", "", "", f"< {FAST_SCAN_LIMIT_S:g} s", yes_no(fast["median"] < FAST_SCAN_LIMIT_S)])
 
+    # A long clean history: the whole data file read (about 100 MB in the full run), summed by day.
+    history = (load_runs(folder, "history") or {}).get("quenra")
+    if history is not None:
+        peak = peak_rss_mb(os.path.join(folder, "history-memory.txt"))
+        with open(os.path.join(folder, "history-bytes.txt"), encoding="utf-8") as f:
+            size_mb = int(f.read().strip()) / 1e6
+        rows.append([f"history, {meta['long_records']:,} records in a data file of {size_mb:.0f} MB",
+                     seconds(history["median"]) + (f", {peak:.0f} MB peak" if peak is not None else ""),
+                     "—", "", "", "—", "—"])
+
     md5 = load_runs(folder, "md5")
     if md5 and "quenra" in md5:
         size = meta["pair_mb"] * 1024 * 1024

@@ -7,7 +7,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     using namespace quenra;
-    const LoadedDocument loaded = loadDocument(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QByteArrayView text(reinterpret_cast<const char *>(data), qsizetype(size));
+    const LoadedDocument loaded = loadDocument(text);
+    // A reader that takes the records as they are read gets the very records the document keeps.
+    Json taken = Json::array();
+    const LoadedDocument rest = loadDocument(text, [&taken](const Json &record) { taken.push_back(record); });
+    const auto kept = loaded.document.find("cleanHistory");
+    if (rest.damaged != loaded.damaged || taken != (kept != loaded.document.end() ? *kept : Json::array()))
+        std::abort();
     const QByteArray written = serialiseDocument(loaded.document);
     const LoadedDocument again = loadDocument(written);
     // What this program writes it reads back whole.

@@ -114,6 +114,66 @@ bool initWithoutHanging(DatabaseService &db, const QString &dir) {
     return finished;
 }
 
+
+// Four records as the app writes them: one carries Recycle Bin entries (objects inside a record),
+// one a member this version does not know. The file's lifetime total (5000) is more than the
+// records' 1000, as after records were removed by hand, so that a total read and a total made
+// up from the records tell apart.
+Json fourRecords() {
+    Json doc = defaultDocument();
+    for (int n = 1; n <= 4; ++n) {
+        Json r = Json::object();
+        r["id"] = toStd(QString::number(n));
+        r["date"] = toStd(QStringLiteral("2026-03-0%1T10:00:00.000").arg(n));
+        r["itemName"] = toStd(QStringLiteral("r%1").arg(n));
+        r["type"] = "system";
+        r["spaceFreed"] = n * 100;
+        r["path"] = toStd(QStringLiteral("/%1").arg(n));
+        if (n == 2) {
+            Json first = Json::object(), second = Json::object();
+            first["from"] = "/a";
+            first["to"] = "/bin/a";
+            second["from"] = "/b";
+            second["to"] = "/bin/b";
+            r["recycleBin"] = Json::array({first, second});
+            r["bytesInBin"] = 7;
+        }
+        if (n == 3)
+            r["laterField"] = Json::object({{"nested", Json::array({1, 2})}});
+        doc["cleanHistory"].push_back(std::move(r));
+    }
+    doc["communityPaths"] = Json::array({"/c"});
+    doc["settings"]["totalLifetimeCleaned"] = 5000;
+    return doc;
+}
+
+// Where each record's text ends (its closing brace) in text, and where the history opens.
+struct RecordPlaces {
+    qsizetype open = -1;
+    QList<qsizetype> ends;
+};
+RecordPlaces recordPlaces(const QByteArray &text) {
+    RecordPlaces places;
+    places.open = text.indexOf('[');
+    int depth = 0;
+    for (qsizetype i = places.open + 1; i < text.size() && depth >= 0; ++i) {
+        if (text[i] == '{' || text[i] == '[')
+            ++depth;
+        else if (text[i] == '}' || text[i] == ']')
+            --depth;
+        if (depth == 0 && text[i] == '}')
+            places.ends.push_back(i);
+    }
+    return places;
+}
+
+// The ids of the history's records, in order.
+QStringList idsOf(const Json &history) {
+    QStringList ids;
+    for (const Json &r : history)
+        ids << toQString(r.value("id", Json()));
+    return ids;
+}
 } // namespace
 
 class TestDatabase : public QObject {
@@ -280,6 +340,128 @@ private slots:
         QCOMPARE(readAll(db.keptAsidePath()), content);
     }
 
+    // Damage in the history costs only the records it falls in; damage after it, what follows.
+    // The app (which writes) and a reader such as the command line keep the same records, every
+    // member of them, known or not.
+    void damagedFileKeepsEveryRecordThatParses_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<qint64>("lifetime");
+        QTest::addColumn<bool>("damaged");
+        const QByteArray whole = serialiseDocument(fourRecords());
+        const RecordPlaces at = recordPlaces(whole);
+        QCOMPARE(at.ends.size(), 4);
+        const QStringList all{"1", "2", "3", "4"};
+        QTest::newRow("whole") << whole << all << qint64(5000) << false;
+        QTest::newRow("cut inside a record") << whole.left(at.ends[2] - 20) << QStringList{"1", "2"} << qint64(300)
+                                             << true;
+        QTest::newRow("cut after a record's comma")
+            << whole.left(whole.indexOf(',', at.ends[1]) + 1) << QStringList{"1", "2"} << qint64(300) << true;
+        QByteArray garbage = whole;
+        garbage.replace("\"spaceFreed\": 200", "\"spaceFreed\": 2#0");
+        QTest::newRow("garbage inside a record") << garbage << QStringList{"1", "3", "4"} << qint64(5000) << true;
+        QByteArray open = whole;
+        open.remove(at.ends[1], 1);
+        QTest::newRow("a record not closed") << open << QStringList{"1", "3", "4"} << qint64(5000) << true;
+        QByteArray ended = whole;
+        ended[ended.indexOf(',', at.ends[1])] = ']';
+        QTest::newRow("the history ended early") << ended << all << qint64(5000) << true;
+        QByteArray twice = whole;
+        twice.replace(twice.indexOf(',', at.ends[1]), 1, "],\n  \"cleanHistory\": [");
+        QTest::newRow("the history named twice") << twice << all << qint64(5000) << true;
+        QByteArray twoBad = whole;
+        twoBad.replace("\"itemName\": \"r1\"", "\"itemName\" \"r1\"");
+        twoBad.replace("\"type\": \"system\",\n      \"spaceFreed\": 300", "\"type\": \"system\",,\n      \"spaceFreed\": 300");
+        QTest::newRow("two damaged records") << twoBad << QStringList{"2", "4"} << qint64(5000) << true;
+        QTest::newRow("cut in the settings")
+            << whole.left(whole.indexOf("totalLifetimeCleaned") + 5) << all << qint64(1000) << true;
+    }
+    void damagedFileKeepsEveryRecordThatParses() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, ids);
+        QFETCH(qint64, lifetime);
+        QFETCH(bool, damaged);
+        const Json original = fourRecords()["cleanHistory"];
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("data.json"), content);
+
+        DatabaseService reader;
+        QCOMPARE(reader.openReadOnly(tmp.path()), QString());
+        QStringList read;
+        for (const CleanRecord &r : reader.getCleanHistory())
+            read.prepend(r.id); // newest first; the file is oldest first
+        QCOMPARE(read, ids);
+        QCOMPARE(reader.getLifetimeSpaceFreed(), lifetime);
+        for (const CleanRecord &r : reader.getCleanHistory())
+            QCOMPARE(r.inBin.size(), r.id == "2" ? 2 : 0);
+        QCOMPARE(readAll(tmp.filePath("data.json")), content); // a reader writes nothing
+        QVERIFY(reader.keptAsidePath().isEmpty());
+
+        DatabaseService app;
+        QCOMPARE(app.init(tmp.path()), QString());
+        QCOMPARE(app.keptAsidePath().isEmpty(), !damaged);
+        if (damaged)
+            QCOMPARE(readAll(app.keptAsidePath()), content);
+        QCOMPARE(app.getLifetimeSpaceFreed(), lifetime);
+        app.addCleanRecord(record("new", 1, QDateTime::currentDateTime()));
+        app.flush();
+        const Json written = readJson(tmp.filePath("data.json"))["cleanHistory"];
+        QCOMPARE(idsOf(written).mid(0, ids.size()), ids);
+        QCOMPARE(written.size(), size_t(ids.size() + 1));
+        for (qsizetype i = 0; i < ids.size(); ++i) // each record as it was, to the last member
+            QVERIFY2(written[i] == original[ids[i].toInt() - 1], written[i].dump().c_str());
+    }
+
+    // A file cut at any byte keeps every record that ends before the cut, and only those.
+    void everyCutKeepsTheRecordsBeforeIt() {
+        const Json original = fourRecords();
+        const QByteArray whole = serialiseDocument(original);
+        const RecordPlaces at = recordPlaces(whole);
+        for (qsizetype cut = 0; cut <= whole.size(); ++cut) {
+            QStringList expected;
+            for (qsizetype j = 0; j < at.ends.size(); ++j)
+                if (at.ends[j] < cut)
+                    expected << QString::number(j + 1);
+            const LoadedDocument kept = loadDocument(whole.left(cut));
+            QStringList taken;
+            const LoadedDocument left = loadDocument(whole.left(cut), [&taken](const Json &r) {
+                taken << toQString(r["id"]);
+            });
+            const QByteArray where = "cut at " + QByteArray::number(cut);
+            QVERIFY2(idsOf(kept.document.value("cleanHistory", Json::array())) == expected, where);
+            QVERIFY2(taken == expected, where);
+            QVERIFY2(left.document.value("cleanHistory", Json::array()).empty(), where);
+            QVERIFY2(kept.damaged == (cut < whole.size()), where);
+        }
+    }
+
+    // One byte of the history damaged, wherever it falls and whatever it becomes, costs at most
+    // the record it falls in (a record's place runs from the end of the one before it): every
+    // other record is kept as it was, and nothing else is read as a record.
+    void everyDamagedByteCostsAtMostItsRecord() {
+        const Json original = fourRecords()["cleanHistory"];
+        const QByteArray whole = serialiseDocument(fourRecords());
+        const RecordPlaces at = recordPlaces(whole);
+        for (qsizetype p = at.open + 1; p <= at.ends.last(); ++p) {
+            const qsizetype hit = std::lower_bound(at.ends.cbegin(), at.ends.cend(), p) - at.ends.cbegin();
+            for (const char bad : QByteArray("\"{}[],:x0")) {
+                if (whole[p] == bad)
+                    continue;
+                QByteArray damaged = whole;
+                damaged[p] = bad;
+                const Json history = loadDocument(damaged).document.value("cleanHistory", Json::array());
+                const QByteArray where = "byte " + QByteArray::number(p) + " made '" + QByteArray(1, bad) + "'";
+                QVERIFY2(history.size() <= original.size(), where);
+                for (qsizetype j = 0; j < qsizetype(original.size()); ++j) {
+                    if (j == hit)
+                        continue;
+                    const auto same = std::count(history.begin(), history.end(), original[j]);
+                    QVERIFY2(same == 1, where + ": record " + QByteArray::number(j + 1) + " not kept as it was");
+                }
+            }
+        }
+    }
+
     // A data file that cannot be read cannot be copied aside either: it is never written over,
     // and the user is told which file and why.
     void unreadableFileIsNeverOverwritten_data() {
@@ -363,9 +545,11 @@ private slots:
         saved.waitForFinished();
         QVERIFY(saved.result());
         QCOMPARE(readAll(db.keptAsidePath()), damaged);
+        // The cut file's one whole record stays, and the total it lost is what the records say.
         const Json doc = readJson(path);
-        QCOMPARE(doc["cleanHistory"].size(), size_t(2));
-        QCOMPARE(doc["settings"]["totalLifetimeCleaned"].get<qint64>(), 15);
+        QCOMPARE(doc["cleanHistory"].size(), size_t(3));
+        QCOMPARE(doc["cleanHistory"][0]["itemName"].get<std::string>(), std::string("kept"));
+        QCOMPARE(doc["settings"]["totalLifetimeCleaned"].get<qint64>(), 165);
         QTRY_COMPARE(db.savingBlocked(), QString());
     }
 
@@ -918,6 +1102,24 @@ private slots:
         QCOMPARE(again.init(tmp.path()), QString());
         QCOMPARE(again.getCommunityPaths(), QStringList({"a", QString::fromUtf8("ü")}));
         QCOMPARE(again.getSetting("endpoint"), std::optional<QString>("https://x"));
+    }
+
+    // A reader reads the history straight into records; a record made in memory afterwards
+    // (never saved: the reader writes nothing) is listed with them, newest first.
+    void readerListsARecordMadeInMemoryWithTheRead() {
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("data.json"), serialiseDocument(fourRecords()));
+        DatabaseService db;
+        QCOMPARE(db.openReadOnly(tmp.path()), QString());
+        QCOMPARE(db.getCleanHistory().size(), 4);
+        QFuture<bool> saved = db.addCleanRecord(record("in memory", 5, QDateTime(QDate(2026, 3, 3), QTime(12, 0))));
+        saved.waitForFinished();
+        QVERIFY(!saved.result());
+        QStringList names;
+        for (const CleanRecord &r : db.getCleanHistory())
+            names << r.itemName;
+        QCOMPARE(names, (QStringList{"r4", "in memory", "r3", "r2", "r1"}));
+        QCOMPARE(db.getLifetimeSpaceFreed(), 5005);
     }
 
     void readOnlyOpenWritesNothing() {

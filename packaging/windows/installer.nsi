@@ -5,6 +5,8 @@
 ; scripts/make-installer. Without administrator rights: everything goes under the user's profile
 ; and HKCU. Command line: /S silent, /D=folder another folder, /DESKTOP a desktop shortcut too.
 Unicode true
+; 64-bit stubs and plug-ins (Debian ships them as amd64-unicode): the installer runs where only 64-bit programs do.
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"

@@ -2,11 +2,12 @@
 # Checks the per-user installer beside its zip.
 #   Always: the installer carries exactly the zip's files, byte for byte, and its own version
 #   details.
-#   Where wine runs 32-bit programs (NSIS installers are 32-bit; Debian's wine32:i386): in a fresh
-#   prefix, a silent install of an older version, then of this one over it (upgrade in place), the
-#   Start-menu shortcut, the desktop one only when asked, the uninstall entry, the installed
-#   quenra-cli.exe --version, refusal while the app runs, and a silent uninstall that leaves
-#   nothing of the program but keeps the user's data.
+#   Under wine64, in a fresh prefix (the installer is a 64-bit program): a silent install of an
+#   older version made here, then of this one over it (upgrade in place), the Start-menu shortcut,
+#   the desktop one only when asked, every value of the uninstall entry, the installed
+#   quenra-cli.exe --version, refusal to install or uninstall while the app runs (it holds the
+#   named mutex), and a silent uninstall that leaves nothing of the program but keeps the user's
+#   data.
 # Usage: tests/win/installer_check.sh dist/quenra-<version>-setup-x64.exe dist/quenra-<version>-windows-x64.zip
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -69,11 +70,7 @@ else
   bad "winget manifests"
 fi
 
-# --- running it
-if [ ! -x "$(dirname "$wine")/wine" ] && [ -z "${QUENRA_WINE32:-}" ]; then
-  echo "skipped: running the installer needs a wine that runs 32-bit programs (wine32:i386); this one runs 64-bit ones only"
-  exit "$fail"
-fi
+# --- running it, in a fresh prefix
 "$wine" wineboot --init >/dev/null 2>&1
 user="$(whoami)"
 profile="$WINEPREFIX/drive_c/users/$user"
@@ -89,16 +86,19 @@ run_setup() { # installer, arguments...: waits for it and everything it started
   "$wineserver" -w
   return "$status"
 }
-entry() { "$wine" reg query "$key" 2>/dev/null | tr -d '\r'; }
+# wine's reg prints "Unable to find..." on standard output: only its exit status tells.
+entry() { local out; out="$("$wine" reg query "$key" 2>/dev/null)" && tr -d '\r' <<<"$out"; }
 value() { entry | awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
 
 # An older version, with a file this one no longer has: the upgrade must take it away.
 old="$work/old/quenra-0.0.1-windows-x64"
 mkdir -p "$work/old" && cp -r "$package" "$old" && echo stale > "$old/old-only.txt"
-"$here/scripts/make-installer" "$old" 0.0.1 "$work/old/setup.exe" >/dev/null
+"$here/scripts/make-installer" "$old" 0.0.1 "$work/old/setup.exe" >"$work/old/make.log" 2>&1 ||
+  { bad "the older installer could not be made:"; cat "$work/old/make.log"; }
 run_setup "$work/old/setup.exe" /S || bad "the older installer failed"
 [ -f "$installed/old-only.txt" ] && [ "$(value DisplayVersion)" = 0.0.1 ] && ok "older version installed" \
   || bad "older version not installed"
+[ ! -e "$desktop" ] && ok "no desktop shortcut unasked" || bad "a desktop shortcut without /DESKTOP"
 
 mkdir -p "$data" && echo '{}' > "$data/data.json" # the user's own data
 if run_setup "$setup" /S /DESKTOP; then ok "silent install over it"; else bad "silent install exited non-zero"; fi
@@ -110,9 +110,22 @@ if run_setup "$setup" /S /DESKTOP; then ok "silent install over it"; else bad "s
 for name in DisplayName DisplayVersion Publisher DisplayIcon EstimatedSize UninstallString QuietUninstallString; do
   [ -n "$(value "$name")" ] || bad "uninstall entry lacks $name"
 done
-[ "$(value DisplayVersion)" = "$version" ] && [ "$(value DisplayName)" = Quenra ] \
-  && grep -q '/S$' <<<"$(value QuietUninstallString)" && ok "uninstall entry ($(value DisplayName) $(value DisplayVersion))" \
-  || { bad "uninstall entry:"; entry; }
+win_installed="C:\\users\\$user\\AppData\\Local\\Programs\\Quenra"
+expect() { # name, value it must have
+  [ "$(value "$1")" = "$2" ] && ok "uninstall entry $1: $2" || bad "uninstall entry $1 is '$(value "$1")', not '$2'"
+}
+expect DisplayName Quenra
+expect DisplayVersion "$version"
+expect Publisher "Quenra developers"
+expect DisplayIcon "$win_installed\\quenra.exe,0"
+expect UninstallString "\"$win_installed\\uninstall.exe\""
+expect QuietUninstallString "\"$win_installed\\uninstall.exe\" /S"
+# EstimatedSize is in KiB: the installed files' size, within a tenth (cluster rounding aside).
+estimated=$(( $(value EstimatedSize) ))
+actual=$(du -sk --apparent-size "$installed" | cut -f1)
+[ "$estimated" -gt $((actual * 9 / 10)) ] && [ "$estimated" -lt $((actual * 11 / 10)) ] \
+  && ok "uninstall entry EstimatedSize: $estimated KiB ($actual KiB installed)" \
+  || bad "uninstall entry EstimatedSize $estimated KiB, $actual KiB installed"
 out="$(cd "$installed" && "$wine" ./quenra-cli.exe --version 2>/dev/null | tr -d '\r')"
 grep -q "^quenra-cli $version\b" <<<"$out" && ok "installed quenra-cli.exe --version: $out" || bad "--version printed: $out"
 
@@ -124,10 +137,12 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   wait_for_window "$app" || bad "the installed quenra.exe shows no window"
   status=0; "$wine" "$setup" /S || status=$?
   [ "$status" = 2 ] && ok "install refused while Quenra runs" || bad "install while running exited $status"
-  "$wine" "$installed/uninstall.exe" /S || true
-  sleep 10
-  [ -f "$installed/quenra.exe" ] && [ -n "$(entry)" ] && ok "uninstall refused while Quenra runs" \
-    || bad "uninstall went ahead while Quenra ran"
+  [ "$(value DisplayVersion)" = "$version" ] && [ -f "$installed/quenra.exe" ] || bad "the refused install changed the installed one"
+  # _?= runs the uninstaller in place (not from a copy in TEMP), so its exit status is its own.
+  status=0; "$wine" "$installed/uninstall.exe" /S "_?=$win_installed" || status=$?
+  [ "$status" = 2 ] && [ -f "$installed/quenra.exe" ] && [ -f "$installed/uninstall.exe" ] && [ -n "$(entry)" ] \
+    && ok "uninstall refused while Quenra runs" || bad "uninstall while running exited $status or went ahead"
+  kill -0 "$app" 2>/dev/null && ok "Quenra kept running through both" || bad "Quenra was ended"
   kill "$app" 2>/dev/null || true
   "$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true
   export DISPLAY=

@@ -84,6 +84,8 @@ fs::FileId idFromText(const QString &text) {
 } // namespace
 
 QDateTime parseIsoDateTime(const QString &text) {
+    if (text.isEmpty()) // most records have no "restored" date: nothing to ask Qt's reader
+        return {};
     if (const std::optional<QDateTime> written = fromWrittenForm(QStringView(text).trimmed()))
         return *written;
     QString t = text.trimmed();

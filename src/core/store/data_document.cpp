@@ -1,5 +1,6 @@
 #include "store/data_document.h"
 
+#include "store/document_reader.h"
 #include "store/json_parse.h"
 
 #include <algorithm>
@@ -78,42 +79,37 @@ QByteArray serialiseDocument(const Json &document) {
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-LoadedDocument loadDocument(QByteArrayView text) {
+LoadedDocument loadDocument(QByteArrayView text, const std::function<void(const Json &)> &takeRecord) {
     LoadedDocument out;
-    JsonParse parsed = parseJson(text);
-    bool mended = false;
-    if (!parsed.ok()) {
-        // A byte that is not UTF-8 (another editor's encoding, a flipped bit) costs only the
-        // text it stands in: read as U+FFFD, every record around it stays. The file itself is
-        // still copied aside as damaged.
-        const QByteArray repaired = QString::fromUtf8(text).toUtf8();
-        if (repaired != text) {
-            JsonParse again = parseJson(repaired);
-            if (again.ok()) {
-                parsed = std::move(again);
-                mended = true;
-            }
-        }
-    }
-    if (!parsed.ok() || !parsed.value.is_object()) {
+    // A byte that is not UTF-8 (another editor's encoding, a flipped bit) costs only the text it
+    // stands in: read as U+FFFD, every record around it stays. The file itself is still copied
+    // aside as damaged.
+    const bool mended = !text.isValidUtf8();
+    const QByteArray repaired = mended ? QString::fromUtf8(text).toUtf8() : QByteArray();
+    qint64 recordsFreed = 0; // what the records read say was freed, for a total the damage took
+    DocumentText read = readDocumentText(mended ? QByteArrayView(repaired) : text, [&](Json &record) {
+        if (!usableRecord(record))
+            return RecordFate::Unreadable;
+        const Json *size = presentMember(record, "spaceFreed");
+        if (size && !presentMember(record, "restored"))
+            recordsFreed = saturatingAdd(recordsFreed, readSize(*size).value_or(0));
+        if (!takeRecord)
+            return RecordFate::Keep;
+        takeRecord(record);
+        return RecordFate::Taken;
+    });
+    if (!read.document.is_object()) {
         out.document = defaultDocument();
         out.damaged = true;
-        out.error = parsed.ok() ? QStringLiteral("the top level is not an object") : parsed.error;
+        out.error = read.error.isEmpty() ? QStringLiteral("the top level is not an object") : read.error;
         return out;
     }
-    Json &doc = parsed.value;
-    bool damaged = ensureType(doc, "cleanHistory", Json::value_t::array) || mended;
+    Json doc = std::move(read.document);
+    bool damaged = !read.whole || mended || read.droppedRecords > 0 || read.repeatedHistory;
+    damaged = ensureType(doc, "cleanHistory", Json::value_t::array) || damaged;
     damaged = ensureType(doc, "projectCache", Json::value_t::array) || damaged;
     damaged = ensureType(doc, "communityPaths", Json::value_t::array) || damaged;
     damaged = ensureType(doc, "settings", Json::value_t::object) || damaged;
-    const auto history = doc.find("cleanHistory");
-    if (history != doc.end()) {
-        const auto before = history->size();
-        history->erase(
-            std::remove_if(history->begin(), history->end(), [](const Json &r) { return !usableRecord(r); }),
-            history->end());
-        damaged = damaged || history->size() != before;
-    }
     const auto settings = doc.find("settings");
     if (settings != doc.end()) {
         const auto total = settings->find("totalLifetimeCleaned");
@@ -122,6 +118,11 @@ LoadedDocument loadDocument(QByteArrayView text) {
             damaged = true;
         }
     }
+    // Damage that cut reading short before the settings leaves the lifetime total unknown:
+    // the records kept say at least what it was.
+    const bool totalLost = !read.whole && (settings == doc.end() || !settings->contains("totalLifetimeCleaned"));
+    if (totalLost)
+        member(doc, "settings", Json::value_t::object)["totalLifetimeCleaned"] = recordsFreed;
     out.document = std::move(doc);
     out.damaged = damaged;
     return out;

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,11 @@ struct LoadedDocument {
 
 // Reads data file text. A text that is no JSON object gives the default document; wrongly typed
 // known members are replaced by their empty values and unreadable records are dropped, the
-// rest kept. Either way the result says the file is damaged.
-LoadedDocument loadDocument(QByteArrayView text);
+// rest kept. Damage inside the history costs only the records it falls in; damage elsewhere
+// costs what follows it (a lifetime total lost with it is the sum of the records read). Either
+// way the result says the file is damaged. Given takeRecord, each usable record is handed to it
+// as it is read and left out of the document (a reader that needs records, not the document).
+LoadedDocument loadDocument(QByteArrayView text, const std::function<void(const Json &)> &takeRecord = {});
 Json defaultDocument();
 // The document exactly as the data file holds it: two-space indent, text as it is.
 QByteArray serialiseDocument(const Json &document);

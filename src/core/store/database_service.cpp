@@ -58,13 +58,19 @@ QString DatabaseService::keptAsidePath() const {
 
 QString DatabaseService::load() {
     _data = defaultDocument();
+    m_readRecords.clear();
     ++m_revision;
     const DataFile::Contents disk = m_file->read();
     if (!disk.error.isEmpty())
         return m_file->unreadableText(disk.error);
     if (!disk.found)
         return {};
-    LoadedDocument loaded = loadDocument(disk.bytes);
+    // A reader wants the records, not the document: each is made a record as it is read, and
+    // the document never holds the history.
+    std::function<void(const Json &)> take;
+    if (!m_writer)
+        take = [this](const Json &record) { m_readRecords.push_back(CleanRecord::fromJson(record)); };
+    LoadedDocument loaded = loadDocument(disk.bytes, take);
     _data = std::move(loaded.document);
     // A read-only reader copies nothing; a writer keeps what the user had before any save.
     if (loaded.damaged && m_writer) {
@@ -196,16 +202,35 @@ QFuture<bool> DatabaseService::markBinEmptied(const QString &id, const QDateTime
 }
 
 QList<CleanRecord> DatabaseService::getCleanHistory() const {
-    QList<CleanRecord> records;
+    // Made once per revision of the document: a screen or a command asks for several views of
+    // one history, and a long one takes a while to read into records.
+    if (m_records && m_records->revision == m_revision)
+        return m_records->newestFirst;
+    // Those read into records at the start, then those the document holds.
+    QList<CleanRecord> fromDocument;
     if (const Json *history = member("cleanHistory", Json::value_t::array)) {
-        records.reserve(qsizetype(history->size()));
+        fromDocument.reserve(qsizetype(history->size()));
         for (const Json &item : *history) {
             if (item.is_object())
-                records.push_back(CleanRecord::fromJson(item));
+                fromDocument.push_back(CleanRecord::fromJson(item));
         }
     }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const CleanRecord &a, const CleanRecord &b) { return a.date > b.date; });
+    const qsizetype first = m_readRecords.size();
+    const auto at = [&](qsizetype i) -> const CleanRecord & {
+        return i < first ? m_readRecords.at(i) : fromDocument.at(i - first);
+    };
+    // Newest first, records of one moment in the order read; sorted by instant, so that no
+    // record is moved more than once.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(std::size_t(first + fromDocument.size()));
+    for (qsizetype i = 0; i < first + fromDocument.size(); ++i)
+        order.emplace_back(at(i).date.toMSecsSinceEpoch(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<CleanRecord> records;
+    records.reserve(qsizetype(order.size()));
+    for (const auto &[when, i] : order)
+        records.push_back(at(i));
+    m_records = RecordsRead{m_revision, records};
     return records;
 }
 

@@ -108,6 +108,15 @@ private:
     std::uint64_t m_revision = 0;
     QString m_blocked;
     QString m_lastReported; // a failure is told once, not at every save that meets it
+    struct RecordsRead {
+        std::uint64_t revision = 0;
+        QList<CleanRecord> newestFirst;
+    };
+    mutable std::optional<RecordsRead> m_records; // the history as records, of one revision
+    // A read-only service's history, read straight into records (in the file's order); a record
+    // added in memory goes to the document and is listed with them (one marked restored there
+    // stays as read: nothing restores through a reader).
+    QList<CleanRecord> m_readRecords;
 };
 
 } // namespace quenra
