@@ -3,6 +3,7 @@
 namespace quenra {
 
 void AppProvider::startLargeFileScan(const QString &rootPath, int minSizeMb) {
+    resetCleanTally(QStringLiteral("large_file"));
     ScanRun<QList<LargeFileItem>> run;
     run.service = &largeFileService;
     run.state = &largeFileScanState;
@@ -32,7 +33,10 @@ void AppProvider::deleteLargeFile(const LargeFileItem &item, std::function<void(
     largeFileBinRefusal.clear();
     runBlocking([this, item, toBin] { return largeFileService.disposeIfUnchanged(item, toBin); },
                 [this, item, toBin, done = std::move(done)](const fs::DeleteOutcome &outcome) {
-                    if (!outcome.ok() || outcome.entriesRemoved == 0) {
+                    const bool gone = outcome.ok() && outcome.entriesRemoved > 0;
+                    tallyClean(QStringLiteral("large_file"),
+                               outcome.bytesRemoved + (toBin ? outcome.bytesInBin : 0), gone);
+                    if (!gone) {
                         if (outcome.binRefused)
                             largeFileBinRefusal = outcome.errorText();
                         notify();

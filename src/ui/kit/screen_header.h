@@ -12,12 +12,15 @@ class Card;
 class GlyphLabel;
 class Label;
 
-// The header row of a feature screen: a small rounded tile with the screen's glyph in its
-// accent, the title with a dim subtitle below, and the screen's own controls at the right end.
+// The header of every destination: a small rounded tile with the screen's glyph in its accent,
+// the title with a muted subtitle below, and the screen's own controls at the right end.
 class ScreenHeader : public QWidget {
     Q_OBJECT
 public:
     ScreenHeader(const QString &icon, const QString &title, const QColor &accent, QWidget *parent = nullptr);
+    ScreenHeader(const QString &icon, const QString &title, const QString &subtitle, const QColor &accent,
+                 QWidget *parent = nullptr);
+    QString title() const;
 
     void setSubtitle(const QString &subtitle);
     QString subtitle() const;
@@ -28,6 +31,7 @@ public:
     void addTrailing(QWidget *widget);
 
 private:
+    Label *m_title;
     Label *m_subtitle;
     QVBoxLayout *m_titles;
     QHBoxLayout *m_row;

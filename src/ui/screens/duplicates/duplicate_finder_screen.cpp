@@ -2,6 +2,7 @@
 
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
 #include "kit/confirm_dialog.h"
@@ -55,11 +56,7 @@ protected:
 };
 
 EmptyState *emptyText(const QString &text, QWidget *parent) {
-    EmptyState::Style style = EmptyState::defaultStyle();
-    style.titlePx = 14;
-    style.titleWeight = 400;
-    style.titleColor = Palette::textSmall;
-    return new EmptyState(QStringLiteral("file_copy"), text, QString(), style, parent);
+    return new EmptyState(QStringLiteral("file_copy"), text, QString(), parent);
 }
 
 } // namespace
@@ -85,6 +82,8 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_header = new ScreenHeader(QStringLiteral("file_copy"), QStringLiteral("Duplicate File Finder"),
                                 accent(), this);
     m_header->subtitleLabel()->setObjectName(QStringLiteral("duplicateStatus"));
+    m_cleanSummary = new CleanSummary(m_header);
+    m_header->titleColumn()->addWidget(m_cleanSummary);
     m_chip = new Badge(QString(), Palette::white, Palette::red, 11, 600, this);
     m_chip->setObjectName(QStringLiteral("selectionChip"));
     m_header->addTrailing(m_chip);
@@ -102,9 +101,9 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_delete = new GradientButton(QStringLiteral("Delete Selected"), QStringLiteral("delete"),
                                   [this] { _confirmDelete(); });
     m_delete->setObjectName(QStringLiteral("deleteSelectedButton"));
-    m_delete->setFill(Palette::closeHover);
+    m_delete->setDestructive(true);
     m_controls = new ScanControls(
-        m_path, accent(), Palette::red,
+        m_path,
         [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startDuplicateScan(*root, _minSizeKb);
@@ -182,6 +181,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
 }
 
 void DuplicateFinderScreen::refresh() {
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("duplicates")));
     const bool scanning = m_hub->dupScanState == ScanState::scanning;
     const bool done = m_hub->dupScanState == ScanState::done;
     const QList<DuplicateGroup> &groups = m_hub->dupGroups;
@@ -236,7 +236,7 @@ void DuplicateFinderScreen::refresh() {
     }
     // Selections are painted from the hub's records: the rows in sight are all that change.
     m_view->viewport()->update();
-    m_emptyDone->setProblem(m_hub->dupRootError);
+    m_path->showProblem(m_emptyDone, m_hub->dupRootError);
     m_stack->setCurrentIndex(!groups.isEmpty() ? 0 : done ? 1 : 2);
 }
 

@@ -2,6 +2,7 @@
 
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
 #include "kit/check_chip.h"
 #include "kit/clear_scroll_area.h"
 #include "kit/confirm_dialog.h"
@@ -75,11 +76,7 @@ protected:
 };
 
 EmptyState *emptyText(const QString &text, QWidget *parent) {
-    EmptyState::Style style = EmptyState::defaultStyle();
-    style.titlePx = 14;
-    style.titleWeight = 400;
-    style.titleColor = Palette::textSmall;
-    return new EmptyState(QStringLiteral("storage"), text, QString(), style, parent);
+    return new EmptyState(QStringLiteral("storage"), text, QString(), parent);
 }
 
 } // namespace
@@ -102,8 +99,10 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_header =
         new ScreenHeader(QStringLiteral("storage"), QStringLiteral("Large File Hunter"), accent(), this);
     m_header->subtitleLabel()->setObjectName(QStringLiteral("largeFileStatus"));
+    m_cleanSummary = new CleanSummary(m_header);
+    m_header->titleColumn()->addWidget(m_cleanSummary);
 
-    m_path = new PathField(AppProvider::defaultScanPath(), QStringLiteral("Directory to scan…"),
+    m_path = new PathField(QString(), QStringLiteral("Directory to scan…"),
                            QStringLiteral("Select directory"), this);
     m_size = new DropdownBox({{10, QStringLiteral("> 10 MB")},
                               {50, QStringLiteral("> 50 MB")},
@@ -114,7 +113,7 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_size->setObjectName(QStringLiteral("minSizeBox"));
     connect(m_size, &DropdownBox::valueChosen, this, [this](int value) { _minSizeMb = value; });
     m_controls = new ScanControls(
-        m_path, accent(), Palette::red,
+        m_path,
         [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startLargeFileScan(*root, _minSizeMb);
@@ -225,6 +224,7 @@ void LargeFileScreen::syncChips() {
 }
 
 void LargeFileScreen::refresh() {
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("large_file")));
     const bool scanning = m_hub->largeFileScanState == ScanState::scanning;
     const bool done = m_hub->largeFileScanState == ScanState::done;
     const QList<LargeFileItem> &files = m_hub->largeFiles;
@@ -259,7 +259,10 @@ void LargeFileScreen::refresh() {
         why = QStringLiteral("No files of %1 MB or more in %2")
                   .arg(m_hub->largeFileScanMinMb)
                   .arg(QDir::toNativeSeparators(m_hub->largeFileScanRoot));
-    m_emptyDone->setProblem(why);
+    if (!m_hub->largeFileRootError.isEmpty())
+        m_path->showProblem(m_emptyDone, why);
+    else
+        m_emptyDone->setProblem(why);
     m_stack->setCurrentIndex(!shown.isEmpty() ? 0 : done || scanning ? 1 : 2);
     if (done && m_hub->scanStopped(m_hub->largeFileScanState) && !files.isEmpty())
         m_header->setSubtitle(QStringLiteral("Stopped — partial results • %1 • %2")

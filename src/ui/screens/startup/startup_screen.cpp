@@ -2,6 +2,7 @@
 
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/empty_state.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
 #include "kit/busy_buttons.h"
@@ -260,7 +261,7 @@ StartupScreen::StartupScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
                           QStringLiteral("refreshButton")},
         BusyButtons::Face{QStringLiteral("Loading…"), QStringLiteral("hourglass_empty"),
                           QStringLiteral("loadingButton")},
-        kAccent, [this] { m_hub->loadStartupEntries(); }, this);
+        [this] { m_hub->loadStartupEntries(); }, this);
 
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
@@ -284,16 +285,9 @@ StartupScreen::StartupScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     spinner->setObjectName(QStringLiteral("loadingSpinner"));
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
 
-    auto *empty = new QWidget(this);
-    auto *emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->addStretch(1);
-    emptyLayout->addWidget(new GlyphLabel(QStringLiteral("launch"), 64, Palette::whiteAlpha(0.1), empty), 0,
-                           Qt::AlignHCenter);
-    auto *emptyText = new Label(QStringLiteral("No entries matching this filter."), 14, 400,
-                                Palette::whiteAlpha(0.35), empty);
-    emptyText->setObjectName(QStringLiteral("emptyText"));
-    emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
-    emptyLayout->addStretch(1);
+    auto *empty = new EmptyState(QStringLiteral("launch"), QStringLiteral("No entries matching this filter."),
+                                 QString(), this);
+    empty->titleLabel()->setObjectName(QStringLiteral("emptyText"));
 
     auto *listHost = new QWidget;
     m_rows = new QVBoxLayout(listHost);

@@ -43,7 +43,6 @@ QWidget *busyButton(const QString &label, const QString &icon, const QString &na
     auto *button = new GradientButton(busy ? QString() : label, busy ? QString() : icon,
                                       busy ? std::function<void()>() : std::move(onTap));
     button->setObjectName(name);
-    button->setFill(kAccent);
     if (busy) {
         auto *inside = new QHBoxLayout(button);
         inside->setContentsMargins(0, 0, 0, 0);
