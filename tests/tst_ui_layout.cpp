@@ -725,9 +725,10 @@ private slots:
         QVERIFY(KeyboardFocus::ring()); // still shown: the keyboard is still in use
     }
 
-    // Arrows walk the sidebar, Enter opens the focused destination and brings it into view.
+    // Arrows walk the sidebar, Enter opens the focused destination and brings it into view (in
+    // a window lower than the usual minimum, the only one where the column scrolls).
     void sidebarByKeyboard() {
-        ShownWindow shown(m_fx.hub.get(), QSize(960, 640));
+        ShownWindow shown(m_fx.hub.get(), QSize(800, 540));
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         HomeScreen *home = shown.home;
         home->sidebarButton(0)->setFocus(Qt::TabFocusReason);
@@ -763,7 +764,7 @@ private slots:
     void returningFocusKeepsTheScroll() {
         QFETCH(int, reason);
         QFETCH(bool, scrolls);
-        ShownWindow shown(m_fx.hub.get(), QSize(960, 640));
+        ShownWindow shown(m_fx.hub.get(), QSize(800, 540)); // the column scrolls only below 960x640
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         QWidget *first = shown.home->sidebarButton(0);
         first->setFocus(Qt::MouseFocusReason);

@@ -22,6 +22,7 @@ ScreenHeader::ScreenHeader(const QString &icon, const QString &title, const QCol
     titleLabel->setObjectName(QStringLiteral("screenTitle"));
     m_subtitle = new Label(QString(), 12, 400, Palette::textSmall, this);
     m_subtitle->setObjectName(QStringLiteral("screenSubtitle"));
+    m_subtitle->setWordWrap(true); // a long line wraps beside the controls rather than being cut
     m_titles = new QVBoxLayout;
     m_titles->setSpacing(2);
     m_titles->addWidget(titleLabel);

@@ -13,6 +13,7 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,9 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace quenra::ui {
 
@@ -31,10 +35,11 @@ Qt::FocusPolicy tabStopIf(bool selected) {
     return selected ? Qt::StrongFocus : Qt::ClickFocus;
 }
 
-// The sidebar's surface with its one-pixel right border.
+// The sidebar's surface with its one-pixel right border; it fits its buttons to its height.
 class SidebarPanel : public QWidget {
 public:
     using QWidget::QWidget;
+    std::function<void()> onResize;
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -42,7 +47,30 @@ protected:
         p.fillRect(rect(), Palette::surface);
         p.fillRect(QRect(width() - 1, 0, 1, height()), Palette::border);
     }
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        if (onResize)
+            onResize();
+    }
 };
+
+// Where a new group of destinations begins: projects, disk space, the system, the record.
+bool startsGroup(int index) {
+    switch (Destination(index)) {
+    case Destination::flutter:
+    case Destination::storage:
+    case Destination::startup:
+    case Destination::history:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr int kMargin = 6;        // above and below the column
+constexpr int kGroupGap = 7;      // a hairline between groups, with room either side
+constexpr int kIconRoom = 44 + 8; // the app icon and its gap, shown only where buttons stay large
+constexpr int kSmallestSide = 28; // below this the column scrolls instead
 
 QWidget *makeSidebarIcon(QWidget *parent) {
     constexpr int kSize = 44;
@@ -112,8 +140,20 @@ QWidget *HomeScreen::buildSidebar() {
     buttons->setAutoFillBackground(false);
     auto *list = new QVBoxLayout(buttons);
     list->setContentsMargins(0, 0, 1, 0);
-    list->setSpacing(2);
+    list->setSpacing(0);
     for (int i = 0; i < destinationCount; ++i) {
+        if (startsGroup(i)) {
+            list->addSpacing((kGroupGap - 1) / 2);
+            auto *line = new QWidget(buttons);
+            line->setObjectName(QStringLiteral("sidebarGroupLine"));
+            line->setFixedSize(24, 1);
+            line->setAutoFillBackground(true);
+            QPalette pal = line->palette();
+            pal.setColor(QPalette::Window, Palette::border);
+            line->setPalette(pal);
+            list->addWidget(line, 0, Qt::AlignHCenter);
+            list->addSpacing(kGroupGap - 1 - (kGroupGap - 1) / 2);
+        }
         const DestinationInfo &info = destinationInfo(Destination(i));
         auto *button = new SidebarBtn(info.glyph, info.label, info.accent, buttons);
         button->setObjectName(QStringLiteral("sidebarButton%1").arg(i));
@@ -126,8 +166,8 @@ QWidget *HomeScreen::buildSidebar() {
     }
     list->addStretch(1);
 
-    // The column scrolls when the window is too low for all fourteen buttons; a thin bar at its
-    // edge says so.
+    // The buttons shrink to fit the window's height; only a window too low even for the
+    // smallest ones scrolls the column, and a thin bar at its edge says so.
     QScrollArea *scroll = m_sidebarScroll = makeClearScrollArea(buttons, sidebar);
     scroll->setObjectName(QStringLiteral("sidebarScroll"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -150,14 +190,46 @@ QWidget *HomeScreen::buildSidebar() {
     info->setObjectName(QStringLiteral("infoButton"));
     connect(info, &QAbstractButton::clicked, this, &HomeScreen::showInfo);
 
+    // Settings and Info side by side: a row of their own costs less height than two.
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(0, 0, 0, 0);
+    footer->setSpacing(2);
+    footer->addStretch(1);
+    footer->addWidget(settings);
+    footer->addWidget(info);
+    footer->addStretch(1);
+
+    QWidget *icon = makeSidebarIcon(sidebar);
     auto *column = new QVBoxLayout(sidebar);
-    column->setContentsMargins(0, 12, 1, 12); // keep clear of the right border
-    column->setSpacing(10);
-    column->addWidget(makeSidebarIcon(sidebar), 0, Qt::AlignHCenter);
+    column->setContentsMargins(0, kMargin, 1, kMargin); // keep clear of the right border
+    column->setSpacing(0);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
     column->addWidget(scroll, 1);
-    column->addWidget(settings, 0, Qt::AlignHCenter);
-    column->addSpacing(-8);
-    column->addWidget(info, 0, Qt::AlignHCenter);
+    column->addSpacing(6);
+    column->addLayout(footer);
+
+    sidebar->onResize = [this, sidebar, icon, settings, info, list] {
+        int groups = 0;
+        for (int i = 0; i < destinationCount; ++i)
+            groups += startsGroup(i) ? 1 : 0;
+        const int footerSide = 30;
+        const int fixed = 2 * kMargin + 6 + footerSide + groups * kGroupGap;
+        const int roomWithIcon = (sidebar->height() - fixed - kIconRoom) / destinationCount;
+        const bool showIcon = roomWithIcon >= 40;
+        const int room = showIcon ? roomWithIcon : (sidebar->height() - fixed) / destinationCount;
+        const int side = std::clamp(room, kSmallestSide, SidebarBtn::kFullSide);
+        icon->setVisible(showIcon);
+        // The gap under the icon goes with it.
+        if (QLayoutItem *gap = sidebar->layout()->itemAt(1); gap && gap->spacerItem())
+            gap->spacerItem()->changeSize(0, showIcon ? 8 : 0);
+        for (SidebarBtn *button : m_buttons)
+            button->setSide(side);
+        settings->setSide(footerSide);
+        info->setSide(footerSide);
+        list->invalidate();
+        sidebar->layout()->invalidate();
+    };
     return sidebar;
 }
 
