@@ -244,6 +244,51 @@ private slots:
         QTRY_COMPARE(hub.gitScanState, ScanState::done);
     }
 
+    // A control that hides itself or goes disabled after its action (Scan becoming Stop, Clean
+    // Selected once nothing is selected) leaves focus in the screen: Qt would pass it on along
+    // the chain, to the sidebar's Settings gear, whose ring looks like a second destination.
+    void focusStaysInTheScreen_data() {
+        QTest::addColumn<int>("destination");
+        QTest::addColumn<bool>("disable"); // else hide
+        for (int i = 0; i < destinationCount; ++i) {
+            QTest::addRow("%s, hidden", qPrintable(destinationInfo(Destination(i)).label)) << i << false;
+            QTest::addRow("%s, disabled", qPrintable(destinationInfo(Destination(i)).label)) << i << true;
+        }
+    }
+    void focusStaysInTheScreen() {
+        QFETCH(int, destination);
+        QFETCH(bool, disable);
+        Window shown(m_fx.hub.get(), QSize(960, 640));
+        QApplication::setActiveWindow(&shown.window);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        shown.select(Destination(destination));
+        QWidget *screen = shown.home->currentScreen();
+        // The screen's last stop in the chain: after it Qt would go on into the sidebar.
+        QWidget *last = nullptr;
+        for (QWidget *w : screen->findChildren<QWidget *>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                last = w;
+        if (!last)
+            QSKIP("no control on this screen");
+        for (QWidget *w = screen->nextInFocusChain(); w != screen; w = w->nextInFocusChain())
+            if (screen->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                last = w;
+        last->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), last);
+        if (disable)
+            last->setEnabled(false);
+        else
+            last->hide();
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY2(!now || screen->isAncestorOf(now),
+                 qPrintable(QStringLiteral("focus went to ") + (now ? now->objectName() : QString())));
+        // Tab still moves on from there as the user means it: into the sidebar if it is next.
+        if (now) {
+            QTest::keyClick(now, Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != now);
+        }
+    }
+
     // In the smallest window every destination shows without scrolling, and no label that a
     // pointer raises covers another button of the column.
     void sidebarHoldsEveryDestination_data() {

@@ -13,6 +13,8 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -116,9 +118,12 @@ HomeScreen::HomeScreen(AppProvider *hub, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(buildSidebar());
+    row->addWidget(m_sidebar = buildSidebar());
     row->addWidget(content, 1);
     showScreen();
+
+    connect(qApp, &QApplication::focusChanged, this, &HomeScreen::keepFocusInScreen);
+    qApp->installEventFilter(this);
 
     // Ctrl+1 to Ctrl+9 open the first nine destinations, focus on the button, where Tab goes
     // on into the screen.
@@ -237,6 +242,8 @@ void HomeScreen::select(int index) {
     // Choosing the destination already shown keeps its screen as it is.
     if (index < 0 || index >= destinationCount || (index == m_selectedIndex && m_screen))
         return;
+    // Focus this moves to the sidebar is meant.
+    const QScopedValueRollback<bool> chosen(m_userMoving, true);
     const QWidget *focused = QApplication::focusWidget();
     const bool focusLeaves = !focused || focused == window() || (m_screen && m_screen->isAncestorOf(focused));
     for (int i = 0; i < destinationCount; ++i) {
@@ -253,7 +260,58 @@ void HomeScreen::select(int index) {
     emit selectedChanged(index);
 }
 
+namespace {
+
+bool isTabStop(const QWidget *w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+} // namespace
+
+void HomeScreen::keepFocusInScreen(QWidget *old, QWidget *now) {
+    if (!m_screen)
+        return;
+    if (now && m_screen->isAncestorOf(now)) {
+        m_lastInScreen = now;
+        return;
+    }
+    if (!now || !m_sidebar->isAncestorOf(now) || m_userMoving || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    QWidget *from = old && m_screen->isAncestorOf(old) ? old : m_lastInScreen.data();
+    if (!from || !m_screen->isAncestorOf(from))
+        return;
+    // The nearest control before the one that went, else after it.
+    QWidget *target = nullptr;
+    for (QWidget *w = from->previousInFocusChain(); w && w != from; w = w->previousInFocusChain()) {
+        if (m_screen->isAncestorOf(w) && isTabStop(w)) {
+            target = w;
+            break;
+        }
+    }
+    for (QWidget *w = from->nextInFocusChain(); !target && w && w != from; w = w->nextInFocusChain()) {
+        if (m_screen->isAncestorOf(w) && isTabStop(w))
+            target = w;
+    }
+    if (target)
+        target->setFocus(Qt::TabFocusReason);
+    else
+        now->clearFocus();
+}
+
 bool HomeScreen::eventFilter(QObject *watched, QEvent *event) {
+    // Moves of focus the user makes: clicks, Tab and keys with Ctrl or Alt (shortcuts). The
+    // flag lasts until the event loop turns.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (!key || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (!m_userMoving)
+                QTimer::singleShot(0, this, [this] { m_userMoving = false; });
+            m_userMoving = true;
+        }
+    }
+    if (watched == qApp)
+        return false;
     // Up and down arrows walk the sidebar; Enter or Space opens the focused destination.
     if (event->type() == QEvent::KeyPress) {
         const auto it = std::find(m_buttons.begin(), m_buttons.end(), watched);
