@@ -148,7 +148,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(Palette::legible(m_color));
+    p.setPen(shownColor());
     const QFontMetrics fm(font());
     const QStringList lines = visibleLines();
     int y = 0;
@@ -159,6 +159,10 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
                    (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, line);
         y += lineHeight(fm);
     }
+}
+
+QColor ElidedLabel::shownColor() const {
+    return Palette::legible(m_color);
 }
 
 } // namespace quenra::ui
