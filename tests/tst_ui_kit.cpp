@@ -4,6 +4,8 @@
 
 #include "hub_fixture.h"
 #include "kit/clean_summary.h"
+#include "kit/elided_label.h"
+#include "kit/label.h"
 #include "kit/empty_state.h"
 #include "kit/gradient_button.h"
 #include "kit/path_field.h"
@@ -287,6 +289,66 @@ private slots:
             QTest::keyClick(now, Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget() != now);
         }
+    }
+
+    // A paragraph in a right-to-left script is drawn from the right edge, one in English from
+    // the left, in a window laid out left to right: where the ink is, not which flag is set.
+    void paragraphsFollowTheirScript_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fromRight");
+        QTest::addColumn<bool>("elided"); // the one-line label of a finding, else a paragraph
+        const QString arabic = QString::fromUtf8("هذا المجلد آمن للحذف");
+        const QString mixed = QString::fromUtf8("ذاكرة Gradle المؤقتة");
+        const QString hebrew = QString::fromUtf8("תיקייה זמנית");
+        for (const bool elided : {false, true}) {
+            const char *kind = elided ? "one line" : "paragraph";
+            QTest::addRow("English, %s", kind) << QStringLiteral("Safe to delete") << false << elided;
+            QTest::addRow("Arabic, %s", kind) << arabic << true << elided;
+            QTest::addRow("Arabic with a Latin name, %s", kind) << mixed << true << elided;
+            QTest::addRow("Hebrew, %s", kind) << hebrew << true << elided;
+        }
+    }
+    void paragraphsFollowTheirScript() {
+        QFETCH(QString, text);
+        QFETCH(bool, fromRight);
+        QFETCH(bool, elided);
+        QWidget holder;
+        holder.setLayoutDirection(Qt::LeftToRight);
+        QWidget *shown = nullptr;
+        if (elided) {
+            shown = new ElidedLabel(text, 13, 400, Palette::textMedium, 1, &holder);
+        } else {
+            auto *label = new Label(QString(), 13, 400, Palette::textMedium, &holder);
+            label->setWordWrap(true);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse); // as the AI answer is shown
+            label->setAlignment(Qt::AlignTop);
+            label->setParagraph(text);
+            shown = label;
+        }
+        shown->setGeometry(0, 0, 600, 40);
+        holder.resize(600, 40);
+        const QImage image = shown->grab().toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        QRgb background = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(background))
+                background = it.key();
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(right > left, "nothing drawn");
+        const int width = image.width();
+        if (fromRight)
+            QVERIFY2(right > width - 30 && left > width / 3, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
+        else
+            QVERIFY2(left < 30 && right < width * 2 / 3, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
     }
 
     // In the smallest window every destination shows without scrolling, and no label that a

@@ -154,9 +154,16 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
     int y = 0;
     if (lines.size() == 1 && (m_alignment & Qt::AlignVCenter))
         y = (height() - lineHeight(fm)) / 2;
+    // A right-to-left text (Arabic, Hebrew) starts at the right: a leading alignment follows it.
+    Qt::Alignment across = m_alignment & Qt::AlignHorizontal_Mask;
+    int direction = 0;
+    if (m_text.isRightToLeft()) {
+        direction = Qt::TextForceRightToLeft;
+        if (!(across & Qt::AlignAbsolute) && (across & Qt::AlignLeft))
+            across = Qt::AlignAbsolute | Qt::AlignRight;
+    }
     for (const QString &line : lines) {
-        p.drawText(QRect(0, y, width(), lineHeight(fm)),
-                   (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, line);
+        p.drawText(QRect(0, y, width(), lineHeight(fm)), int(across | Qt::AlignTop) | direction, line);
         y += lineHeight(fm);
     }
 }

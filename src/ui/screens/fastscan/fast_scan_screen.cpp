@@ -113,9 +113,8 @@ public:
             self->m_loading->hide();
             const QString shown = text.isEmpty() ? QString::fromUtf8("لا تتوفر بيانات تحليل.") : text;
             // Each answer is laid out by its own direction: Arabic from the right, English from the left.
-            self->m_text->setAlignment((shown.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
-                                       Qt::AlignTop);
-            self->m_text->setText(shown);
+            self->m_text->setAlignment(Qt::AlignTop);
+            self->m_text->setParagraph(shown);
             self->m_text->show();
         });
     }
