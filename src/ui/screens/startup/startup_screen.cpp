@@ -48,13 +48,6 @@ QColor sourceColor(const QString &source) {
     return kAccent;
 }
 
-QFont monospace(int pixelSize) {
-    QFont font(QStringLiteral("Consolas"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 // One source filter: its label and, in a small pill, how many entries it holds. The selected
 // chip is tinted in its colour; the change fades over 200 ms.
 class FilterChip : public QAbstractButton {
@@ -127,7 +120,7 @@ QLayout *detailLine(const QString &label, const QString &value, QWidget *parent)
     name->setFixedWidth(80);
     auto *text = new Label(value, 11, 400, Palette::whiteAlpha(0.85), parent);
     text->setObjectName(QStringLiteral("detail") + label);
-    text->setFont(monospace(11));
+    text->setFont(AppTheme::monospace(11));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -161,7 +154,7 @@ public:
         auto *command = new ElidedLabel(entry.command, 11, 400, Palette::whiteAlpha(0.45), 1, this);
         command->setElideMode(Qt::ElideMiddle);
         command->setObjectName(QStringLiteral("entryCommand"));
-        command->setFont(monospace(11));
+        command->setFont(AppTheme::monospace(11));
 
         auto *line = new QHBoxLayout;
         line->setSpacing(12);

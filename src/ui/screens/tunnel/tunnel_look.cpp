@@ -11,10 +11,7 @@
 namespace quenra::ui::tunnel {
 
 QFont monospace(int px) {
-    QFont font = AppTheme::font(px);
-    font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return AppTheme::monospace(px);
 }
 
 QString inputStyle() {
