@@ -47,6 +47,7 @@ QString ScreenHeader::title() const {
 
 void ScreenHeader::setSubtitle(const QString &subtitle) {
     m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
 }
 
 QString ScreenHeader::subtitle() const {

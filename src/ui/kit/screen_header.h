@@ -22,6 +22,7 @@ public:
                  QWidget *parent = nullptr);
     QString title() const;
 
+    // An empty subtitle takes no line.
     void setSubtitle(const QString &subtitle);
     QString subtitle() const;
     Label *subtitleLabel() const { return m_subtitle; }

@@ -177,6 +177,7 @@ public:
         m_cleanAll = new GradientButton(
             QStringLiteral("Clean All"), QStringLiteral("cleaning_services"), [this] { confirmCleanAll(); },
             top);
+        m_cleanAll->setDestructive(true);
         m_cleanAll->setObjectName(QStringLiteral("cleanAllButton"));
         auto *row = new QHBoxLayout(top);
         row->setContentsMargins(14, 12, 14, 12);
@@ -300,8 +301,8 @@ LaravelScreen::LaravelScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
 LaravelScreen::~LaravelScreen() = default;
 
 QWidget *LaravelScreen::buildHeader() {
-    auto *header = new ScreenHeader(kPhp, QStringLiteral("Laravel Projects"),
-                                    QStringLiteral("Dependencies, caches and logs of Laravel projects"), kAccent, this);
+    auto *header = new ScreenHeader(kPhp, QStringLiteral("Laravel Projects"), kAccent, this);
+    header->setSubtitle(QString());
     m_cleanSummary = new CleanSummary(header);
     header->titleColumn()->addWidget(m_cleanSummary);
     m_countBadge = Badge::tinted(QString(), kAccent, 12, 700, 0.15, header);
