@@ -1,5 +1,7 @@
 #include "arg_parser.h"
 #include "cli_verb.h"
+
+#include "fs/failure_lines.h"
 #include "console_setup.h"
 
 #include "fs/format_bytes.h"
@@ -76,13 +78,8 @@ void note(const QString &text) {
 }
 
 void unreadableNote(std::uint64_t count, const QStringList &first) {
-    if (count == 0)
-        return;
-    QString text = countOf(qint64(count), "folder") + QStringLiteral(" could not be read");
-    if (!first.isEmpty())
-        text += QStringLiteral(": ") + first.join(QStringLiteral(", ")) +
-                (qsizetype(count) > first.size() ? QStringLiteral(", …") : QString());
-    note(text);
+    if (count > 0)
+        note(fs::unreadableFoldersLine(count, first));
 }
 
 void endProgress() {

@@ -274,8 +274,10 @@ DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<Duplic
             }
             outcome.deleted << file.path;
             // What the deletion itself counted: the copy's bytes on disk, as the list's total.
-            if (toRecycleBin)
+            if (toRecycleBin) {
                 outcome.inBin.append({file.path, gone.binPath});
+                outcome.inBinIds.append({gone.binEntry, gone.binFolder});
+            }
             outcome.bytesInBin += gone.bytesInBin;
             outcome.bytesFreed += gone.bytesRemoved;
         }

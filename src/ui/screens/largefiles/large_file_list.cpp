@@ -122,12 +122,25 @@ void LargeFileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setFont(AppTheme::font(12));
     p->setPen(Palette::textSmall);
     p->drawText(c.path, Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(item.path + sizeOnDiskNote(item.sizeBytes, item.allocatedBytes),
-                                            Qt::ElideMiddle, c.path.width()));
+                p->fontMetrics().elidedText(item.path, Qt::ElideMiddle, c.path.width()));
     p->drawText(c.modified, Qt::AlignLeft | Qt::AlignVCenter, formatDayMonthYear(item.modified));
+    // The length is what the user knows the file by; what it occupies stands under it where
+    // the two differ (sparse, compressed, a cloud placeholder).
+    const QString onDisk = lengthWithSizeOnDisk(item.sizeBytes, item.allocatedBytes);
+    const qsizetype cut = onDisk.indexOf(QStringLiteral(" · "));
     p->setFont(AppTheme::font(13, 700));
     p->setPen(Palette::positive);
-    p->drawText(c.size, Qt::AlignRight | Qt::AlignVCenter, formatBytes(item.sizeBytes));
+    if (cut < 0) {
+        p->drawText(c.size, Qt::AlignRight | Qt::AlignVCenter, onDisk);
+    } else {
+        const int mid = c.size.center().y();
+        p->drawText(QRect(c.size.left(), mid - 19, c.size.width(), 20), Qt::AlignRight | Qt::AlignVCenter,
+                    onDisk.left(cut));
+        p->setFont(AppTheme::font(10));
+        p->setPen(Palette::textSmall);
+        p->drawText(QRect(c.size.left() - 30, mid + 1, c.size.width() + 30, 16), Qt::AlignRight | Qt::AlignVCenter,
+                    onDisk.mid(cut + 3));
+    }
     Glyph::paint(*p, QRectF(c.remove), QStringLiteral("delete_outline"), 20,
                  hover ? Palette::red : Palette::withOpacity(Palette::red, 0.7));
     p->restore();

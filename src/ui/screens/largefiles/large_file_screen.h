@@ -23,6 +23,7 @@ class CheckChip;
 class DropdownBox;
 class EmptyState;
 class GradientButton;
+class Label;
 class ScanControls;
 class LargeFileModel;
 class LinearProgress;
@@ -74,6 +75,7 @@ private:
     QListView *m_list;
     LargeFileModel *m_model;
     EmptyState *m_emptyDone;
+    Label *m_unreadable;
     EmptyState *m_emptyIdle;
 };
 
