@@ -1,4 +1,5 @@
 #include "fs/format_bytes.h"
+#include "hub/clean_tally.h"
 
 #include <QTest>
 
@@ -45,6 +46,29 @@ private slots:
         QFETCH(qint64, count);
         QFETCH(QString, text);
         QCOMPARE(formatCount(count), text);
+    }
+
+    // The line a clean ends with, from the outcomes one by one as they come in.
+    void cleanSummary_data() {
+        QTest::addColumn<QList<qint64>>("outcomes"); // bytes freed by each item; -1 for a failure
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one item") << QList<qint64>{2048} << "Freed 2.0 KB from 1 item · 0 failed";
+        QTest::newRow("several") << QList<qint64>{1048576, 1048576, 0}
+                                 << "Freed 2.0 MB from 3 items · 0 failed";
+        QTest::newRow("one failed among them") << QList<qint64>{512, -1, 512} << "Freed 1.0 KB from 2 items · 1 failed";
+        QTest::newRow("all failed") << QList<qint64>{-1, -1} << "Freed 0 B from 0 items · 2 failed";
+        QTest::newRow("sparse content frees nothing but counts") << QList<qint64>{0}
+                                                                  << "Freed 0 B from 1 item · 0 failed";
+    }
+    void cleanSummary() {
+        QFETCH(QList<qint64>, outcomes);
+        QFETCH(QString, text);
+        CleanTally tally;
+        QVERIFY(tally.isEmpty());
+        for (const qint64 freed : outcomes)
+            tally.add(freed, freed >= 0);
+        QVERIFY(!tally.isEmpty());
+        QCOMPARE(cleanSummaryText(tally), text);
     }
 };
 

@@ -123,6 +123,81 @@ private slots:
         QCOMPARE(root.error, error);
     }
 
+    // What a user types or pastes into a folder field, expanded and then taken as a root. The
+    // folders are played by a table, so that the same rows hold on every system.
+    void typedPathForms_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("root"); // after typedRoot; empty with an error
+        QTest::addColumn<bool>("refused");
+#ifdef _WIN32
+        const QString profile = QStringLiteral("C:\\Users\\anna");
+        const QString sep = QStringLiteral("\\");
+#else
+        const QString profile = QStringLiteral("/home/anna");
+        const QString sep = QStringLiteral("/");
+#endif
+        const QString local = profile + sep + "AppData" + sep + "Local";
+        QTest::newRow("plain") << profile + sep + "src" << profile + sep + "src" << false;
+        QTest::newRow("Copy as path") << "\"" + profile + sep + "My Projects\"" << profile + sep + "My Projects"
+                                      << false;
+        QTest::newRow("quoted, blanks outside the quotes")
+            << "  \"" + profile + "\" \n" << profile << false;
+        QTest::newRow("one quote is part of what was typed") << "\"" + profile << QString() << true;
+        QTest::newRow("%USERPROFILE%") << "%USERPROFILE%" + sep + "src" << profile + sep + "src" << false;
+        QTest::newRow("any letter case") << "%UserProfile%" + sep + "src" << profile + sep + "src" << false;
+        QTest::newRow("%LOCALAPPDATA%") << "%LOCALAPPDATA%" + sep + "Temp" << local + sep + "Temp" << false;
+        QTest::newRow("%APPDATA%") << "%APPDATA%" << profile + sep + "AppData" + sep + "Roaming" << false;
+        QTest::newRow("%TEMP%") << "%TEMP%" + sep + "x" << local + sep + "Temp" + sep + "x" << false;
+        QTest::newRow("quoted variable") << "\"%USERPROFILE%" + sep + "a b\"" << profile + sep + "a b" << false;
+        QTest::newRow("~") << "~" << profile << false;
+        QTest::newRow("~ and a folder") << "~" + sep + "src" << profile + sep + "src" << false;
+        QTest::newRow("~name is a name, not the profile") << "~anna" << QString() << true;
+        QTest::newRow("~ inside a path stays") << profile + sep + "~" << profile + sep + "~" << false;
+        QTest::newRow("trailing separator") << profile + sep + "src" + sep << profile + sep + "src" << false;
+        QTest::newRow("variable with trailing separator") << "%USERPROFILE%" + sep << profile << false;
+        QTest::newRow("unknown variable left as typed")
+            << "%PROGRAMFILES%" + sep + "x" << QString() << true;
+        QTest::newRow("unset variable left as typed") << "%APPDATA%" << QString() << true; // in the unset run
+        QTest::newRow("lone percent") << profile + sep + "100%" << profile + sep + "100%" << false;
+    }
+    void typedPathForms() {
+        QFETCH(QString, typed);
+        QFETCH(QString, root);
+        QFETCH(bool, refused);
+#ifdef _WIN32
+        const QString profile = QStringLiteral("C:\\Users\\anna");
+#else
+        const QString profile = QStringLiteral("/home/anna");
+#endif
+        const QString sep = QDir::separator();
+        const bool unsetRow = QByteArray(QTest::currentDataTag()).startsWith("unset");
+        const fs::FolderLookup lookup = [&](const QString &name) -> QString {
+            if (name == u"USERPROFILE")
+                return profile;
+            if (name == u"LOCALAPPDATA")
+                return profile + sep + "AppData" + sep + "Local";
+            if (name == u"APPDATA")
+                return unsetRow ? QString() : profile + sep + "AppData" + sep + "Roaming";
+            if (name == u"TEMP")
+                return profile + sep + "AppData" + sep + "Local" + sep + "Temp";
+            return QStringLiteral("/must/not/be/asked");
+        };
+        const QString expanded = fs::expandTypedPath(typed, lookup);
+        QVERIFY2(!expanded.contains(u"/must/not"), qPrintable(expanded));
+        const fs::TypedRoot taken = fs::typedRoot(expanded, false);
+        QCOMPARE(taken.path, root);
+        QCOMPARE(!taken.error.isEmpty(), refused);
+        if (refused)
+            QVERIFY2(taken.error.contains(QString(expanded).trimmed()), qPrintable(taken.error)); // names what was typed
+    }
+
+    // The folders of this process: the profile for "~" and %USERPROFILE% alike.
+    void typedPathUsesTheUsersFolders() {
+        QCOMPARE(fs::expandTypedPath(QStringLiteral("~")), fs::expandTypedPath(QStringLiteral("%USERPROFILE%")));
+        QVERIFY(fs::isFullPath(fs::expandTypedPath(QStringLiteral("%TEMP%"))));
+        QCOMPARE(fs::expandTypedPath(QStringLiteral("%NOSUCHFOLDER%")), QStringLiteral("%NOSUCHFOLDER%"));
+    }
+
     // Windows defaults and relative variables once made the working folder and its parents
     // protected on other systems.
     void listDoesNotDependOnTheWorkingFolder_data() {

@@ -230,7 +230,8 @@ private slots:
         QTRY_VERIFY(info->isVisible());
         QCOMPARE(info->text(), QStringLiteral("AI is not configured. Add an endpoint and key in Settings."));
         // English is laid out from the left, Arabic from the right.
-        QCOMPARE(info->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QCOMPARE(info->alignment() & (Qt::AlignLeft | Qt::AlignRight), Qt::AlignLeft);
+        QCOMPARE(info->layoutDirection(), Qt::LeftToRight);
     }
 
     void busyAiReadsThinking() {

@@ -297,7 +297,7 @@ private slots:
         LaravelScreen screen(&t.hub);
         QCOMPARE(text(&screen, "emptyText"), QString("Scan to find Laravel projects."));
         QVERIFY(!shown(child(&screen, "countBadge")));
-        QVERIFY(!shown(child(child(&screen, "pathField"), "browseButton")));
+        QVERIFY(shown(child(child(&screen, "pathField"), "browseButton"))); // every folder field has Browse
         QCOMPARE(child<PathField>(&screen, "pathField")->lineEdit()->placeholderText(),
                  QString("Scan root path\u2026"));
         child<PathField>(&screen, "pathField")->setText(root.path());

@@ -23,6 +23,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollArea>
@@ -214,6 +215,16 @@ QString describe(const QWidget *w) {
         .arg(w->height());
 }
 
+// Whether a layout, or one nested in it, places w.
+bool places(const QLayout *layout, const QWidget *w) {
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w || places(item->layout(), w))
+            return true;
+    }
+    return false;
+}
+
 // Every fault a user would see, one line each.
 QStringList layoutFaults(QWidget *root) {
     QStringList faults;
@@ -275,6 +286,17 @@ QStringList layoutFaults(QWidget *root) {
                 l.value.intersects(l.subtitle) || l.value.intersects(l.glyphBox) ||
                 l.subtitle.bottom() > card->height())
                 faults << QStringLiteral("stat card texts do not all show: ") + card->title();
+        }
+        // Sections a layout places side by side or one under the other never cover each other
+        // (a heading drawn over the list below it, with room to spare).
+        if (parent && places(parent->layout(), w) && w->width() > 0 && w->height() > 0) {
+            for (QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (sibling != w && w < sibling && sibling->isVisible() && !isMachinery(sibling) &&
+                    sibling->width() > 0 && sibling->height() > 0 && places(parent->layout(), sibling) &&
+                    w->geometry().intersects(sibling->geometry()))
+                    faults << QStringLiteral("sections overlap: ") + describe(w) + QStringLiteral(" / ") +
+                                  describe(sibling);
+            }
         }
         if (isText(w)) {
             for (QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
@@ -509,6 +531,17 @@ private slots:
         shown.select(destination);
         // A minimum size above the window's would make the window itself grow past the screen.
         QCOMPARE(shown.window.size(), size);
+        // From the usual minimum up, every destination is in sight without scrolling the sidebar.
+        if (size.width() >= 960 && size.height() >= 640) {
+            const auto *column = shown.window.findChild<QScrollArea *>(QStringLiteral("sidebarScroll"));
+            QCOMPARE(column->verticalScrollBar()->maximum(), 0);
+            for (int i = 0; i < destinationCount; ++i) {
+                const QWidget *button = shown.home->sidebarButton(i);
+                const QRect at(button->mapTo(column->viewport(), QPoint()), button->size());
+                QVERIFY2(column->viewport()->rect().contains(at),
+                         qPrintable(destinationInfo(Destination(i)).label + QStringLiteral(" only by scrolling")));
+            }
+        }
         const QStringList faults = layoutFaults(&shown.window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 
@@ -529,6 +562,25 @@ private slots:
             QVERIFY(screen->findChild<QWidget *>(QStringLiteral("chipScroll"))->isVisible());
     }
 
+    // The checks above see what they look for: a section drawn over its neighbour.
+    void overlapIsSeen() {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *heading = new Label(QStringLiteral("In the Recycle Bin"), 15, 600, Palette::textMedium);
+        auto *list = new QWidget;
+        list->setMinimumHeight(80);
+        column->addWidget(heading);
+        column->addWidget(list);
+        page.resize(400, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(layoutFaults(&page).isEmpty());
+        heading->move(list->pos()); // as a fixed height that ignores its content would draw it
+        const QStringList faults = layoutFaults(&page);
+        QVERIFY2(faults.size() == 1 && faults.first().startsWith(QStringLiteral("sections overlap")),
+                 qPrintable(faults.join(u'\n')));
+    }
+
     // Premium's tunnel manager is a second page of one destination.
     void tunnelManagerFits() {
         ShownWindow shown(m_fx.hub.get(), QSize(960, 640));
@@ -540,31 +592,45 @@ private slots:
         shootForReview(&shown.window, QStringLiteral("Premium-tunnel"));
     }
 
-    // Every label as drawn, on the card or page under it, reaches 4.5:1 (WCAG 2.1 AA).
+    // Every text as drawn, on the card or page under it, reaches 4.5:1 (WCAG 2.1 AA), before a
+    // scan and with results, at the usual size and the smallest.
     void labelsAreReadable_data() {
         QTest::addColumn<int>("destination");
-        for (int i = 0; i < destinationCount; ++i)
-            QTest::addRow("%s", qPrintable(destinationInfo(Destination(i)).label)) << i;
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("phase");
+        for (const QSize size : {QSize(1280, 720), QSize(960, 640)})
+            for (const Phase phase : {Phase::before, Phase::done})
+                for (int i = 0; i < destinationCount; ++i)
+                    QTest::addRow("%s %dx%d %s", phaseNames[int(phase)], size.width(), size.height(),
+                                  qPrintable(destinationInfo(Destination(i)).label))
+                        << i << size << int(phase);
     }
     void labelsAreReadable() {
         QFETCH(int, destination);
-        ShownWindow shown(m_fx.hub.get(), QSize(1280, 720));
+        QFETCH(QSize, size);
+        QFETCH(int, phase);
+        setPhase(*m_fx.hub, Phase(phase));
+        ShownWindow shown(m_fx.hub.get(), size);
         shown.select(destination);
         QStringList faint;
-        for (const Label *label : shown.window.findChildren<Label *>()) {
-            if (!label->isVisible() || label->text().isEmpty())
-                continue;
+        const auto check = [&faint](const QWidget *text, const QColor &shown) {
             QColor under = Palette::background;
-            for (const QWidget *p = label->parentWidget(); p; p = p->parentWidget()) {
+            for (const QWidget *p = text->parentWidget(); p; p = p->parentWidget()) {
                 if (const auto *card = qobject_cast<const Card *>(p)) {
                     under = card->fill();
                     break;
                 }
             }
-            const double ratio = Palette::contrastRatio(label->shownColor(), under);
+            const double ratio = Palette::contrastRatio(shown, under);
             if (ratio < 4.5)
-                faint << QStringLiteral("%1 (%2:1)").arg(describe(label)).arg(ratio, 0, 'f', 2);
-        }
+                faint << QStringLiteral("%1 (%2:1)").arg(describe(text)).arg(ratio, 0, 'f', 2);
+        };
+        for (const Label *label : shown.window.findChildren<Label *>())
+            if (label->isVisible() && !label->text().isEmpty())
+                check(label, label->shownColor());
+        for (const ElidedLabel *label : shown.window.findChildren<ElidedLabel *>())
+            if (label->isVisible() && !label->text().isEmpty())
+                check(label, label->shownColor());
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u'\n')));
     }
 
@@ -725,9 +791,10 @@ private slots:
         QVERIFY(KeyboardFocus::ring()); // still shown: the keyboard is still in use
     }
 
-    // Arrows walk the sidebar, Enter opens the focused destination and brings it into view.
+    // Arrows walk the sidebar, Enter opens the focused destination and brings it into view (in
+    // a window lower than the usual minimum, the only one where the column scrolls).
     void sidebarByKeyboard() {
-        ShownWindow shown(m_fx.hub.get(), QSize(960, 640));
+        ShownWindow shown(m_fx.hub.get(), QSize(800, 540));
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         HomeScreen *home = shown.home;
         home->sidebarButton(0)->setFocus(Qt::TabFocusReason);
@@ -763,7 +830,7 @@ private slots:
     void returningFocusKeepsTheScroll() {
         QFETCH(int, reason);
         QFETCH(bool, scrolls);
-        ShownWindow shown(m_fx.hub.get(), QSize(960, 640));
+        ShownWindow shown(m_fx.hub.get(), QSize(800, 540)); // the column scrolls only below 960x640
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         QWidget *first = shown.home->sidebarButton(0);
         first->setFocus(Qt::MouseFocusReason);

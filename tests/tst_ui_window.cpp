@@ -122,6 +122,20 @@ private slots:
         QTRY_VERIFY(!window.isMaximized());
     }
 
+    // A maximised frameless window as large as the screen is reported full screen too (wine's
+    // desktop has no taskbar); a double click restores it all the same.
+    void doubleClickRestoresAWindowAlsoReportedFullScreen() {
+        AppProvider hub(&m_db);
+        DalmoraCleanerApp window(&hub);
+        window.prepareAndShow();
+        window.setWindowState(Qt::WindowMaximized | Qt::WindowFullScreen);
+        QTRY_VERIFY(window.isMaximized());
+        QWidget *bar = window.findChild<QWidget *>(QStringLiteral("titleBar"));
+        QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->rect().center());
+        QTRY_VERIFY(!window.isMaximized());
+        QVERIFY(!window.isFullScreen());
+    }
+
 #ifdef Q_OS_WIN
     // Windows snaps only windows with a resizable frame. The frame then gets no room: the
     // window stays all client area, and a maximised one covers the work area, not beyond it.

@@ -6,6 +6,7 @@
 #include "fs/qt_path.h"
 #include "fs/safe_delete.h"
 #include "fs/path_text.h"
+#include "hub/clean_tally.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -247,10 +248,8 @@ int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResul
                     printLine(QStringLiteral("        ") + lines[i]);
             }
         }
-        printLine(QStringLiteral("Freed %1 from %2 · %3 failed · %4 active skipped")
-                      .arg(formatBytes(total), countOf(results.size() - failed, "item"))
-                      .arg(failed)
-                      .arg(m_skippedActive.size()));
+        const CleanTally tally{total, results.size() - failed, failed};
+        printLine(cleanSummaryText(tally) + QStringLiteral(" · %1 active skipped").arg(m_skippedActive.size()));
     }
     if (!unsaved.isEmpty()) {
         const QByteArray line = (DatabaseService::unsavedRecordText(unsaved) + u'\n').toUtf8();

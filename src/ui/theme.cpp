@@ -73,6 +73,14 @@ QFont AppTheme::font(int pixelSize, int weight) {
     return f;
 }
 
+QFont AppTheme::monospace(int pixelSize) {
+    QFont f(QStringLiteral("Consolas"));
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
 void AppTheme::apply(QApplication &app) {
     initResources();
     // Where Segoe UI is missing (wine, Linux) Windows' font matching takes the first family it
@@ -81,6 +89,12 @@ void AppTheme::apply(QApplication &app) {
                                {QStringLiteral("Tahoma"), QStringLiteral("Arial"),
                                 QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans"),
                                 QStringLiteral("Liberation Sans")});
+    // The same for Consolas: Windows' matching ignores the fixed-pitch hint, and wine, which has
+    // no Consolas, drew commands in a serif face.
+    QFont::insertSubstitutions(QStringLiteral("Consolas"),
+                               {QStringLiteral("Cascadia Mono"), QStringLiteral("Lucida Console"),
+                                QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                                QStringLiteral("Noto Sans Mono"), QStringLiteral("Courier New")});
     KeyboardFocus::install();
     app.setStyle(QStringLiteral("Fusion"));
     QPalette p;

@@ -85,6 +85,8 @@ public:
     // Dark palette, "Segoe UI" (or the platform's sans serif where it is missing), base styles.
     static void apply(QApplication &app);
     static QFont font(int pixelSize, int weight = 400);
+    // Commands, ids and addresses: Consolas, or the first fixed-pitch face this system has.
+    static QFont monospace(int pixelSize);
     // Registers the bundled icon and glyph font; apply() calls it.
     static void initResources();
 };

@@ -1,5 +1,7 @@
 #include "fs/path_text.h"
 
+#include "platform/environment.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -165,6 +167,47 @@ TypedRoot typedRoot(const QString &typed, bool allowRelative) {
         text = QDir::current().absoluteFilePath(text);
     }
     return {QDir::toNativeSeparators(QDir::cleanPath(text)), {}};
+}
+
+QString expandTypedPath(const QString &typed, const FolderLookup &lookup) {
+    QString text = typed;
+    const QString trimmed = typed.trimmed();
+    if (trimmed.size() >= 2 && trimmed.startsWith(u'"') && trimmed.endsWith(u'"'))
+        text = trimmed.mid(1, trimmed.size() - 2);
+
+    static const QStringList known{QStringLiteral("USERPROFILE"), QStringLiteral("LOCALAPPDATA"),
+                                   QStringLiteral("APPDATA"), QStringLiteral("TEMP")};
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype close = text.at(i) == u'%' ? text.indexOf(u'%', i + 1) : -1;
+        if (close > i) {
+            const QString name = text.mid(i + 1, close - i - 1).toUpper();
+            const QString value = known.contains(name) ? lookup(name) : QString();
+            if (!value.isEmpty()) {
+                out += value;
+                i = close + 1;
+                continue;
+            }
+        }
+        out += text.at(i++);
+    }
+
+    // "~" alone or before a separator is the profile; "~anna" is a name of its own.
+    if (out.startsWith(u'~') && (out.size() == 1 || isSeparator(out.at(1)))) {
+        const QString home = lookup(QStringLiteral("USERPROFILE"));
+        if (!home.isEmpty())
+            out = home + out.mid(1);
+    }
+    return out;
+}
+
+QString expandTypedPath(const QString &typed) {
+    return expandTypedPath(typed, [](const QString &name) {
+        if (name == u"TEMP")
+            return platform::tempDir();
+        return platform::locationBase(name.toLatin1().constData());
+    });
 }
 
 } // namespace quenra::fs

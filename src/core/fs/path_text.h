@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quenra::fs {
 
 // True for a path that names one place whatever the working folder and current drive are:
@@ -35,5 +37,17 @@ struct TypedRoot {
 // line); otherwise it is refused with a text that says so. Nothing is trimmed: a blank at either
 // end is part of a name. An empty text, or one of blanks alone, stays empty.
 TypedRoot typedRoot(const QString &typed, bool allowRelative);
+
+// Gives the value of one of the user's folders by its variable name ("USERPROFILE"), or an
+// empty text when it is not known.
+using FolderLookup = std::function<QString(const QString &name)>;
+
+// A folder as a user types or pastes it, before it is taken as a root: double quotes round the
+// whole text (Explorer's "Copy as path") are dropped with any blanks outside them; %USERPROFILE%,
+// %LOCALAPPDATA%, %APPDATA% and %TEMP% (any letter case) become their folders, and a leading "~"
+// the profile. A variable that is unknown or not set stays as typed, so that the error names it.
+QString expandTypedPath(const QString &typed, const FolderLookup &lookup);
+// The same with the folders of this user and process (the natural equivalents off Windows).
+QString expandTypedPath(const QString &typed);
 
 } // namespace quenra::fs

@@ -11,6 +11,7 @@
 #include "fs/root_check.h"
 #include "fs/walk_progress.h"
 #include "git/git_cleanup_service.h"
+#include "hub/clean_tally.h"
 #include "hub/scan_run.h"
 #include "net/json_http.h"
 #include "settings/secret_store.h"
@@ -442,6 +443,12 @@ public:
 
     void notify() { emit changed(); }
 
+    // What the cleans on one feature's screen came to since its last scan, by record type
+    // ("flutter", "laravel", ...): the summary line each screen ends a clean with.
+    CleanTally cleanTally(const QString &type) const { return m_cleanTallies.value(type); }
+    void tallyClean(const QString &type, qint64 freed, bool ok) { m_cleanTallies[type].add(freed, ok); }
+    void resetCleanTally(const QString &type) { m_cleanTallies.remove(type); }
+
     // Runs a scan: cancel the previous run, wait 50 ms, reset, clear, scanning, take results
     // one by one, closing work, done. Results of a superseded run are dropped. Results are
     // taken at most once every kHandOverMs; the last ones before done.
@@ -505,6 +512,7 @@ private:
     void changeDuplicateGroup(qsizetype group, Change change);
 
     std::vector<Cancellable *> m_stoppable;
+    QHash<QString, CleanTally> m_cleanTallies;
     // Sized so that long child processes (flutter clean, git gc) cannot starve a scan.
     QThreadPool m_pool;
 };

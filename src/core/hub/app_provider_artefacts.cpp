@@ -26,6 +26,7 @@ ArtefactProject afterClean(ArtefactProject project, const ArtefactCleanResult &r
 } // namespace
 
 void AppProvider::startArtefactScan(const QString &rootPath) {
+    resetCleanTally(QStringLiteral("artefacts"));
     ScanRun<ArtefactProject> run;
     run.service = &artefactScanner;
     run.state = &artefacts.state;

@@ -7,6 +7,7 @@
 namespace quenra {
 
 void AppProvider::startDuplicateScan(const QString &rootPath, int minSizeKb) {
+    resetCleanTally(QStringLiteral("duplicates"));
     // Filled by the worker before its end is posted, read when the run finishes.
     auto walked = std::make_shared<fs::WalkProgress>();
     const qint64 minBytes = qint64(minSizeKb) * 1024;
@@ -78,6 +79,14 @@ void AppProvider::deleteSelectedDuplicates(std::function<void()> done, bool perm
                     ++dupListGeneration;
                     dupDeleteMessage = outcome.summary();
                     dupBinRefused = outcome.binRefused;
+                    // Each file is an item of its own; those left on purpose are not failures.
+                    for (qsizetype i = 0; i < outcome.deleted.size(); ++i)
+                        tallyClean(QStringLiteral("duplicates"),
+                                   i == 0 ? outcome.bytesFreed + (outcome.inBin.isEmpty() ? 0 : outcome.bytesInBin)
+                                          : 0,
+                                   true);
+                    for (qsizetype i = 0; i < outcome.failed.size() + outcome.binRefused.size(); ++i)
+                        tallyClean(QStringLiteral("duplicates"), 0, false);
                     const auto finished = [this, done] {
                         dupDeleting = false;
                         notify();

@@ -17,6 +17,7 @@ struct EmulatorScan {
 } // namespace
 
 void AppProvider::scanEmulators() {
+    resetCleanTally(QStringLiteral("emulator"));
     emulatorScanning = true;
     notify();
     const quint64 run = emulatorScanRun.begin();
@@ -76,6 +77,7 @@ void AppProvider::deleteEmulatorItem(const EmulatorItem &target) {
             });
             const QString name = item.name + QStringLiteral(" (") + item.type + u')';
             emulatorFreed[item.path] = outcome.freed;
+            tallyClean(QStringLiteral("emulator"), outcome.freed, ok);
             if (!ok) {
                 emulatorDeleteErrors[item.path] = outcome.message;
                 // Part of it went: that part is recorded, what stayed is shown.

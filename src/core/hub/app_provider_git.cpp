@@ -22,6 +22,7 @@ qint64 AppProvider::totalGitSize() const {
 }
 
 void AppProvider::startGitScan(const QString &rootPath) {
+    resetCleanTally(QStringLiteral("git"));
     startRun(ScanRun<GitRepo>{
         &gitService,
         &gitScanState,
@@ -76,6 +77,8 @@ void AppProvider::runGitGc(const GitRepo &repo, bool aggressive, std::function<v
                     done();
             };
             const qint64 saved = before - result.sizeAfter;
+            // A repository that grew frees nothing; it is not a failure either.
+            tallyClean(QStringLiteral("git"), saved, result.success);
             if (!result.success || saved <= 0) {
                 finish();
                 return;

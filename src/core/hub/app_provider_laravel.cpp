@@ -28,6 +28,7 @@ QStringList AppProvider::activeLaravelPaths() const {
 }
 
 void AppProvider::startLaravelScan(const QString &rootPath) {
+    resetCleanTally(QStringLiteral("laravel"));
     startRun(ScanRun<LaravelProject>{
         &laravelService,
         &laravelScanState,
@@ -113,6 +114,7 @@ void AppProvider::_finishLaravelClean(const QString &key, quint64 generation, co
                 project = run.project;
         }
     }
+    tallyClean(QStringLiteral("laravel"), result.bytesRemoved, result.success && result.failures.isEmpty());
     const auto finish = [this, done] {
         notify();
         if (done)

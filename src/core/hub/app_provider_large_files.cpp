@@ -18,6 +18,7 @@ QStringList firstUnreadable(const fs::WalkProgress &progress) {
 } // namespace
 
 void AppProvider::startLargeFileScan(const QString &rootPath, int minSizeMb) {
+    resetCleanTally(QStringLiteral("large_file"));
     // Filled by the worker's walk, read when the run finishes.
     auto walked = std::make_shared<fs::WalkProgress>();
     ScanRun<QList<LargeFileItem>> run;
@@ -68,7 +69,10 @@ void AppProvider::deleteLargeFile(const LargeFileItem &item, std::function<void(
     largeFileBinRefusal.clear();
     runBlocking([this, item, toBin] { return largeFileService.disposeIfUnchanged(item, toBin); },
                 [this, item, toBin, done = std::move(done)](const fs::DeleteOutcome &outcome) {
-                    if (!outcome.ok() || outcome.entriesRemoved == 0) {
+                    const bool gone = outcome.ok() && outcome.entriesRemoved > 0;
+                    tallyClean(QStringLiteral("large_file"),
+                               outcome.bytesRemoved + (toBin ? outcome.bytesInBin : 0), gone);
+                    if (!gone) {
                         if (outcome.binRefused)
                             largeFileBinRefusal = outcome.errorText();
                         notify();

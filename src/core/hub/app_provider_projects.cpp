@@ -56,6 +56,7 @@ void cleanNext(AppProvider *hub, const std::shared_ptr<CleanAllRun> &run) {
 } // namespace
 
 void AppProvider::startProjectScan(const QString &root) {
+    resetCleanTally(QStringLiteral("flutter"));
     ScanRun<FlutterProject> run;
     run.service = &scanner;
     run.state = &projectScanState;
@@ -102,6 +103,7 @@ QFuture<void> AppProvider::cleanProject(const FlutterProject &project) {
                     cleaningProjects[path] = false;
                     cleanedProjects[path] = result.success;
                     projectCleanOutput[path] = result.output;
+                    tallyClean(QStringLiteral("flutter"), result.bytesFreed, result.success);
                     if (!result.success) {
                         notify();
                         promise->finish();

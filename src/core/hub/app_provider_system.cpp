@@ -59,6 +59,7 @@ QFuture<void> AppProvider::initSystemTargets() {
 }
 
 QFuture<void> AppProvider::scanAllSystemTargets() {
+    resetCleanTally(QStringLiteral("system"));
     systemScanning = true;
     notify();
     QList<QFuture<void>> scans;
@@ -140,6 +141,7 @@ QFuture<void> AppProvider::cleanSystemTarget(const QString &targetId) {
             cleaned->sizeBytes = outcome.left;
             cleaned->leftSomething = outcome.left > 0;
             if (!outcome.result.success) {
+                tallyClean(QStringLiteral("system"), 0, false);
                 notify();
                 done.finish();
                 return;
@@ -153,6 +155,7 @@ QFuture<void> AppProvider::cleanSystemTarget(const QString &targetId) {
             if (targetId == QLatin1String("recycle"))
                 freed = std::max<qint64>(0, freed - _settleEmptiedBin());
             cleaned->freedBytes = freed;
+            tallyClean(QStringLiteral("system"), freed, true);
             const QString path = cleaned->paths.isEmpty() ? QString() : cleaned->paths.first();
             _recordClean(cleaned->name, QStringLiteral("system"), freed, path).then(this, [this, done](bool) {
                 notify();

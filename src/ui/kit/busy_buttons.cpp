@@ -5,11 +5,10 @@
 
 namespace quenra::ui {
 
-BusyButtons::BusyButtons(ScreenHeader *header, const Face &idle, const Face &busy, const QColor &fill,
+BusyButtons::BusyButtons(ScreenHeader *header, const Face &idle, const Face &busy,
                          std::function<void()> onTap, QWidget *parent) {
     m_idle = new GradientButton(idle.label, idle.icon, std::move(onTap), parent);
     m_idle->setObjectName(idle.objectName);
-    m_idle->setFill(fill);
     m_idle->setMinimumWidth(130);
     header->addTrailing(m_idle);
     m_busy = new GradientButton(busy.label, busy.icon, {}, parent);

@@ -21,8 +21,8 @@ public:
         QString icon;
         QString objectName;
     };
-    BusyButtons(ScreenHeader *header, const Face &idle, const Face &busy, const QColor &fill,
-                std::function<void()> onTap, QWidget *parent);
+    BusyButtons(ScreenHeader *header, const Face &idle, const Face &busy, std::function<void()> onTap,
+                QWidget *parent);
     void setBusy(bool busy);
     GradientButton *idleButton() const { return m_idle; }
 

@@ -148,17 +148,28 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(Palette::legible(m_color));
+    p.setPen(shownColor());
     const QFontMetrics fm(font());
     const QStringList lines = visibleLines();
     int y = 0;
     if (lines.size() == 1 && (m_alignment & Qt::AlignVCenter))
         y = (height() - lineHeight(fm)) / 2;
+    // A right-to-left text (Arabic, Hebrew) starts at the right: a leading alignment follows it.
+    Qt::Alignment across = m_alignment & Qt::AlignHorizontal_Mask;
+    int direction = 0;
+    if (m_text.isRightToLeft()) {
+        direction = Qt::TextForceRightToLeft;
+        if (!(across & Qt::AlignAbsolute) && (across & Qt::AlignLeft))
+            across = Qt::AlignAbsolute | Qt::AlignRight;
+    }
     for (const QString &line : lines) {
-        p.drawText(QRect(0, y, width(), lineHeight(fm)),
-                   (m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, line);
+        p.drawText(QRect(0, y, width(), lineHeight(fm)), int(across | Qt::AlignTop) | direction, line);
         y += lineHeight(fm);
     }
+}
+
+QColor ElidedLabel::shownColor() const {
+    return Palette::legible(m_color);
 }
 
 } // namespace quenra::ui

@@ -19,6 +19,8 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
     void setColor(const QColor &color);
+    // The colour drawn: the one asked for, lightened where it would be unreadable.
+    QColor shownColor() const;
     void setAlignment(Qt::Alignment alignment);
     // Paths are cut in the middle, so that both the drive and the file name stay readable.
     void setElideMode(Qt::TextElideMode mode);

@@ -19,11 +19,13 @@ void GradientButton::setOnTap(std::function<void()> onTap) {
 }
 
 QColor GradientButton::fillColor() const {
-    return isEnabled() ? m_fill.value_or(Palette::primary) : Palette::withOpacity(Palette::textSmall, 0.3);
+    if (!isEnabled())
+        return Palette::withOpacity(Palette::textSmall, 0.3);
+    return m_destructive ? Palette::red : Palette::primary;
 }
 
-void GradientButton::setFill(const QColor &fill) {
-    m_fill = fill;
+void GradientButton::setDestructive(bool destructive) {
+    m_destructive = destructive;
     update();
 }
 

@@ -8,7 +8,10 @@
 
 namespace quenra::ui {
 
-// The primary action, filled with the accent. Without an action it is disabled and dimmed.
+// The primary action, filled with the accent on every screen, so that the one thing a screen is
+// for looks the same everywhere; a screen's own accent stays in its header tile and badges. The
+// one other fill is red, for an action that stops work or deletes (Stop, Delete Selected).
+// Without an action it is disabled and dimmed.
 class GradientButton : public IconTextButton {
     Q_OBJECT
 public:
@@ -18,14 +21,13 @@ public:
     // An empty action disables the button.
     void setOnTap(std::function<void()> onTap);
     QColor fillColor() const;
-    // A screen's own accent instead of the shared one (a red "Stop", an orange "Scan").
-    void setFill(const QColor &fill);
+    void setDestructive(bool destructive);
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    std::optional<QColor> m_fill;
+    bool m_destructive = false;
 };
 
 } // namespace quenra::ui

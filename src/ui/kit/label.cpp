@@ -16,6 +16,16 @@ void Label::setText(const QString &text) {
     QLabel::setText(fs::printable(text, true));
 }
 
+void Label::setParagraph(const QString &text) {
+    setText(text);
+    const bool rightToLeft = text.isRightToLeft();
+    setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    // Absolute: Qt mirrors a relative alignment on a right-to-left paragraph, so a plain
+    // AlignRight would put Arabic at the left edge.
+    setAlignment(Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                 (alignment() & Qt::AlignVertical_Mask));
+}
+
 void Label::setColor(const QColor &color) {
     m_color = color;
     // Drawn readable on the cards it sits on, however faint the colour asked for; the margin

@@ -2,6 +2,8 @@
 
 #include "fs/path_text.h"
 #include "glyph.h"
+#include "hub/app_provider.h"
+#include "kit/empty_state.h"
 #include "kit/text_button.h"
 #include "kit/toast.h"
 #include "theme.h"
@@ -12,10 +14,26 @@
 
 namespace quenra::ui {
 
+namespace {
+
+// The folder last scanned or chosen through any field, for the next field that opens.
+QString &lastFolder() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString PathField::startFolder() {
+    return lastFolder().isEmpty() ? QDir::toNativeSeparators(AppProvider::defaultScanPath()) : lastFolder();
+}
+
 PathField::PathField(const QString &text, const QString &hint, const QString &pickerTitle, QWidget *parent)
-    : Card(Palette::surface, Palette::controlOutline, 10, parent), m_edit(new QLineEdit(text, this)),
-      m_pickerTitle(pickerTitle) {
+    : Card(Palette::surface, Palette::controlOutline, 10, parent),
+      m_edit(new QLineEdit(text.isEmpty() ? startFolder() : text, this)),
+      m_pickerTitle(pickerTitle.isEmpty() ? QStringLiteral("Select folder") : pickerTitle) {
     setFixedHeight(Metrics::buttonHeight);
+    m_taken = m_edit->text();
     m_edit->setObjectName(QStringLiteral("pathEdit"));
     m_edit->setPlaceholderText(hint);
     m_edit->setFrame(false);
@@ -43,6 +61,10 @@ PathField::PathField(const QString &text, const QString &hint, const QString &pi
     };
     connect(browse, &QAbstractButton::clicked, this, &PathField::browse);
     connect(m_edit, &QLineEdit::textChanged, this, &PathField::textChanged);
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &now) {
+        if (m_problemTarget && now != m_taken)
+            m_problemTarget->setProblem(QString());
+    });
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
         if (m_submit && m_submit->isVisible() && m_submit->isEnabled())
             m_submit->click();
@@ -58,32 +80,34 @@ QString PathField::text() const {
 
 void PathField::setText(const QString &text) {
     m_edit->setText(text);
+    m_taken = text; // a field given back its text shows what that root met
 }
 
 std::optional<QString> PathField::takeRoot() {
-    // A path copied from Explorer ("Copy as path") comes in double quotes, which no folder name
-    // can hold on Windows: the one change made to what was typed.
-    QString typed = m_edit->text();
-    if (typed.size() >= 2 && typed.startsWith(u'"') && typed.endsWith(u'"'))
-        typed = typed.mid(1, typed.size() - 2);
-    const fs::TypedRoot root = fs::typedRoot(typed, false);
+    const fs::TypedRoot root = fs::typedRoot(fs::expandTypedPath(m_edit->text()), false);
     if (!root.error.isEmpty()) {
         Toast::show(this, root.error, Palette::red);
         return std::nullopt;
     }
     if (!root.path.isEmpty() && root.path != m_edit->text())
         m_edit->setText(root.path);
+    m_taken = m_edit->text();
+    if (!root.path.isEmpty())
+        lastFolder() = root.path;
     return root.path;
 }
 
-void PathField::setBrowseVisible(bool visible) {
-    m_browse->setVisible(visible);
+void PathField::showProblem(EmptyState *target, const QString &problem) {
+    m_problemTarget = target;
+    target->setProblem(m_edit->text() == m_taken ? problem : QString());
 }
 
 void PathField::browse() {
-    const QString chosen = m_picker(this, m_pickerTitle, m_edit->text());
-    if (!chosen.isEmpty())
+    const QString chosen = m_picker(this, m_pickerTitle, fs::expandTypedPath(m_edit->text()));
+    if (!chosen.isEmpty()) {
         m_edit->setText(QDir::toNativeSeparators(chosen));
+        lastFolder() = m_edit->text();
+    }
 }
 
 } // namespace quenra::ui

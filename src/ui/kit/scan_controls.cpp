@@ -7,15 +7,14 @@
 
 namespace quenra::ui {
 
-ScanControls::ScanControls(PathField *path, const QColor &scanFill, const QColor &stopFill,
-                           std::function<void()> start, std::function<void()> stop, QWidget *parent)
+ScanControls::ScanControls(PathField *path, std::function<void()> start, std::function<void()> stop,
+                           QWidget *parent)
     : QWidget(parent), m_row(new QHBoxLayout(this)), m_path(path) {
     m_scan = new GradientButton(QStringLiteral("Scan"), QStringLiteral("search"), std::move(start), this);
     m_scan->setObjectName(QStringLiteral("scanButton"));
-    m_scan->setFill(scanFill);
     m_stop = new GradientButton(QStringLiteral("Stop"), QStringLiteral("stop"), std::move(stop), this);
     m_stop->setObjectName(QStringLiteral("stopButton"));
-    m_stop->setFill(stopFill);
+    m_stop->setDestructive(true);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(10);
     m_row->addWidget(m_path, 1);

@@ -17,8 +17,8 @@ class PathField;
 class ScanControls : public QWidget {
     Q_OBJECT
 public:
-    ScanControls(PathField *path, const QColor &scanFill, const QColor &stopFill, std::function<void()> start,
-                 std::function<void()> stop, QWidget *parent = nullptr);
+    ScanControls(PathField *path, std::function<void()> start, std::function<void()> stop,
+                 QWidget *parent = nullptr);
 
     void addChooser(QWidget *chooser); // before the buttons
     void addAction(QWidget *action);   // after them

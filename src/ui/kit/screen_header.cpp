@@ -18,10 +18,11 @@ ScreenHeader::ScreenHeader(const QString &icon, const QString &title, const QCol
     tileLayout->setContentsMargins(0, 0, 0, 0);
     tileLayout->addWidget(new GlyphLabel(icon, 22, accent, tile), 0, Qt::AlignCenter);
 
-    auto *titleLabel = new Label(title, 22, 700, Palette::white, this);
+    auto *titleLabel = m_title = new Label(title, 22, 700, Palette::white, this);
     titleLabel->setObjectName(QStringLiteral("screenTitle"));
-    m_subtitle = new Label(QString(), 12, 400, Palette::whiteAlpha(0.45), this);
+    m_subtitle = new Label(QString(), 12, 400, Palette::textSmall, this);
     m_subtitle->setObjectName(QStringLiteral("screenSubtitle"));
+    m_subtitle->setWordWrap(true); // a long line wraps beside the controls rather than being cut
     m_titles = new QVBoxLayout;
     m_titles->setSpacing(2);
     m_titles->addWidget(titleLabel);
@@ -34,8 +35,19 @@ ScreenHeader::ScreenHeader(const QString &icon, const QString &title, const QCol
     m_row->addLayout(m_titles, 1);
 }
 
+ScreenHeader::ScreenHeader(const QString &icon, const QString &title, const QString &subtitle,
+                           const QColor &accent, QWidget *parent)
+    : ScreenHeader(icon, title, accent, parent) {
+    setSubtitle(subtitle);
+}
+
+QString ScreenHeader::title() const {
+    return m_title->text();
+}
+
 void ScreenHeader::setSubtitle(const QString &subtitle) {
     m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
 }
 
 QString ScreenHeader::subtitle() const {

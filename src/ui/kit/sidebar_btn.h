@@ -8,8 +8,9 @@ namespace quenra::ui {
 
 class Fade;
 
-// One 46 x 46 square of the sidebar: a glyph with its label as tooltip. Selected, it is
-// washed in its accent; the change fades over 200 ms.
+// One square of the sidebar (46 x 46 where there is room, smaller in a low window): a glyph with
+// its label as tooltip, shown beside the sidebar so that it never covers another button.
+// Selected, it is washed in its accent; the change fades over 200 ms.
 class SidebarBtn : public QAbstractButton {
     Q_OBJECT
 public:
@@ -24,7 +25,11 @@ public:
     // The glyph colour when fully selected or fully idle.
     QColor glyphColor(bool selected) const;
 
-    QSize sizeHint() const override { return {46, 46}; }
+    // The square's side; the glyph and the corners follow it.
+    void setSide(int side);
+    static constexpr int kFullSide = 46;
+
+    QSize sizeHint() const override { return size(); }
 
 protected:
     bool event(QEvent *event) override;

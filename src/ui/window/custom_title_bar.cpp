@@ -122,10 +122,12 @@ void CustomTitleBar::mouseReleaseEvent(QMouseEvent *) {
     m_pressedAt.reset();
 }
 
-// As a native title bar does on Windows.
+// As a native title bar does on Windows. A maximised frameless window that covers the whole
+// screen (no taskbar, as under wine's desktop) is reported full screen as well; it still
+// restores.
 void CustomTitleBar::mouseDoubleClickEvent(QMouseEvent *event) {
     m_pressedAt.reset();
-    if (event->button() == Qt::LeftButton && !m_window->isFullScreen())
+    if (event->button() == Qt::LeftButton && (!m_window->isFullScreen() || m_window->isMaximized()))
         toggleMaximized();
 }
 

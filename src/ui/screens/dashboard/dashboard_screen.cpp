@@ -6,7 +6,7 @@
 #include "kit/dates.h"
 #include "kit/flow_layout.h"
 #include "kit/hub_redraw.h"
-#include "kit/page_header.h"
+#include "kit/screen_header.h"
 #include "kit/plural.h"
 #include "kit/section_title.h"
 #include "kit/stat_card.h"
@@ -96,9 +96,8 @@ DashboardScreen::DashboardScreen(HomeScreen *home, QWidget *parent) : QWidget(pa
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding,
                                Metrics::pagePadding);
     column->setSpacing(20);
-    column->addWidget(new PageHeader(QStringLiteral("Dashboard"),
-                                     QStringLiteral("Quenra — Your system at a glance"),
-                                     QStringLiteral("dashboard"), page));
+    column->addWidget(new ScreenHeader(QStringLiteral("dashboard"), QStringLiteral("Dashboard"),
+                                       QStringLiteral("Quenra — Your system at a glance"), Palette::primary, page));
 
     m_grid = new StatGrid(page);
     m_grid->setObjectName(QStringLiteral("statGrid"));

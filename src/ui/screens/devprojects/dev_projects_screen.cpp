@@ -4,6 +4,7 @@
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
 #include "kit/active_badge.h"
 #include "kit/badge.h"
 #include "kit/card.h"
@@ -20,7 +21,7 @@
 #include "kit/label.h"
 #include "kit/linear_progress.h"
 #include "kit/outline_button.h"
-#include "kit/page_header.h"
+#include "kit/screen_header.h"
 #include "kit/path_field.h"
 #include "kit/plural.h"
 #include "kit/scan_controls.h"
@@ -41,7 +42,6 @@ namespace quenra::ui {
 namespace {
 
 const QColor kAccent = Palette::positive;
-const QColor kStopGrey{0xFF9E9E9E};
 const QString kGlyph = QStringLiteral("folder_special");
 
 QString kindLabel(const QString &id) {
@@ -238,16 +238,17 @@ public:
 
 DevProjectsScreen::DevProjectsScreen(AppProvider *hub, QWidget *parent) : QWidget(parent), m_hub(hub) {
     setObjectName(QStringLiteral("devProjectsScreen"));
-    m_header =
-        new PageHeader(QStringLiteral("Dev Projects"),
-                       QStringLiteral("Build output and dependencies of every kind of project, never a file "
-                                      "git tracks"),
-                       kGlyph, this);
-    m_path = new PathField(AppProvider::defaultScanPath(), QStringLiteral("Root directory to scan..."),
+    m_header = new ScreenHeader(kGlyph, QStringLiteral("Dev Projects"),
+                                QStringLiteral("Build output and dependencies of every kind of project, never a "
+                                               "file git tracks"),
+                                kAccent, this);
+    m_cleanSummary = new CleanSummary(m_header);
+    m_header->titleColumn()->addWidget(m_cleanSummary);
+    m_path = new PathField(QString(), QStringLiteral("Root directory to scan..."),
                            QStringLiteral("Select root directory"), this);
     m_path->setObjectName(QStringLiteral("pathField"));
     m_controls = new ScanControls(
-        m_path, kAccent, kStopGrey,
+        m_path,
         [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startArtefactScan(*root);
@@ -336,6 +337,7 @@ QList<ArtefactProject> DevProjectsScreen::shown() const {
 }
 
 void DevProjectsScreen::redraw() {
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("artefacts")));
     const AppProvider::ArtefactsState &state = m_hub->artefacts;
     const bool scanning = state.state == ScanState::scanning;
     const bool done = state.state == ScanState::done;
@@ -357,7 +359,7 @@ void DevProjectsScreen::redraw() {
     syncChips();
     syncCards();
     if (!state.rootError.isEmpty() && done)
-        m_empty->setProblem(state.rootError);
+        m_path->showProblem(m_empty, state.rootError);
     else
         m_empty->setProblem(done ? QStringLiteral("No projects with build output or dependencies found.")
                                  : QString());

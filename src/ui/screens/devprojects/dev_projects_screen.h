@@ -14,6 +14,8 @@ struct ArtefactProject;
 
 namespace quenra::ui {
 
+class CleanSummary;
+
 class Badge;
 class CardList;
 class ElidedLabel;
@@ -21,7 +23,7 @@ class EmptyState;
 class FilterChip;
 class LinearProgress;
 class OutlineButton;
-class PageHeader;
+class ScreenHeader;
 class PathField;
 class ScanControls;
 
@@ -42,7 +44,8 @@ private:
     QList<ArtefactProject> shown() const;
 
     AppProvider *m_hub;
-    PageHeader *m_header = nullptr;
+    ScreenHeader *m_header = nullptr;
+    CleanSummary *m_cleanSummary = nullptr;
     PathField *m_path = nullptr;
     ScanControls *m_controls = nullptr;
     OutlineButton *m_sort = nullptr;

@@ -3,6 +3,7 @@
 #include "fs/failure_lines.h"
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
 #include "kit/confirm_dialog.h"
@@ -60,11 +61,7 @@ protected:
 };
 
 EmptyState *emptyText(const QString &text, QWidget *parent) {
-    EmptyState::Style style = EmptyState::defaultStyle();
-    style.titlePx = 14;
-    style.titleWeight = 400;
-    style.titleColor = Palette::textSmall;
-    return new EmptyState(QStringLiteral("file_copy"), text, QString(), style, parent);
+    return new EmptyState(QStringLiteral("file_copy"), text, QString(), parent);
 }
 
 // Says why a selection deletes nothing; there is nothing to confirm.
@@ -147,6 +144,8 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_header = new ScreenHeader(QStringLiteral("file_copy"), QStringLiteral("Duplicate File Finder"),
                                 accent(), this);
     m_header->subtitleLabel()->setObjectName(QStringLiteral("duplicateStatus"));
+    m_cleanSummary = new CleanSummary(m_header);
+    m_header->titleColumn()->addWidget(m_cleanSummary);
     m_chip = new Badge(QString(), Palette::white, Palette::red, 11, 600, this);
     m_chip->setObjectName(QStringLiteral("selectionChip"));
     m_header->addTrailing(m_chip);
@@ -172,10 +171,10 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_delete = new GradientButton(QStringLiteral("Delete Selected"), QStringLiteral("delete"),
                                   [this] { _confirmDelete(); });
     m_delete->setObjectName(QStringLiteral("deleteSelectedButton"));
-    m_delete->setFill(Palette::closeHover);
+    m_delete->setDestructive(true);
     keepPlace(m_delete);
     m_controls = new ScanControls(
-        m_path, accent(), Palette::red,
+        m_path,
         [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startDuplicateScan(*root, _minSizeKb);
@@ -263,6 +262,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
 }
 
 void DuplicateFinderScreen::refresh() {
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("duplicates")));
     const bool scanning = m_hub->dupScanState == ScanState::scanning;
     const bool done = m_hub->dupScanState == ScanState::done;
     const QList<DuplicateGroup> &groups = m_hub->dupGroups;
@@ -322,7 +322,10 @@ void DuplicateFinderScreen::refresh() {
     QString why = m_hub->dupRootError;
     if (why.isEmpty() && done && m_hub->scanStopped(m_hub->dupScanState))
         why = QStringLiteral("Stopped — partial results");
-    m_emptyDone->setProblem(why);
+    if (!m_hub->dupRootError.isEmpty())
+        m_path->showProblem(m_emptyDone, why); // goes once the field names another folder
+    else
+        m_emptyDone->setProblem(why);
     m_stack->setCurrentIndex(!groups.isEmpty() ? 0 : scanning ? 3 : done ? 1 : 2);
 }
 

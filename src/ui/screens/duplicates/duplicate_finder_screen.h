@@ -17,6 +17,8 @@ class AppProvider;
 
 namespace quenra::ui {
 
+class CleanSummary;
+
 class Badge;
 class DropdownBox;
 class DuplicateGroupModel;
@@ -59,6 +61,7 @@ private:
     ScreenHeader *m_header;
     Badge *m_chip;
     PathField *m_path;
+    CleanSummary *m_cleanSummary;
     DropdownBox *m_size;
     ScanControls *m_controls;
     GradientButton *m_delete;

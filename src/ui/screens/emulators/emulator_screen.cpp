@@ -4,6 +4,8 @@
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
+#include "kit/empty_state.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
 #include "kit/busy_buttons.h"
@@ -137,13 +139,15 @@ EmulatorScreen::EmulatorScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     m_totalPill = Badge::tinted(QString(), kAccent, 13, 700, 0.15, this);
     m_totalPill->setObjectName(QStringLiteral("totalPill"));
     m_header->addTrailing(m_totalPill);
+    m_cleanSummary = new CleanSummary(m_header);
+    m_header->titleColumn()->addWidget(m_cleanSummary);
     // The button while idle, and its disabled stand-in while a scan runs.
     m_scanButtons = std::make_unique<BusyButtons>(
         m_header,
         BusyButtons::Face{QStringLiteral("Scan"), QStringLiteral("search"), QStringLiteral("scanButton")},
         BusyButtons::Face{QStringLiteral("Scanning…"), QStringLiteral("hourglass_empty"),
                           QStringLiteral("scanningButton")},
-        kAccent, [this] { m_hub->scanEmulators(); }, this);
+        [this] { m_hub->scanEmulators(); }, this);
 
     m_scanError = new Label(QString(), 12, 500, Palette::junk, this);
     m_scanError->setObjectName(QStringLiteral("scanError"));
@@ -152,18 +156,9 @@ EmulatorScreen::EmulatorScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     m_progress->setObjectName(QStringLiteral("scanProgress"));
 
     // Body: the empty state, or the groups in a scrolling column.
-    auto *empty = new QWidget(this);
-    m_emptyText = new Label(QString(), 14, 400, Palette::whiteAlpha(0.35), empty);
+    auto *empty = new EmptyState(QStringLiteral("phone_android"), QString(), QString(), this);
+    m_emptyText = empty->titleLabel();
     m_emptyText->setObjectName(QStringLiteral("emptyText"));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch(1);
-    emptyColumn->addWidget(
-        new GlyphLabel(QStringLiteral("phone_android"), 72, Palette::whiteAlpha(0.1), empty), 0,
-        Qt::AlignHCenter);
-    emptyColumn->addSpacing(12);
-    emptyColumn->addWidget(m_emptyText);
-    emptyColumn->addStretch(1);
 
     auto *listHost = new QWidget;
     m_sections = new QVBoxLayout(listHost);
@@ -194,6 +189,7 @@ EmulatorScreen::EmulatorScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
 }
 
 void EmulatorScreen::refresh() {
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("emulator")));
     const bool scanning = m_hub->emulatorScanning;
     const QList<EmulatorItem> &items = m_hub->emulatorItems;
     const qint64 total = m_hub->totalEmulatorSize();

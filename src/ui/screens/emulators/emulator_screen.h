@@ -18,6 +18,8 @@ class AppProvider;
 
 namespace quenra::ui {
 
+class CleanSummary;
+
 class Badge;
 class EmptyState;
 class GradientButton;
@@ -46,6 +48,7 @@ private:
     LinearProgress *m_progress;
     QStackedWidget *m_body;
     Label *m_emptyText;
+    CleanSummary *m_cleanSummary;
     QVBoxLayout *m_sections;
     QList<EmulatorItem> m_shown; // what the cards were made from
     bool m_built = false;

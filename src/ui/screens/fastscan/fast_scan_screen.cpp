@@ -5,6 +5,9 @@
 #include "fs/nesting.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
+#include "kit/gradient_button.h"
+#include "kit/screen_header.h"
 #include "kit/badge.h"
 #include "kit/card.h"
 #include "kit/check_box.h"
@@ -110,9 +113,8 @@ public:
             self->m_loading->hide();
             const QString shown = text.isEmpty() ? QString::fromUtf8("لا تتوفر بيانات تحليل.") : text;
             // Each answer is laid out by its own direction: Arabic from the right, English from the left.
-            self->m_text->setAlignment((shown.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
-                                       Qt::AlignTop);
-            self->m_text->setText(shown);
+            self->m_text->setAlignment(Qt::AlignTop);
+            self->m_text->setParagraph(shown);
             self->m_text->show();
         });
     }
@@ -279,34 +281,16 @@ FastScanScreen::FastScanScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     page->setSpacing(14);
 
     // Header: badge, title and status line, selection pill.
-    auto *header = new QHBoxLayout;
-    header->setSpacing(14);
-    auto *badge = new Card(Palette::withOpacity(Palette::primary, 0.15),
-                           Palette::withOpacity(Palette::primary, 0.3), 12, this);
-    badge->setFixedSize(48, 48);
-    auto *bolt = new GlyphLabel(QStringLiteral("bolt"), 28, Palette::primary, badge);
-    auto *badgeLayout = new QHBoxLayout(badge);
-    badgeLayout->setContentsMargins(0, 0, 0, 0);
-    badgeLayout->addWidget(bolt, 0, Qt::AlignCenter);
-    header->addWidget(badge);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = new Label(QStringLiteral("Fast Scan"), 24, 700, Palette::textMedium, this);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    titles->addWidget(title);
-    m_subtitle = new Label(QString(), 13, 400, Palette::textSmall, this);
+    auto *header = new ScreenHeader(QStringLiteral("bolt"), QStringLiteral("Fast Scan"), Palette::primary, this);
+    m_subtitle = header->subtitleLabel();
     m_subtitle->setObjectName(QStringLiteral("pageSubtitle"));
-    titles->addWidget(m_subtitle);
     // After a clean: what it freed and what failed, as History records it.
-    m_cleanSummary = new Label(QString(), 12, 600, Palette::positive, this);
-    m_cleanSummary->setObjectName(QStringLiteral("cleanSummary"));
-    m_cleanSummary->hide();
-    titles->addWidget(m_cleanSummary);
-    header->addLayout(titles, 1);
+    m_cleanSummary = new CleanSummary(this);
+    header->titleColumn()->addWidget(m_cleanSummary);
     m_selectedPill = Badge::tinted(QString(), kRisky, 12, 700, 0.15, this);
     m_selectedPill->setObjectName(QStringLiteral("selectedPill"));
-    header->addWidget(m_selectedPill, 0, Qt::AlignVCenter);
-    page->addLayout(header);
+    header->addTrailing(m_selectedPill);
+    page->addWidget(header);
 
     // Actions: the scan's own first, the helpers at the right end; at narrow widths the helpers
     // wrap below rather than any label being cut.
@@ -326,10 +310,15 @@ FastScanScreen::FastScanScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
         into->addWidget(b);
         return b;
     };
-    m_scan = button(QStringLiteral("Fast Scan"), QStringLiteral("bolt"), Palette::primary,
-                    QStringLiteral("fastScanButton"), [this] { m_hub->startFastScan(); });
-    m_stop = button(QStringLiteral("Stop"), QStringLiteral("stop"), kRisky, QStringLiteral("stopButton"),
-                    [this] { m_hub->stopFastScan(); });
+    m_scan = new GradientButton(QStringLiteral("Fast Scan"), QStringLiteral("bolt"),
+                                [this] { m_hub->startFastScan(); }, this);
+    m_scan->setObjectName(QStringLiteral("fastScanButton"));
+    actions->addWidget(m_scan);
+    m_stop = new GradientButton(QStringLiteral("Stop"), QStringLiteral("stop"), [this] { m_hub->stopFastScan(); },
+                                this);
+    m_stop->setObjectName(QStringLiteral("stopButton"));
+    m_stop->setDestructive(true);
+    actions->addWidget(m_stop);
     m_selectSafe =
         button(QStringLiteral("Select All Safe"), QStringLiteral("check_circle"), Palette::positive,
                QStringLiteral("selectAllSafeButton"), [this] { m_hub->selectAllSafeFastScan(); });
@@ -445,19 +434,12 @@ void FastScanScreen::redraw() {
         m_subtitle->setText(QStringLiteral("Stopped — partial results"));
     else
         m_subtitle->setText(QStringLiteral("Quick scan of known cache & junk locations"));
-    int cleanedCount = 0, failedCount = 0;
-    qint64 freed = 0;
+    CleanTally tally;
     for (const FastScanItem &item : items) {
-        if (!item.isCleaned.has_value() || item.isCleaning)
-            continue;
-        freed += item.freedBytes;
-        (item.cleaned() ? cleanedCount : failedCount)++;
+        if (item.isCleaned.has_value() && !item.isCleaning)
+            tally.add(item.freedBytes, item.cleaned());
     }
-    m_cleanSummary->setVisible(cleanedCount + failedCount > 0);
-    m_cleanSummary->setText(QStringLiteral("Freed %1 from %2 · %3 failed")
-                                .arg(formatBytes(freed),
-                                     countOf(cleanedCount, QStringLiteral("item"), QStringLiteral("items")))
-                                .arg(failedCount));
+    m_cleanSummary->setTally(tally);
     m_selectedPill->setVisible(selected > 0);
     m_selectedPill->setText(QStringLiteral("%1 selected • %2").arg(selected).arg(formatBytes(selectedBytes)));
 

@@ -17,6 +17,8 @@ namespace quenra::ui {
 
 class Badge;
 class Card;
+class CleanSummary;
+class GradientButton;
 class EmptyState;
 class FilterChip;
 class Label;
@@ -42,10 +44,10 @@ private:
 
     AppProvider *m_hub;
     Label *m_subtitle;
-    Label *m_cleanSummary;
+    CleanSummary *m_cleanSummary;
     Badge *m_selectedPill;
-    OutlineButton *m_scan;
-    OutlineButton *m_stop;
+    GradientButton *m_scan;
+    GradientButton *m_stop;
     OutlineButton *m_selectSafe;
     OutlineButton *m_deselect;
     OutlineButton *m_clean;

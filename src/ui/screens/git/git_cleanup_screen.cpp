@@ -3,6 +3,8 @@
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
+#include "kit/screen_header.h"
 #include "kit/badge.h"
 #include "kit/card.h"
 #include "kit/card_list.h"
@@ -33,7 +35,6 @@ namespace quenra::ui {
 namespace {
 
 const QColor kAccent = Palette::orange;
-const QColor kGcAll{0xFFFF5722};
 const QString kMerge = QStringLiteral("merge_type");
 
 // A small dimmed caption above a bold figure.
@@ -278,20 +279,11 @@ GitCleanupScreen::GitCleanupScreen(AppProvider *hub, QWidget *parent) : QWidget(
 GitCleanupScreen::~GitCleanupScreen() = default;
 
 QWidget *GitCleanupScreen::buildHeader() {
-    auto *header = new QWidget(this);
-    auto *tile = new Card(Palette::withOpacity(kAccent, 0.15), Qt::transparent, 12, header);
-    tile->setFixedSize(48, 48);
-    auto *tileLayout = new QHBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new GlyphLabel(kMerge, 26, kAccent, tile), 0, Qt::AlignCenter);
-
-    auto *title = new Label(QStringLiteral("Git Repository Cleanup"), 22, 700, Palette::textMedium, header);
-    m_status = new Label(QString(), 13, 400, Palette::textSmall, header);
+    auto *header = new ScreenHeader(kMerge, QStringLiteral("Git Repository Cleanup"), kAccent, this);
+    m_status = header->subtitleLabel();
     m_status->setObjectName(QStringLiteral("statusLine"));
-    auto *text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(title);
-    text->addWidget(m_status);
+    m_cleanSummary = new CleanSummary(header);
+    header->titleColumn()->addWidget(m_cleanSummary);
 
     m_savedBadge = new Card(Palette::withOpacity(Palette::green, 0.15),
                             Palette::withOpacity(Palette::green, 0.4), 16, header);
@@ -304,12 +296,7 @@ QWidget *GitCleanupScreen::buildHeader() {
     m_savedText->setObjectName(QStringLiteral("savedText"));
     badge->addWidget(m_savedText);
 
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
-    row->addWidget(tile);
-    row->addLayout(text, 1);
-    row->addWidget(m_savedBadge, 0, Qt::AlignVCenter);
+    header->addTrailing(m_savedBadge);
     return header;
 }
 
@@ -318,7 +305,7 @@ QWidget *GitCleanupScreen::buildControls() {
                            QStringLiteral("Select folder"), this);
     m_path->setObjectName(QStringLiteral("pathField"));
     auto *controls = new ScanControls(
-        m_path, kAccent, Palette::red,
+        m_path,
         [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startGitScan(*root);
@@ -343,7 +330,6 @@ QWidget *GitCleanupScreen::buildControls() {
     m_gcAll = new GradientButton(
         QStringLiteral("GC All Repos"), QStringLiteral("cleaning_services"),
         [this] { m_hub->runGcAllRepos(_aggressive); }, controls);
-    m_gcAll->setFill(kGcAll);
     m_gcAll->setObjectName(QStringLiteral("gcAllButton"));
 
     controls->addChooser(box);
@@ -384,6 +370,7 @@ void GitCleanupScreen::redraw() {
     else
         m_status->setText(QStringLiteral("Find git repos and compress with git gc"));
 
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("git")));
     qint64 saved = 0;
     int succeeded = 0;
     for (const GitRepo &repo : repos) {
@@ -429,7 +416,7 @@ void GitCleanupScreen::syncCards() {
         }
     }
     if (auto *empty = qobject_cast<EmptyState *>(m_empty))
-        empty->setProblem(emptyKind == 1 ? m_hub->gitRootError : QString());
+        m_path->showProblem(empty, emptyKind == 1 ? m_hub->gitRootError : QString());
 }
 
 } // namespace quenra::ui

@@ -10,6 +10,8 @@ class AppProvider;
 
 namespace quenra::ui {
 
+class CleanSummary;
+
 class CardList;
 class GradientButton;
 class ScanControls;
@@ -41,6 +43,7 @@ private:
     PathField *m_path = nullptr;
     ToggleSwitch *m_switch = nullptr;
     Label *m_status = nullptr;
+    CleanSummary *m_cleanSummary = nullptr;
     QWidget *m_savedBadge = nullptr;
     Label *m_savedText = nullptr;
     ScanControls *m_controls = nullptr;

@@ -13,6 +13,7 @@
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
 #include "kit/plural.h"
+#include "kit/screen_header.h"
 #include "kit/section_title.h"
 #include "kit/small_button.h"
 #include "screens/history/history_day_delegate.h"
@@ -145,22 +146,9 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     setObjectName(QStringLiteral("historyScreen"));
 
     // Header.
-    auto *tile = new Card(Palette::withOpacity(Palette::positive, 0.15), Qt::transparent, 10, this);
-    tile->setFixedSize(42, 42);
-    auto *tileLayout = new QHBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new GlyphLabel(QStringLiteral("history"), 22, Palette::positive, tile), 0,
-                          Qt::AlignCenter);
-    m_subtitle = new Label(QString(), 12, 400, Palette::whiteAlpha(0.45), this);
+    auto *header = new ScreenHeader(QStringLiteral("history"), QStringLiteral("Clean History"), Palette::positive, this);
+    m_subtitle = header->subtitleLabel();
     m_subtitle->setObjectName(QStringLiteral("historySubtitle"));
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(new Label(QStringLiteral("Clean History"), 22, 700, Palette::white, this));
-    titles->addWidget(m_subtitle);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(14);
-    header->addWidget(tile, 0, Qt::AlignVCenter);
-    header->addLayout(titles, 1);
 
     // Summary cards, a third of the width each.
     auto *cards = new QHBoxLayout;
@@ -236,16 +224,8 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
             m_dayView->setExpanded(index, !m_dayView->isExpanded(index));
     });
 
-    EmptyState::Style faint;
-    faint.glyphSize = 72;
-    faint.glyphColor = Palette::whiteAlpha(0.1);
-    faint.titlePx = 14;
-    faint.titleWeight = 400;
-    faint.titleColor = Palette::whiteAlpha(0.35);
-    faint.subtitlePx = 12;
-    faint.subtitleColor = Palette::whiteAlpha(0.25);
     auto *empty = new EmptyState(QStringLiteral("history"), QStringLiteral("No cleaning history yet"),
-                                 QStringLiteral("Start cleaning to build your history!"), faint, this);
+                                 QStringLiteral("Start cleaning to build your history!"), this);
     m_dayStack = new QStackedWidget(this);
     m_dayStack->addWidget(m_dayView);
     m_dayStack->addWidget(empty);
@@ -257,7 +237,7 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     pageColumn->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding,
                                    Metrics::pagePadding);
     pageColumn->setSpacing(18);
-    pageColumn->addLayout(header);
+    pageColumn->addWidget(header);
     pageColumn->addLayout(cards);
     pageColumn->addWidget(m_todaySection);
     pageColumn->addWidget(m_binSection);

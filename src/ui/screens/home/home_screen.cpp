@@ -13,6 +13,9 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +24,9 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace quenra::ui {
 
@@ -31,10 +37,11 @@ Qt::FocusPolicy tabStopIf(bool selected) {
     return selected ? Qt::StrongFocus : Qt::ClickFocus;
 }
 
-// The sidebar's surface with its one-pixel right border.
+// The sidebar's surface with its one-pixel right border; it fits its buttons to its height.
 class SidebarPanel : public QWidget {
 public:
     using QWidget::QWidget;
+    std::function<void()> onResize;
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -42,7 +49,30 @@ protected:
         p.fillRect(rect(), Palette::surface);
         p.fillRect(QRect(width() - 1, 0, 1, height()), Palette::border);
     }
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        if (onResize)
+            onResize();
+    }
 };
+
+// Where a new group of destinations begins: projects, disk space, the system, the record.
+bool startsGroup(int index) {
+    switch (Destination(index)) {
+    case Destination::flutter:
+    case Destination::storage:
+    case Destination::startup:
+    case Destination::history:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr int kMargin = 6;        // above and below the column
+constexpr int kGroupGap = 7;      // a hairline between groups, with room either side
+constexpr int kIconRoom = 44 + 8; // the app icon and its gap, shown only where buttons stay large
+constexpr int kSmallestSide = 28; // below this the column scrolls instead
 
 QWidget *makeSidebarIcon(QWidget *parent) {
     constexpr int kSize = 44;
@@ -88,9 +118,12 @@ HomeScreen::HomeScreen(AppProvider *hub, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(buildSidebar());
+    row->addWidget(m_sidebar = buildSidebar());
     row->addWidget(content, 1);
     showScreen();
+
+    connect(qApp, &QApplication::focusChanged, this, &HomeScreen::keepFocusInScreen);
+    qApp->installEventFilter(this);
 
     // Ctrl+1 to Ctrl+9 open the first nine destinations, focus on the button, where Tab goes
     // on into the screen.
@@ -112,8 +145,20 @@ QWidget *HomeScreen::buildSidebar() {
     buttons->setAutoFillBackground(false);
     auto *list = new QVBoxLayout(buttons);
     list->setContentsMargins(0, 0, 1, 0);
-    list->setSpacing(2);
+    list->setSpacing(0);
     for (int i = 0; i < destinationCount; ++i) {
+        if (startsGroup(i)) {
+            list->addSpacing((kGroupGap - 1) / 2);
+            auto *line = new QWidget(buttons);
+            line->setObjectName(QStringLiteral("sidebarGroupLine"));
+            line->setFixedSize(24, 1);
+            line->setAutoFillBackground(true);
+            QPalette pal = line->palette();
+            pal.setColor(QPalette::Window, Palette::border);
+            line->setPalette(pal);
+            list->addWidget(line, 0, Qt::AlignHCenter);
+            list->addSpacing(kGroupGap - 1 - (kGroupGap - 1) / 2);
+        }
         const DestinationInfo &info = destinationInfo(Destination(i));
         auto *button = new SidebarBtn(info.glyph, info.label, info.accent, buttons);
         button->setObjectName(QStringLiteral("sidebarButton%1").arg(i));
@@ -126,8 +171,8 @@ QWidget *HomeScreen::buildSidebar() {
     }
     list->addStretch(1);
 
-    // The column scrolls when the window is too low for all fourteen buttons; a thin bar at its
-    // edge says so.
+    // The buttons shrink to fit the window's height; only a window too low even for the
+    // smallest ones scrolls the column, and a thin bar at its edge says so.
     QScrollArea *scroll = m_sidebarScroll = makeClearScrollArea(buttons, sidebar);
     scroll->setObjectName(QStringLiteral("sidebarScroll"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -150,14 +195,46 @@ QWidget *HomeScreen::buildSidebar() {
     info->setObjectName(QStringLiteral("infoButton"));
     connect(info, &QAbstractButton::clicked, this, &HomeScreen::showInfo);
 
+    // Settings and Info side by side: a row of their own costs less height than two.
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(0, 0, 0, 0);
+    footer->setSpacing(2);
+    footer->addStretch(1);
+    footer->addWidget(settings);
+    footer->addWidget(info);
+    footer->addStretch(1);
+
+    QWidget *icon = makeSidebarIcon(sidebar);
     auto *column = new QVBoxLayout(sidebar);
-    column->setContentsMargins(0, 12, 1, 12); // keep clear of the right border
-    column->setSpacing(10);
-    column->addWidget(makeSidebarIcon(sidebar), 0, Qt::AlignHCenter);
+    column->setContentsMargins(0, kMargin, 1, kMargin); // keep clear of the right border
+    column->setSpacing(0);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
     column->addWidget(scroll, 1);
-    column->addWidget(settings, 0, Qt::AlignHCenter);
-    column->addSpacing(-8);
-    column->addWidget(info, 0, Qt::AlignHCenter);
+    column->addSpacing(6);
+    column->addLayout(footer);
+
+    sidebar->onResize = [this, sidebar, icon, settings, info, list] {
+        int groups = 0;
+        for (int i = 0; i < destinationCount; ++i)
+            groups += startsGroup(i) ? 1 : 0;
+        const int footerSide = 30;
+        const int fixed = 2 * kMargin + 6 + footerSide + groups * kGroupGap;
+        const int roomWithIcon = (sidebar->height() - fixed - kIconRoom) / destinationCount;
+        const bool showIcon = roomWithIcon >= 40;
+        const int room = showIcon ? roomWithIcon : (sidebar->height() - fixed) / destinationCount;
+        const int side = std::clamp(room, kSmallestSide, SidebarBtn::kFullSide);
+        icon->setVisible(showIcon);
+        // The gap under the icon goes with it.
+        if (QLayoutItem *gap = sidebar->layout()->itemAt(1); gap && gap->spacerItem())
+            gap->spacerItem()->changeSize(0, showIcon ? 8 : 0);
+        for (SidebarBtn *button : m_buttons)
+            button->setSide(side);
+        settings->setSide(footerSide);
+        info->setSide(footerSide);
+        list->invalidate();
+        sidebar->layout()->invalidate();
+    };
     return sidebar;
 }
 
@@ -165,6 +242,8 @@ void HomeScreen::select(int index) {
     // Choosing the destination already shown keeps its screen as it is.
     if (index < 0 || index >= destinationCount || (index == m_selectedIndex && m_screen))
         return;
+    // Focus this moves to the sidebar is meant.
+    const QScopedValueRollback<bool> chosen(m_userMoving, true);
     const QWidget *focused = QApplication::focusWidget();
     const bool focusLeaves = !focused || focused == window() || (m_screen && m_screen->isAncestorOf(focused));
     for (int i = 0; i < destinationCount; ++i) {
@@ -181,7 +260,58 @@ void HomeScreen::select(int index) {
     emit selectedChanged(index);
 }
 
+namespace {
+
+bool isTabStop(const QWidget *w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+} // namespace
+
+void HomeScreen::keepFocusInScreen(QWidget *old, QWidget *now) {
+    if (!m_screen)
+        return;
+    if (now && m_screen->isAncestorOf(now)) {
+        m_lastInScreen = now;
+        return;
+    }
+    if (!now || !m_sidebar->isAncestorOf(now) || m_userMoving || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    QWidget *from = old && m_screen->isAncestorOf(old) ? old : m_lastInScreen.data();
+    if (!from || !m_screen->isAncestorOf(from))
+        return;
+    // The nearest control before the one that went, else after it.
+    QWidget *target = nullptr;
+    for (QWidget *w = from->previousInFocusChain(); w && w != from; w = w->previousInFocusChain()) {
+        if (m_screen->isAncestorOf(w) && isTabStop(w)) {
+            target = w;
+            break;
+        }
+    }
+    for (QWidget *w = from->nextInFocusChain(); !target && w && w != from; w = w->nextInFocusChain()) {
+        if (m_screen->isAncestorOf(w) && isTabStop(w))
+            target = w;
+    }
+    if (target)
+        target->setFocus(Qt::TabFocusReason);
+    else
+        now->clearFocus();
+}
+
 bool HomeScreen::eventFilter(QObject *watched, QEvent *event) {
+    // Moves of focus the user makes: clicks, Tab and keys with Ctrl or Alt (shortcuts). The
+    // flag lasts until the event loop turns.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (!key || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (!m_userMoving)
+                QTimer::singleShot(0, this, [this] { m_userMoving = false; });
+            m_userMoving = true;
+        }
+    }
+    if (watched == qApp)
+        return false;
     // Up and down arrows walk the sidebar; Enter or Space opens the focused destination.
     if (event->type() == QEvent::KeyPress) {
         const auto it = std::find(m_buttons.begin(), m_buttons.end(), watched);

@@ -65,6 +65,10 @@ protected:
 private:
     QWidget *buildSidebar();
     void showScreen();
+    // Focus that the screen lost without the user moving it (the control acted on hid itself
+    // or went disabled, and Qt passed focus on along the chain) is brought back from the
+    // sidebar to the nearest control of the screen.
+    void keepFocusInScreen(QWidget *old, QWidget *now);
 
     AppProvider *m_hub;
     int m_selectedIndex = 0;
@@ -76,6 +80,9 @@ private:
     QVBoxLayout *m_contentLayout = nullptr;
     QScrollArea *m_sidebarScroll = nullptr;
     QPointer<QWidget> m_screen;
+    QWidget *m_sidebar = nullptr;
+    QPointer<QWidget> m_lastInScreen; // the screen's control that last had focus
+    bool m_userMoving = false;        // a click, Tab or a shortcut is being handled
 };
 
 } // namespace quenra::ui

@@ -3,6 +3,9 @@
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
+#include "kit/screen_header.h"
+#include "kit/empty_state.h"
 #include "kit/badge.h"
 #include "kit/card.h"
 #include "kit/card_list.h"
@@ -32,7 +35,6 @@ namespace quenra::ui {
 namespace {
 
 const QColor kAccent = Palette::red;
-const QColor kStopGrey{0xFF9E9E9E};
 const QColor kSizeRed{0xFFE57373};
 const QString kPhp = QStringLiteral("php");
 
@@ -175,7 +177,7 @@ public:
         m_cleanAll = new GradientButton(
             QStringLiteral("Clean All"), QStringLiteral("cleaning_services"), [this] { confirmCleanAll(); },
             top);
-        m_cleanAll->setFill(kAccent);
+        m_cleanAll->setDestructive(true);
         m_cleanAll->setObjectName(QStringLiteral("cleanAllButton"));
         auto *row = new QHBoxLayout(top);
         row->setContentsMargins(14, 12, 14, 12);
@@ -287,9 +289,8 @@ LaravelScreen::LaravelScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     connect(m_list, &CardList::grew, this, [this] { redraw(); });
     m_list->setObjectName(QStringLiteral("projectList"));
     m_stack->addWidget(m_list);
-    m_empty = new Label(QString(), 14, 400, Palette::textSmall, m_stack);
-    m_empty->setObjectName(QStringLiteral("emptyText"));
-    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty = new EmptyState(QStringLiteral("php"), QString(), QString(), m_stack);
+    m_empty->titleLabel()->setObjectName(QStringLiteral("emptyText"));
     m_stack->addWidget(m_empty);
     column->addWidget(m_stack, 1);
 
@@ -300,24 +301,22 @@ LaravelScreen::LaravelScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
 LaravelScreen::~LaravelScreen() = default;
 
 QWidget *LaravelScreen::buildHeader() {
-    auto *header = new QWidget(this);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(new GlyphLabel(kPhp, 30, kAccent, header), 0, Qt::AlignVCenter);
-    row->addWidget(new Label(QStringLiteral("Laravel Projects"), 22, 700, Palette::textMedium, header), 1);
+    auto *header = new ScreenHeader(kPhp, QStringLiteral("Laravel Projects"), kAccent, this);
+    header->setSubtitle(QString());
+    m_cleanSummary = new CleanSummary(header);
+    header->titleColumn()->addWidget(m_cleanSummary);
     m_countBadge = Badge::tinted(QString(), kAccent, 12, 700, 0.15, header);
     m_countBadge->setObjectName(QStringLiteral("countBadge"));
-    row->addWidget(m_countBadge, 0, Qt::AlignVCenter);
+    header->addTrailing(m_countBadge);
     return header;
 }
 
 QWidget *LaravelScreen::buildControls() {
-    m_path = new PathField(QString(), QStringLiteral("Scan root path\u2026"), QString(), this);
-    m_path->setBrowseVisible(false);
+    m_path = new PathField(QString(), QStringLiteral("Scan root path\u2026"),
+                           QStringLiteral("Select a folder of Laravel projects"), this);
     m_path->setObjectName(QStringLiteral("pathField"));
     m_controls = new ScanControls(
-        m_path, kAccent, kStopGrey,
+        m_path,
         [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startLaravelScan(*root);
@@ -353,10 +352,9 @@ void LaravelScreen::redraw() {
     m_progress->setVisible(scanning);
     syncCards();
     const QString &problem = m_hub->laravelRootError;
-    m_empty->setText(!done                ? QStringLiteral("Scan to find Laravel projects.")
-                     : !problem.isEmpty() ? problem
-                                          : QStringLiteral("No Laravel projects found."));
-    m_empty->setColor(done && !problem.isEmpty() ? Palette::softRed : Palette::textSmall);
+    m_empty->setTitle(done ? QStringLiteral("No Laravel projects found.") : QStringLiteral("Scan to find Laravel projects."));
+    m_path->showProblem(m_empty, done ? problem : QString());
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("laravel")));
     m_stack->setCurrentIndex(projects.isEmpty() ? 1 : 0);
 }
 

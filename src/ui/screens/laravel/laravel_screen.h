@@ -10,10 +10,13 @@ class AppProvider;
 
 namespace quenra::ui {
 
+class CleanSummary;
+
 class Badge;
 class CardList;
 class GradientButton;
 class ScanControls;
+class EmptyState;
 class Label;
 class LinearProgress;
 class PathField;
@@ -40,7 +43,8 @@ private:
     ScanControls *m_controls = nullptr;
     LinearProgress *m_progress = nullptr;
     QStackedWidget *m_stack = nullptr;
-    Label *m_empty = nullptr;
+    EmptyState *m_empty = nullptr;
+    CleanSummary *m_cleanSummary = nullptr;
     CardList *m_list = nullptr;
     quint64 m_cardsGeneration = 0;
 };

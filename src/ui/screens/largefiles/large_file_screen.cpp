@@ -3,6 +3,7 @@
 #include "fs/failure_lines.h"
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
 #include "kit/check_chip.h"
 #include "kit/clear_scroll_area.h"
 #include "kit/confirm_dialog.h"
@@ -77,11 +78,7 @@ protected:
 };
 
 EmptyState *emptyText(const QString &text, QWidget *parent) {
-    EmptyState::Style style = EmptyState::defaultStyle();
-    style.titlePx = 14;
-    style.titleWeight = 400;
-    style.titleColor = Palette::textSmall;
-    return new EmptyState(QStringLiteral("storage"), text, QString(), style, parent);
+    return new EmptyState(QStringLiteral("storage"), text, QString(), parent);
 }
 
 } // namespace
@@ -106,9 +103,12 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_header =
         new ScreenHeader(QStringLiteral("storage"), QStringLiteral("Large File Hunter"), accent(), this);
     m_header->subtitleLabel()->setObjectName(QStringLiteral("largeFileStatus"));
+    m_cleanSummary = new CleanSummary(m_header);
+    m_header->titleColumn()->addWidget(m_cleanSummary);
 
-    // The folder of the results still shown, so that the field never names another one.
-    m_path = new PathField(hub->largeFileScanRoot.isEmpty() ? AppProvider::defaultScanPath()
+    // The folder of the results still shown, so that the field never names another one; else
+    // where the last scan went.
+    m_path = new PathField(hub->largeFileScanRoot.isEmpty() ? QString()
                                                            : QDir::toNativeSeparators(hub->largeFileScanRoot),
                            QStringLiteral("Directory to scan…"),
                            QStringLiteral("Select directory"), this);
@@ -121,7 +121,7 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_size->setObjectName(QStringLiteral("minSizeBox"));
     connect(m_size, &DropdownBox::valueChosen, this, [this](int value) { _minSizeMb = value; });
     m_controls = new ScanControls(
-        m_path, accent(), Palette::red,
+        m_path,
         [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startLargeFileScan(*root, _minSizeMb);
@@ -242,6 +242,7 @@ void LargeFileScreen::syncChips() {
 }
 
 void LargeFileScreen::refresh() {
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("large_file")));
     const bool scanning = m_hub->largeFileScanState == ScanState::scanning;
     const bool done = m_hub->largeFileScanState == ScanState::done;
     const QList<LargeFileItem> &files = m_hub->largeFiles;
@@ -279,7 +280,10 @@ void LargeFileScreen::refresh() {
         why = QStringLiteral("No files of %1 MB or more in %2")
                   .arg(m_hub->largeFileScanMinMb)
                   .arg(QDir::toNativeSeparators(m_hub->largeFileScanRoot));
-    m_emptyDone->setProblem(why);
+    if (!m_hub->largeFileRootError.isEmpty())
+        m_path->showProblem(m_emptyDone, why);
+    else
+        m_emptyDone->setProblem(why);
     m_stack->setCurrentIndex(!shown.isEmpty() ? 0 : scanning ? 3 : done ? 1 : 2);
     if (done && m_hub->scanStopped(m_hub->largeFileScanState) && !files.isEmpty())
         m_header->setSubtitle(QStringLiteral("Stopped — partial results • %1 • %2")

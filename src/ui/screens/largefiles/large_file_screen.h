@@ -17,6 +17,8 @@ struct LargeFileItem;
 
 namespace quenra::ui {
 
+class CleanSummary;
+
 class CheckChip;
 class DropdownBox;
 class EmptyState;
@@ -61,6 +63,7 @@ private:
     QString _selectedExt = QStringLiteral("All");
     ScreenHeader *m_header;
     PathField *m_path;
+    CleanSummary *m_cleanSummary;
     DropdownBox *m_size;
     ScanControls *m_controls;
     TableSourceNote *m_source = nullptr;

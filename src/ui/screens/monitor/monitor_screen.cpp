@@ -275,13 +275,11 @@ MonitorScreen::MonitorScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_pauseButton = new GradientButton(
         QStringLiteral("Pause"), QStringLiteral("pause"), [this] { m_hub->stopMonitor(); }, this);
     m_pauseButton->setObjectName(QStringLiteral("pauseButton"));
-    m_pauseButton->setFill(Palette::orange);
     m_pauseButton->setMinimumWidth(120);
     m_header->addTrailing(m_pauseButton);
     m_resumeButton = new GradientButton(
         QStringLiteral("Resume"), QStringLiteral("play_arrow"), [this] { m_hub->startMonitor(); }, this);
     m_resumeButton->setObjectName(QStringLiteral("resumeButton"));
-    m_resumeButton->setFill(kAccent);
     m_resumeButton->setMinimumWidth(120);
     m_header->addTrailing(m_resumeButton);
 

@@ -2,12 +2,13 @@
 
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
 #include "kit/card_list.h"
 #include "kit/empty_state.h"
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/outline_button.h"
-#include "kit/page_header.h"
+#include "kit/screen_header.h"
 #include "kit/path_field.h"
 #include "kit/plural.h"
 #include "kit/toast.h"
@@ -34,9 +35,11 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
     : QWidget(parent), m_hub(hub) {
     setObjectName(QStringLiteral("projectsScreen"));
 
-    auto *header = new PageHeader(QStringLiteral("Flutter Projects"),
-                                  QStringLiteral("Scan your machine and clean build artifacts in one click"),
-                                  QStringLiteral("flutter_dash"), this);
+    auto *header = new ScreenHeader(QStringLiteral("flutter_dash"), QStringLiteral("Flutter Projects"),
+                                    QStringLiteral("Scan your machine and clean build artifacts in one click"),
+                                    Palette::blue, this);
+    m_cleanSummary = new CleanSummary(header);
+    header->titleColumn()->addWidget(m_cleanSummary);
 
     m_path = new PathField(QString(), QStringLiteral("Root directory to scan..."),
                            QStringLiteral("Select root directory"), this);
@@ -140,6 +143,7 @@ QList<ProjectCard *> ProjectsScreen::cards() const {
 }
 
 void ProjectsScreen::refresh() {
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("flutter")));
     const ScanState state = m_hub->projectScanState;
     const bool scanning = state == ScanState::scanning;
     const bool any = !m_hub->projects.isEmpty();
@@ -154,7 +158,7 @@ void ProjectsScreen::refresh() {
     m_status->setVisible(state != ScanState::idle && m_hub->projectRootError.isEmpty());
     m_status->set(scanning, int(m_hub->projects.size()), formatBytes(m_hub->totalReclaimable()));
 
-    m_none->setProblem(m_hub->projectRootError);
+    m_path->showProblem(m_none, m_hub->projectRootError);
     if (any || scanning)
         m_body->setCurrentIndex(0);
     else

@@ -13,6 +13,8 @@ class AppProvider;
 
 namespace quenra::ui {
 
+class CleanSummary;
+
 class EmptyState;
 class GradientButton;
 class HomeScreen;
@@ -37,6 +39,7 @@ private:
 
     AppProvider *m_hub;
     PathField *m_path;
+    CleanSummary *m_cleanSummary;
     GradientButton *m_scan;
     GradientButton *m_stop;
     OutlineButton *m_cleanAll;

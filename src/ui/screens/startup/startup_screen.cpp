@@ -2,6 +2,7 @@
 
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/empty_state.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
 #include "kit/busy_buttons.h"
@@ -45,13 +46,6 @@ QColor sourceColor(const QString &source) {
     if (source == QLatin1String("Folder"))
         return kAmber;
     return kAccent;
-}
-
-QFont monospace(int pixelSize) {
-    QFont font(QStringLiteral("Consolas"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    return font;
 }
 
 // One source filter: its label and, in a small pill, how many entries it holds. The selected
@@ -126,7 +120,7 @@ QLayout *detailLine(const QString &label, const QString &value, QWidget *parent)
     name->setFixedWidth(80);
     auto *text = new Label(value, 11, 400, Palette::whiteAlpha(0.85), parent);
     text->setObjectName(QStringLiteral("detail") + label);
-    text->setFont(monospace(11));
+    text->setFont(AppTheme::monospace(11));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -160,7 +154,7 @@ public:
         auto *command = new ElidedLabel(entry.command, 11, 400, Palette::whiteAlpha(0.45), 1, this);
         command->setElideMode(Qt::ElideMiddle);
         command->setObjectName(QStringLiteral("entryCommand"));
-        command->setFont(monospace(11));
+        command->setFont(AppTheme::monospace(11));
 
         auto *line = new QHBoxLayout;
         line->setSpacing(12);
@@ -260,7 +254,7 @@ StartupScreen::StartupScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
                           QStringLiteral("refreshButton")},
         BusyButtons::Face{QStringLiteral("Loading…"), QStringLiteral("hourglass_empty"),
                           QStringLiteral("loadingButton")},
-        kAccent, [this] { m_hub->loadStartupEntries(); }, this);
+        [this] { m_hub->loadStartupEntries(); }, this);
 
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
@@ -284,16 +278,9 @@ StartupScreen::StartupScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     spinner->setObjectName(QStringLiteral("loadingSpinner"));
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
 
-    auto *empty = new QWidget(this);
-    auto *emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->addStretch(1);
-    emptyLayout->addWidget(new GlyphLabel(QStringLiteral("launch"), 64, Palette::whiteAlpha(0.1), empty), 0,
-                           Qt::AlignHCenter);
-    auto *emptyText = new Label(QStringLiteral("No entries matching this filter."), 14, 400,
-                                Palette::whiteAlpha(0.35), empty);
-    emptyText->setObjectName(QStringLiteral("emptyText"));
-    emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
-    emptyLayout->addStretch(1);
+    auto *empty = new EmptyState(QStringLiteral("launch"), QStringLiteral("No entries matching this filter."),
+                                 QString(), this);
+    empty->titleLabel()->setObjectName(QStringLiteral("emptyText"));
 
     auto *listHost = new QWidget;
     m_rows = new QVBoxLayout(listHost);

@@ -10,7 +10,7 @@
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
-#include "kit/page_header.h"
+#include "kit/screen_header.h"
 #include "kit/path_field.h"
 #include "kit/plural.h"
 #include "kit/progress_ring.h"
@@ -45,10 +45,10 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     : QWidget(parent), m_hub(hub) {
     setObjectName(QStringLiteral("storageScreen"));
 
-    auto *header = new PageHeader(
-        QStringLiteral("Storage Hotspots"),
+    auto *header = new ScreenHeader(
+        QStringLiteral("storage"), QStringLiteral("Storage Hotspots"),
         QStringLiteral("Find the largest directories on your machine so you can free up space manually"),
-        QStringLiteral("storage"), this);
+        Palette::primary, this);
 
     m_path = new PathField(QString(), QStringLiteral("Directory to analyze..."),
                            QStringLiteral("Select directory to analyze"), this);
@@ -190,7 +190,7 @@ void StorageScreen::refresh() {
     else
         m_progress->setText(QString());
 
-    m_empty->setProblem(m_hub->storageRootError);
+    m_path->showProblem(m_empty, m_hub->storageRootError);
     if (scanning)
         m_body->setCurrentIndex(progressPage);
     else

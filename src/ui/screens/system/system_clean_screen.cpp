@@ -3,6 +3,9 @@
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/clean_summary.h"
+#include "kit/screen_header.h"
+#include "kit/empty_state.h"
 #include "kit/badge.h"
 #include "kit/card.h"
 #include "kit/check_box.h"
@@ -115,18 +118,16 @@ SystemCleanScreen::SystemCleanScreen(AppProvider *hub, QWidget *parent) : QWidge
     setObjectName(QStringLiteral("systemCleanScreen"));
 
     // Header: title, the measuring note, Refresh and Clean All.
-    auto *header = new QHBoxLayout;
-    header->setSpacing(10);
-    header->addWidget(new GlyphLabel(QStringLiteral("cleaning_services"), 28, Palette::primary, this));
-    header->addWidget(new Label(QStringLiteral("System Cleaner"), 24, 700, Palette::textMedium, this));
-    header->addStretch(1);
+    auto *header = new ScreenHeader(
+        QStringLiteral("cleaning_services"), QStringLiteral("System Cleaner"),
+        QStringLiteral("Remove temporary files, cache, and junk from your system. Always confirm before deleting."),
+        Palette::primary, this);
     m_scanSpinner = new Spinner(14, Palette::positive, this);
     m_scanSpinner->setObjectName(QStringLiteral("scanSpinner"));
     m_scanLabel = new Label(QStringLiteral("Scanning sizes..."), 12, 400, Palette::positive, this);
     m_scanLabel->setObjectName(QStringLiteral("scanLabel"));
-    header->addWidget(m_scanSpinner);
-    header->addWidget(m_scanLabel);
-    header->addSpacing(6);
+    header->addTrailing(m_scanSpinner);
+    header->addTrailing(m_scanLabel);
     auto *refreshButton = new OutlineButton(
         QStringLiteral("Refresh"), QStringLiteral("refresh"), Palette::positive,
         [this] { m_hub->scanAllSystemTargets(); }, this);
@@ -135,13 +136,9 @@ SystemCleanScreen::SystemCleanScreen(AppProvider *hub, QWidget *parent) : QWidge
         QStringLiteral("Clean All"), QStringLiteral("cleaning_services"), Palette::junk,
         [this] { confirmCleanAll(); }, this);
     cleanAll->setObjectName(QStringLiteral("cleanAllButton"));
-    header->addWidget(refreshButton);
-    header->addWidget(cleanAll);
-
-    auto *subtitle = new Label(
-        QStringLiteral(
-            "Remove temporary files, cache, and junk from your system. Always confirm before deleting."),
-        13, 400, Palette::textSmall, this);
+    header->addTrailing(refreshButton);
+    header->addTrailing(cleanAll);
+    m_cleanSummary = new CleanSummary(this);
 
     auto *summary = new QHBoxLayout;
     summary->setSpacing(12);
@@ -169,9 +166,8 @@ SystemCleanScreen::SystemCleanScreen(AppProvider *hub, QWidget *parent) : QWidge
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(cardHost);
-    auto *empty = new Label(QStringLiteral("No items"), 13, 400, Palette::textSmall, this);
+    auto *empty = new EmptyState(QStringLiteral("cleaning_services"), QStringLiteral("No items"), QString(), this);
     empty->setObjectName(QStringLiteral("noItems"));
-    empty->setAlignment(Qt::AlignCenter);
     m_content = new QStackedWidget(this);
     m_content->insertWidget(pageCards, scroll);
     m_content->insertWidget(pageEmpty, empty);
@@ -179,8 +175,8 @@ SystemCleanScreen::SystemCleanScreen(AppProvider *hub, QWidget *parent) : QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
     column->setSpacing(12);
-    column->addLayout(header);
-    column->addWidget(subtitle);
+    column->addWidget(header);
+    column->addWidget(m_cleanSummary);
     column->addSpacing(4);
     column->addLayout(summary);
     column->addWidget(m_tabs);
@@ -219,6 +215,7 @@ void SystemCleanScreen::refresh() {
     }
     for (std::size_t i = 0; i < sums.size(); ++i)
         m_summaryValues[i]->setText(formatBytes(sums[i]));
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("system")));
     showTab();
 }
 

@@ -16,6 +16,7 @@ class AppProvider;
 
 namespace quenra::ui {
 
+class CleanSummary;
 class Label;
 class Spinner;
 class SystemTargetCard;
@@ -45,6 +46,7 @@ private:
     bool m_started = false;
     Spinner *m_scanSpinner;
     Label *m_scanLabel;
+    CleanSummary *m_cleanSummary;
     std::array<Label *, 4> m_summaryValues{};
     TabStrip *m_tabs;
     QStackedWidget *m_content;

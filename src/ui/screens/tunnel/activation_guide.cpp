@@ -3,6 +3,7 @@
 #include "glyph.h"
 #include "kit/gradient_button.h"
 #include "kit/label.h"
+#include "kit/outline_button.h"
 #include "kit/toast.h"
 #include "screens/tunnel/step_marker.h"
 #include "screens/tunnel/tunnel_look.h"
@@ -44,11 +45,12 @@ QWidget *guideConnector() {
     return holder;
 }
 
+// The guide's next step is the primary action; the others are outlined in their colour.
 QWidget *guideActionBtn(const QString &label, const QString &icon, const QColor &color, const QString &name,
                         std::function<void()> onTap) {
-    auto *button = new GradientButton(label, icon, std::move(onTap));
+    QWidget *button = color == kAccent ? static_cast<QWidget *>(new GradientButton(label, icon, std::move(onTap)))
+                                       : new OutlineButton(label, icon, color, std::move(onTap));
     button->setObjectName(name);
-    button->setFill(color);
     return button;
 }
 
@@ -131,7 +133,6 @@ QWidget *ActivationGuide::commandBox(const QString &command) {
         Toast::show(this, QStringLiteral("✓ Command copied to clipboard!"), kSuccess);
     });
     copy->setObjectName(QStringLiteral("copyCommandButton"));
-    copy->setFill(kAccent);
     top->addWidget(copy);
     boxColumn->addLayout(top);
     auto *text = new Label(command, 12, 400, kSuccess);

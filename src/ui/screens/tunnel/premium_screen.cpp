@@ -1,6 +1,7 @@
 #include "screens/tunnel/premium_screen.h"
 
 #include "glyph.h"
+#include "kit/screen_header.h"
 #include "kit/card.h"
 #include "kit/clear_scroll_area.h"
 #include "kit/gradient_button.h"
@@ -67,17 +68,8 @@ QWidget *PremiumScreen::_buildPremiumTab() {
                                Metrics::pagePadding);
     column->setSpacing(24);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(14);
-    header->addWidget(
-        glyphTile(QStringLiteral("workspace_premium"), 26, Palette::white, Palette::primary, 12));
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(new Label(QStringLiteral("Premium Features"), 24, 700, Palette::white));
-    titles->addWidget(
-        new Label(QStringLiteral("Exclusive tools for power users"), 13, 400, Palette::whiteAlpha(0.4)));
-    header->addLayout(titles, 1);
-    column->addLayout(header);
+    column->addWidget(new ScreenHeader(QStringLiteral("workspace_premium"), QStringLiteral("Premium Features"),
+                                       QStringLiteral("Exclusive tools for power users"), Palette::premium));
     column->addWidget(_buildCloudflareCard());
     column->addStretch(1);
     QScrollArea *scroll = makeClearScrollArea(body);
@@ -124,7 +116,6 @@ QWidget *PremiumScreen::_buildCloudflareCard() {
     auto *bar =
         new GradientButton(QStringLiteral("Open Tunnel Manager"), QStringLiteral("open_in_new"), open);
     bar->setObjectName(QStringLiteral("openTunnelManager"));
-    bar->setFill(Palette::primary);
     column->addWidget(bar);
     return card;
 }

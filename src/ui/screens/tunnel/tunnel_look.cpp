@@ -11,10 +11,7 @@
 namespace quenra::ui::tunnel {
 
 QFont monospace(int px) {
-    QFont font = AppTheme::font(px);
-    font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return AppTheme::monospace(px);
 }
 
 QString inputStyle() {
@@ -43,7 +40,6 @@ QWidget *busyButton(const QString &label, const QString &icon, const QString &na
     auto *button = new GradientButton(busy ? QString() : label, busy ? QString() : icon,
                                       busy ? std::function<void()>() : std::move(onTap));
     button->setObjectName(name);
-    button->setFill(kAccent);
     if (busy) {
         auto *inside = new QHBoxLayout(button);
         inside->setContentsMargins(0, 0, 0, 0);

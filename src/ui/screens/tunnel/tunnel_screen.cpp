@@ -1,6 +1,7 @@
 #include "screens/tunnel/tunnel_screen.h"
 
 #include "glyph.h"
+#include "kit/screen_header.h"
 #include "kit/badge.h"
 #include "kit/card.h"
 #include "kit/clear_scroll_area.h"
@@ -258,35 +259,17 @@ void TunnelScreen::rebuild() {
 }
 
 QWidget *TunnelScreen::_buildHeader() {
-    auto *header = new QWidget;
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
-    auto *tile = new Card(kAccent, Qt::transparent, 12);
-    tile->setFixedSize(48, 48);
-    auto *tileLayout = new QHBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new GlyphLabel(QStringLiteral("cloud"), 26, Palette::white), 0, Qt::AlignCenter);
-    row->addWidget(tile);
-
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    titleRow->addWidget(new Label(QStringLiteral("Cloudflare Tunnels"), 22, 700, Palette::white));
-    titleRow->addWidget(Badge::tinted(QStringLiteral("PREMIUM"), kAccent, 9, 700, 0.2), 0, Qt::AlignVCenter);
-    titleRow->addStretch(1);
-    titles->addLayout(titleRow);
-    titles->addWidget(new Label(QStringLiteral("Expose localhost to the internet with custom subdomains"), 13,
-                                400, Palette::textSmall));
-    row->addLayout(titles, 1);
+    auto *header = new ScreenHeader(QStringLiteral("cloud"), QStringLiteral("Cloudflare Tunnels"),
+                                    QStringLiteral("Expose localhost to the internet with custom subdomains"),
+                                    kAccent);
+    header->addTrailing(Badge::tinted(QStringLiteral("PREMIUM"), kAccent, 9, 700, 0.2));
 
     auto *refresh = new IconButton(QStringLiteral("refresh"), Palette::textMedium, 22);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     refresh->setEnabled(!m_state.loading);
     connect(refresh, &QAbstractButton::clicked, this, [this] { _loadStatus(); });
-    row->addWidget(refresh);
+    header->addTrailing(refresh);
     return header;
 }
 

@@ -93,11 +93,8 @@ QWidget *UrlSection::buildForm(const TunnelScreenState &state, QLineEdit *subdom
 
 QWidget *UrlSection::buildList(const QList<TunnelUrl> &urls) {
     if (urls.isEmpty()) {
-        EmptyState::Style style = EmptyState::defaultStyle();
-        style.glyphSize = 40;
-        style.titlePx = 15;
         auto *empty = new EmptyState(QStringLiteral("link_off"), QStringLiteral("No URLs yet"),
-                                     QStringLiteral("Create a subdomain above to get started"), style);
+                                     QStringLiteral("Create a subdomain above to get started"));
         empty->setObjectName(QStringLiteral("noUrls"));
         return empty;
     }

@@ -3,6 +3,7 @@
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
+#include "kit/empty_state.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
 #include "kit/busy_buttons.h"
@@ -122,14 +123,13 @@ VDiskScreen::VDiskScreen(AppProvider *hub, QWidget *parent) : QWidget(parent), m
     m_header->addTrailing(m_totalPill);
     m_compactAll = new GradientButton(QStringLiteral("Compact all"), QStringLiteral("compress"), {}, this);
     m_compactAll->setObjectName(QStringLiteral("compactAllButton"));
-    m_compactAll->setFill(Palette::orange);
     m_header->addTrailing(m_compactAll);
     m_scanButtons = std::make_unique<BusyButtons>(
         m_header,
         BusyButtons::Face{QStringLiteral("Scan"), QStringLiteral("search"), QStringLiteral("scanButton")},
         BusyButtons::Face{QStringLiteral("Scanning…"), QStringLiteral("hourglass_empty"),
                           QStringLiteral("scanningButton")},
-        kAccent, [this] { m_hub->scanVDisks(); }, this);
+        [this] { m_hub->scanVDisks(); }, this);
 
     m_scanError = new Label(QString(), 12, 500, Palette::junk, this);
     m_scanError->setObjectName(QStringLiteral("scanError"));
@@ -167,10 +167,9 @@ VDiskScreen::VDiskScreen(AppProvider *hub, QWidget *parent) : QWidget(parent), m
     m_trim->setObjectName(QStringLiteral("trimBox"));
     m_trim->setChecked(true);
 
-    m_emptyText = new Label(QString(), 14, 400, Palette::textSmall, this);
+    m_emptyState = new EmptyState(QStringLiteral("album"), QString(), QString(), this);
+    m_emptyText = m_emptyState->titleLabel();
     m_emptyText->setObjectName(QStringLiteral("emptyText"));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setWordWrap(true);
 
     auto *listHost = new QWidget;
     auto *list = new QVBoxLayout(listHost);
@@ -178,7 +177,7 @@ VDiskScreen::VDiskScreen(AppProvider *hub, QWidget *parent) : QWidget(parent), m
     list->setSpacing(12);
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(8);
-    list->addWidget(m_emptyText);
+    list->addWidget(m_emptyState);
     list->addLayout(m_cards);
     list->addWidget(m_trim);
     list->addWidget(m_dockerPanel);
@@ -276,7 +275,7 @@ void VDiskScreen::refresh() {
                          : s.state == ScanState::idle
                              ? QStringLiteral("Click Scan to find WSL and Docker Desktop disks.")
                              : QStringLiteral("No WSL or Docker Desktop disks were found."));
-    m_emptyText->setVisible(s.items.isEmpty() && !scanning);
+    m_emptyState->setVisible(s.items.isEmpty() && !scanning);
     const bool anyRunningWsl = std::any_of(s.items.cbegin(), s.items.cend(), [](const VirtualDisk &d) {
         return d.running && d.kind == VirtualDisk::kKindWsl && d.compactable();
     });

@@ -20,6 +20,7 @@ namespace quenra::ui {
 class Badge;
 class CheckBox;
 class GradientButton;
+class EmptyState;
 class Label;
 class LinearProgress;
 class ScreenHeader;
@@ -55,6 +56,7 @@ private:
     QWidget *m_dockerPanel;
     QVBoxLayout *m_categoryRows;
     CheckBox *m_trim;
+    EmptyState *m_emptyState;
     Label *m_emptyText;
     QVBoxLayout *m_cards;
     QHash<QString, bool> m_ticked; // Docker category id -> pruned first
