@@ -58,7 +58,7 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     else
         m_path->setText(platform::userProfile());
     m_controls = new ScanControls(
-        m_path, Palette::primary, Palette::red,
+        m_path,
         [this] {
             if (const auto root = m_path->takeRoot())
                 m_hub->startStorageScan(*root);
