@@ -351,6 +351,9 @@ private slots:
     void selectionMovesNothing() {
         DupesScreen fx;
         QVERIFY(fx.searchOnePair());
+        // The group can be listed a redraw before the controls leave their scanning state.
+        QTRY_VERIFY(fx.screen.findChild<GradientButton *>("scanButton")->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
         const QRect field = fx.screen.pathField()->geometry();
         const QPoint title = fx.screen.findChild<Label *>("duplicateStatus")->geometry().topLeft();
