@@ -116,6 +116,9 @@ void AppProvider::_refreshOverlapping(const QString &changed) {
                 if (!item.isCleaning && sizes.contains(item.path)) {
                     item.sizeBytes = sizes.value(item.path);
                     item.sizeCapped = false;
+                    // Emptied elsewhere: nothing left to choose.
+                    if (!item.selectable())
+                        item.isSelected = false;
                 }
             for (CleanTarget &target : systemTargets) {
                 if (target.isCleaning || std::none_of(target.paths.cbegin(), target.paths.cend(),
