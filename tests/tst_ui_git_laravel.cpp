@@ -251,16 +251,53 @@ private slots:
         QCOMPARE(chevron->glyph(), QString("expand_less"));
     }
 
-    void gitSavedNothingKeepsBadgeHidden() {
+    // What a successful run shows when .git shrank, stayed or grew; a repository that grew
+    // (new objects since the scan) is said plainly and takes nothing off the header's total.
+    void gitSavedGrewOrNothing_data() {
+        QTest::addColumn<qint64>("before");
+        QTest::addColumn<qint64>("after");
+        QTest::addColumn<QString>("outcome"); // the closed card's badge
+        QTest::addColumn<QString>("savedValue");
+        QTest::addColumn<bool>("green");
+        QTest::addColumn<QString>("total"); // the header badge with a second repository saving 40 MB
+        QTest::newRow("grew") << qint64(130765) << qint64(132403) << "grew by 1.6 KB" << "grew by 1.6 KB" << false
+                              << "40.0 MB saved (2/2)";
+        QTest::newRow("same") << qint64(4000) << qint64(4000) << "Nothing to save" << "\u2014" << false
+                              << "40.0 MB saved (2/2)";
+        QTest::newRow("saved") << qint64(3LL << 20) << qint64(1LL << 20) << "Saved 2.0 MB" << "2.0 MB" << true
+                               << "42.0 MB saved (2/2)";
+    }
+    void gitSavedGrewOrNothing() {
+        QFETCH(qint64, before);
+        QFETCH(qint64, after);
+        QFETCH(QString, outcome);
+        QFETCH(QString, savedValue);
+        QFETCH(bool, green);
+        QFETCH(QString, total);
         HubUnderTest t;
         t.hub.gitScanState = ScanState::done;
-        t.hub.gitRepos = {repo("same", 4000)};
+        t.hub.gitRepos = {repo("changed", before), repo("big", 120LL << 20)};
         t.hub.gitRepos[0].gcSucceeded = true;
-        t.hub.gitRepos[0].sizeAfter = 4000;
+        t.hub.gitRepos[0].sizeAfter = after;
+        t.hub.gitRepos[1].gcSucceeded = true;
+        t.hub.gitRepos[1].sizeAfter = 80LL << 20;
+        ++t.hub.gitListGeneration;
         GitCleanupScreen screen(&t.hub);
-        QCOMPARE(text(&screen, "savedValue"), QString("\u2014"));
-        QCOMPARE(child<Label>(&screen, "savedValue")->color(), Palette::textSmall);
-        QVERIFY(!shown(child(&screen, "savedBadge")));
+        settle(t.hub);
+        const QList<ExpandableCard *> cards = findAll<ExpandableCard>(&screen, "repoCard");
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(child<Badge>(cards[0], "gcOutcome")->text(), outcome);
+        QCOMPARE(text(cards[0], "savedValue"), savedValue);
+        QCOMPARE(child<Label>(cards[0], "savedValue")->color() == Palette::green, green);
+        QCOMPARE(child<Label>(cards[0], "repoSizeAfter")->color() == Palette::green, after <= before);
+        QCOMPARE(text(&screen, "savedText"), total);
+        QVERIFY(shown(child(&screen, "savedBadge")));
+
+        // Alone, a repository that saved nothing or grew leaves the badge hidden.
+        t.hub.gitRepos.removeLast();
+        ++t.hub.gitListGeneration;
+        settle(t.hub);
+        QCOMPARE(shown(child(&screen, "savedBadge")), green);
     }
 
     void gitAggressiveSwitchReachesGit() {
