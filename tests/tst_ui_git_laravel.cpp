@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -443,23 +445,75 @@ private slots:
         QVERIFY(!QFile::exists(root.filePath("shop/vendor/a.php")));
     }
 
-    // A clean's outcome on a Laravel card: Clean All asks once with the four folders and sizes,
-    // then the sizes are measured again and the result lines shown; a clean in which every
-    // entry failed shows the failure, offers the clean again and records nothing.
+    // Deleting one folder from the keyboard leaves focus on that row: never on the next row's
+    // delete button (a second Space would empty it unasked), never on a control outside the
+    // screen (a button standing for the sidebar's Settings gear comes next in the window).
+    void laravelFocusStaysAfterOneFolder() {
+        HubUnderTest t;
+        QTemporaryDir root;
+        writeLaravelProject(root.filePath("shop"), kLaravelComposer);
+        writeFile(root.filePath("shop/vendor/a.php"), 100);
+        writeFile(root.filePath("shop/node_modules/m.js"), 100);
+        writeFile(root.filePath("shop/bootstrap/cache/y"), 100);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *screen = new LaravelScreen(&t.hub, &window);
+        column->addWidget(screen);
+        auto *gear = new QPushButton(QStringLiteral("Settings"), &window);
+        column->addWidget(gear);
+        window.resize(960, 640);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        child<PathField>(screen, "pathField")->setText(root.path());
+        QTest::mouseClick(child(screen, "scanButton"), Qt::LeftButton);
+        QTRY_VERIFY(shown(child(screen, "countBadge")));
+        auto *card = findAll<ExpandableCard>(screen, "laravelCard").first();
+        card->setExpanded(true);
+        const QList<QWidget *> rows = rowsOf(card);
+        QWidget *vendorDelete = child(rows[0], "folderDelete");
+        vendorDelete->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), vendorDelete);
+        QTest::keyClick(vendorDelete, Qt::Key_Space);
+        QTRY_VERIFY(shown(child(rows[0], "folderCheck")));
+        QCoreApplication::processEvents();
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY(now);
+        QVERIFY2(now != gear && screen->isAncestorOf(now), qPrintable(now->objectName()));
+        QVERIFY2(now->objectName() != u"folderDelete", qPrintable(now->parentWidget()->objectName()));
+        QCOMPARE(now, rows[0]);
+        // A second Space deletes nothing more; no question was asked for the first.
+        QTest::keyClick(now, Qt::Key_Space);
+        QTest::qWait(200);
+        QVERIFY(QFile::exists(root.filePath("shop/node_modules/m.js")));
+        QVERIFY(QFile::exists(root.filePath("shop/bootstrap/cache/y")));
+        QCOMPARE(t.hub.db->getCleanHistory().size(), 1);
+        QVERIFY(!child<ConfirmDialog>(screen, "confirmDialog"));
+        // Tab goes on from where the user acted.
+        QTest::keyClick(now, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != gear);
+    }
+
+    // A clean's outcome on a Laravel card: Clean All asks once with the folders that hold
+    // something and their sizes (and says when the project is active), then the sizes are
+    // measured again and one sentence per folder shown; a clean in which every entry failed
+    // shows the failure, offers the clean again and records nothing.
     void laravelCleanOutcomes_data() {
         QTest::addColumn<bool>("lockVendor");
+        QTest::addColumn<bool>("active");
         QTest::addColumn<QString>("total");
-        QTest::addColumn<QString>("resultStart");
+        QTest::addColumn<QString>("vendorLine");
         QTest::addColumn<int>("records");
-        QTest::newRow("clean all") << false << "0 B"
-                                   << "vendor: \u2713 Deleted 1 items." << 1;
-        QTest::newRow("every entry failed") << true << "8.0 KB"
-                                            << "vendor: \u2717 Deleted 0 items. 1 skipped." << 1;
+        QTest::newRow("clean all") << false << false << "0 B" << "vendor emptied: 1 item deleted." << 1;
+        QTest::newRow("active project") << false << true << "0 B" << "vendor emptied: 1 item deleted." << 1;
+        QTest::newRow("every entry failed")
+            << true << false << "8.0 KB" << "vendor could not be cleaned: 1 item stayed." << 1;
     }
     void laravelCleanOutcomes() {
         QFETCH(bool, lockVendor);
+        QFETCH(bool, active);
         QFETCH(QString, total);
-        QFETCH(QString, resultStart);
+        QFETCH(QString, vendorLine);
         QFETCH(int, records);
         HubUnderTest t;
         QTemporaryDir root;
@@ -480,6 +534,10 @@ private slots:
         child<PathField>(&screen, "pathField")->setText(root.path());
         QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
         QTRY_VERIFY(shown(child(&screen, "countBadge")));
+        // Just written, the fixture is active by its dates; each row says which it is.
+        t.hub.laravelProjects[0].active = active;
+        t.hub.notify();
+        QCoreApplication::processEvents();
         auto *card = findAll<ExpandableCard>(&screen, "laravelCard").first();
         const QList<QWidget *> rows = rowsOf(card);
 
@@ -496,10 +554,12 @@ private slots:
         auto *dialog = child<ConfirmDialog>(&screen, "confirmDialog");
         QTRY_VERIFY(dialog);
         const QString message = text(dialog, "confirmMessage");
-        for (const QString &line : {QString("vendor \u2014 8.0 KB"), QString("node_modules \u2014 12.0 KB"),
-                                    QString("storage/framework/cache \u2014 \u2014"),
-                                    QString("bootstrap/cache \u2014 4.0 KB (CAUTION)")})
-            QVERIFY2(message.contains(line), qPrintable(message));
+        QVERIFY2(message.contains(QString("vendor \u2014 8.0 KB\nnode_modules \u2014 12.0 KB\n"
+                                          "bootstrap/cache \u2014 4.0 KB (CAUTION)\n")),
+                 qPrintable(message));
+        // A folder that is not there has nothing to empty and is not named.
+        QVERIFY2(!message.contains("storage/framework/cache"), qPrintable(message));
+        QCOMPARE(message.contains("shop is an active project: its sources changed in the last 7 days."), active);
         QVERIFY(!t.hub.laravelCleaning.values().contains(true)); // nothing runs before the answer
         QVERIFY(!t.hub.laravelCleaning.contains(t.hub.laravelProjects[0].path));
         QTest::mouseClick(child(dialog, "confirmButton"), Qt::LeftButton);
@@ -510,8 +570,13 @@ private slots:
         QCOMPARE(text(rows[1], "folderSize"), QString("\u2014"));
         auto *result = child<Label>(card, "cleanResult");
         QVERIFY(shown(result));
-        QVERIFY2(result->text().startsWith(resultStart), qPrintable(result->text()));
-        QCOMPARE(result->text().count("\u2713"), lockVendor ? 3 : 4);
+        // One sentence per folder, in table order; the folder's own earlier clean is not repeated.
+        QVERIFY2(result->text().startsWith(vendorLine + "\nnode_modules emptied: 1 item deleted.\n"
+                                                        "storage/framework/cache was not there: nothing to clean.\n"
+                                                        "bootstrap/cache emptied: 1 item deleted."),
+                 qPrintable(result->text()));
+        QCOMPARE(result->text().count(vendorLine), 1);
+        QVERIFY(!result->text().contains(u'\u2713') && !result->text().contains(u'\u2717'));
         QCOMPARE(child(rows[0], "folderDelete")->isEnabled(), lockVendor);
         QCOMPARE(t.hub.db->getCleanHistory().size(), records);
         if (lockVendor)

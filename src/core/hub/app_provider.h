@@ -269,6 +269,7 @@ public:
     QHash<QString, QString> laravelMessages;
     QHash<QString, QStringList> laravelFailures; // "path: reason" per entry the last clean left
     QHash<QString, qint64> laravelFreed;         // what the last clean of each key freed
+    QHash<QString, QList<LaravelFolderOutcome>> laravelOutcomes; // each folder of its last clean
     RunSlot laravelRun;
     QString laravelRootError;          // why the last scan could not start at its root
     quint64 laravelListGeneration = 0; // moves on with every new scan

@@ -38,6 +38,7 @@ void AppProvider::startLaravelScan(const QString &rootPath) {
             laravelCleaned.clear();
             laravelMessages.clear();
             laravelFailures.clear();
+            laravelOutcomes.clear();
             ++laravelListGeneration;
         },
         [this, rootPath,
@@ -104,6 +105,12 @@ void AppProvider::_finishLaravelClean(const QString &key, quint64 generation, co
         laravelCleaned[key] = result.success;
         laravelFreed[key] = result.success ? result.bytesRemoved : 0;
         laravelFailures[key] = result.failures;
+        laravelOutcomes[key] = result.folders;
+        // A whole-project clean says what became of every folder: what the folders' own cleans
+        // said before is history.
+        if (!key.contains(u'|'))
+            for (const LaravelCleanItem &item : LaravelCleanItem::all())
+                laravelOutcomes.remove(key + u'|' + item.relativePath);
         laravelMessages[key] = result.failures.isEmpty()
                                    ? result.text
                                    : result.text + u'\n' + fs::failureLines(result.failures, 3);

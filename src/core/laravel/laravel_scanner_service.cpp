@@ -1,5 +1,7 @@
 #include "laravel/laravel_scanner_service.h"
 
+#include "fs/format_bytes.h"
+
 #include "fs/file_status.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_path.h"
@@ -28,7 +30,7 @@ const fs::NativeString kGitignore = ".gitignore";
 constexpr quint64 kProgressEvery = 4096;
 
 LaravelCleanResult failed(const QString &text) {
-    return {false, QStringLiteral("Error: ") + text, 0, {}};
+    return {false, QStringLiteral("Error: ") + text, 0, {}, {}};
 }
 
 // True when the folder is reached from project without passing through a link (on Windows any
@@ -101,14 +103,51 @@ qint64 LaravelScannerService::_dirSize(const QString &folder) {
     return fs::dirSize(folder);
 }
 
+QString LaravelFolderOutcome::sentence() const {
+    if (missing)
+        return relativePath + QStringLiteral(" was not there: nothing to clean.");
+    if (!success && error.isEmpty())
+        return QStringLiteral("%1 could not be cleaned: %2 stayed.").arg(relativePath, countOf(skipped, "item"));
+    if (!success) {
+        QString why = error;
+        while (why.endsWith(u'.'))
+            why.chop(1);
+        return relativePath + QStringLiteral(" could not be cleaned: ") + why + u'.';
+    }
+    if (skipped > 0)
+        return QStringLiteral("%1: %2 deleted, %3 could not be deleted.")
+            .arg(relativePath, countOf(removed, "item"))
+            .arg(skipped);
+    if (removed == 0)
+        return relativePath + QStringLiteral(" was already empty.");
+    return QStringLiteral("%1 emptied: %2 deleted.").arg(relativePath, countOf(removed, "item"));
+}
+
 LaravelCleanResult LaravelScannerService::cleanFolder(const QString &projectPath, const QString &key) {
+    LaravelCleanResult result = cleanFolderOnly(projectPath, key);
+    // The answers that come before any deletion say only a text: a missing folder, or why
+    // nothing could be touched.
+    if (result.folders.isEmpty()) {
+        LaravelFolderOutcome outcome;
+        outcome.success = result.success;
+        outcome.missing = result.success;
+        if (!result.success)
+            outcome.error = result.text.startsWith(QLatin1String("Error: ")) ? result.text.mid(7) : result.text;
+        result.folders = {outcome};
+    }
+    const LaravelCleanItem *item = LaravelCleanItem::byKey(key);
+    result.folders.first().relativePath = item ? item->relativePath : key;
+    return result;
+}
+
+LaravelCleanResult LaravelScannerService::cleanFolderOnly(const QString &projectPath, const QString &key) {
     const LaravelCleanItem *item = LaravelCleanItem::byKey(key);
     if (!item)
-        return {false, QStringLiteral("Unknown folder: ") + key, 0, {}};
+        return {false, QStringLiteral("Unknown folder: ") + key, 0, {}, {}};
     const QString folder = platform::joinPath(projectPath, item->relativePath);
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink())
-        return {true, QStringLiteral("Already clean (folder not found)."), 0, {}};
+        return {true, QStringLiteral("Already clean (folder not found)."), 0, {}, {}};
     if (!info.isDir())
         return failed(folder + QStringLiteral(" is not a folder"));
     // Noted before the guard looks: whatever stands there later must be this very folder.
@@ -132,22 +171,28 @@ LaravelCleanResult LaravelScannerService::cleanFolder(const QString &projectPath
                                                  : outcome.errorText());
 
     LaravelCleanResult result{true, QStringLiteral("Deleted %1 items.").arg(outcome.topRemoved),
-                              outcome.bytesRemoved, outcome.failures};
+                              outcome.bytesRemoved, outcome.failures, {}};
     if (outcome.topFailed > 0)
         result.text += QStringLiteral(" %1 skipped.").arg(outcome.topFailed);
     // Nothing went and something stayed: that is a failure, whatever the count says.
     result.success = outcome.topRemoved > 0 || outcome.topFailed == 0;
+    LaravelFolderOutcome done;
+    done.success = result.success;
+    done.removed = qint64(outcome.topRemoved);
+    done.skipped = qint64(outcome.topFailed);
+    result.folders = {done};
     return result;
 }
 
 LaravelCleanResult LaravelScannerService::cleanAll(const QString &projectPath) {
-    LaravelCleanResult all{true, {}, 0, {}};
+    LaravelCleanResult all{true, {}, 0, {}, {}};
     bool anyDone = false;
     QStringList lines;
     for (const LaravelCleanItem &item : LaravelCleanItem::all()) {
         const LaravelCleanResult one = cleanFolder(projectPath, item.key);
         all.bytesRemoved += one.bytesRemoved;
         all.failures << one.failures;
+        all.folders << one.folders;
         anyDone = anyDone || one.success;
         lines << item.relativePath + QStringLiteral(": ") +
                      (one.success ? QStringLiteral("\u2713") : QStringLiteral("\u2717")) + u' ' + one.text;

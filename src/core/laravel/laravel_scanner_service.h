@@ -10,12 +10,26 @@
 
 namespace quenra {
 
+// What the clean of one folder came to, for saying it in a sentence.
+struct LaravelFolderOutcome {
+    QString relativePath;
+    bool success = false;
+    bool missing = false;  // the folder was not there
+    qint64 removed = 0;    // entries directly in it that went
+    qint64 skipped = 0;    // entries directly in it that stayed
+    QString error;         // why it could not be cleaned at all
+
+    // "vendor emptied: 3 items deleted.", "node_modules was not there: nothing to clean.", ...
+    QString sentence() const;
+};
+
 // The answer of a clean: success, the text the user sees, and the bytes that really went.
 struct LaravelCleanResult {
     bool success = false;
     QString text;
     qint64 bytesRemoved = 0;
     QStringList failures; // "path: reason" per entry that stayed
+    QList<LaravelFolderOutcome> folders; // one per folder cleaned, in table order
 };
 
 // Finds Laravel projects under a root, measures their four regenerable folders and empties
@@ -42,6 +56,10 @@ public:
     static LaravelCleanResult cleanFolder(const QString &projectPath, const QString &key);
     // Empties all four folders in table order; one line per folder.
     static LaravelCleanResult cleanAll(const QString &projectPath);
+
+private:
+    // cleanFolder without its folder outcome for the early answers.
+    static LaravelCleanResult cleanFolderOnly(const QString &projectPath, const QString &key);
 };
 
 } // namespace quenra

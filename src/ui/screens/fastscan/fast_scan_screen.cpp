@@ -417,6 +417,8 @@ FastScanScreen::FastScanScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     m_body->addWidget(empty);
     page->addWidget(m_body, 1);
 
+    // "Fast Scan" and "Stop" give way to each other; "Clean Selected" goes once nothing is chosen.
+    FocusKeeper::setHome(this, {m_stop, m_scan});
     new HubRedraw(hub, this, [this] { redraw(); });
     redraw();
 }

@@ -285,6 +285,7 @@ GitCleanupScreen::GitCleanupScreen(AppProvider *hub, QWidget *parent) : QWidget(
     m_stack->addWidget(m_list);
     column->addWidget(m_stack, 1);
 
+    FocusKeeper::setHome(this, {m_controls->stopButton(), m_controls->scanButton()});
     new HubRedraw(hub, this, [this] { redraw(); });
     redraw();
 }

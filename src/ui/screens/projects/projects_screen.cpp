@@ -5,6 +5,7 @@
 #include "kit/card_list.h"
 #include "kit/empty_state.h"
 #include "kit/gradient_button.h"
+#include "kit/focus_keeper.h"
 #include "kit/hub_redraw.h"
 #include "kit/outline_button.h"
 #include "kit/page_header.h"
@@ -117,6 +118,7 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
     column->addWidget(m_body, 1);
 
     m_shown = CardList::kBatch;
+    FocusKeeper::setHome(this, {m_stop, m_scan});
     new HubRedraw(hub, this, [this] { refresh(); });
     refresh();
 }

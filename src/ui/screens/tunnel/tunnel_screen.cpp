@@ -18,6 +18,7 @@
 #include "theme.h"
 #include "tunnel/tunnel_checks.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -25,6 +26,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quenra::ui {
 
@@ -43,8 +46,11 @@ TunnelScreen::TunnelScreen(TunnelClient *client, QWidget *parent)
         edit->setFont(AppTheme::font(13));
         edit->hide();
     }
-    // Enter in the port field creates the address, as the button does.
+    // Enter in either field creates the address, as the button does.
     connect(m_port, &QLineEdit::returnPressed, this, &TunnelScreen::_createUrl);
+    connect(m_subdomain, &QLineEdit::returnPressed, this, &TunnelScreen::_createUrl);
+    // Holds focus while a load shows only the spinner, so that it does not wander off the page.
+    setFocusPolicy(Qt::ClickFocus);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     _loadStatus();
@@ -214,6 +220,10 @@ void TunnelScreen::_confirmDelete(const TunnelUrl &address) {
 // ---- page ----
 
 void TunnelScreen::rebuild() {
+    // Each rebuild makes the page anew: focus inside it goes back to the control of the same
+    // name on the new page (the inputs are the same ones), waiting on the screen through a load.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        m_focusName = focused->objectName();
     // The inputs outlive the page they sit in.
     for (QLineEdit *edit : {m_subdomain, m_port}) {
         edit->setParent(this);
@@ -233,6 +243,8 @@ void TunnelScreen::rebuild() {
         center->addWidget(new Spinner(36, kAccent, holder), 0, Qt::AlignCenter);
         m_page = holder;
         m_layout->addWidget(m_page);
+        if (!m_focusName.isEmpty())
+            setFocus(Qt::OtherFocusReason);
         return;
     }
     auto *body = new QWidget;
@@ -255,6 +267,26 @@ void TunnelScreen::rebuild() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_page = scroll;
     m_layout->addWidget(m_page);
+    restoreFocus();
+}
+
+void TunnelScreen::restoreFocus() {
+    const QString name = std::exchange(m_focusName, QString());
+    if (name.isEmpty())
+        return;
+    // The control itself, else the header's refresh: never a delete button of another row.
+    QWidget *target = nullptr;
+    for (const QString &candidate : {name, QStringLiteral("refreshButton")}) {
+        for (QWidget *w : m_page->findChildren<QWidget *>(candidate))
+            if (!w->isHidden() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                target = w;
+                break;
+            }
+        if (target)
+            break;
+    }
+    if (target)
+        QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
 }
 
 QWidget *TunnelScreen::_buildHeader() {
