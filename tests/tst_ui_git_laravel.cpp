@@ -1,4 +1,5 @@
 #include "fake_tool.h"
+#include "flutter_fixture.h"
 #include "git_laravel_fixtures.h"
 #include "test_support.h"
 #include "undeletable_file.h"
@@ -15,6 +16,7 @@
 #include "kit/path_field.h"
 #include "laravel/laravel_clean_item.h"
 #include "screens/git/git_cleanup_screen.h"
+#include "screens/projects/projects_screen.h"
 #include "screens/laravel/laravel_screen.h"
 #include "theme.h"
 
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -443,6 +446,114 @@ private slots:
         QVERIFY(shown(child(card, "cleanAllButton")));
         QVERIFY(shown(child(rows[0], "folderDelete")));
         QVERIFY(!QFile::exists(root.filePath("shop/vendor/a.php")));
+    }
+
+    // A clean elsewhere (another feature's, through the hub's one record) that touches a folder
+    // these screens list has it measured again; one that touches nothing of theirs changes nothing.
+    void figuresFollowOtherCleans_data() {
+        QTest::addColumn<QString>("feature");
+        QTest::newRow("Flutter build") << "flutter";
+        QTest::newRow("Laravel vendor") << "laravel";
+        QTest::newRow("git objects") << "git";
+    }
+    void figuresFollowOtherCleans() {
+        QFETCH(QString, feature);
+        HubUnderTest t;
+        QTemporaryDir root;
+        const QString folder = feature == u"flutter"   ? root.filePath("app/build")
+                               : feature == u"laravel" ? root.filePath("shop/vendor")
+                                                       : root.filePath("repo/.git");
+        writeFile(root.filePath("app/pubspec.yaml"), kFlutterPubspec);
+        writeLaravelProject(root.filePath("shop"), kLaravelComposer);
+        writeFile(folder + "/a.bin", 20000);
+        writeFile(folder + "/b.bin", 9000);
+        writeFile(root.filePath("other/c.bin"), 100);
+        const qint64 a = bytesOnDisk(folder + "/a.bin"), b = bytesOnDisk(folder + "/b.bin");
+        AppProvider &hub = t.hub;
+        const auto figure = [&]() -> qint64 {
+            if (feature == u"flutter")
+                return hub.projects.isEmpty() ? -1 : hub.projects.first().buildSize;
+            if (feature == u"laravel")
+                return hub.laravelProjects.isEmpty() ? -1 : hub.laravelProjects.first().vendorSize;
+            return hub.gitRepos.isEmpty() ? -1 : hub.gitRepos.first().sizeBytes;
+        };
+        if (feature == u"flutter")
+            hub.startProjectScan(root.path());
+        else if (feature == u"laravel")
+            hub.startLaravelScan(root.path());
+        else
+            hub.startGitScan(root.path());
+        QTRY_VERIFY_WITH_TIMEOUT(hub.projectScanState != ScanState::scanning && hub.laravelScanState != ScanState::scanning &&
+                                     hub.gitScanState != ScanState::scanning && figure() >= 0,
+                                 20000);
+        QCOMPARE(figure(), a + b);
+
+        QVERIFY(QFile::remove(folder + "/b.bin"));
+        QVERIFY(QFile::remove(root.filePath("other/c.bin")));
+        hub._recordClean(QStringLiteral("other"), QStringLiteral("system"), 4096, root.filePath("other"));
+        QTest::qWait(300);
+        QCOMPARE(figure(), a + b); // nothing of theirs was touched
+
+        hub._recordClean(QStringLiteral("elsewhere"), QStringLiteral("artefacts"), b, folder + "/b.bin");
+        QTRY_COMPARE_WITH_TIMEOUT(figure(), a, 20000);
+    }
+
+    // A scan that met folders it could not read says so on its screen, naming them; the
+    // figures count what could be read.
+    void scansSayWhatTheyCouldNotRead_data() {
+        QTest::addColumn<QString>("feature");
+        QTest::newRow("Flutter") << "flutter";
+        QTest::newRow("Laravel") << "laravel";
+        QTest::newRow("Git") << "git";
+    }
+    void scansSayWhatTheyCouldNotRead() {
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
+        QFETCH(QString, feature);
+        HubUnderTest t;
+        QTemporaryDir root;
+        QFile::setPermissions(root.path(), QFile::Permissions(0x7755));
+        const QString folder = feature == u"flutter"   ? root.filePath("app/build")
+                               : feature == u"laravel" ? root.filePath("shop/vendor")
+                                                       : root.filePath("repo/.git");
+        writeFile(root.filePath("app/pubspec.yaml"), kFlutterPubspec);
+        writeLaravelProject(root.filePath("shop"), kLaravelComposer);
+        writeFile(folder + "/a.bin", 20000);
+        writeFile(folder + "/locked/hidden.bin", 20000);
+        writeFile(root.filePath("private/x.bin"), 10);
+        const qint64 readable = bytesOnDisk(folder + "/a.bin");
+        // Both folders closed while the owner can still open them; then the owner is left.
+        QVERIFY(QFile::setPermissions(root.filePath("private"), QFile::Permissions()));
+        const auto reopen = qScopeGuard([&] { QFile::setPermissions(root.filePath("private"), QFile::Permissions(0x7755)); });
+        UnreadableFolder locked(folder + "/locked");
+        if (!locked.active())
+            QSKIP("cannot make a folder unreadable here");
+        std::unique_ptr<QWidget> screen;
+        if (feature == u"flutter")
+            screen = std::make_unique<ProjectsScreen>(&t.hub, nullptr);
+        else if (feature == u"laravel")
+            screen = std::make_unique<LaravelScreen>(&t.hub);
+        else
+            screen = std::make_unique<GitCleanupScreen>(&t.hub);
+        screen->resize(960, 640);
+        screen->show();
+        auto *field = screen->findChild<PathField *>();
+        QVERIFY(field);
+        field->setText(root.path());
+        QTest::mouseClick(child(screen.get(), "scanButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(t.hub.projectScanState == ScanState::done || t.hub.laravelScanState == ScanState::done ||
+                                     t.hub.gitScanState == ScanState::done,
+                                 20000);
+        QCoreApplication::processEvents();
+        auto *note = child<Label>(screen.get(), "unreadableNote");
+        QTRY_VERIFY(shown(note));
+        const QString text = note->text();
+        QVERIFY2(text.startsWith("2 folders could not be read: "), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(folder + "/locked")), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(root.filePath("private"))), qPrintable(text));
+        const qint64 figure = feature == u"flutter"   ? t.hub.projects.value(0).buildSize
+                              : feature == u"laravel" ? t.hub.laravelProjects.value(0).vendorSize
+                                                      : t.hub.gitRepos.value(0).sizeBytes;
+        QCOMPARE(figure, readable);
     }
 
     // Deleting one folder from the keyboard leaves focus on that row: never on the next row's

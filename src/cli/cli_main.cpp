@@ -1,5 +1,6 @@
 #include "arg_parser.h"
 #include "cli_verb.h"
+#include "fs/unreadable_note.h"
 #include "console_setup.h"
 
 #include "fs/format_bytes.h"
@@ -78,11 +79,7 @@ void note(const QString &text) {
 void unreadableNote(std::uint64_t count, const QStringList &first) {
     if (count == 0)
         return;
-    QString text = countOf(qint64(count), "folder") + QStringLiteral(" could not be read");
-    if (!first.isEmpty())
-        text += QStringLiteral(": ") + first.join(QStringLiteral(", ")) +
-                (qsizetype(count) > first.size() ? QStringLiteral(", …") : QString());
-    note(text);
+    note(fs::unreadableText(count, first));
 }
 
 void endProgress() {

@@ -84,8 +84,34 @@ QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &
     return db->addCleanRecord(record);
 }
 
+namespace {
+
+QString flutterBuild(const FlutterProject &project) {
+    return platform::joinPath(project.path, QStringLiteral("build"));
+}
+
+QString laravelFolder(const LaravelProject &project, const LaravelCleanItem &item) {
+    return platform::joinPath(project.path, item.relativePath);
+}
+
+QString gitFolder(const GitRepo &repo) {
+    return platform::joinPath(repo.path, QStringLiteral(".git"));
+}
+
+} // namespace
+
+bool AppProvider::laravelBusy(const QString &projectPath) const {
+    if (laravelCleaning.value(projectPath))
+        return true;
+    for (const LaravelCleanItem &item : LaravelCleanItem::all())
+        if (laravelCleaning.value(projectPath + u'|' + item.relativePath))
+            return true;
+    return false;
+}
+
 // A clean of one feature changes what the findings of the others hold where they overlap
-// (System Clean empties the npm cache that Fast Scan lists): those are measured again.
+// (System Clean empties the npm cache that Fast Scan lists, a Dev Projects clean the vendor
+// folder Laravel lists): those are measured again.
 void AppProvider::_refreshOverlapping(const QString &changed) {
     if (changed.isEmpty())
         return;
@@ -101,6 +127,17 @@ void AppProvider::_refreshOverlapping(const QString &changed) {
     for (const EmulatorItem &item : std::as_const(emulatorItems))
         if (!item.isDeleting && fs::overlaps(item.path, changed))
             paths << item.path;
+    for (const FlutterProject &project : std::as_const(projects))
+        if (!cleaningProjects.value(project.path) && fs::overlaps(flutterBuild(project), changed))
+            paths << flutterBuild(project);
+    for (const LaravelProject &project : std::as_const(laravelProjects))
+        if (!laravelBusy(project.path))
+            for (const LaravelCleanItem &item : LaravelCleanItem::all())
+                if (fs::overlaps(laravelFolder(project, item), changed))
+                    paths << laravelFolder(project, item);
+    for (const GitRepo &repo : std::as_const(gitRepos))
+        if (!repo.isRunning && fs::overlaps(gitFolder(repo), changed))
+            paths << gitFolder(repo);
     paths.removeDuplicates();
     if (paths.isEmpty())
         return;
@@ -141,6 +178,29 @@ void AppProvider::_refreshOverlapping(const QString &changed) {
             for (EmulatorItem &item : emulatorItems)
                 if (!item.isDeleting && sizes.contains(item.path))
                     item.sizeBytes = sizes.value(item.path);
+            for (FlutterProject &project : projects)
+                if (!cleaningProjects.value(project.path) && sizes.contains(flutterBuild(project)))
+                    project.buildSize = sizes.value(flutterBuild(project));
+            for (LaravelProject &project : laravelProjects) {
+                if (laravelBusy(project.path))
+                    continue;
+                qint64 *folders[] = {&project.vendorSize, &project.nodeModulesSize, &project.storageCacheSize,
+                                     &project.bootstrapCacheSize};
+                for (qsizetype i = 0; i < LaravelCleanItem::all().size(); ++i) {
+                    const QString folder = laravelFolder(project, LaravelCleanItem::all().at(i));
+                    if (sizes.contains(folder))
+                        *folders[i] = sizes.value(folder);
+                }
+            }
+            // A repository not compacted yet shows its size; a compacted one its size after.
+            for (GitRepo &repo : gitRepos) {
+                if (repo.isRunning || !sizes.contains(gitFolder(repo)))
+                    continue;
+                if (repo.gcSucceeded.has_value())
+                    repo.sizeAfter = sizes.value(gitFolder(repo));
+                else
+                    repo.sizeBytes = sizes.value(gitFolder(repo));
+            }
             notify();
         });
 }

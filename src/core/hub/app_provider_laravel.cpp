@@ -28,11 +28,13 @@ QStringList AppProvider::activeLaravelPaths() const {
 }
 
 void AppProvider::startLaravelScan(const QString &rootPath) {
+    auto unreadable = std::make_shared<fs::WalkProgress>();
     startRun(ScanRun<LaravelProject>{
         &laravelService,
         &laravelScanState,
         &laravelRun,
-        [this] {
+        [this, unreadable] {
+            laravelUnreadable = unreadable;
             laravelProjects.clear();
             laravelCleaning.clear();
             laravelCleaned.clear();
@@ -41,13 +43,16 @@ void AppProvider::startLaravelScan(const QString &rootPath) {
             laravelOutcomes.clear();
             ++laravelListGeneration;
         },
-        [this, rootPath,
+        [this, rootPath, unreadable,
          since = ProjectActivity::windowStart(activeProjectDays())](const Sink<LaravelProject> &sink) {
-            laravelService.scanLaravelProjects(rootPath, [this, &sink, since](LaravelProject project) {
-                project.active =
-                    ProjectActivity::changedSince(project.path, since, laravelService.cancelFlag());
-                return sink(std::move(project));
-            });
+            laravelService.scanLaravelProjects(
+                rootPath,
+                [this, &sink, since](LaravelProject project) {
+                    project.active =
+                        ProjectActivity::changedSince(project.path, since, laravelService.cancelFlag());
+                    return sink(std::move(project));
+                },
+                {}, unreadable.get());
         },
         [this](LaravelProject &&project) { laravelProjects.push_back(std::move(project)); },
         {},

@@ -49,20 +49,24 @@ bool staysInside(const QString &project, const QString &relativePath) {
 } // namespace
 
 void LaravelScannerService::scanLaravelProjects(const QString &rootPath, const OnFound &onFound,
-                                                const Progress &progress) const {
+                                                const Progress &progress, fs::WalkProgress *unreadable) const {
     // The hub clears the flag before the run; clearing it here again could lose a stop.
     if (!QFileInfo(rootPath).isDir())
         return;
     fs::WalkOptions options;
     options.skip = &fs::SkipRule::laravelProjects();
     options.cancel = cancelFlag();
+    options.onListingError = [unreadable](const fs::NativeString &folder) {
+        if (unreadable)
+            unreadable->noteUnreadable(folder);
+    };
     quint64 seen = 0;
     fs::walk(fs::toNative(rootPath), options, [&](const fs::WalkEntry &entry) {
         if (progress && ++seen % kProgressEvery == 0)
             progress(seen, fs::fromNative(entry.path));
         if (entry.kind != fs::EntryKind::File || entry.name() != kArtisan)
             return fs::WalkAction::Continue;
-        std::optional<LaravelProject> project = _tryParse(fs::fromNative(entry.path));
+        std::optional<LaravelProject> project = _tryParse(fs::fromNative(entry.path), unreadable);
         if (project && !onFound(std::move(*project)))
             return fs::WalkAction::Stop;
         return fs::WalkAction::Continue;
@@ -79,7 +83,8 @@ bool LaravelScannerService::isLaravelProject(const QString &folder) {
     return text.contains(QLatin1String("laravel/framework")) || text.contains(QLatin1String("laravel/laravel"));
 }
 
-std::optional<LaravelProject> LaravelScannerService::_tryParse(const QString &artisanPath) {
+std::optional<LaravelProject> LaravelScannerService::_tryParse(const QString &artisanPath,
+                                                               fs::WalkProgress *unreadable) {
     const QString folder = QDir::toNativeSeparators(QFileInfo(artisanPath).path());
     if (!isLaravelProject(folder))
         return std::nullopt;
@@ -87,16 +92,19 @@ std::optional<LaravelProject> LaravelScannerService::_tryParse(const QString &ar
     LaravelProject project;
     project.name = QFileInfo(folder).fileName();
     project.path = folder;
-    measure(project);
+    measure(project, unreadable);
     return project;
 }
 
-void LaravelScannerService::measure(LaravelProject &project) {
+void LaravelScannerService::measure(LaravelProject &project, fs::WalkProgress *unreadable) {
     qint64 *sizes[] = {&project.vendorSize, &project.nodeModulesSize, &project.storageCacheSize,
                        &project.bootstrapCacheSize};
     const QList<LaravelCleanItem> &items = LaravelCleanItem::all();
-    for (qsizetype i = 0; i < items.size(); ++i)
-        *sizes[i] = _dirSize(platform::joinPath(project.path, items.at(i).relativePath));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        // A folder that is not there holds nothing; it is no folder that could not be read.
+        const QString folder = platform::joinPath(project.path, items.at(i).relativePath);
+        *sizes[i] = QFileInfo(folder).isDir() ? fs::dirSize(folder, unreadable) : 0;
+    }
 }
 
 qint64 LaravelScannerService::_dirSize(const QString &folder) {

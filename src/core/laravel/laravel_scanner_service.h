@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fs/cancellable.h"
+#include "fs/walk_progress.h"
 #include "laravel/laravel_project.h"
 
 #include <QStringList>
@@ -40,16 +41,18 @@ public:
     using Progress = std::function<void(quint64 entriesSeen, const QString &folder)>;
 
     // Emits one project per artisan file whose composer.json names Laravel, in walk order.
-    void scanLaravelProjects(const QString &rootPath, const OnFound &onFound,
-                             const Progress &progress = {}) const;
+    // unreadable, when given, hears of every folder the walk or a sizing could not list.
+    void scanLaravelProjects(const QString &rootPath, const OnFound &onFound, const Progress &progress = {},
+                             fs::WalkProgress *unreadable = nullptr) const;
 
     // Whether folder holds artisan and a composer.json that names Laravel.
     static bool isLaravelProject(const QString &folder);
     // The project an artisan file belongs to, or nothing when it is not a Laravel project.
-    static std::optional<LaravelProject> _tryParse(const QString &artisanPath);
+    static std::optional<LaravelProject> _tryParse(const QString &artisanPath,
+                                                   fs::WalkProgress *unreadable = nullptr);
     static qint64 _dirSize(const QString &folder);
     // Measures the project's four folders anew.
-    static void measure(LaravelProject &project);
+    static void measure(LaravelProject &project, fs::WalkProgress *unreadable = nullptr);
 
     // Empties the folder known by key inside projectPath, keeping the folder itself and a
     // .gitignore directly in it. Links inside are left alone, never followed.

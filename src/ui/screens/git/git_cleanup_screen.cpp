@@ -19,6 +19,7 @@
 #include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/spinner.h"
+#include "kit/unreadable_label.h"
 #include "kit/toggle_switch.h"
 #include "theme.h"
 
@@ -276,6 +277,8 @@ GitCleanupScreen::GitCleanupScreen(AppProvider *hub, QWidget *parent) : QWidget(
     m_progress = new LinearProgress(kAccent, 3, this);
     m_progress->setObjectName(QStringLiteral("scanProgress"));
     column->addWidget(m_progress);
+    m_unreadable = unreadableLabel(this);
+    column->addWidget(m_unreadable);
     column->addWidget(buildBanner());
 
     m_stack = new QStackedWidget(this);
@@ -414,6 +417,7 @@ void GitCleanupScreen::redraw() {
     m_controls->setScanning(scanning);
     m_gcAll->setVisible(done && !repos.isEmpty());
     m_progress->setVisible(scanning);
+    showUnreadable(m_unreadable, m_hub->gitUnreadable.get());
     syncCards();
 }
 

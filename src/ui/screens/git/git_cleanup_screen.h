@@ -41,6 +41,7 @@ private:
     PathField *m_path = nullptr;
     ToggleSwitch *m_switch = nullptr;
     Label *m_status = nullptr;
+    Label *m_unreadable = nullptr;
     QWidget *m_savedBadge = nullptr;
     Label *m_savedText = nullptr;
     ScanControls *m_controls = nullptr;

@@ -20,6 +20,7 @@
 #include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/spinner.h"
+#include "kit/unreadable_label.h"
 #include "laravel/laravel_clean_item.h"
 #include "kit/active_badge.h"
 #include "theme.h"
@@ -301,6 +302,8 @@ LaravelScreen::LaravelScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_progress = new LinearProgress(kAccent, 3, this);
     m_progress->setObjectName(QStringLiteral("scanProgress"));
     column->addWidget(m_progress);
+    m_unreadable = unreadableLabel(this);
+    column->addWidget(m_unreadable);
     column->addWidget(buildLegend());
 
     m_stack = new QStackedWidget(this);
@@ -373,6 +376,7 @@ void LaravelScreen::redraw() {
                  formatBytes(m_hub->totalLaravelReclaimable())));
     m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
+    showUnreadable(m_unreadable, m_hub->laravelUnreadable.get());
     syncCards();
     const QString &problem = m_hub->laravelRootError;
     m_empty->setText(!done                ? QStringLiteral("Scan to find Laravel projects.")

@@ -41,6 +41,7 @@ private:
     LinearProgress *m_progress = nullptr;
     QStackedWidget *m_stack = nullptr;
     Label *m_empty = nullptr;
+    Label *m_unreadable = nullptr;
     CardList *m_list = nullptr;
     quint64 m_cardsGeneration = 0;
 };

@@ -18,6 +18,7 @@
 #include "kit/path_field.h"
 #include "kit/plural.h"
 #include "kit/toast.h"
+#include "kit/unreadable_label.h"
 #include "screens/home/home_screen.h"
 #include "screens/projects/project_card.h"
 #include "screens/projects/status_bar.h"
@@ -206,6 +207,8 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
     column->addWidget(header);
     column->addLayout(controls);
     column->addWidget(m_status);
+    m_unreadable = unreadableLabel(this);
+    column->addWidget(m_unreadable);
     column->addWidget(m_body, 1);
 
     m_shown = CardList::kBatch;
@@ -261,6 +264,7 @@ void ProjectsScreen::refresh() {
     m_status->setVisible(state != ScanState::idle && m_hub->projectRootError.isEmpty());
     m_status->set(scanning, int(m_hub->projects.size()), formatBytes(m_hub->totalReclaimable()));
 
+    showUnreadable(m_unreadable, m_hub->projectUnreadable.get());
     m_none->setProblem(m_hub->projectRootError);
     if (any || scanning)
         m_body->setCurrentIndex(0);
