@@ -67,6 +67,15 @@ void settle(AppProvider &hub) {
     QCoreApplication::processEvents();
 }
 
+// A Flutter project, a Laravel project and a repository under root; the folder of the one
+// feature ("flutter", "laravel", "git") whose figure a test follows: its build, vendor or .git.
+QString featureFolder(const QString &root, const QString &feature) {
+    writeFile(root + "/app/pubspec.yaml", kFlutterPubspec);
+    writeLaravelProject(root + "/shop", kLaravelComposer);
+    makeDir(root + "/repo/.git");
+    return root + (feature == u"flutter" ? "/app/build" : feature == u"laravel" ? "/shop/vendor" : "/repo/.git");
+}
+
 // The four rows of a card, in table order.
 QList<QWidget *> rowsOf(QWidget *card) {
     return findAll(card, "folderRow");
@@ -460,11 +469,7 @@ private slots:
         QFETCH(QString, feature);
         HubUnderTest t;
         QTemporaryDir root;
-        const QString folder = feature == u"flutter"   ? root.filePath("app/build")
-                               : feature == u"laravel" ? root.filePath("shop/vendor")
-                                                       : root.filePath("repo/.git");
-        writeFile(root.filePath("app/pubspec.yaml"), kFlutterPubspec);
-        writeLaravelProject(root.filePath("shop"), kLaravelComposer);
+        const QString folder = featureFolder(root.path(), feature);
         writeFile(folder + "/a.bin", 20000);
         writeFile(folder + "/b.bin", 9000);
         writeFile(root.filePath("other/c.bin"), 100);
@@ -512,11 +517,7 @@ private slots:
         HubUnderTest t;
         QTemporaryDir root;
         QFile::setPermissions(root.path(), QFile::Permissions(0x7755));
-        const QString folder = feature == u"flutter"   ? root.filePath("app/build")
-                               : feature == u"laravel" ? root.filePath("shop/vendor")
-                                                       : root.filePath("repo/.git");
-        writeFile(root.filePath("app/pubspec.yaml"), kFlutterPubspec);
-        writeLaravelProject(root.filePath("shop"), kLaravelComposer);
+        const QString folder = featureFolder(root.path(), feature);
         writeFile(folder + "/a.bin", 20000);
         writeFile(folder + "/locked/hidden.bin", 20000);
         writeFile(root.filePath("private/x.bin"), 10);
