@@ -5,13 +5,9 @@
 
 namespace quenra::ui {
 
-namespace {
-
-QString lastDays(int days) {
+QString ActiveBadge::lastDays(int days) {
     return days == 1 ? QStringLiteral("the last day") : QStringLiteral("the last %1 days").arg(days);
 }
-
-} // namespace
 
 ActiveBadge::ActiveBadge(QWidget *parent)
     : Badge(QStringLiteral("active"), Palette::lightBlue, Palette::withOpacity(Palette::lightBlue, 0.15), 10,

@@ -17,6 +17,8 @@ public:
     static QString tooltip(int days);
     // "its sources changed in the last 7 days"
     static QString explanation(int days);
+    // "the last 7 days", "the last day"
+    static QString lastDays(int days);
 };
 
 } // namespace quenra::ui

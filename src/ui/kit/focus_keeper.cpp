@@ -28,6 +28,14 @@ bool canTakeFocus(const QWidget *w, const QWidget *scope) {
            !w->property(kDestructive).toBool();
 }
 
+// A control made by this redraw is shown by its layout on the next turn.
+void focusSoon(QWidget *target) {
+    if (target->isVisible())
+        target->setFocus(Qt::OtherFocusReason);
+    else
+        QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
+}
+
 QList<QWidget *> controlsOf(QWidget *item, const QWidget *scope) {
     QList<QWidget *> out;
     if (canTakeFocus(item, scope))
@@ -100,27 +108,7 @@ FocusKeeper::~FocusKeeper() {
     if (m_plain) {
         if (!dropped(m_plain, m_scope) && m_plain->isEnabled())
             return;
-        QWidget *target = nullptr;
-        for (const QVariant &home : m_scope->property(kHome).toList()) {
-            auto *w = qobject_cast<QWidget *>(home.value<QPointer<QObject>>().data());
-            if (w && canTakeFocus(w, m_scope)) {
-                target = w;
-                break;
-            }
-        }
-        QWidget *now = QApplication::focusWidget();
-        if (!target && now && m_scope->isAncestorOf(now) && !now->property(kDestructive).toBool())
-            return;
-        if (!target) {
-            const QList<QWidget *> controls = controlsOf(m_scope, m_scope);
-            target = controls.isEmpty() ? nullptr : controls.first();
-        }
-        if (!target)
-            return;
-        if (target->isVisible())
-            target->setFocus(Qt::OtherFocusReason);
-        else
-            QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
+        goHome();
         return;
     }
     if (m_key.isEmpty())
@@ -145,13 +133,32 @@ FocusKeeper::~FocusKeeper() {
             return !m_control.isEmpty() && w->objectName() == m_control;
         });
         QWidget *target = same != controls.cend() ? *same : controls.first();
-        // A control made by this redraw is shown by its layout on the next turn.
-        if (target->isVisible())
-            target->setFocus(Qt::OtherFocusReason);
-        else
-            QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
+        focusSoon(target);
         return;
     }
+    // No item has a control left to take it.
+    goHome();
+}
+
+void FocusKeeper::goHome() {
+    QWidget *target = nullptr;
+    for (const QVariant &home : m_scope->property(kHome).toList()) {
+        auto *w = qobject_cast<QWidget *>(home.value<QPointer<QObject>>().data());
+        if (w && canTakeFocus(w, m_scope)) {
+            target = w;
+            break;
+        }
+    }
+    QWidget *now = QApplication::focusWidget();
+    if (!target && now && m_scope->isAncestorOf(now) && !now->property(kDestructive).toBool())
+        return;
+    if (!target) {
+        const QList<QWidget *> controls = controlsOf(m_scope, m_scope);
+        target = controls.isEmpty() ? nullptr : controls.first();
+    }
+    if (!target)
+        return;
+    focusSoon(target);
 }
 
 } // namespace quenra::ui

@@ -33,6 +33,8 @@ public:
 
 private:
     QWidget *itemWithKey(const QString &key) const;
+    // Puts focus on the scope's home (setHome) when it has wandered off the scope or away.
+    void goHome();
 
     QPointer<QWidget> m_scope;
     QPointer<QWidget> m_plain; // focused control outside any keyed item

@@ -96,8 +96,8 @@ public:
         m_confirm = findChild<QAbstractButton *>(QStringLiteral("confirmButton"));
         if (active.isEmpty())
             return;
-        auto *heading = new Label(QStringLiteral("Active projects (%1, %2)")
-                                      .arg(ActiveBadge::explanation(days), formatBytes(buildTotal(active))),
+        auto *heading = new Label(QStringLiteral("Active projects, changed in %1 (%2):")
+                                      .arg(ActiveBadge::lastDays(days), formatBytes(buildTotal(active))),
                                   12, 600, Palette::lightBlue, this);
         heading->setObjectName(QStringLiteral("activeHeading"));
         heading->setWordWrap(true);
