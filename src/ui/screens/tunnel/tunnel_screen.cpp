@@ -222,8 +222,12 @@ void TunnelScreen::_confirmDelete(const TunnelUrl &address) {
 void TunnelScreen::rebuild() {
     // Each rebuild makes the page anew: focus inside it goes back to the control of the same
     // name on the new page (the inputs are the same ones), waiting on the screen through a load.
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+    // The screen holds focus meanwhile, so that hiding the old page does not send it elsewhere.
+    // (Focus on the screen itself is such a wait: the name stays.)
+    if (QWidget *focused = QApplication::focusWidget(); focused && focused != this && isAncestorOf(focused)) {
         m_focusName = focused->objectName();
+        setFocus(Qt::OtherFocusReason);
+    }
     // The inputs outlive the page they sit in.
     for (QLineEdit *edit : {m_subdomain, m_port}) {
         edit->setParent(this);
@@ -243,8 +247,6 @@ void TunnelScreen::rebuild() {
         center->addWidget(new Spinner(36, kAccent, holder), 0, Qt::AlignCenter);
         m_page = holder;
         m_layout->addWidget(m_page);
-        if (!m_focusName.isEmpty())
-            setFocus(Qt::OtherFocusReason);
         return;
     }
     auto *body = new QWidget;
@@ -271,12 +273,11 @@ void TunnelScreen::rebuild() {
 }
 
 void TunnelScreen::restoreFocus() {
-    const QString name = std::exchange(m_focusName, QString());
-    if (name.isEmpty())
+    if (m_focusName.isEmpty())
         return;
     // The control itself, else the header's refresh: never a delete button of another row.
     QWidget *target = nullptr;
-    for (const QString &candidate : {name, QStringLiteral("refreshButton")}) {
+    for (const QString &candidate : {m_focusName, QStringLiteral("refreshButton")}) {
         for (QWidget *w : m_page->findChildren<QWidget *>(candidate))
             if (!w->isHidden() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
                 target = w;
@@ -285,8 +286,16 @@ void TunnelScreen::restoreFocus() {
         if (target)
             break;
     }
-    if (target)
-        QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
+    if (!target)
+        return;
+    // The new page is shown by its layout on the next turn; until focus is there the name is
+    // kept, so that a rebuild meanwhile aims at the same control.
+    QTimer::singleShot(0, target, [this, target] {
+        if (QApplication::focusWidget() == this || !QApplication::focusWidget()) {
+            target->setFocus(Qt::OtherFocusReason);
+            m_focusName.clear();
+        }
+    });
 }
 
 QWidget *TunnelScreen::_buildHeader() {
