@@ -225,7 +225,11 @@ void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function
             }
             return std::make_pair(any, problems.join(u'\n'));
         },
-        [this, id = record.id, done = std::move(done)](const std::pair<bool, QString> &result) {
+        [this, id = record.id, inBin = record.inBin, done = std::move(done)](const std::pair<bool, QString> &result) {
+            // What came back lies where findings may be listed: they are measured again.
+            if (result.first)
+                for (const auto &moved : inBin)
+                    _refreshOverlapping(moved.first);
             const auto finish = [this, done, problems = result.second] {
                 notify();
                 if (done)
