@@ -188,9 +188,18 @@ class TestStartup : public QObject {
                 "Tool | " + QDir::toNativeSeparators(m_startup + "/Tool.lnk") + " | " + folder + " | Folder | off"};
     }
 
-    // The registry part in the registry's order; the folder part in whatever order the listing gave.
-    void compareWithMachine(QStringList got, const QStringList &registry) {
+    // The registry part in the registry's order (reg prints it so; Windows' own interface keeps
+    // no order it promises, and wine's is by name: there it is compared as a set); the folder
+    // part in whatever order the listing gave.
+    void compareWithMachine(QStringList got, QStringList registry) {
+#ifdef Q_OS_WIN
+        QStringList head = got.mid(0, registry.size());
+        head.sort();
+        registry.sort();
+        QCOMPARE(head, registry);
+#else
         QCOMPARE(got.mid(0, registry.size()), registry);
+#endif
         QStringList folder = got.mid(registry.size());
         folder.sort();
         QCOMPARE(folder, folderEntries());
@@ -349,7 +358,7 @@ private slots:
         makeMachine();
         QVERIFY(QDir(m_startup).removeRecursively());
         QString error;
-        QCOMPARE(describe(service().getStartupEntries(&error)), machineEntries());
+        compareWithMachine(describe(service().getStartupEntries(&error)) + folderEntries(), machineEntries());
         QVERIFY(error.isEmpty());
     }
 

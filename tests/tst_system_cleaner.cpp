@@ -173,7 +173,10 @@ private slots:
         QTest::newRow("Firefox profiles") << "Firefox Cache" << "firefox_cache" << "risky" << "target";
         QTest::newRow("Gradle, agreed") << "Gradle Cache" << "gradle_cache" << "safe" << "";
         QTest::newRow("npm, agreed") << "npm Cache" << "npm_cache" << "safe" << "";
+#ifndef Q_OS_WIN
+        // On Windows the target's Prefetch is C:\Windows\Prefetch whatever the fixture sets.
         QTest::newRow("Prefetch, agreed") << "Prefetch Cache" << "win_prefetch" << "caution" << "";
+#endif
         QTest::newRow("user temp, agreed") << "Windows Temp" << "win_temp" << "safe" << "";
     }
     void oneFolderOneRating() {
