@@ -32,9 +32,11 @@ RATIO_ROWS = {
         ("dupes", "quenra", "dupes", "fdupes", "fdupes -r", 0.4),
     ],
     "dupes-cached": [("dupes-cached", "quenra-cached", "dupes", "jdupes", "jdupes -r -q (no cache)", 0.2)],
+    "ntfs": [("ntfs", "quenra", "ntfs", "floor", "bare sizing walker of the same tree on the native file system", 1.0)],
 }
 
 MEMORY_LIMIT_MB = 100
+NTFS_MEMORY_LIMIT_MB = 150  # the whole table of an image held at once
 FAST_SCAN_LIMIT_S = 1.0
 MD5_GOAL_GBS = 0.6
 GUI_LIMIT_MS = 50
@@ -189,6 +191,7 @@ def main():
         "artefacts-node": f"node_modules of {meta.get('node_projects', 0):,} Node projects",
         "dupes": f"duplicates, {meta['dupes_mb']:,} MB in {meta['dupes_groups']:,} size groups",
         "dupes-cached": "duplicates, second scan (hash cache kept)",
+        "ntfs": f"NTFS file table of an image of {meta['walk_files']:,} files",
     }
 
     rows = []
@@ -265,12 +268,13 @@ def main():
         rows.append([f"treemap {what}, {int(count):,} rectangles", f"{float(ms):.2f} ms", "—", "", "",
                      f"< {limit} ms", yes_no(float(ms) < limit)])
 
-    for verb in ("hotspots", "large"):
+    for verb in ("hotspots", "large", "ntfs"):
         peak = peak_rss_mb(os.path.join(folder, f"memory-{verb}.txt"))
+        limit = NTFS_MEMORY_LIMIT_MB if verb == "ntfs" else MEMORY_LIMIT_MB
         if os.path.isfile(os.path.join(folder, f"memory-{verb}.txt")):
             shown = f"{peak:.1f} MB peak" if peak is not None else "failed"
             rows.append([f"memory, {verb}, {meta['memory_files']:,} files", shown, "—", "", "",
-                         f"< {MEMORY_LIMIT_MB} MB", yes_no(peak is not None and peak < MEMORY_LIMIT_MB)])
+                         f"< {limit} MB", yes_no(peak is not None and peak < limit)])
 
     lines = [f"## Benchmark{' (quick: small trees, few runs; the goals are for the full trees)' if meta['quick'] else ''}",
              "",

@@ -108,12 +108,49 @@ private slots:
         QCOMPARE(readAll(dir + "/data.json"), before); // read, never written
     }
 
+    // Files moved to the Recycle Bin are figures of their own beside what was freed, in the
+    // text and in the JSON, until the bin is emptied through Quenra.
+    void recycleBinApart() {
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath("DalmoraCleaner");
+        const QString now = QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz");
+        const QString bin = "\"recycleBin\": [{\"from\": \"/x\", \"to\": \"/t/x\"}], \"bytesInBin\": 4096";
+        writeFile(dir + "/data.json",
+                  QString("{\"cleanHistory\": ["
+                          "{\"id\": \"1\", \"date\": \"%1\", \"itemName\": \"a\", \"type\": \"git\", "
+                          "\"spaceFreed\": 100, \"path\": \"\"},"
+                          "{\"id\": \"2\", \"date\": \"%1\", \"itemName\": \"x\", \"type\": \"large_file\", "
+                          "\"spaceFreed\": 0, \"path\": \"/x\", %2},"
+                          "{\"id\": \"3\", \"date\": \"%1\", \"itemName\": \"y\", \"type\": \"large_file\", "
+                          "\"spaceFreed\": 0, \"path\": \"/y\", %2, \"binEmptied\": \"%1\"}],"
+                          "\"settings\": {\"totalLifetimeCleaned\": 4196}}")
+                      .arg(now, bin)
+                      .toUtf8());
+        const CliRun text = runCli({"history"}, tmp.path());
+        QCOMPARE(text.status, 0);
+        QVERIFY2(text.out.contains("Today:    4.1 KB freed · 4.0 KB in the Recycle Bin"), text.out.constData());
+        QVERIFY2(text.out.contains("Lifetime: 4.1 KB freed · 4.0 KB in the Recycle Bin"), text.out.constData());
+        const CliRun json = runCli({"history", "--json"}, tmp.path());
+        const Json doc = Json::parse(json.out.constBegin(), json.out.constEnd(), nullptr, false);
+        QCOMPARE(doc["todaySpaceFreed"].get<qint64>(), 4196);
+        QCOMPARE(doc["todayInRecycleBin"].get<qint64>(), 4096);
+        QCOMPARE(doc["lifetimeInRecycleBin"].get<qint64>(), 4096);
+        QCOMPARE(doc["days"][0]["totalFreed"].get<qint64>(), 4196);
+        QCOMPARE(doc["days"][0]["inRecycleBin"].get<qint64>(), 4096);
+        const CliRun records = runCli({"history", "--records", "--json"}, tmp.path());
+        const Json list = Json::parse(records.out.constBegin(), records.out.constEnd(), nullptr, false);
+        QCOMPARE(list.size(), size_t(3));
+        QCOMPARE(list[1]["inRecycleBin"].get<qint64>(), 4096);
+        QCOMPARE(list[2]["inRecycleBin"].get<qint64>(), 0);
+    }
+
     void missingDataFileGivesAnEmptyHistoryAndCreatesNothing() {
         QTemporaryDir tmp;
         const CliRun run = runCli({"history", "--json"}, tmp.path());
         QCOMPARE(run.status, 0);
         const Json doc = Json::parse(run.out.constBegin(), run.out.constEnd(), nullptr, false);
-        QCOMPARE(doc.dump(), std::string("{\"todaySpaceFreed\":0,\"lifetimeSpaceFreed\":0,\"days\":[]}"));
+        QCOMPARE(doc.dump(), std::string("{\"todaySpaceFreed\":0,\"lifetimeSpaceFreed\":0,\"todayInRecycleBin\":0,"
+                                         "\"lifetimeInRecycleBin\":0,\"days\":[]}"));
         QVERIFY(!QFileInfo::exists(tmp.filePath("DalmoraCleaner")));
     }
 
@@ -160,7 +197,7 @@ private slots:
         QCOMPARE(got, ids);
         const Json &last = doc.back();
         QCOMPARE(last.dump(), std::string("{\"id\":\"3\",\"date\":\"2026-06-01T12:00:00\",\"itemName\":\"c\","
-                                          "\"type\":\"system\",\"spaceFreed\":7,\"path\":\"/p/c\"}"));
+                                          "\"type\":\"system\",\"spaceFreed\":7,\"path\":\"/p/c\",\"inRecycleBin\":0}"));
     }
 
     void usageErrors_data() {

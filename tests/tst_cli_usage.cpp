@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,7 +44,8 @@ struct VerbCase {
     bool root;
 };
 const VerbCase kVerbs[] = {
-    {"artefacts", "", "", true},      {"clean", "--kind", "node", false}, {"dupes", "--min-kb", "1", true},
+    {"artefacts", "", "", true},      {"clean", "--kind", "node", false}, {"completions", "", "", false},
+    {"dupes", "--min-kb", "1", true},
     {"emulators", "", "", false},     {"fast-scan", "", "", false},       {"git", "", "", true},
     {"history", "", "", false},       {"hotspots", "", "", true},         {"laravel", "", "", true},
     {"large", "--min-mb", "0", true}, {"monitor", "--samples", "1", false}, {"ntfs", "", "", false},
@@ -239,6 +241,96 @@ private slots:
         QVERIFY(xargs.waitForFinished(30000));
         QCOMPARE(xargs.readAllStandardOutput().trimmed(), QByteArray("12000 total"));
 #endif
+    }
+
+    // Every script names every verb the program lists; an unknown shell is a usage error.
+    void completionScripts_data() {
+        QTest::addColumn<QString>("shell");
+        for (const char *shell : {"bash", "zsh", "fish", "powershell"})
+            QTest::newRow(shell) << shell;
+    }
+    void completionScripts() {
+        QFETCH(QString, shell);
+        const CliRun run = runCli({"completions", shell});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        const CliRun help = runCli({"--help"});
+        const QRegularExpression line(QStringLiteral("^  ([a-z-]+) "), QRegularExpression::MultilineOption);
+        int verbs = 0;
+        for (auto it = line.globalMatch(QString::fromUtf8(help.out)); it.hasNext(); ++verbs) {
+            const QString verb = it.next().captured(1);
+            QVERIFY2(run.out.contains(verb.toUtf8()), qPrintable(verb));
+        }
+        QVERIFY(verbs > 10);
+        // The ids clean takes, of a catalogue row and of a system target.
+        QVERIFY(run.out.contains("gradle-cache"));
+        QVERIFY(run.out.contains("pub-cache-hosted"));
+        const CliRun unknown = runCli({"completions", "tcsh"});
+        QCOMPARE(unknown.status, 2);
+        QVERIFY2(unknown.err.startsWith("quenra-cli: expected one shell: bash, zsh, fish, powershell"), unknown.err);
+    }
+
+    // The script loaded in the shell itself offers what is typed next.
+    void completionInShell_data() {
+        QTest::addColumn<QString>("shell");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("offered");
+        for (const char *shell : {"bash", "fish"}) {
+            QTest::addRow("%s verb", shell) << shell << "hots" << QStringList{"hotspots"};
+            QTest::addRow("%s fast-scan id", shell) << shell << "clean fast-scan gradle-"
+                                                    << QStringList{"gradle-cache", "gradle-wrapper"};
+            QTest::addRow("%s system id", shell) << shell << "clean system pub-cache-"
+                                                 << QStringList{"pub-cache-git", "pub-cache-hosted"};
+            QTest::addRow("%s clean kind", shell) << shell << "clean la" << QStringList{"laravel"};
+            QTest::addRow("%s option", shell) << shell << "large --min" << QStringList{"--min-mb"};
+            QTest::addRow("%s options of dupes", shell)
+                << shell << "dupes --" << QStringList{"--empty", "--help", "--json", "--min-kb"};
+            QTest::addRow("%s folders only", shell) << shell << "large @/su" << QStringList{"@/sub"};
+            QTest::addRow("%s shell", shell) << shell << "completions f" << QStringList{"fish"};
+        }
+    }
+    void completionInShell() {
+#ifdef _WIN32
+        QSKIP("bash and fish are POSIX shells");
+#endif
+        QFETCH(QString, shell);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, offered);
+        if (QStandardPaths::findExecutable(shell).isEmpty())
+            QSKIP(qPrintable(shell + " is not installed"));
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/sub/a.bin", "a");
+        writeFile(dir.path() + "/sum.bin", "b");
+        typed.replace(u'@', dir.path());
+        offered.replaceInStrings(QStringLiteral("@"), dir.path());
+        const CliRun script = runCli({"completions", shell});
+        QCOMPARE(script.status, 0);
+        writeFile(dir.path() + "/script", script.out);
+        QProcess p;
+        if (shell == u"bash") {
+            const QStringList words = ("quenra-cli " + typed).split(u' ');
+            QString array;
+            for (const QString &w : words)
+                array += u'\'' + w + "' ";
+            p.start("bash", {"-c", QStringLiteral("source '%1/script'; COMP_WORDS=(%2); COMP_CWORD=%3; _quenra_cli; "
+                                                  "printf '%s\\n' \"${COMPREPLY[@]}\"")
+                                       .arg(dir.path(), array)
+                                       .arg(words.size() - 1)});
+        } else {
+            p.start("fish", {"--no-config", "-c",
+                             QStringLiteral("source '%1/script'; complete -C 'quenra-cli %2'").arg(dir.path(), typed)});
+        }
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+        QStringList got;
+        for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+            QString word = line.section(u'\t', 0, 0); // fish adds a description
+            if (word.endsWith(u'/'))
+                word.chop(1);
+            got << word;
+        }
+        got.sort();
+        QCOMPARE(got, offered);
     }
 
     // "--opt=value" reads as "--opt value"; after "--" a folder whose name starts with a dash

@@ -517,6 +517,92 @@ private slots:
         QCOMPARE(toIsoMillis(read), toIsoMillis(reference));
     }
 
+    // What went to the Recycle Bin is counted apart from what was freed: a file the bin holds on
+    // its own volume is "in the Recycle Bin", one on another volume is freed, a restored one is
+    // neither, and once Quenra empties the bin its bytes move into freed (the lifetime total
+    // too). The same figures after the file is read again, and from a file an older version wrote.
+    void recycleBinFigures_data() {
+        QTest::addColumn<qint64>("spaceFreed");
+        QTest::addColumn<qint64>("bytesInBin");
+        QTest::addColumn<QString>("then"); // "", "restore", "empty", "empty, restore"
+        QTest::addColumn<qint64>("freed");
+        QTest::addColumn<qint64>("inBin");
+        QTest::addColumn<int>("count");
+        QTest::newRow("deleted for good") << qint64(100) << qint64(0) << "" << qint64(100) << qint64(0) << 1;
+        QTest::newRow("bin on its volume") << qint64(0) << qint64(300) << "" << qint64(0) << qint64(300) << 1;
+        QTest::newRow("bin on another volume") << qint64(300) << qint64(300) << "" << qint64(300) << qint64(0) << 1;
+        QTest::newRow("partly on another volume") << qint64(100) << qint64(300) << "" << qint64(100) << qint64(200) << 1;
+        QTest::newRow("restored") << qint64(0) << qint64(300) << "restore" << qint64(0) << qint64(0) << 0;
+        QTest::newRow("bin emptied") << qint64(0) << qint64(300) << "empty" << qint64(300) << qint64(0) << 1;
+        QTest::newRow("emptied, then no restore") << qint64(0) << qint64(300) << "empty, restore" << qint64(300)
+                                                  << qint64(0) << 1;
+        QTest::newRow("emptied twice") << qint64(100) << qint64(300) << "empty, empty" << qint64(300) << qint64(0) << 1;
+    }
+    void recycleBinFigures() {
+        QFETCH(qint64, spaceFreed);
+        QFETCH(qint64, bytesInBin);
+        QFETCH(QString, then);
+        QFETCH(qint64, freed);
+        QFETCH(qint64, inBin);
+        QFETCH(int, count);
+        QTemporaryDir tmp;
+        {
+            DatabaseService db;
+            QCOMPARE(db.init(tmp.path()), QString());
+            CleanRecord r;
+            r.id = "r1";
+            r.date = QDateTime::currentDateTime();
+            r.itemName = "movie.mkv";
+            r.type = "large_file";
+            r.spaceFreed = spaceFreed;
+            r.path = "/home/u/movie.mkv";
+            if (bytesInBin > 0) {
+                r.inBin = {{"/home/u/movie.mkv", "/home/u/.local/share/Trash/files/movie.mkv"}};
+                r.bytesInBin = bytesInBin;
+            }
+            QVERIFY(awaitFuture(db.addCleanRecord(r)));
+            for (const QString &step : then.split(", ", Qt::SkipEmptyParts))
+                QVERIFY(awaitFuture(step == "restore" ? db.markRestored("r1", QDateTime::currentDateTime())
+                                                      : db.markBinEmptied("r1", QDateTime::currentDateTime())));
+            db.flush();
+        }
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        QCOMPARE(db.getTodaySpaceFreed(), freed);
+        QCOMPARE(db.getTodayInRecycleBin(), inBin);
+        QCOMPARE(db.getLifetimeSpaceFreed(), freed);
+        QCOMPARE(db.getLifetimeInRecycleBin(), inBin);
+        const DaySummary day = db.getDaySummaries().first();
+        QCOMPARE(day.totalFreed, freed);
+        QCOMPARE(day.totalInBin, inBin);
+        QCOMPARE(day.count, count);
+        // Only fields are added: what was stored keeps its name and value.
+        const Json stored = readJson(tmp.filePath("data.json"))["cleanHistory"][0];
+        QCOMPARE(stored["spaceFreed"].get<qint64>(), spaceFreed);
+        QCOMPARE(stored.contains("binEmptied"), then.startsWith("empty"));
+    }
+
+    // A record written before the bin was emptied through Quenra was known (no "binEmptied").
+    void olderBinRecordLoads() {
+        QTemporaryDir tmp;
+        const QString today = QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz");
+        writeFile(tmp.filePath("data.json"),
+                  QStringLiteral("{\"cleanHistory\": [{\"id\": \"a\", \"date\": \"%1\", \"itemName\": \"x.iso\", "
+                                 "\"type\": \"large_file\", \"spaceFreed\": 0, \"path\": \"/x.iso\", "
+                                 "\"recycleBin\": [{\"from\": \"/x.iso\", \"to\": \"/t/x.iso\"}], "
+                                 "\"bytesInBin\": 4096}], \"settings\": {\"totalLifetimeCleaned\": 0}}")
+                      .arg(today)
+                      .toUtf8());
+        DatabaseService db;
+        QCOMPARE(db.init(tmp.path()), QString());
+        QVERIFY(db.keptAsidePath().isEmpty());
+        QCOMPARE(db.getTodayInRecycleBin(), qint64(4096));
+        QCOMPARE(db.getTodaySpaceFreed(), qint64(0));
+        QVERIFY(awaitFuture(db.markBinEmptied("a", QDateTime::currentDateTime())));
+        QCOMPARE(db.getLifetimeSpaceFreed(), qint64(4096));
+        QCOMPARE(db.getTodayInRecycleBin(), qint64(0));
+    }
+
     // Sizes are non-negative 64-bit values: anything else in the file is damage, and sums stop
     // at the largest value instead of wrapping.
     void sizesOutOfRange_data() {

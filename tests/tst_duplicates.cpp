@@ -571,6 +571,187 @@ private slots:
         QCOMPARE(hub.dupScanState, ScanState::done);
     }
 
+    // Which copy the selection helpers keep. Oldest and shortest path never keep a copy inside a
+    // folder a tool fills over one outside it; among the user's own copies (or when every copy
+    // is a tool's) the rule itself decides. "Select All Except First" stays the first met.
+    void keepRules_data() {
+        QTest::addColumn<QString>("rule");       // "first", "oldest" or "shortest"
+        QTest::addColumn<QStringList>("copies"); // "path@day": modified that many days after 0
+        QTest::addColumn<int>("kept");
+        QTest::newRow("oldest, all the user's") << "oldest" << QStringList{"/u/b/x@5", "/u/a/x@2", "/u/x@9"} << 1;
+        QTest::newRow("oldest copy is a package's")
+            << "oldest" << QStringList{"/p/node_modules/lib/x@1", "/u/docs/x@7", "/u/x@9"} << 1;
+        QTest::newRow("oldest: every copy a tool's")
+            << "oldest" << QStringList{"/p/target/x@4", "/q/vendor/pkg/x@3"} << 1;
+        QTest::newRow("oldest: same day, shorter path")
+            << "oldest" << QStringList{"/u/long/er/x@3", "/p/build/x@1", "/u/x@3"} << 2;
+        QTest::newRow("shortest path is in vendor")
+            << "shortest" << QStringList{"/home/me/Documents/report.pdf", "/p/vendor/r.pdf"} << 0;
+        QTest::newRow("shortest of the user's, not the dist one")
+            << "shortest"
+            << QStringList{"/p/dist/x", "/home/me/long/folder/x", "/home/me/x", "/p/.venv/lib/x"} << 2;
+        QTest::newRow("Windows folders, virtual environment")
+            << "shortest" << QStringList{"C:\\a\\.venv\\x.dll", "C:\\Users\\me\\tools\\x.dll"} << 1;
+        // Names compare as tools write them: a user's "Build" or "Vendor" folder is the user's.
+        QTest::newRow("a user's folder named like one") << "shortest"
+                                                        << QStringList{"/u/Build/x", "/u/Vendor/x2", "/u/longer/x"}
+                                                        << 0;
+        QTest::newRow("a file named like such a folder")
+            << "shortest" << QStringList{"/u/dist", "/u/a/b/dist"} << 0;
+        QTest::newRow("first stays first") << "first" << QStringList{"/p/node_modules/x@1", "/u/x@0"} << 0;
+    }
+    void keepRules() {
+        QFETCH(QString, rule);
+        QFETCH(QStringList, copies);
+        QFETCH(int, kept);
+        DuplicateGroup group;
+        group.sizeBytes = 20000;
+        for (const QString &copy : copies) {
+            const QStringList parts = copy.split(u'@');
+            group.files << DuplicateFile::make(parts[0], parts.value(1, "0").toLongLong() * 86400000);
+        }
+        const DuplicateKeep keep = rule == "first"    ? DuplicateKeep::first
+                                   : rule == "oldest" ? DuplicateKeep::oldest
+                                                      : DuplicateKeep::shortestPath;
+        QCOMPARE(keptDuplicate(group, keep), kept);
+        QCOMPARE(keptDuplicate(DuplicateGroup(), keep), -1);
+    }
+
+    // What a deletion of the selection plans, before it runs: the files of groups that keep a
+    // copy, with their lengths, in list order; the groups selected whole only named.
+    void deletePlanAndOrder() {
+        const auto group = [](const QString &name, qint64 size, int files, qint64 allocated = -1) {
+            DuplicateGroup g;
+            g.hash = name;
+            g.sizeBytes = size;
+            g.allocatedBytes = allocated;
+            for (int i = 0; i < files; ++i)
+                g.files << DuplicateFile::make(QStringLiteral("/%1/%2/%1").arg(name).arg(i), 0);
+            return g;
+        };
+        // Wasted: a 2 x 100 = 200, b 1 x 1000, c 1 x 4096 on disk (a sparse 10,000), d 1 x 200.
+        QList<DuplicateGroup> groups{group("a", 100, 3), group("b", 1000, 2), group("c", 10000, 2, 4096),
+                                     group("d", 200, 2)};
+        sortByWaste(groups);
+        QStringList order;
+        for (const DuplicateGroup &g : groups)
+            order << g.hash;
+        QCOMPARE(order, (QStringList{"c", "b", "a", "d"})); // equal waste keeps its order
+        groups[0].files[1].isSelected = true;  // c: one of two
+        groups[1].files[0].isSelected = true;  // b: both, kept whole
+        groups[1].files[1].isSelected = true;
+        groups[2].files[0].isSelected = true;  // a: two of three
+        groups[2].files[2].isSelected = true;
+        const DuplicateDeletePlan plan = planDuplicateDeletion(groups);
+        QCOMPARE(plan.files, (QList<QPair<QString, qint64>>{{"/c/1/c", 10000}, {"/a/0/a", 100}, {"/a/2/a", 100}}));
+        QCOMPARE(plan.keptWhole, QStringList{"b"});
+        QCOMPARE(plan.bytes(), 10200);
+    }
+
+    // Large Files and Duplicates follow what changes under their results: a folder another
+    // feature cleaned, a copy that changed, a file Large Files moved to the Recycle Bin, and
+    // that file put back from History. Each is looked at again off the GUI thread.
+    void listsFollowCleansAndRestores() {
+        QTemporaryDir home;
+        test::EnvGuard homeVar("HOME", home.path().toUtf8());
+        test::EnvGuard dataVar("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+        QVERIFY(QDir().mkpath(home.path() + "/.local/share"));
+        const QString root = home.path() + "/tree";
+        const QByteArray content = noise(1536 * 1024, 41);
+        for (const char *copy : {"a", "b", "c", "d", "e"})
+            test::writeFile(QStringLiteral("%1/%2/x.bin").arg(root, copy), content);
+        test::writeFile(root + "/keep/y.bin", noise(2 * 1048576, 42));
+        QTemporaryDir data;
+        DatabaseService db;
+        QVERIFY(db.init(data.path()).isEmpty());
+        AppProvider hub(&db);
+        hub.startLargeFileScan(root, 1);
+        hub.startDuplicateScan(root);
+        QTRY_COMPARE(hub.largeFileScanState, ScanState::done);
+        QTRY_COMPARE(hub.dupScanState, ScanState::done);
+        const auto copies = [&] {
+            QStringList names;
+            for (const DuplicateGroup &g : hub.dupGroups)
+                for (const DuplicateFile &f : g.files)
+                    names << QFileInfo(f.path).dir().dirName();
+            names.sort();
+            return names.join(u' ');
+        };
+        const auto large = [&] {
+            QStringList names;
+            for (const LargeFileItem &i : hub.largeFiles)
+                names << QStringLiteral("%1:%2").arg(QFileInfo(i.path).dir().dirName()).arg(i.sizeBytes);
+            names.sort();
+            return names.join(u' ');
+        };
+        const QString big = QString::number(content.size());
+        QCOMPARE(copies(), QStringLiteral("a b c d e"));
+        QCOMPARE(large(), QStringLiteral("a:%1 b:%1 c:%1 d:%1 e:%1 keep:2097152").arg(big));
+
+        // Another feature empties c.
+        QVERIFY(QDir(root + "/c").removeRecursively());
+        hub._recordClean("c", "fast_scan", 0, root + "/c");
+        QTRY_COMPARE(copies(), QStringLiteral("a b d e"));
+        QCOMPARE(large(), QStringLiteral("a:%1 b:%1 d:%1 e:%1 keep:2097152").arg(big));
+        const quint64 generation = hub.dupListGeneration;
+
+        // b grows: no longer a copy, and Large Files shows its new length.
+        {
+            QFile grown(root + "/b/x.bin");
+            QVERIFY(grown.open(QIODevice::Append));
+            grown.write("more");
+        }
+        hub._recordClean("b", "fast_scan", 0, root + "/b");
+        QTRY_COMPARE(copies(), QStringLiteral("a d e"));
+        QVERIFY(hub.dupListGeneration > generation); // the screen's list starts over
+        QTRY_COMPARE(large(), QStringLiteral("a:%1 b:%2 d:%1 e:%1 keep:2097152").arg(big).arg(content.size() + 4));
+        QCOMPARE(hub.totalDupWasted(), 2 * test::bytesOnDisk(root + "/a/x.bin"));
+
+        // Large Files moves e to the Recycle Bin: the group loses it too.
+        const auto item = std::find_if(hub.largeFiles.cbegin(), hub.largeFiles.cend(),
+                                       [&](const LargeFileItem &i) { return QDir::fromNativeSeparators(i.path).endsWith("e/x.bin"); });
+        QVERIFY(item != hub.largeFiles.cend());
+        std::optional<bool> deleted;
+        hub.deleteLargeFile(*item, [&](bool ok) { deleted = ok; });
+        QTRY_VERIFY(deleted.has_value());
+        if (!*deleted)
+            QSKIP(qPrintable("the Recycle Bin takes no files here: " + hub.largeFileBinRefusal));
+        QTRY_COMPARE(copies(), QStringLiteral("a d"));
+        QCOMPARE(large(), QStringLiteral("a:%1 b:%2 d:%1 keep:2097152").arg(big).arg(content.size() + 4));
+
+        // Put back from History: listed in both again.
+        const QList<CleanRecord> records = db.getCleanHistory();
+        const auto record = std::find_if(records.cbegin(), records.cend(),
+                                         [](const CleanRecord &r) { return r.type == "large_file"; });
+        QVERIFY(record != records.cend());
+        std::optional<QString> problems;
+        hub.restoreFromRecycleBin(*record, [&](const QString &p) { problems = p; });
+        QTRY_VERIFY(problems.has_value());
+        QCOMPARE(*problems, QString());
+        QTRY_COMPARE(copies(), QStringLiteral("a d e"));
+        QCOMPARE(large(), QStringLiteral("a:%1 b:%2 d:%1 e:%1 keep:2097152").arg(big).arg(content.size() + 4));
+
+        // The Duplicates screen's own deletion leaves one copy: the group goes, Large Files
+        // loses the two, and putting them back brings the group back whole.
+        hub.selectAllExceptKept(0, DuplicateKeep::shortestPath);
+        QCOMPARE(hub.selectedDuplicateCount(), 2);
+        bool finished = false;
+        hub.deleteSelectedDuplicates([&] { finished = true; });
+        QTRY_VERIFY(finished);
+        QCOMPARE(copies(), QString());
+        QTRY_COMPARE(large(), QStringLiteral("a:%1 b:%2 keep:2097152").arg(big).arg(content.size() + 4));
+        const QList<CleanRecord> after = db.getCleanHistory();
+        const auto dupes = std::find_if(after.cbegin(), after.cend(),
+                                        [](const CleanRecord &r) { return r.type == "duplicates"; });
+        QVERIFY(dupes != after.cend());
+        problems.reset();
+        hub.restoreFromRecycleBin(*dupes, [&](const QString &p) { problems = p; });
+        QTRY_VERIFY(problems.has_value());
+        QCOMPARE(*problems, QString());
+        QTRY_COMPARE(copies(), QStringLiteral("a d e"));
+        QTRY_COMPARE(large(), QStringLiteral("a:%1 b:%2 d:%1 e:%1 keep:2097152").arg(big).arg(content.size() + 4));
+    }
+
     // The selection summary and the sums are kept as selections change, group by group; they
     // must always equal a count over every file, and a group with every copy selected adds
     // nothing deletable.
@@ -585,6 +766,7 @@ private slots:
         QTest::newRow("pair whole, then one copy freed")
             << "tick:1:0 tick:1:1 untick:1:0" << L{1, 1000, 1, 1000};
         QTest::newRow("everywhere, then one group cleared") << "except:-1 none:0" << L{1, 1000, 1, 1000};
+        QTest::newRow("everywhere, then every group cleared") << "except:-1 none:-1" << L{0, 0, 0, 0};
         QTest::newRow("a group that is not there") << "tick:5:0 except:7 none:9" << L{0, 0, 0, 0};
     }
     void selectionTotalsFollowEachChange() {

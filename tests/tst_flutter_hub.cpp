@@ -355,6 +355,54 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hub().storageScanState == ScanState::done, kWait);
         QVERIFY(hub().storageItems.isEmpty());
     }
+
+    // A clean or a restore inside the analysed folder measures again the entries it touched;
+    // the analysed folder's totals move with them, and a change elsewhere changes nothing.
+    void storageFollowsCleansInside() {
+        const QString root = base() + QStringLiteral("/an");
+        const auto native = [root](const QString &below) { return QDir::toNativeSeparators(root + below); };
+        writeFile(root + QStringLiteral("/cache/a.bin"), 50000);
+        writeFile(root + QStringLiteral("/cache/b.bin"), 30000);
+        writeFile(root + QStringLiteral("/keep/c.bin"), 20000);
+        writeFile(root + QStringLiteral("/loose.bin"), 10000);
+        writeFile(base() + QStringLiteral("/elsewhere/d.bin"), 1000);
+        hub().startStorageScan(root);
+        QTRY_VERIFY_WITH_TIMEOUT(hub().storageScanState == ScanState::done, kWait);
+        const auto listed = [this] {
+            QStringList out;
+            for (const StorageItem &item : hub().storageItems)
+                out << QStringLiteral("%1 %2 %3").arg(item.name).arg(item.size).arg(item.children.size());
+            return out;
+        };
+        QCOMPARE(listed(), (QStringList{"cache 80000 2", "keep 20000 1", "loose.bin 10000 0"}));
+        QCOMPARE(hub().storageWhole.size, 110000);
+
+        QVERIFY(QFile::remove(root + QStringLiteral("/cache/a.bin")));
+        awaitFuture(hub()._recordClean(QStringLiteral("a.bin"), QStringLiteral("large_file"), 50000,
+                                       native(QStringLiteral("/cache/a.bin"))));
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), (QStringList{"cache 30000 1", "keep 20000 1", "loose.bin 10000 0"}),
+                                  kWait);
+        QCOMPARE(hub().storageWhole.size, 60000);
+        QCOMPARE(hub().storageWhole.entryCount, 3);
+
+        // An entry cleaned away whole leaves the list; one that grew back is measured anew.
+        QVERIFY(QDir(root + QStringLiteral("/keep")).removeRecursively());
+        writeFile(root + QStringLiteral("/loose.bin"), 40000);
+        awaitFuture(hub()._recordClean(QStringLiteral("keep"), QStringLiteral("fast_scan"), 20000,
+                                       native(QStringLiteral("/keep"))));
+        awaitFuture(hub()._recordClean(QStringLiteral("loose.bin"), QStringLiteral("large_file"), 0,
+                                       native(QStringLiteral("/loose.bin"))));
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), (QStringList{"loose.bin 40000 0", "cache 30000 1"}), kWait);
+        QCOMPARE(hub().storageWhole.size, 70000);
+        QCOMPARE(hub().storageWhole.entryCount, 2);
+
+        const QList<StorageItem> before = hub().storageItems;
+        writeFile(root + QStringLiteral("/cache/unseen.bin"), 5000); // not told: stays as measured
+        awaitFuture(hub()._recordClean(QStringLiteral("d.bin"), QStringLiteral("large_file"), 1000,
+                                       QDir::toNativeSeparators(base() + QStringLiteral("/elsewhere/d.bin"))));
+        QTest::qWait(200);
+        QVERIFY(hub().storageItems == before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFlutterHub)

@@ -29,6 +29,23 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(formatBytes(bytes), text);
     }
+
+    // Counts shown to the user group their thousands with commas, whatever the system's locale.
+    void counts_data() {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0";
+        QTest::newRow("three digits") << qint64(999) << "999";
+        QTest::newRow("four digits") << qint64(1000) << "1,000";
+        QTest::newRow("entries measured") << qint64(180182) << "180,182";
+        QTest::newRow("seven digits") << qint64(1234567) << "1,234,567";
+        QTest::newRow("negative") << qint64(-45000) << "-45,000";
+    }
+    void counts() {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QCOMPARE(formatCount(count), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFormatBytes)

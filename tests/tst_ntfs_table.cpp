@@ -8,7 +8,9 @@
 #include "fs/walker.h"
 #include "largefiles/large_file_service.h"
 #include "projects/scanner_service.h"
+#include "storage/table_source.h"
 #include "storage/volume_table_views.h"
+#include "hub_fixture.h"
 
 #include "store/clean_record.h"
 
@@ -23,6 +25,7 @@
 
 using namespace quenra;
 using fs::ntfs::VolumeTable;
+using quenra::test::HubFixture;
 
 namespace {
 
@@ -148,6 +151,34 @@ QString describe(const QList<StorageItem> &items) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// Everything a table holds, as text: its nodes, names and counts.
+QByteArray tableText(const VolumeTable &table) {
+    QByteArray out;
+    for (const VolumeTable::Node &n : table.nodes())
+        out += QByteArray::number(qulonglong(n.length)) + ' ' + QByteArray::number(qulonglong(n.allocated)) + ' ' +
+               QByteArray::number(qlonglong(n.modified)) + ' ' + QByteArray::number(n.firstEntry) + ' ' +
+               QByteArray::number(n.entries) + ' ' + QByteArray::number(n.sequence) + ' ' +
+               QByteArray::number(int(n.kind)) + ' ' + QByteArray::number(int(n.reached)) + '\n';
+    for (const VolumeTable::Entry &e : table.entries())
+        out += QByteArray::number(e.record) + ' ' + QByteArray::number(e.parent) + ' ' +
+               QByteArray::number(qulonglong(e.parentRef)) + ' ' + QByteArray::fromStdString(table.name(e)) + '\n';
+    for (const std::uint64_t count : {table.files, table.folders, table.totalLength, table.totalAllocated,
+                                      table.metadataLength, table.skippedRecords, table.orphans,
+                                      table.extensionsJoined})
+        out += QByteArray::number(qulonglong(count)) + ' ';
+    return out;
+}
+
+// A small volume's content: nested folders, a large file at the top and many small ones.
+void fillSmallVolume(const QString &mount) {
+    QVERIFY(QDir().mkpath(mount + QStringLiteral("/src/deep")));
+    writeFile(mount + QStringLiteral("/src/deep/a.bin"), 300000);
+    writeFile(mount + QStringLiteral("/src/b.txt"), 5000);
+    writeFile(mount + QStringLiteral("/top.iso"), 70000);
+    for (int i = 0; i < 90; ++i)
+        writeFile(mount + QStringLiteral("/src/f%1").arg(i), 2000 + i);
+}
+
 struct WalkCounts {
     std::uint64_t files = 0;
     std::uint64_t folders = 0;
@@ -187,6 +218,9 @@ private slots:
     void cliVerb();
     void cliErrors_data();
     void cliErrors();
+    void tableOrWalk_data();
+    void tableOrWalk();
+    void hubScreensReadTheTable();
 };
 
 void TestNtfsTable::matchesTheWalk_data() {
@@ -215,6 +249,16 @@ void TestNtfsTable::matchesTheWalk_data() {
         QVERIFY(QDir().mkpath(m + QStringLiteral("/many")));
         for (int i = 0; i < 3000; ++i)
             writeFile(m + QStringLiteral("/many/entry_%1.dat").arg(i, 5, 10, QLatin1Char('0')), 1100 + i);
+    }) << 1 << false;
+
+    // More records than one 4 MB piece of the table holds: pieces read ahead while others are parsed.
+    QTest::newRow("a table of several pieces") << 64 << 4096 << Fill([](const QString &m) {
+        for (int d = 0; d < 12; ++d) {
+            const QString folder = m + QStringLiteral("/part%1").arg(d);
+            QVERIFY(QDir().mkpath(folder));
+            for (int i = 0; i < 500; ++i)
+                writeFile(folder + QStringLiteral("/f%1.bin").arg(i), 900 + 12 * i + d); // distinct: no ties among the largest
+        }
     }) << 1 << false;
 
     QTest::newRow("many extents") << 32 << 4096 << Fill([](const QString &m) {
@@ -336,6 +380,14 @@ void TestNtfsTable::matchesTheWalk() {
     QVERIFY(table.mftRuns() >= std::size_t(minMftRuns));
     if (needsExtensions)
         QVERIFY(table.extensionsJoined > 0);
+
+    // Parsed side by side, the records make the same table as parsed one after another.
+    for (const std::size_t threads : {std::size_t(2), std::size_t(5)}) {
+        auto again = fs::ntfs::openImage(image.image().toStdString(), &error);
+        VolumeTable parallel;
+        QVERIFY2(parallel.read(*again, error, nullptr, threads), error.c_str());
+        QVERIFY2(tableText(parallel) == tableText(table), qPrintable(QStringLiteral("%1 threads").arg(threads)));
+    }
 
     QVERIFY(image.mountIt(true));
     const QString mount = image.mount();
@@ -658,6 +710,10 @@ void TestNtfsTable::keptImages() {
         QVERIFY2(table.read(*source, error), error.c_str());
         QCOMPARE(QStringLiteral("%1 %2 %3 %4").arg(table.files).arg(table.folders).arg(table.totalLength).arg(table.totalAllocated),
                  QString::fromUtf8(expect.readAll()));
+        auto again = fs::ntfs::openImage(std::filesystem::path((stem + QStringLiteral(".img")).toStdU16String()), &error);
+        VolumeTable parallel;
+        QVERIFY2(parallel.read(*again, error, nullptr, 3), error.c_str());
+        QVERIFY(tableText(parallel) == tableText(table));
     }
 }
 
@@ -745,6 +801,157 @@ void TestNtfsTable::cliErrors() {
     QCOMPARE(run.status, status);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.startsWith("quenra-cli: ") && QString::fromUtf8(run.err).contains(message), run.err.constData());
+}
+
+// Which source an analysis takes: the table when the folder lies on a volume that can be read,
+// the walk otherwise, saying why where a table was considered. Both give the same listing.
+void TestNtfsTable::tableOrWalk_data() {
+    QTest::addColumn<QString>("access"); // how the volume is found
+    QTest::addColumn<QString>("below");  // the folder analysed, below the mount
+    QTest::addColumn<bool>("fromTable");
+    QTest::addColumn<bool>("rightsMissing");
+    QTest::addColumn<QString>("problem"); // part of what is said about the walk
+
+    QTest::newRow("the volume's root") << "image" << "" << true << false << "";
+    QTest::newRow("a folder below it, named in another case") << "image" << "/SRC/Deep" << true << false << "";
+    QTest::newRow("a folder the table does not hold") << "other image" << "/src" << false << false
+                                                     << "not in the drive's file table";
+    QTest::newRow("not an NTFS image") << "garbage" << "" << false << false << "not an NTFS volume";
+    QTest::newRow("outside the volume") << "image elsewhere" << "" << false << false << "";
+    QTest::newRow("rights missing") << "no rights" << "/src" << false << true << "administrator";
+}
+
+void TestNtfsTable::tableOrWalk() {
+    QFETCH(QString, access);
+    QFETCH(QString, below);
+    QFETCH(bool, fromTable);
+    QFETCH(bool, rightsMissing);
+    QFETCH(QString, problem);
+    if (access != u"no rights" && !m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+
+    QTemporaryDir plain;
+    QString mount = plain.path();
+    std::unique_ptr<Image> image;
+    std::unique_ptr<Image> other;
+    if (access == u"no rights") {
+        fillSmallVolume(mount);
+    } else {
+        image = std::make_unique<Image>(16);
+        QVERIFY(image->made());
+        QVERIFY(image->mountIt(false));
+        fillSmallVolume(image->mount());
+        QVERIFY(image->unmount());
+        QVERIFY(image->mountIt(true));
+        mount = image->mount();
+    }
+    // The case of a path as typed, the walk's path as the disk has it.
+    const QString folder = mount + below;
+    const QString walkedFolder = mount + below.toLower();
+
+    VolumeAccess volume;
+    if (access == u"image") {
+        volume = imageVolume(image->image(), mount, folder);
+    } else if (access == u"other image") {
+        other = std::make_unique<Image>(8);
+        QVERIFY(other->made());
+        volume = imageVolume(other->image(), mount, folder);
+    } else if (access == u"garbage") {
+        QFile junk(plain.filePath(QStringLiteral("junk.img")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(1 << 16, 'z'));
+        junk.close();
+        volume = imageVolume(junk.fileName(), mount, folder);
+    } else if (access == u"image elsewhere") {
+        volume = imageVolume(image->image(), mount + QStringLiteral("/src/deep"), mount);
+        QVERIFY(!volume.source);
+    } else {
+        volume.rightsMissing = true;
+        volume.problem = QStringLiteral("reading the drive's file table needs administrator rights");
+    }
+
+    ScannerService scanner;
+    StorageAnalysis analysis = analyseStorage(scanner, volume, folder);
+    QCOMPARE(analysis.source.fromTable, fromTable);
+    QCOMPARE(analysis.source.rightsMissing, rightsMissing);
+    if (problem.isEmpty())
+        QVERIFY2(analysis.source.problem.isEmpty(), qPrintable(analysis.source.problem));
+    else
+        QVERIFY2(analysis.source.problem.contains(problem), qPrintable(analysis.source.problem));
+    QVERIFY(QRegularExpression(QStringLiteral("^Read from the drive's file table in \\d+\\.\\d\\d? s$"))
+                .match(analysis.source.note())
+                .hasMatch() == fromTable);
+
+    StorageItem whole;
+    QList<StorageItem> walked = scanner.getStorageHotspots(walkedFolder, nullptr, &whole);
+    QVERIFY(!walked.isEmpty());
+    sortForCompare(walked);
+    sortForCompare(analysis.items);
+    if (analysis.items != walked)
+        qWarning().noquote() << "analysis:\n" << describe(analysis.items) << "\nwalk:\n" << describe(walked);
+    QVERIFY(analysis.items == walked);
+    QCOMPARE(analysis.whole.size, whole.size);
+    QCOMPARE(analysis.whole.allocatedBytes, whole.allocatedBytes);
+    QCOMPARE(analysis.whole.entryCount, whole.entryCount);
+    QCOMPARE(analysis.whole.path.toLower(), walkedFolder.toLower());
+
+    // The largest files follow the same choice.
+    QList<LargeFileItem> largest;
+    ListingSource how;
+    QCOMPARE(largestFromVolume(volume, nullptr, 0, 100, largest, how), fromTable);
+    QCOMPARE(how.rightsMissing, rightsMissing);
+    if (fromTable) {
+        QStringList paths;
+        for (const LargeFileItem &item : largest)
+            paths << item.path.toLower();
+        QCOMPARE(paths.first(), (mount + QStringLiteral("/src/deep/a.bin")).toLower());
+        QCOMPARE(paths.size(), below.isEmpty() ? 93 : 1);
+    }
+}
+
+// Storage and Large Files in the hub read the table through the hub's finder and say so.
+void TestNtfsTable::hubScreensReadTheTable() {
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    Image image(16);
+    QVERIFY(image.made());
+    QVERIFY(image.mountIt(false));
+    fillSmallVolume(image.mount());
+    QVERIFY(image.unmount());
+    QVERIFY(image.mountIt(true));
+    const QString mount = image.mount();
+
+    HubFixture fx;
+    QCOMPARE(fx.open(), QString());
+    AppProvider &hub = *fx.hub;
+    hub.volumeFinder = [&image, mount](const QString &folder) { return imageVolume(image.image(), mount, folder); };
+    hub.startStorageScan(mount);
+    QTRY_VERIFY_WITH_TIMEOUT(hub.storageScanState == ScanState::done, 30000);
+    QVERIFY(hub.storageSource.fromTable);
+    QList<StorageItem> fromTable = hub.storageItems;
+    QCOMPARE(hub.storageWhole.entryCount, 2);
+
+    hub.startLargeFileScan(mount, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(hub.largeFileScanState == ScanState::done, 30000);
+    QVERIFY(hub.largeFileSource.fromTable);
+    QCOMPARE(hub.largeFiles.size(), 93);
+    const QList<LargeFileItem> tableFiles = hub.largeFiles;
+
+    // Without a volume, the same screens walk, and find the same.
+    hub.volumeFinder = nullptr;
+    hub.startStorageScan(mount);
+    QTRY_VERIFY_WITH_TIMEOUT(hub.storageScanState == ScanState::done && !hub.storageItems.isEmpty(), 30000);
+    QVERIFY(!hub.storageSource.fromTable);
+    QList<StorageItem> walked = hub.storageItems;
+    sortForCompare(walked);
+    sortForCompare(fromTable);
+    QVERIFY(walked == fromTable);
+    hub.largeFiles.clear(); // the run clears them only once it starts
+    hub.startLargeFileScan(mount, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(hub.largeFileScanState == ScanState::done && hub.largeFiles.size() == 93, 30000);
+    QVERIFY(!hub.largeFileSource.fromTable);
+    for (qsizetype i = 0; i < 3; ++i)
+        QCOMPARE(hub.largeFiles[i].path, tableFiles[i].path);
 }
 
 QTEST_GUILESS_MAIN(TestNtfsTable)

@@ -295,6 +295,40 @@ private slots:
         QCOMPARE(fs::containers(paths), held);
         QCOMPARE(fs::countedOnce(paths, sizes), total);
     }
+
+    // Many changed places asked at once answer as overlaps() asked of each: a place itself, one
+    // inside it or one holding it; a name that only starts alike, or a sibling, is apart.
+    void placeSetAnswersAsOverlaps_data() {
+        QTest::addColumn<QStringList>("places"); // $R: a folder of the test, $TOP its drive's root
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("overlaps");
+        QTest::newRow("the place") << QStringList{"$R/a/b"} << "$R/a/b" << true;
+        QTest::newRow("inside it") << QStringList{"$R/x", "$R/a/b"} << "$R/a/b/c/file.bin" << true;
+        QTest::newRow("holding it") << QStringList{"$R/a/b/c/file.bin"} << "$R/a" << true;
+        QTest::newRow("a name that only starts alike") << QStringList{"$R/npm"} << "$R/npm-cache/x" << false;
+        QTest::newRow("a sibling") << QStringList{"$R/a/b", "$R/a/c/d"} << "$R/a/e" << false;
+        QTest::newRow("a trailing separator and a detour") << QStringList{"$R/a/b/"} << "$R/a/x/../b/y" << true;
+        QTest::newRow("the root holds all") << QStringList{"$TOP"} << "$R/a" << true;
+        QTest::newRow("nothing changed") << QStringList{} << "$R/a" << false;
+#ifdef _WIN32
+        QTest::newRow("letters in any case, either separator")
+            << QStringList{"$R\\Cache\\NPM"} << "$R/cache/npm/x" << true;
+#endif
+    }
+    void placeSetAnswersAsOverlaps() {
+        QFETCH(QStringList, places);
+        QFETCH(QString, path);
+        QFETCH(bool, overlaps);
+        const QString r = QDir::tempPath() + "/q";
+        const QString top = r.left(r.indexOf(u'/') + 1); // "/", or "C:/"
+        for (QString &place : places)
+            place.replace("$R", r).replace("$TOP", top);
+        path.replace("$R", r);
+        QCOMPARE(fs::PlaceSet(places).overlaps(path), overlaps);
+        const bool each = std::any_of(places.cbegin(), places.cend(),
+                                      [&](const QString &p) { return fs::overlaps(p, path); });
+        QCOMPARE(each, overlaps);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSpaceMeasure)

@@ -415,30 +415,64 @@ private slots:
 
         child<PathField>(&screen, "storagePathField")->setText(base() + QStringLiteral("/hot"));
         auto *analyze = child<GradientButton>(&screen, "analyzeButton");
+        auto *stop = child<GradientButton>(&screen, "stopButton");
+        QCOMPARE(analyze->text(), QStringLiteral("Analyze"));
+        QVERIFY(stop->isHidden());
         QTest::mouseClick(analyze, Qt::LeftButton);
         QCOMPARE(m_hub->storageScanState, ScanState::scanning);
         redrawNow(&screen);
-        QCOMPARE(analyze->text(), QStringLiteral("Analyzing..."));
-        QVERIFY(!analyze->isEnabled());
+        // While measuring, Stop stands where Analyze was.
+        QVERIFY(analyze->isHidden());
+        QVERIFY(!stop->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(screen.rows().size(), 60, kWait);
-        QTRY_VERIFY(analyze->isEnabled());
+        QTRY_VERIFY(!analyze->isHidden());
+        QVERIFY(stop->isHidden());
         QCOMPARE(child<Label>(&screen, "storageInfo")->text(),
                  QStringLiteral("60 directories found • tap name to copy path"));
 
+        // Each row's share is of the analysed folder, all of whose entries count.
         const QList<StorageBarWidget *> rows = screen.rows();
-        QCOMPARE(child<Label>(rows.first(), "itemPercent")->text(), QStringLiteral("100.0%"));
+        const qint64 whole = m_hub->storageWhole.size;
+        QCOMPARE(m_hub->storageWhole.entryCount, 75);
+        QVERIFY(whole > rows.first()->item().size);
+        QCOMPARE(child<Label>(rows.first(), "itemPercent")->text(),
+                 StorageBarWidget::percentText(double(rows.first()->item().size) / double(whole)));
         for (int i = 0; i < rows.size(); ++i) {
             QCOMPARE(rows.at(i)->item().path, m_hub->storageItems.at(i).path);
             QCOMPARE(rows.at(i)->bar()->color(), StorageBarWidget::barColor(i % 10));
         }
         QCOMPARE(StorageBarWidget::barColor(13), QColor(0xFFEF5350));
-        // The bar grows to its share of the largest.
+        // The bar grows to the same share.
         FillBar *last = rows.last()->bar();
-        QCOMPARE(last->fraction(), double(rows.last()->item().size) / double(rows.first()->item().size));
+        QCOMPARE(last->fraction(), double(rows.last()->item().size) / double(whole));
         QTRY_COMPARE_WITH_TIMEOUT(last->shown(), last->fraction(), kWait);
+        QCOMPARE(child<Label>(&screen, "listLeftOut")->text().section(u' ', 0, 2),
+                 QStringLiteral("15 smaller items"));
 
         QTest::mouseClick(child<ElidedLabel>(rows.at(3), "itemName"), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), rows.at(3)->item().path);
+    }
+
+    // A stop keeps what was measured and says it is partial; the next analysis is whole again.
+    void storageStopIsPartial() {
+        makeHotspotTree(base());
+        StorageScreen screen(m_hub.get(), nullptr);
+        screen.show();
+        m_hub->startStorageScan(base() + QStringLiteral("/hot"));
+        redrawNow(&screen);
+        QTest::mouseClick(child<GradientButton>(&screen, "stopButton"), Qt::LeftButton);
+        QCOMPARE(m_hub->storageScanState, ScanState::done);
+        QVERIFY(m_hub->scanStopped(m_hub->storageScanState));
+        redrawNow(&screen);
+        QVERIFY(child<Label>(&screen, "storageInfo")->text().startsWith(QStringLiteral("Stopped — partial results")));
+        QVERIFY(!child<GradientButton>(&screen, "analyzeButton")->isHidden());
+
+        m_hub->startStorageScan(base() + QStringLiteral("/hot"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->storageItems.size(), 60, kWait);
+        redrawNow(&screen);
+        QVERIFY(!m_hub->scanStopped(m_hub->storageScanState));
+        QCOMPARE(child<Label>(&screen, "storageInfo")->text(),
+                 QStringLiteral("60 directories found • tap name to copy path"));
     }
 
     // Rows are laid out a few at a time; a result that replaces one still being laid out must

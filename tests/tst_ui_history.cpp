@@ -2,8 +2,12 @@
 
 #include "fs/format_bytes.h"
 #include "hub_fixture.h"
+#include "test_support.h"
+#include "kit/label.h"
 #include "kit/badge.h"
 #include "kit/empty_state.h"
+#include "kit/section_title.h"
+#include "screens/history/history_day_delegate.h"
 #include "screens/history/history_day_model.h"
 #include "screens/history/history_screen.h"
 #include "settings/memory_secret_store.h"
@@ -12,6 +16,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -24,6 +30,20 @@ using namespace quenra::ui;
 namespace {
 
 constexpr qint64 MB = 1 << 20;
+
+// A record of files the Recycle Bin holds: its entry is a real file, so Restore is offered.
+CleanRecord binRecord(const QString &name, const QString &entry, qint64 bytes, const QDateTime &when) {
+    test::writeFile(entry, QByteArray("kept by the bin"));
+    CleanRecord r = test::makeRecord(name, QStringLiteral("large_file"), 0, when);
+    r.inBin = {{QStringLiteral("/p/") + name, entry}};
+    r.bytesInBin = bytes;
+    return r;
+}
+
+// Where widget lies in the screen's own coordinates, wherever it scrolled to.
+QRect placeOf(const QWidget *widget, const QWidget *screen) {
+    return QRect(widget->mapTo(screen, QPoint(0, 0)), widget->size());
+}
 
 QString text(const QWidget *screen, const char *name) {
     const auto *label = screen->findChild<QLabel *>(QString::fromLatin1(name));
@@ -85,7 +105,7 @@ private slots:
         auto cards = screen.findChildren<QWidget *>(QStringLiteral("todayItemCard"));
         QCOMPARE(cards.size(), 2);
         const Badge *first = cards.first()->findChild<Badge *>();
-        QCOMPARE(first->text(), QStringLiteral("FLUTTER"));
+        QCOMPARE(first->text(), QStringLiteral("Flutter"));
         QCOMPARE(first->textColor(), Palette::primary);
 
         // Day rows: newest day first, each holding its own records.
@@ -110,7 +130,7 @@ private slots:
         QCOMPARE(text(&screen, "historySubtitle"), QStringLiteral("2 days • 335.0 MB total freed"));
         cards = screen.findChildren<QWidget *>(QStringLiteral("todayItemCard"));
         QCOMPARE(cards.size(), 3);
-        QCOMPARE(cards.first()->findChild<Badge *>()->text(), QStringLiteral("FAST_SCAN"));
+        QCOMPARE(cards.first()->findChild<Badge *>()->text(), QStringLiteral("Fast Scan"));
         QCOMPARE(days->rowCount(days->index(0, 0)), 3);
         QCOMPARE(days->day(days->index(0, 0)).totalFreed, 35 * MB);
         QVERIFY(view->isExpanded(days->index(1, 0)));
@@ -193,6 +213,152 @@ private slots:
         const auto cards = screen.findChildren<QWidget *>(QStringLiteral("todayItemCard"));
         QCOMPARE(cards.size(), 1);
         QCOMPARE(cards.first()->findChild<Badge *>()->textColor(), color);
+    }
+
+    // Every section takes its own height in one scrolling column: none is drawn over another,
+    // none is squeezed below what it needs, and only the page scrolls (not the day list).
+    void sectionsStackWithoutOverlap_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("openToday");
+        QTest::newRow("960x640") << QSize(960, 640) << false;
+        QTest::newRow("960x640, today open") << QSize(960, 640) << true;
+        QTest::newRow("1400x900") << QSize(1400, 900) << false;
+        QTest::newRow("1400x900, today open") << QSize(1400, 900) << true;
+    }
+    void sectionsStackWithoutOverlap() {
+        QFETCH(QSize, size);
+        QFETCH(bool, openToday);
+        QTemporaryDir bin;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < 4; ++i)
+            m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("cache %1").arg(i), QStringLiteral("fast_scan"),
+                                                     MB, now.addSecs(-60 * i)));
+        for (int d = 1; d <= 12; ++d)
+            m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("old %1").arg(d), QStringLiteral("system"), MB,
+                                                     now.addDays(-d)));
+        m_fx.db->addCleanRecord(binRecord(QStringLiteral("movie.mkv"), bin.filePath("movie.mkv"), 300 * MB, now));
+        HistoryScreen screen(m_fx.hub.get());
+        screen.resize(size);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        if (openToday)
+            screen.dayView()->setExpanded(screen.dayModel()->index(0, 0), true);
+        QTest::qWait(30);
+
+        QWidget *daysTitle = nullptr;
+        for (SectionTitle *title : screen.findChildren<SectionTitle *>())
+            if (title->title() == QStringLiteral("History by Day"))
+                daysTitle = title;
+        QVERIFY(daysTitle);
+        const QList<QWidget *> sections{screen.findChild<QWidget *>(QStringLiteral("todaySection")),
+                                        screen.findChild<QWidget *>(QStringLiteral("recycleBinSection")),
+                                        daysTitle, screen.dayView()};
+        for (int i = 0; i < sections.size(); ++i) {
+            QVERIFY(sections[i]);
+            QVERIFY2(sections[i]->isVisible(), qPrintable(sections[i]->objectName()));
+            QVERIFY2(sections[i]->height() >= sections[i]->minimumSizeHint().height(),
+                     qPrintable(sections[i]->objectName()));
+            if (i > 0) {
+                const QRect above = placeOf(sections[i - 1], &screen);
+                const QRect here = placeOf(sections[i], &screen);
+                QVERIFY2(!above.intersects(here) && above.bottom() < here.top(),
+                         qPrintable(QStringLiteral("%1 %2 meets %3 %4")
+                                        .arg(sections[i - 1]->objectName())
+                                        .arg(QString::number(above.bottom()))
+                                        .arg(sections[i]->objectName())
+                                        .arg(QString::number(here.top()))));
+            }
+        }
+        // The bin's row and its Restore lie inside their section.
+        auto *restore = screen.findChild<QWidget *>(QStringLiteral("restoreButton"));
+        QVERIFY(restore && restore->isVisible());
+        QVERIFY(placeOf(sections[1], &screen).contains(placeOf(restore, &screen)));
+        // Every day row is laid out inside the list; the list itself never scrolls.
+        QTreeView *view = screen.dayView();
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+        const QModelIndex lastDay = screen.dayModel()->index(screen.dayModel()->rowCount() - 1, 0);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(lastDay)));
+        // The page scrolls down to the last day.
+        auto *page = screen.findChild<QScrollArea *>(QStringLiteral("historyScroll"));
+        QVERIFY(page);
+        QVERIFY(page->verticalScrollBar()->maximum() > 0);
+    }
+
+    // Types in words, as the destinations are named, on today's cards.
+    void typeBadgesInWords_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("fast_scan") << "fast_scan" << "Fast Scan";
+        QTest::newRow("flutter") << "flutter" << "Flutter";
+        QTest::newRow("system") << "system" << "System Clean";
+        QTest::newRow("large_file") << "large_file" << "Large Files";
+        QTest::newRow("duplicates") << "duplicates" << "Duplicates";
+        QTest::newRow("git") << "git" << "Git Repos";
+        QTest::newRow("laravel") << "laravel" << "Laravel";
+        QTest::newRow("emulator") << "emulator" << "Emulators";
+        QTest::newRow("artefacts") << "artefacts" << "Dev Projects";
+        QTest::newRow("vdisk") << "vdisk" << "WSL & Docker";
+        QTest::newRow("a newer type") << "cloud_sync" << "Cloud Sync";
+    }
+    void typeBadgesInWords() {
+        QFETCH(QString, type);
+        QFETCH(QString, words);
+        m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("x"), type, MB, QDateTime::currentDateTime()));
+        HistoryScreen screen(m_fx.hub.get());
+        const auto cards = screen.findChildren<QWidget *>(QStringLiteral("todayItemCard"));
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.first()->findChild<Badge *>()->text(), words);
+        QCOMPARE(recordTypeName(type), words); // the day rows' badges draw the same words
+    }
+
+    // Times, captions and badges drawn on the day cards reach 4.5:1 on the card.
+    void smallTextsAreReadable() {
+        QVERIFY(Palette::contrastRatio(HistoryDayDelegate::captionColor(), Palette::surface) >= 4.5);
+        QVERIFY(Palette::contrastRatio(HistoryDayDelegate::badgeColor(), Palette::surface) >= 4.5);
+        m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("x"), QStringLiteral("git"), MB,
+                                                 QDateTime::currentDateTime()));
+        HistoryScreen screen(m_fx.hub.get());
+        screen.resize(960, 640);
+        screen.show();
+        for (const QLabel *label : screen.findChildren<QLabel *>()) {
+            const auto *l = qobject_cast<const Label *>(label);
+            if (!l || !l->isVisible() || l->text().isEmpty())
+                continue;
+            QVERIFY2(Palette::contrastRatio(l->shownColor(), Palette::surface) >= 4.5, qPrintable(l->text()));
+        }
+    }
+
+    // What went to the Recycle Bin is counted apart: never as "0 B" freed, never in the freed
+    // totals, beside them on the cards, the header and today's row.
+    void recycleBinCountsApart() {
+        QTemporaryDir bin;
+        const QDateTime now = QDateTime::currentDateTime();
+        m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("temp"), QStringLiteral("system"), 2 * MB, now));
+        m_fx.db->addCleanRecord(binRecord(QStringLiteral("movie.mkv"), bin.filePath("movie.mkv"), 300 * MB, now));
+        HistoryScreen screen(m_fx.hub.get());
+        screen.resize(960, 640);
+        screen.show();
+        QCOMPARE(text(&screen, "todayValue"), QStringLiteral("2.0 MB"));
+        QCOMPARE(text(&screen, "todayInBin"), QStringLiteral("300.0 MB in the Recycle Bin"));
+        QCOMPARE(text(&screen, "lifetimeValue"), QStringLiteral("2.0 MB"));
+        QCOMPARE(text(&screen, "lifetimeInBin"), QStringLiteral("300.0 MB in the Recycle Bin"));
+        QCOMPARE(text(&screen, "historySubtitle"),
+                 QStringLiteral("1 day • 2.0 MB total freed · 300.0 MB in the Recycle Bin"));
+        QStringList bytes;
+        for (const QLabel *label : screen.findChildren<QLabel *>(QStringLiteral("todayItemBytes")))
+            bytes << label->text();
+        bytes.sort();
+        QCOMPARE(bytes, (QStringList{"2.0 MB", "300.0 MB in the Recycle Bin"}));
+        const DaySummary today = screen.dayModel()->days().first();
+        QCOMPARE(today.count, 2);
+        QCOMPARE(today.totalFreed, 2 * MB);
+        QCOMPARE(today.totalInBin, 300 * MB);
+        // Nothing in the bin: the lines are gone.
+        for (const CleanRecord &r : m_fx.db->getCleanHistory())
+            if (!r.inBin.isEmpty())
+                m_fx.db->markRestored(r.id, now);
+        m_fx.hub->notify();
+        QTRY_VERIFY(!screen.findChild<QLabel *>(QStringLiteral("todayInBin"))->isVisible());
     }
 
 private:

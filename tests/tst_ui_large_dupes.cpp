@@ -10,13 +10,19 @@
 #include "screens/duplicates/duplicate_group_list.h"
 #include "screens/largefiles/large_file_list.h"
 #include "screens/largefiles/large_file_screen.h"
+#include "permission_guard.h"
 #include "test_support.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QListView>
+#include <QStackedWidget>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace quenra;
@@ -35,6 +41,13 @@ struct DupesScreen {
         screen.resize(1100, 700);
         screen.show();
     }
+    // Two copies of one file, searched; true once the screen lists their group.
+    bool searchOnePair() {
+        for (int i = 0; i < 2; ++i)
+            test::writeFile(dir.filePath(QStringLiteral("d%1/same.bin").arg(i)), QByteArray(12000, 'q'));
+        hub.startDuplicateScan(dir.path());
+        return QTest::qWaitFor([this] { return hub.dupScanState == ScanState::done && screen.model()->rowCount() == 1; });
+    }
 };
 
 } // namespace
@@ -42,6 +55,8 @@ struct DupesScreen {
 class TestUiLargeDupes : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { test::dropPermissionOverride(); }
+
     // A typed root is brought to one form before the scan; a relative one is refused with a
     // notice, since the app has no working folder the user could mean.
     void typedRootIsNormalisedOrRefused_data() {
@@ -131,8 +146,8 @@ private slots:
 
         // Cancelling the confirmation deletes nothing and keeps the selection.
         QList<qint64> asked;
-        screen.confirmDelete = [&](QWidget *, int count, qint64 bytes, const QStringList &) {
-            asked << count << bytes;
+        screen.confirmDelete = [&](QWidget *, const DuplicateDeletePlan &plan, bool) {
+            asked << plan.files.size() << plan.bytes();
             return false;
         };
         QTest::mouseClick(screen.findChild<GradientButton *>("deleteSelectedButton"), Qt::LeftButton);
@@ -230,14 +245,180 @@ private slots:
 
         QList<qint64> asked;
         QStringList named;
-        screen.confirmDelete = [&](QWidget *, int n, qint64 bytes, const QStringList &whole) {
-            asked << n << bytes;
-            named = whole;
+        screen.confirmDelete = [&](QWidget *, const DuplicateDeletePlan &plan, bool) {
+            asked << plan.files.size() << plan.bytes();
+            named = plan.keptWhole;
             return false;
         };
         QTest::mouseClick(screen.findChild<GradientButton *>("deleteSelectedButton"), Qt::LeftButton);
         QCOMPARE(asked, (QList<qint64>{count, qint64(count) * 12000}));
         QCOMPARE(named, keptWhole);
+    }
+
+    // The confirmation says where the files go and lists them, the first ten with their sizes;
+    // a selection that deletes nothing is explained instead of asked about.
+    void duplicateConfirmationText_data() {
+        QTest::addColumn<int>("files");         // planned, each /d/N/x.bin of 12,000 bytes
+        QTest::addColumn<QStringList>("whole"); // groups selected whole
+        QTest::addColumn<bool>("toBin");
+        QTest::addColumn<QString>("expected"); // $LIST: the planned files, one a line
+        QTest::newRow("to the bin") << 2 << QStringList{} << true
+                                    << "Move 2 files (23.4 KB) to the Recycle Bin?\n$LIST\n\n"
+                                       "History can put them back while they are in the Recycle Bin.";
+        QTest::newRow("permanently") << 1 << QStringList{} << false
+                                     << "Permanently delete 1 file (11.7 KB)?\n$LIST\n\nThis cannot be undone.";
+        QTest::newRow("first ten, and more") << 12 << QStringList{} << true
+                                             << "Move 12 files (140.6 KB) to the Recycle Bin?\n$LIST\nand 2 more\n\n"
+                                                "History can put them back while they are in the Recycle Bin.";
+        QTest::newRow("one group left whole beside")
+            << 1 << QStringList{"photo.jpg"} << false
+            << "Permanently delete 1 file (11.7 KB)?\n$LIST\n\nEvery copy is selected in 1 group (photo.jpg): "
+               "kept as it is, since one copy must stay.\n\nThis cannot be undone.";
+        QTest::newRow("nothing deletable")
+            << 0 << QStringList{"a.bin", "b.bin"} << true
+            << "Nothing will be deleted: every copy is selected in 2 groups (a.bin, b.bin), and one copy of each "
+               "must stay.\n\nLeave at least one copy unticked in each group.";
+    }
+    void duplicateConfirmationText() {
+        QFETCH(int, files);
+        QFETCH(QStringList, whole);
+        QFETCH(bool, toBin);
+        QFETCH(QString, expected);
+        DuplicateDeletePlan plan;
+        plan.keptWhole = whole;
+        QString list;
+        for (int i = 0; i < files; ++i) {
+            plan.files.append({QStringLiteral("/d/%1/x.bin").arg(i), 12000});
+            if (i < 10)
+                list += QStringLiteral("\n%1  11.7 KB").arg(QDir::toNativeSeparators(QStringLiteral("/d/%1/x.bin").arg(i)));
+        }
+        QCOMPARE(DuplicateFinderScreen::confirmationText(plan, toBin), expected.replace("$LIST", list));
+    }
+
+    // A long path loses the middle of its folder in the dialog, never a short name or the size.
+    void longPathInConfirmation() {
+        DuplicateDeletePlan plan;
+        const QString path = "/home/" + QString(300, u'q') + "/statement.pdf";
+        plan.files.append({path, 12000});
+        const QStringList lines = DuplicateFinderScreen::confirmationText(plan, true).split(u'\n');
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines[2].contains(QStringLiteral("…")), qPrintable(lines[2]));
+        QVERIFY2(lines[2].startsWith(QDir::toNativeSeparators("/home/q")), qPrintable(lines[2]));
+        QVERIFY2(lines[2].endsWith(QDir::toNativeSeparators("q/statement.pdf  11.7 KB")), qPrintable(lines[2]));
+    }
+
+    // Through the screen: where every selected copy is in a group that must keep one, the dialog
+    // only explains (no Delete button) and nothing goes; otherwise it asks, naming the bin.
+    void duplicateDialogsFromTheScreen_data() {
+        QTest::addColumn<bool>("everyCopy");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("confirm"); // the confirm button's label; empty: none
+        QTest::newRow("every copy selected") << true << "nothingToDelete" << "";
+        QTest::newRow("one spare copy") << false << "confirmDialog" << "Move to Recycle Bin";
+    }
+    void duplicateDialogsFromTheScreen() {
+        QFETCH(bool, everyCopy);
+        QFETCH(QString, dialog);
+        QFETCH(QString, confirm);
+        DupesScreen fx;
+        QVERIFY(fx.searchOnePair());
+        fx.hub.setDuplicateSelected(0, 1, true);
+        if (everyCopy)
+            fx.hub.setDuplicateSelected(0, 0, true);
+        QString seenText, seenConfirm = "none";
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QCOMPARE(shown->objectName(), dialog);
+            seenText = shown->findChild<Label *>("confirmMessage")->text();
+            if (auto *button = shown->findChild<QAbstractButton *>("confirmButton"))
+                seenConfirm = button->text();
+            shown->reject();
+            closed = true;
+        });
+        QTest::mouseClick(fx.screen.findChild<GradientButton *>("deleteSelectedButton"), Qt::LeftButton);
+        QTRY_VERIFY(closed);
+        QCOMPARE(seenText, DuplicateFinderScreen::confirmationText(fx.hub.duplicateDeletePlan(), true));
+        QCOMPARE(seenConfirm, confirm.isEmpty() ? QStringLiteral("none") : confirm);
+        QCOMPARE(fx.hub.dupGroups.size(), 1);
+        QCOMPARE(fx.hub.dupGroups[0].files.size(), 2);
+        QCOMPARE(fx.db.getCleanHistory().size(), 0);
+    }
+
+    // "Delete Selected" and the selection chip come without moving anything: the path field
+    // keeps its width whether a file is selected or not.
+    void selectionMovesNothing() {
+        DupesScreen fx;
+        QVERIFY(fx.searchOnePair());
+        QCoreApplication::processEvents();
+        const QRect field = fx.screen.pathField()->geometry();
+        const QPoint title = fx.screen.findChild<Label *>("duplicateStatus")->geometry().topLeft();
+        fx.hub.setDuplicateSelected(0, 1, true);
+        QTRY_VERIFY(fx.screen.findChild<GradientButton *>("deleteSelectedButton")->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(fx.screen.pathField()->geometry(), field);
+        QCOMPARE(fx.screen.findChild<Label *>("duplicateStatus")->geometry().topLeft(), title);
+    }
+
+    // Both screens' empty lists say what happened, and both name the folders a scan could not
+    // read.
+    void emptyListsAndUnreadableFolders_data() {
+        QTest::addColumn<QString>("screen"); // "large" or "dupes"
+        QTest::addColumn<QString>("state");  // "idle", "scanning", "stopped", "none" (searched: nothing)
+        QTest::addColumn<QString>("shown");  // the empty list's text; $D the searched folder
+        for (const char *screen : {"large", "dupes"}) {
+            const bool large = QByteArray(screen) == "large";
+            QTest::addRow("%s idle", screen) << screen << "idle"
+                                             << (large ? "Enter a path and click Scan."
+                                                       : "Enter a folder path and click Scan.");
+            QTest::addRow("%s scanning", screen) << screen << "scanning" << "Scanning…";
+            QTest::addRow("%s stopped", screen) << screen << "stopped" << "Stopped — partial results";
+            QTest::addRow("%s nothing found", screen)
+                << screen << "none"
+                << (large ? "No files of 50 MB or more in $D" : "No duplicates found — your files are clean!");
+        }
+    }
+    void emptyListsAndUnreadableFolders() {
+        QFETCH(QString, screen);
+        QFETCH(QString, state);
+        QFETCH(QString, shown);
+        QTemporaryDir data, dir;
+        DatabaseService db;
+        db.init(data.path());
+        AppProvider hub(&db);
+        test::writeFile(dir.filePath("closed/x.bin"), QByteArray(20000, 'x'));
+        const bool unreadable = state == "none" && test::makeUnreadable(dir.filePath("closed"));
+        const bool large = screen == "large";
+        std::unique_ptr<QWidget> shownScreen(large ? static_cast<QWidget *>(new LargeFileScreen(&hub))
+                                                   : new DuplicateFinderScreen(&hub));
+        shownScreen->resize(960, 640);
+        shownScreen->show();
+        ScanState &scan = large ? hub.largeFileScanState : hub.dupScanState;
+        if (state == "scanning" || state == "stopped") {
+            scan = ScanState::scanning;
+            hub.notify();
+            if (state == "stopped")
+                large ? hub.stopLargeFileScan() : hub.stopDuplicateScan();
+        } else if (state == "none") {
+            large ? hub.startLargeFileScan(dir.path(), 50) : hub.startDuplicateScan(dir.path());
+            QTRY_COMPARE(scan, ScanState::done);
+        }
+        test::makeReadable(dir.filePath("closed"));
+        auto *stack = shownScreen->findChild<QStackedWidget *>();
+        const auto texts = [stack] {
+            QStringList out;
+            for (const Label *label : stack->currentWidget()->findChildren<Label *>())
+                if (label->isVisibleTo(stack) && !label->text().isEmpty())
+                    out << label->text();
+            return out;
+        };
+        // The screen redraws on its next turn after the hub's notice.
+        QTRY_COMPARE(texts(), QStringList{shown.replace("$D", QDir::toNativeSeparators(dir.path()))});
+        auto *unread = shownScreen->findChild<Label *>("unreadableFolders");
+        QTRY_COMPARE(unread->isVisibleTo(shownScreen.get()), unreadable);
+        if (unreadable)
+            QCOMPARE(unread->text(), QStringLiteral("1 folder could not be read: ") + QDir::toNativeSeparators(dir.filePath("closed")));
     }
 
     // The group list follows the hub's list without copying it: groups added at its end become

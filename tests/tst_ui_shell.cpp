@@ -11,6 +11,9 @@
 #include "kit/stat_card.h"
 #include "screens/settings/about_dialog.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/dashboard/drive_overview_section.h"
+#include "kit/elided_label.h"
+#include "system/drive_space.h"
 #include "screens/home/destination.h"
 #include "screens/home/home_screen.h"
 #include "settings/memory_secret_store.h"
@@ -20,6 +23,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -172,6 +176,27 @@ private slots:
         QCOMPARE(home.currentScreen()->objectName(), QStringLiteral("historyScreen"));
     }
 
+    // What went to the Recycle Bin stands beside the freed figures, never in them.
+    void dashboardKeepsTheBinApart() {
+        QTemporaryDir bin;
+        test::writeFile(bin.filePath("movie.mkv"), QByteArray("kept by the bin"));
+        const QDateTime now = QDateTime::currentDateTime();
+        m_fx.db->addCleanRecord(test::makeRecord(QStringLiteral("a"), QStringLiteral("system"), 3 << 20, now));
+        CleanRecord moved = test::makeRecord(QStringLiteral("movie.mkv"), QStringLiteral("large_file"), 0, now);
+        moved.inBin = {{QStringLiteral("/p/movie.mkv"), bin.filePath("movie.mkv")}};
+        moved.bytesInBin = 300 << 20;
+        m_fx.db->addCleanRecord(moved);
+        HomeScreen home(m_fx.hub.get());
+        home.resize(1280, 682);
+        home.show();
+        auto *today = home.currentScreen()->findChild<StatCard *>(QStringLiteral("todayCleanedCard"));
+        auto *lifetime = home.currentScreen()->findChild<StatCard *>(QStringLiteral("lifetimeFreedCard"));
+        QCOMPARE(today->value(), QStringLiteral("3.0 MB"));
+        QCOMPARE(today->subtitle(), QStringLiteral("2 items today · 300.0 MB in the Recycle Bin"));
+        QCOMPARE(lifetime->value(), QStringLiteral("3.0 MB"));
+        QCOMPARE(lifetime->subtitle(), QStringLiteral("1 active day · 300.0 MB in the Recycle Bin"));
+    }
+
     // SYSTEM JUNK is the system cleaner's reclaimable total once its targets are measured, and
     // follows a clean.
     void dashboardSystemJunkFollowsTheScan() {
@@ -188,6 +213,128 @@ private slots:
         QTRY_COMPARE(junk->value(), QStringLiteral("4.0 MB"));
         m_fx.hub->cleanSystemTarget(QStringLiteral("dart_tool_cache"));
         QTRY_COMPARE(junk->value(), QStringLiteral("3.0 MB"));
+    }
+
+    // In a window of the smallest size the quick actions are in view without scrolling; in a
+    // wide one they fill their row, one line of four.
+    void dashboardQuickActionsFit_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("perLine");
+        QTest::newRow("960x640") << QSize(960 - 72, 640 - 38) << 2;
+        QTest::newRow("1366x768") << QSize(1366 - 72, 768 - 38) << 4;
+        QTest::newRow("1920x1080") << QSize(1920 - 72, 1080 - 38) << 4;
+    }
+    void dashboardQuickActionsFit() {
+        QFETCH(QSize, size);
+        QFETCH(int, perLine);
+        DashboardScreen *dashboard = nullptr;
+        HomeScreen home(m_fx.hub.get());
+        home.resize(size + QSize(72, 0));
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        dashboard = qobject_cast<DashboardScreen *>(home.currentScreen());
+        QVERIFY(dashboard);
+        auto *scroll = dashboard->findChild<QScrollArea *>();
+        QTRY_VERIFY(scroll->widget()->height() > 0);
+        const QRect view(scroll->viewport()->mapTo(dashboard, QPoint(0, 0)), scroll->viewport()->size());
+        QList<QWidget *> tiles;
+        for (int to : {int(Destination::fastScan), int(Destination::flutter), int(Destination::systemClean),
+                       int(Destination::history)})
+            tiles << dashboard->findChild<QWidget *>(QStringLiteral("quickAction%1").arg(to));
+        QSet<int> tops;
+        for (QWidget *tile : tiles) {
+            QVERIFY(tile);
+            const QRect at(tile->mapTo(dashboard, QPoint(0, 0)), tile->size());
+            QVERIFY2(view.contains(at), qPrintable(QStringLiteral("%1 at %2,%3 outside %4 high")
+                                                       .arg(tile->objectName())
+                                                       .arg(at.left())
+                                                       .arg(at.bottom())
+                                                       .arg(view.height())));
+            tops.insert(at.top());
+            QCOMPARE(tile->width(), tiles.first()->width());
+        }
+        QCOMPARE(int(tops.size()), 4 / perLine);
+        // Each line is filled: the last tile of the first line ends where the cards end.
+        const QWidget *grid = dashboard->statGrid();
+        const int gridRight = grid->mapTo(dashboard, QPoint(grid->width(), 0)).x();
+        const int lineRight = tiles[perLine - 1]->mapTo(dashboard, QPoint(tiles[perLine - 1]->width(), 0)).x();
+        QVERIFY2(std::abs(gridRight - lineRight) <= perLine, qPrintable(QString::number(gridRight - lineRight)));
+    }
+
+    // Each drive as the system reports it: used is total less free, what the user can write is
+    // said as such, blocks kept for the administrator apart; what the findings would free on
+    // that drive, by feature, each byte once.
+    void driveOverview() {
+        DriveSpace c{QStringLiteral("C:"), QStringLiteral("System"), QDir::toNativeSeparators("/c/"), 1000 << 20, 400 << 20,
+                     300 << 20};
+        DriveSpace d{QStringLiteral("D:"), QString(), QDir::toNativeSeparators("/c/d/"), 2000 << 20, 1500 << 20, 1500 << 20};
+        const auto finding = [](const QString &name, const QString &path, qint64 bytes) {
+            FastScanItem item;
+            item.name = name;
+            item.path = path;
+            item.sizeBytes = bytes;
+            return item;
+        };
+        m_fx.hub->fastScanItems = {finding("npm", "/c/users/u/npm", 50 << 20),
+                                   finding("models", "/c/users/u/models", 80 << 20),
+                                   finding("models hub", "/c/users/u/models/hub", 30 << 20),
+                                   finding("on D", "/c/d/cache", 10 << 20),
+                                   finding("nowhere", "/x/y", 7 << 20)};
+        CleanTarget npm;
+        npm.id = "npm_cache";
+        npm.paths = {"/c/users/u/npm"};
+        npm.sizeBytes = 50 << 20;
+        CleanTarget temp;
+        temp.id = "win_temp";
+        temp.paths = {"/c/users/u/temp"};
+        temp.sizeBytes = 20 << 20;
+        m_fx.hub->systemTargets = {npm, temp};
+        m_fx.hub->recycleBinBytes = 5 << 20;
+
+        DriveOverviewSection section(m_fx.hub.get());
+        section.setDrives({c, d});
+        section.resize(900, 400);
+        section.show();
+        const auto cards = section.findChildren<QWidget *>(QStringLiteral("driveCard"));
+        QCOMPARE(cards.size(), 2);
+        const auto textIn = [](QWidget *card, const char *name) {
+            const QString objectName = QString::fromLatin1(name);
+            if (const auto *elided = card->findChild<ElidedLabel *>(objectName))
+                return elided->text();
+            const auto *label = card->findChild<QLabel *>(objectName);
+            return label ? label->text() : QStringLiteral("<missing>");
+        };
+        QCOMPARE(textIn(cards[0], "driveFree"), QStringLiteral("400.0 MB free of 1000.0 MB"));
+        QCOMPARE(textIn(cards[0], "driveSpace"),
+                 QStringLiteral("600.0 MB used · 300.0 MB you can write · 100.0 MB free but kept for the administrator"));
+        // The npm folder is named by two features; the hub lies in the models folder.
+        QCOMPARE(textIn(cards[0], "driveFindings"),
+                 QStringLiteral("Quenra's findings would free 150.0 MB: Fast Scan 130.0 MB · System Clean 70.0 MB"));
+        QCOMPARE(textIn(cards[1], "driveSpace"), QStringLiteral("500.0 MB used · 1.46 GB you can write"));
+        QCOMPARE(textIn(cards[1], "driveFindings"), QStringLiteral("Quenra's findings would free 10.0 MB: Fast Scan 10.0 MB"));
+        // The bar: used (its reclaimable end drawn apart), kept, writable, in proportion.
+        auto *bar = cards[0]->findChild<DriveBar *>();
+        QCOMPARE(bar->partsFor(1000), (QList<int>{450, 150, 100, 300}));
+        const QLabel *bin = section.findChild<QLabel *>(QStringLiteral("recycleBinSize"));
+        QCOMPARE(bin->text(), QStringLiteral("Recycle Bin: 5.0 MB"));
+    }
+
+    void driveHoldingAPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("drive");
+        QTest::newRow("on the root drive") << "/home/u/x" << 0;
+        QTest::newRow("the longest root wins") << "/mnt/data/cache" << 1;
+        QTest::newRow("a name that only begins like a root") << "/mnt/database/x" << 0;
+        QTest::newRow("the root itself") << "/mnt/data" << 1;
+        QTest::newRow("relative") << "x/y" << -1;
+    }
+    void driveHoldingAPath() {
+        QFETCH(QString, path);
+        QFETCH(int, drive);
+        QList<DriveSpace> drives(2);
+        drives[0].root = QDir::toNativeSeparators("/");
+        drives[1].root = QDir::toNativeSeparators("/mnt/data/");
+        QCOMPARE(driveHolding(drives, path), drive);
     }
 
     void statGridColumns_data() {

@@ -1,6 +1,7 @@
 #include "hub/app_provider.h"
 #include "platform/single_instance.h"
 #include "quenra_version.h"
+#include "screens/home/destination.h"
 #include "screens/home/home_screen.h"
 #include "store/database_service.h"
 #include "theme.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 
 using namespace quenra;
@@ -18,9 +20,21 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(QUENRA_VERSION));
 
     // One window per data folder: a second start brings the running one to the front instead.
+    // "--open storage --root PATH" reopens a destination at a folder; "--restarted" comes from a
+    // copy that started this one with administrator rights and is still ending.
+    const QStringList args = QApplication::arguments();
+    const auto valueOf = [&args](const QString &option) {
+        const qsizetype at = args.indexOf(option);
+        return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    };
     const QString dataDir = DatabaseService::defaultDataDir();
     SingleInstance instance(dataDir);
-    if (!instance.claim())
+    bool claimed = instance.claim();
+    for (int wait = 0; !claimed && args.contains(QStringLiteral("--restarted")) && wait < 50; ++wait) {
+        QThread::msleep(200);
+        claimed = instance.claim();
+    }
+    if (!claimed)
         return 0;
 
     ui::AppTheme::apply(app);
@@ -49,7 +63,16 @@ int main(int argc, char *argv[]) {
         window.raise();
         window.activateWindow();
     });
-    window.setContent(new ui::HomeScreen(&hub));
+    auto *home = new ui::HomeScreen(&hub);
+    const QString root = valueOf(QStringLiteral("--root"));
+    if (valueOf(QStringLiteral("--open")) == u"storage") {
+        if (!root.isEmpty())
+            home->setStoragePath(root);
+        home->select(int(ui::Destination::storage));
+    } else if (valueOf(QStringLiteral("--open")) == u"large-files") {
+        home->select(int(ui::Destination::largeFiles));
+    }
+    window.setContent(home);
     window.prepareAndShow();
     // What can be reclaimed is known from the start, not only after a visit to each screen.
     QTimer::singleShot(0, &hub, [&hub] { hub.measureAtStart(); });

@@ -8,9 +8,6 @@
 
 namespace quenra::cli {
 
-namespace {
-
-// Options every verb takes, besides its own.
 const QList<OptionSpec> &commonOptions() {
     static const QList<OptionSpec> options{
         {QStringLiteral("--json"), {}, QStringLiteral("print one JSON document instead of a table"), {}},
@@ -18,6 +15,10 @@ const QList<OptionSpec> &commonOptions() {
     };
     return options;
 }
+
+namespace {
+
+const char kExitStatus[] = "0 success, 1 failure, 2 usage error or missing folder, 130 interrupted";
 
 const OptionSpec *findOption(const VerbSpec &spec, const QString &name) {
     for (const QList<OptionSpec> *list : {&spec.options, &commonOptions()})
@@ -168,7 +169,7 @@ QString verbHelp(const VerbSpec &spec) {
         }
     }
     text += QStringLiteral("\njson: %1\n").arg(spec.json);
-    text += QStringLiteral("\nexit status: 0 success, 1 failure, 2 usage error or missing folder, 130 interrupted\n");
+    text += QStringLiteral("\nexit status: %1\n").arg(QLatin1String(kExitStatus));
     if (!spec.examples.isEmpty()) {
         text += QStringLiteral("\nexamples:\n");
         for (const QString &e : spec.examples)
@@ -182,8 +183,60 @@ QString generalHelp(const QList<const VerbSpec *> &specs) {
                                   "       quenra-cli --help | --version | help VERB | VERB --help\n\nverbs:\n");
     for (const VerbSpec *spec : specs)
         text += QStringLiteral("  %1  %2\n").arg(spec->name.leftJustified(10), spec->summary);
-    text += QStringLiteral("\nexit status: 0 success, 1 failure, 2 usage error or missing folder, 130 interrupted\n"
-                           "see quenra-cli VERB --help for a verb's arguments, options and JSON\n");
+    text += QStringLiteral("\nexit status: %1\n"
+                           "see quenra-cli VERB --help for a verb's arguments, options and JSON\n")
+                .arg(QLatin1String(kExitStatus));
+    return text;
+}
+
+namespace {
+
+// Text as roff shows it literally: backslashes and dashes escaped, no line taken for a request.
+QString roff(const QString &text) {
+    QString out = text;
+    out.replace(u'\\', QStringLiteral("\\e")).replace(u'-', QStringLiteral("\\-"));
+    if (out.startsWith(u'.') || out.startsWith(u'\''))
+        out.prepend(QStringLiteral("\\&"));
+    return out;
+}
+
+} // namespace
+
+QString manPage(const QList<const VerbSpec *> &specs) {
+    QString text = QStringLiteral(".TH QUENRA\\-CLI 1 \"\" \"quenra\\-cli " QUENRA_VERSION "\" \"User Commands\"\n"
+                                  ".SH NAME\nquenra\\-cli \\- find and clean what fills a developer's disk\n"
+                                  ".SH SYNOPSIS\n.B quenra\\-cli\n\\fIVERB\\fR [\\fIARGS\\fR] [\\fIOPTIONS\\fR] [\\fB\\-\\-json\\fR]\n.br\n"
+                                  ".B quenra\\-cli\n\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR | \\fBhelp\\fR \\fIVERB\\fR | \\fIVERB\\fR \\fB\\-\\-help\\fR\n"
+                                  ".SH DESCRIPTION\n"
+                                  "Prints what the Quenra app would show, as a table or, with \\fB\\-\\-json\\fR, as one JSON "
+                                  "document on standard output; progress and notes go to standard error. It deletes "
+                                  "nothing unless a \\fBclean\\fR verb says so. Options take \\fB\\-\\-opt value\\fR or "
+                                  "\\fB\\-\\-opt=value\\fR; \\fB\\-\\-\\fR ends the options.\n"
+                                  ".SH VERBS\n");
+    for (const VerbSpec *spec : specs) {
+        text += QStringLiteral(".SS \"%1\"\n%2\n").arg(roff(spec->arguments.isEmpty() ? spec->name : spec->name + u' ' + spec->arguments), roff(spec->summary));
+        for (const QList<OptionSpec> *list : {&spec->options, &commonOptions()}) {
+            for (const OptionSpec &o : *list) {
+                text += QStringLiteral(".TP\n.B %1").arg(roff(o.name));
+                if (!o.value.isEmpty())
+                    text += QStringLiteral(" \\fI%1\\fR").arg(roff(o.value));
+                text += u'\n' + roff(o.help);
+                if (!o.defaultValue.isEmpty())
+                    text += QStringLiteral(" (default: %1)").arg(roff(o.defaultValue));
+                text += u'\n';
+            }
+        }
+        text += QStringLiteral(".PP\nJSON: %1\n").arg(roff(spec->json));
+        if (!spec->examples.isEmpty()) {
+            text += QStringLiteral(".PP\nExamples:\n.nf\n");
+            for (const QString &e : spec->examples)
+                text += QStringLiteral("  %1\n").arg(roff(e));
+            text += QStringLiteral(".fi\n");
+        }
+    }
+    text += QStringLiteral(".SH EXIT STATUS\n%1\n").arg(roff(QString::fromLatin1(kExitStatus)));
+    text += QStringLiteral(".SH SEE ALSO\n\\fBquenra\\-cli completions bash|zsh|fish|powershell\\fR prints a "
+                           "completion script for the shell.\n");
     return text;
 }
 

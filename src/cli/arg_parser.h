@@ -31,6 +31,11 @@ QString nearestName(const QString &typed, const QStringList &known);
 QString verbHelp(const VerbSpec &spec);
 // The overview: every verb with its summary.
 QString generalHelp(const QList<const VerbSpec *> &specs);
+// The same help as one manual page (roff, for man): every verb's usage, options, JSON and
+// examples.
+QString manPage(const QList<const VerbSpec *> &specs);
+// The options every verb takes besides its own (--json, --help).
+const QList<OptionSpec> &commonOptions();
 // "quenra-cli 0.3.0" (and the build's commit when known).
 QString versionText();
 

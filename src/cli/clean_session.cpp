@@ -212,20 +212,20 @@ int CleanSession::report(const QList<PlannedClean> &plan, const QList<CleanResul
         Json planned = Json::array();
         for (const PlannedClean &item : plan)
             planned.push_back(
-                {{"name", toStd(item.name)}, {"path", toStd(item.path)}, {"sizeBytes", item.sizeBytes}});
+                {{"name", jsonText(item.name)}, {"path", jsonText(item.path)}, {"sizeBytes", item.sizeBytes}});
         Json freed = Json::array();
         Json failures = Json::array();
         for (const CleanResult &r : results) {
             if (r.error.isEmpty())
                 freed.push_back(
-                    {{"name", toStd(r.name)}, {"path", toStd(r.path)}, {"bytesFreed", r.bytesFreed}});
+                    {{"name", jsonText(r.name)}, {"path", jsonText(r.path)}, {"bytesFreed", r.bytesFreed}});
             else
                 failures.push_back(
-                    {{"name", toStd(r.name)}, {"path", toStd(r.path)}, {"error", toStd(r.error)}});
+                    {{"name", jsonText(r.name)}, {"path", jsonText(r.path)}, {"error", toStd(r.error)}});
         }
         Json skipped = Json::array();
         for (const QString &path : m_skippedActive)
-            skipped.push_back(toStd(path));
+            skipped.push_back(jsonText(path));
         Json doc = Json::object();
         doc["dryRun"] = m_dryRun;
         doc["declined"] = m_declined;

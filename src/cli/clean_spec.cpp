@@ -24,6 +24,9 @@ const VerbSpec &cleanSpec() {
                        "\"skippedActive\": [path, ...], \"totalFreed\"}"),
         {QStringLiteral("quenra-cli clean fast-scan gradle-cache npm-cache --dry-run"),
          QStringLiteral("quenra-cli clean fast-scan --safe-only --yes --json")},
+        {QStringLiteral("fast-scan ID"), QStringLiteral("system ID"), QStringLiteral("projects ROOT"),
+         QStringLiteral("laravel ROOT"), QStringLiteral("artefacts ROOT"), QStringLiteral("emulators NAME"),
+         QStringLiteral("vdisks NAME")},
     };
     return spec;
 }

@@ -1,6 +1,7 @@
 #include "arg_parser.h"
 #include "cli_verb.h"
-#include "fs/unreadable_note.h"
+
+#include "fs/failure_lines.h"
 #include "console_setup.h"
 
 #include "fs/format_bytes.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 
@@ -34,18 +36,151 @@ void printLine(const QString &line) {
 }
 
 void printPath0(const QString &path) {
-    const QByteArray bytes = QFile::encodeName(QDir::toNativeSeparators(path)) + '\0';
+#ifdef _WIN32
+    const QByteArray bytes = QDir::toNativeSeparators(path).toUtf8() + '\0';
+#else
+    const fs::NativeString native = fs::toNative(path);
+    const QByteArray bytes = QByteArray(native.data(), qsizetype(native.size())) + '\0';
+#endif
     ConsoleSetup::write(stdout, {bytes.constData(), size_t(bytes.size())});
 }
 
+std::string jsonText(const QString &text) {
+    if (!fs::holdsRawBytes(text))
+        return text.toStdString();
+    // UTF-8 that also writes a lone surrogate as the three bytes of its code point, for the
+    // writer below to print as "\udcXX".
+    std::string out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (QChar::isSurrogate(c) && !pair) {
+            out += char(0xe0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3f));
+            out += char(0x80 | (c & 0x3f));
+        } else {
+            out += text.mid(i, pair ? 2 : 1).toStdString();
+            i += pair ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// A JSON string. Besides the usual escapes: a surrogate's three bytes (from jsonText) become its
+// "\uXXXX" escape, and a byte that starts no UTF-8 character becomes U+FFFD.
+void writeJsonString(std::string &out, const std::string &text) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            switch (b) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (b < 0x20) {
+                    out += "\\u00";
+                    out += hex[b >> 4];
+                    out += hex[b & 0xf];
+                } else {
+                    out += char(b);
+                }
+            }
+            ++i;
+            continue;
+        }
+        const size_t length = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+        bool whole = length > 0 && i + length <= text.size();
+        for (size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (!whole) {
+            out += "\xef\xbf\xbd";
+            ++i;
+            continue;
+        }
+        if (b == 0xed && static_cast<unsigned char>(text[i + 1]) >= 0xa0) {
+            const unsigned unit = 0xd000u | ((unsigned(text[i + 1]) & 0x3f) << 6) | (unsigned(text[i + 2]) & 0x3f);
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += hex[(unit >> shift) & 0xf];
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    out += '"';
+}
+
+// As nlohmann's dump with an indent of two writes it, strings through writeJsonString.
+void writeJson(std::string &out, const Json &json, int indent) {
+    const std::string inner(size_t(indent + 2), ' ');
+    if (json.is_object() && !json.empty()) {
+        out += "{\n";
+        size_t left = json.size();
+        for (const auto &[key, value] : json.items()) {
+            out += inner;
+            writeJsonString(out, key);
+            out += ": ";
+            writeJson(out, value, indent + 2);
+            out += --left ? ",\n" : "\n";
+        }
+        out += std::string(size_t(indent), ' ') + '}';
+    } else if (json.is_array() && !json.empty()) {
+        out += "[\n";
+        size_t left = json.size();
+        for (const Json &value : json) {
+            out += inner;
+            writeJson(out, value, indent + 2);
+            out += --left ? ",\n" : "\n";
+        }
+        out += std::string(size_t(indent), ' ') + ']';
+    } else if (json.is_string()) {
+        writeJsonString(out, json.get_ref<const std::string &>());
+    } else {
+        out += json.dump();
+    }
+}
+
+} // namespace
+
 void printJson(const Json &json) {
-    ConsoleSetup::write(stdout, json.dump(2, ' ', false, Json::error_handler_t::replace) + '\n');
+    std::string out;
+    writeJson(out, json, 0);
+    ConsoleSetup::write(stdout, out + '\n');
 }
 
 namespace {
 const ConsoleSetup *g_console = nullptr;
 bool g_progressShown = false;
 qsizetype g_progressWidth = 0; // characters of the progress line last drawn
+std::chrono::steady_clock::time_point g_progressDrawn{};
+
+// text cut to fit columns, the middle left out: the counts at its start and the name at its end
+// are what tell the user how far it is.
+QString fitted(const QString &text, qsizetype columns) {
+    if (text.size() <= columns)
+        return text;
+    // Three dots, not an ellipsis: some consoles draw that two columns wide.
+    if (columns < 4)
+        return text.left(columns);
+    const qsizetype head = (columns - 3) / 2;
+    return text.left(head) + QStringLiteral("...") + text.right(columns - 3 - head);
+}
+
+// Erases the progress line drawn last. A window made narrower since wraps it: the rows it now
+// takes above the cursor go too.
+QString eraseLine() {
+    const int columns = g_console->stderrColumns();
+    const qsizetype rows = columns > 0 ? (g_progressWidth + columns - 1) / columns : 1;
+    return rows > 1 ? QStringLiteral("\r\x1b[%1A\x1b[J").arg(rows - 1) : QStringLiteral("\r\x1b[2K");
+}
 
 void writeError(const QString &text) {
     const QByteArray bytes = text.toUtf8();
@@ -62,13 +197,25 @@ void printNote(const QString &line) {
 void progress(const QString &text) {
     if (!g_console || !g_console->stderrIsTerminal())
         return;
-    const QString line = fs::printable(text).left(100);
+    // A walk reports many folders a second; redrawing each would cost more than the walk.
+    const auto now = std::chrono::steady_clock::now();
+    if (g_progressShown && now - g_progressDrawn < std::chrono::milliseconds(100))
+        return;
+    g_progressDrawn = now;
+    // Three columns short of the width: a line that fills the last one wraps on some terminals,
+    // and so would the "^C" a terminal echoes after it; the clear would then leave a line above.
+    const int columns = g_console->stderrColumns();
+    const QString line = fitted(fs::printable(text), (columns > 3 ? columns : 80) - 3);
     if (g_console->stderrTakesEscapes())
-        writeError(QStringLiteral("\r\x1b[2K") + line);
+        writeError(eraseLine() + line);
     else // a console without escapes: blanks cover the rest of a longer line drawn before
         writeError(u'\r' + line.leftJustified(g_progressWidth));
     g_progressWidth = line.size();
     g_progressShown = true;
+}
+
+bool stopAsked() {
+    return ConsoleSetup::interrupted();
 }
 
 void note(const QString &text) {
@@ -77,16 +224,15 @@ void note(const QString &text) {
 }
 
 void unreadableNote(std::uint64_t count, const QStringList &first) {
-    if (count == 0)
-        return;
-    note(fs::unreadableText(count, first));
+    if (count > 0)
+        note(fs::unreadableFoldersLine(count, first));
 }
 
 void endProgress() {
     if (!g_progressShown)
         return;
     if (g_console->stderrTakesEscapes())
-        writeError(QStringLiteral("\r\x1b[2K"));
+        writeError(eraseLine());
     else
         writeError(u'\r' + QString(g_progressWidth, u' ') + u'\r');
     g_progressShown = false;
@@ -197,6 +343,11 @@ int run(QStringList args) {
             writeOut(generalHelp(allSpecs()));
             return 0;
         }
+        // The manual page, made from the same text when the program is built.
+        if (args.size() == 2 && args.at(1) == u"--man") {
+            writeOut(manPage(allSpecs()));
+            return 0;
+        }
         const VerbInfo *verb = findVerb(args.at(1));
         if (!verb)
             unknownVerb(args.at(1));
@@ -214,6 +365,11 @@ int run(QStringList args) {
         writeOut(verbHelp(verb->spec));
         return 0;
     }
+    // A read-only verb stopped by Ctrl-C ends with what it found so far; a clean finishes the
+    // item in hand its own way.
+    const bool readOnly = verb->spec.name != cleanSpec().name;
+    if (readOnly)
+        ConsoleSetup::catchInterrupts(true);
     Invocation inv;
     inv.json = parsed.json;
     inv.args = canonicalArgs(parsed);
@@ -223,6 +379,10 @@ int run(QStringList args) {
         const int status = verb->run(inv);
         endProgress();
         std::fflush(stdout);
+        if (readOnly && ConsoleSetup::interrupted()) {
+            note(QStringLiteral("Stopped — partial results"));
+            return 130;
+        }
         return status;
     } catch (CliError &e) {
         if (e.status == 2 && e.pointToHelp)
@@ -232,6 +392,21 @@ int run(QStringList args) {
     }
 }
 
+// The arguments after the program's name, each naming what the user typed: on POSIX byte for
+// byte, bytes that are not UTF-8 included (Qt's own list would replace them).
+QStringList commandLine(int argc, char **argv) {
+#ifdef _WIN32
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return QCoreApplication::arguments().mid(1);
+#else
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << quenra::fs::fromNative(argv[i]);
+    return args;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -239,7 +414,7 @@ int main(int argc, char **argv) {
     const ConsoleSetup console;
     g_console = &console;
     try {
-        return run(QCoreApplication::arguments().mid(1));
+        return run(commandLine(argc, argv));
     } catch (const CliError &e) {
         endProgress();
         writeError(QStringLiteral("quenra-cli: %1\n").arg(quenra::fs::printable(e.message, true)));

@@ -5,6 +5,7 @@
 #include "largefiles/large_file_item.h"
 #include "storage/storage_item.h"
 #include "store/clean_record.h"
+#include "fs/cancellable.h"
 #include "verb_spec.h"
 
 #include <QMap>
@@ -51,8 +52,19 @@ struct VerbRegistration {
 void printLine(const QString &line);
 // One path ended by NUL, for xargs -0: the name's bytes as the file system has them.
 void printPath0(const QString &path);
-// Two-space indent; text that is not UTF-8 (a file name, say) is replaced, never fatal.
+// Two-space indent. A string made by jsonText keeps every unit of its name: a lone surrogate
+// (on POSIX a byte that is not UTF-8) is written "\\udcXX"; other text that is not UTF-8 is
+// replaced, never fatal.
 void printJson(const Json &document);
+// A name or path for a JSON document, to be given back as it was printed (see printJson).
+std::string jsonText(const QString &text);
+// item.toJson() with its "name" and "path" written by jsonText.
+template <class Item> Json exactJson(const Item &item) {
+    Json json = item.toJson();
+    json["name"] = jsonText(item.name);
+    json["path"] = jsonText(item.path);
+    return json;
+}
 // A note on standard error (what could not be asked, what the user must know before answering).
 void printNote(const QString &line);
 // Progress on standard error, only when it is a terminal.
@@ -63,17 +75,24 @@ void note(const QString &text);
 // "3 folders could not be read: a, b, c, …" on standard error; nothing for none.
 void unreadableNote(std::uint64_t count, const QStringList &first = {});
 
+// Whether Ctrl-C (or SIGTERM) asked the verb to stop with what it has.
+bool stopAsked();
+
 // Runs a search that hands over each find and reports where it walks, with progress showing
 // both; returns the finds in the order they came. noun names them in the plural ("repos").
-template <class Item, class Search> QList<Item> collectFound(const QString &noun, Search &&search) {
+// Ctrl-C cancels service, which runs the search.
+template <class Item, class Search>
+QList<Item> collectFound(const QString &noun, Cancellable &service, Search &&search) {
     QList<Item> found;
     search(
         [&found, &noun](Item item) {
             progress(QStringLiteral("%1 %2 found: %3").arg(found.size() + 1).arg(noun, item.path));
             found.push_back(std::move(item));
-            return true;
+            return !stopAsked();
         },
-        [&found, &noun](quint64 seen, const QString &folder) {
+        [&found, &noun, &service](quint64 seen, const QString &folder) {
+            if (stopAsked())
+                service.cancel();
             progress(QStringLiteral("%1 entries, %2 %3: %4").arg(seen).arg(found.size()).arg(noun, folder));
         });
     endProgress();

@@ -6,11 +6,14 @@
 #include <io.h>
 #else
 #include <csignal>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace quenra::cli {
@@ -18,6 +21,14 @@ namespace quenra::cli {
 namespace {
 std::atomic<bool> g_interrupted{false};
 std::atomic<bool> g_finished{false};
+std::atomic<bool> g_secondEnds{false};
+
+// A terminal that shows escapes as text, or a user who asked for none.
+bool plainTextAsked() {
+    const char *term = std::getenv("TERM");
+    const char *noColor = std::getenv("NO_COLOR");
+    return (term && std::strcmp(term, "dumb") == 0) || (noColor && *noColor);
+}
 } // namespace
 
 bool ConsoleSetup::interrupted() {
@@ -39,7 +50,9 @@ ConsoleSetup::ConsoleSetup() {
     const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (m_terminal && ::GetConsoleMode(err, &mode)) {
-        if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) {
+        if (plainTextAsked()) {
+            // left as it is: no escapes wanted
+        } else if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) {
             m_escapes = true;
         } else if (::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
             m_escapes = true;
@@ -63,9 +76,18 @@ bool ConsoleSetup::stdinIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;
 }
 
+int ConsoleSetup::stderrColumns() const {
+    // Cheap enough to ask at every redraw, which also follows a resized window.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!m_terminal || !::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 namespace {
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    g_interrupted.store(true);
+    if (g_interrupted.exchange(true) && g_secondEnds.load() && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT))
+        ::ExitProcess(130);
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
         // The process ends when this returns: give the item in hand its few seconds.
         for (int i = 0; i < 45 && !g_finished.load(); ++i)
@@ -82,7 +104,8 @@ BOOL WINAPI onConsoleEventIgnored(DWORD event) {
 }
 } // namespace
 
-void ConsoleSetup::catchInterrupts() {
+void ConsoleSetup::catchInterrupts(bool secondEnds) {
+    g_secondEnds.store(secondEnds);
     // A parent that ignored Ctrl-C passes that on to its children: take it back first.
     ::SetConsoleCtrlHandler(nullptr, FALSE);
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
@@ -118,9 +141,35 @@ void ConsoleSetup::write(std::FILE *stream, std::string_view utf8) {
     std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }
 
+namespace {
+std::atomic<bool> g_resized{true};
+std::atomic<int> g_columns{0};
+
+extern "C" void onResize(int) {
+    g_resized.store(true);
+}
+} // namespace
+
 ConsoleSetup::ConsoleSetup() {
     m_terminal = isatty(fileno(stderr)) != 0;
-    m_escapes = m_terminal;
+    m_escapes = m_terminal && !plainTextAsked();
+    if (m_terminal) {
+        struct sigaction action {};
+        action.sa_handler = onResize;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGWINCH, &action, nullptr);
+    }
+}
+
+int ConsoleSetup::stderrColumns() const {
+    if (!m_terminal)
+        return 0;
+    if (g_resized.exchange(false)) {
+        struct winsize size {};
+        g_columns.store(::ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0);
+    }
+    return g_columns.load();
 }
 
 ConsoleSetup::~ConsoleSetup() = default;
@@ -131,11 +180,13 @@ bool ConsoleSetup::stdinIsTerminal() {
 
 namespace {
 extern "C" void onSignal(int) {
-    g_interrupted.store(true);
+    if (g_interrupted.exchange(true) && g_secondEnds.load())
+        ::_exit(130);
 }
 } // namespace
 
-void ConsoleSetup::catchInterrupts() {
+void ConsoleSetup::catchInterrupts(bool secondEnds) {
+    g_secondEnds.store(secondEnds);
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

@@ -26,15 +26,21 @@ public:
 
     // Whether standard error is a terminal at all.
     bool stderrIsTerminal() const { return m_terminal; }
-    // Whether it acts on escape sequences such as "erase the line".
+    // Whether it acts on escape sequences such as "erase the line" and is not asked to go
+    // without them (TERM=dumb, NO_COLOR).
     bool stderrTakesEscapes() const { return m_escapes; }
+    // Columns of the terminal standard error shows in, asked again after it was resized; 0
+    // when not known.
+    int stderrColumns() const;
     // Whether standard input is a terminal, where a person can answer a question.
     static bool stdinIsTerminal();
 
     // From now on Ctrl-C, a closed console window and SIGTERM/SIGHUP do not end the program:
     // they set interrupted(), and the work in hand decides where to stop. A console being
     // closed waits (a few seconds at most, as Windows allows) for finishInterrupt().
-    static void catchInterrupts();
+    // With secondEnds, a second Ctrl-C ends the program at once (exit 130): for work that
+    // changes nothing, where a user who presses again does not want to wait.
+    static void catchInterrupts(bool secondEnds = false);
     static bool interrupted();
     static void finishInterrupt();
     // For a program that waits for a child on the same console: the child gets the interrupt

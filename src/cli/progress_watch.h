@@ -1,16 +1,28 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
+namespace quenra {
+class Cancellable;
+}
 namespace quenra::fs {
 class WalkProgress;
 }
 
 namespace quenra::cli {
 
-// Runs a blocking walk on a worker thread and keeps the progress line (entries seen, current
-// folder) up to date until it ends, then clears it and says on standard error which folders
+// Runs blocking work on a worker thread and redraws the progress line from status() a few
+// times a second until it ends, then clears it. Ctrl-C (or SIGTERM) cancels stoppable: the
+// work ends early with what it found, and the run ends "Stopped — partial results", exit 130.
+void runWatched(const std::function<void()> &work, const std::function<QString()> &status,
+                Cancellable &stoppable);
+
+// runWatched for a walk: entries seen and the current folder, then for a search that reads what
+// it found, files and bytes read with the rate; afterwards says on standard error which folders
 // could not be read.
-void runWithProgress(const std::function<void()> &work, const fs::WalkProgress &walkProgress);
+void runWithProgress(const std::function<void()> &work, const fs::WalkProgress &walkProgress,
+                     Cancellable &stoppable);
 
 } // namespace quenra::cli

@@ -31,7 +31,7 @@ int runArtefacts(const Invocation &inv) {
     ArtefactScanner::Options options;
     options.activeSince = activeSince();
     QList<ArtefactProject> projects =
-        collectFound<ArtefactProject>(QStringLiteral("projects"), [&](auto found, auto walked) {
+        collectFound<ArtefactProject>(QStringLiteral("projects"), scanner, [&](auto found, auto walked) {
             scanner.scan(root, options, found, walked);
         });
     std::stable_sort(
@@ -44,11 +44,11 @@ int runArtefacts(const Invocation &inv) {
             Json folders = Json::array();
             for (const ArtefactFolder &f : p.artefacts)
                 folders.push_back(
-                    {{"path", toStd(f.path)}, {"sizeBytes", f.sizeBytes}, {"tracked", f.tracked}});
+                    {{"path", jsonText(f.path)}, {"sizeBytes", f.sizeBytes}, {"tracked", f.tracked}});
             Json item = Json::object();
             item["kind"] = toStd(p.kind);
-            item["name"] = toStd(p.name);
-            item["path"] = toStd(p.path);
+            item["name"] = jsonText(p.name);
+            item["path"] = jsonText(p.path);
             item["lastSourceChange"] =
                 p.lastSourceChange.isValid()
                     ? Json(toStd(p.lastSourceChange.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))))

@@ -54,7 +54,7 @@ int runDupes(const Invocation &inv) {
                 },
                 &walked);
         },
-        walked);
+        walked, service);
 
     if (inv.has(QStringLiteral("-0"))) {
         for (const DuplicateGroup &group : groups)
@@ -73,10 +73,10 @@ int runDupes(const Invocation &inv) {
             Json files = Json::array();
             Json links = Json::array(); // one list per file, its other names
             for (const DuplicateFile &file : group.files) {
-                files.push_back(toStd(file.path));
+                files.push_back(jsonText(file.path));
                 Json names = Json::array();
                 for (const QString &link : file.links)
-                    names.push_back(toStd(link));
+                    names.push_back(jsonText(link));
                 links.push_back(std::move(names));
             }
             entry["files"] = std::move(files);

@@ -19,8 +19,8 @@ int runEmulators(const Invocation &inv) {
         Json list = Json::array();
         for (const EmulatorItem &item : items) {
             Json one = Json::object();
-            one["name"] = toStd(item.name);
-            one["path"] = toStd(item.path);
+            one["name"] = jsonText(item.name);
+            one["path"] = jsonText(item.path);
             one["type"] = toStd(item.type);
             one["sizeBytes"] = item.sizeBytes;
             list.push_back(std::move(one));

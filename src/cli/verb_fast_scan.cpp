@@ -1,10 +1,13 @@
 #include "cli_verb.h"
+#include "progress_watch.h"
 
 #include "fastscan/fast_scan_service.h"
 #include "fs/format_bytes.h"
 #include "store/database_service.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 
 namespace quenra::cli {
 
@@ -20,12 +23,27 @@ int runFastScan(const Invocation &inv) {
 
     FastScanService service;
     QList<FastScanItem> items;
-    service.fastScan(db.getCommunityPaths(), [&items](FastScanItem item) {
-        progress(QStringLiteral("%1 found, %2").arg(items.size() + 1).arg(item.path));
-        items.push_back(std::move(item));
-        return true;
-    });
-    endProgress();
+    std::mutex itemsMutex;
+    const QStringList community = db.getCommunityPaths();
+    const auto started = std::chrono::steady_clock::now();
+    runWatched(
+        [&] {
+            service.fastScan(community, [&](FastScanItem item) {
+                const std::lock_guard<std::mutex> lock(itemsMutex);
+                items.push_back(std::move(item));
+                return !stopAsked();
+            });
+        },
+        [&] {
+            // A location can take seconds to measure: the seconds show it is under way.
+            const std::lock_guard<std::mutex> lock(itemsMutex);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+            return QStringLiteral("%1 found  %2 s  %3")
+                .arg(items.size())
+                .arg(seconds.count())
+                .arg(items.isEmpty() ? QString() : items.constLast().path);
+        },
+        service);
     std::stable_sort(items.begin(), items.end(),
                      [](const FastScanItem &a, const FastScanItem &b) { return a.sizeBytes > b.sizeBytes; });
 
@@ -34,8 +52,8 @@ int runFastScan(const Invocation &inv) {
         for (const FastScanItem &item : items) {
             Json row = Json::object();
             row["id"] = toStd(catalogueId(item.name));
-            row["name"] = toStd(item.name);
-            row["path"] = toStd(item.path);
+            row["name"] = jsonText(item.name);
+            row["path"] = jsonText(item.path);
             row["category"] = toStd(item.category);
             row["safety"] = toStd(item.safety);
             row["desc"] = toStd(item.desc);

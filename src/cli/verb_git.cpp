@@ -12,14 +12,14 @@ int runGit(const Invocation &inv) {
     const QString root = requireRoot(inv.args);
     GitCleanupService service;
     const QList<GitRepo> repos = collectFound<GitRepo>(
-        QStringLiteral("repos"), [&](auto found, auto walked) { service.scanGitRepos(root, found, walked); });
+        QStringLiteral("repos"), service, [&](auto found, auto walked) { service.scanGitRepos(root, found, walked); });
 
     if (inv.json) {
         Json list = Json::array();
         for (const GitRepo &repo : repos) {
             Json item = Json::object();
-            item["name"] = toStd(repo.name);
-            item["path"] = toStd(repo.path);
+            item["name"] = jsonText(repo.name);
+            item["path"] = jsonText(repo.path);
             item["sizeBytes"] = repo.sizeBytes;
             list.push_back(std::move(item));
         }

@@ -51,16 +51,21 @@ int runHistory(const Invocation &inv) {
                 one["type"] = toStd(r.type);
                 one["spaceFreed"] = r.spaceFreed;
                 one["path"] = toStd(r.path);
+                one["inRecycleBin"] = r.heldInBin();
                 out.push_back(std::move(one));
             }
             printJson(out);
             return 0;
         }
-        for (const CleanRecord &r : std::as_const(list))
-            printLine(QStringLiteral("%1  %2  %3  %4  %5")
-                          .arg(r.date.toString(format), formatBytes(r.spaceFreed).rightJustified(10))
-                          .arg(r.type, -10)
-                          .arg(r.itemName, r.path));
+        for (const CleanRecord &r : std::as_const(list)) {
+            QString line = QStringLiteral("%1  %2  %3  %4  %5")
+                               .arg(r.date.toString(format), formatBytes(r.spaceFreed).rightJustified(10))
+                               .arg(r.type, -10)
+                               .arg(r.itemName, r.path);
+            if (r.heldInBin() > 0)
+                line += QStringLiteral("  (%1 in the Recycle Bin)").arg(formatBytes(r.heldInBin()));
+            printLine(line);
+        }
         return 0;
     }
 
@@ -69,25 +74,33 @@ int runHistory(const Invocation &inv) {
         Json doc = Json::object();
         doc["todaySpaceFreed"] = db.getTodaySpaceFreed();
         doc["lifetimeSpaceFreed"] = db.getLifetimeSpaceFreed();
+        doc["todayInRecycleBin"] = db.getTodayInRecycleBin();
+        doc["lifetimeInRecycleBin"] = db.getLifetimeInRecycleBin();
         Json list = Json::array();
         for (const DaySummary &d : days) {
             Json day = Json::object();
             day["date"] = toStd(d.date.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
             day["count"] = d.count;
             day["totalFreed"] = d.totalFreed;
+            day["inRecycleBin"] = d.totalInBin;
             list.push_back(std::move(day));
         }
         doc["days"] = std::move(list);
         printJson(doc);
         return 0;
     }
-    printLine(QStringLiteral("Today:    %1").arg(formatBytes(db.getTodaySpaceFreed())));
-    printLine(QStringLiteral("Lifetime: %1").arg(formatBytes(db.getLifetimeSpaceFreed())));
-    for (const DaySummary &d : days)
-        printLine(QStringLiteral("%1  %2 cleans  %3")
-                      .arg(d.date.toString(QStringLiteral("yyyy-MM-dd")))
-                      .arg(d.count, 4)
-                      .arg(formatBytes(d.totalFreed), 10));
+    printLine(QStringLiteral("Today:    %1").arg(freedAndInBin(db.getTodaySpaceFreed(), db.getTodayInRecycleBin())));
+    printLine(QStringLiteral("Lifetime: %1")
+                  .arg(freedAndInBin(db.getLifetimeSpaceFreed(), db.getLifetimeInRecycleBin())));
+    for (const DaySummary &d : days) {
+        QString line = QStringLiteral("%1  %2 cleans  %3")
+                           .arg(d.date.toString(QStringLiteral("yyyy-MM-dd")))
+                           .arg(d.count, 4)
+                           .arg(formatBytes(d.totalFreed), 10);
+        if (d.totalInBin > 0)
+            line += QStringLiteral("  · %1 in the Recycle Bin").arg(formatBytes(d.totalInBin));
+        printLine(line);
+    }
     return 0;
 }
 
@@ -95,7 +108,7 @@ const VerbRegistration reg(
     {QStringLiteral("history"), QStringLiteral("what was cleaned, by day, or each record"), {},
      {{QStringLiteral("--records"), {}, QStringLiteral("list the records themselves, oldest first"), {}},
       {QStringLiteral("--since"), QStringLiteral("DATE"), QStringLiteral("with --records: only those from DATE on (YYYY-MM-DD[THH:MM:SS])"), {}}},
-     QStringLiteral("{\"todaySpaceFreed\", \"lifetimeSpaceFreed\", \"days\": [{\"date\", \"count\", \"totalFreed\"}]}; with --records: array of {\"id\", \"date\", \"itemName\", \"type\", \"spaceFreed\", \"path\"}"),
+     QStringLiteral("{\"todaySpaceFreed\", \"lifetimeSpaceFreed\", \"todayInRecycleBin\", \"lifetimeInRecycleBin\", \"days\": [{\"date\", \"count\", \"totalFreed\", \"inRecycleBin\"}]}; with --records: array of {\"id\", \"date\", \"itemName\", \"type\", \"spaceFreed\", \"path\", \"inRecycleBin\"}"),
      {QStringLiteral("quenra-cli history"), QStringLiteral("quenra-cli history --records --since 2027-01-01 --json")}},
     runHistory);
 

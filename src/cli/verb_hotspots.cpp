@@ -33,13 +33,13 @@ int runHotspots(const Invocation &inv) {
         const QString root = requireRoot(args);
         ScannerService scanner;
         fs::WalkProgress walked;
-        runWithProgress([&] { items = scanner.getStorageHotspots(root, &walked); }, walked);
+        runWithProgress([&] { items = scanner.getStorageHotspots(root, &walked); }, walked, scanner);
     }
 
     if (inv.json) {
         Json list = Json::array();
         for (const StorageItem &item : items)
-            list.push_back(item.toJson());
+            list.push_back(exactJson(item));
         printJson(list);
         return 0;
     }

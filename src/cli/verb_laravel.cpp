@@ -12,7 +12,7 @@ int runLaravel(const Invocation &inv) {
     const QString root = requireRoot(inv.args);
     LaravelScannerService service;
     const QList<LaravelProject> projects =
-        collectFound<LaravelProject>(QStringLiteral("projects"), [&](auto found, auto walked) {
+        collectFound<LaravelProject>(QStringLiteral("projects"), service, [&](auto found, auto walked) {
             service.scanLaravelProjects(root, found, walked);
         });
 
@@ -20,8 +20,8 @@ int runLaravel(const Invocation &inv) {
         Json list = Json::array();
         for (const LaravelProject &p : projects) {
             Json item = Json::object();
-            item["name"] = toStd(p.name);
-            item["path"] = toStd(p.path);
+            item["name"] = jsonText(p.name);
+            item["path"] = jsonText(p.path);
             item["vendorSize"] = p.vendorSize;
             item["nodeModulesSize"] = p.nodeModulesSize;
             item["storageCacheSize"] = p.storageCacheSize;

@@ -13,8 +13,8 @@ namespace quenra::cli {
 
 Json largeFileJson(const LargeFileItem &item) {
     Json entry = Json::object();
-    entry["name"] = toStd(item.name);
-    entry["path"] = toStd(item.path);
+    entry["name"] = jsonText(item.name);
+    entry["path"] = jsonText(item.path);
     entry["extension"] = toStd(item.extension);
     entry["sizeBytes"] = item.sizeBytes;
     entry["allocatedBytes"] = item.allocatedBytes >= 0 ? item.allocatedBytes : item.sizeBytes;
@@ -62,7 +62,7 @@ int runLarge(const Invocation &inv) {
                     },
                     &walked);
             },
-            walked);
+            walked, service);
     }
 
     if (inv.has(QStringLiteral("-0"))) {

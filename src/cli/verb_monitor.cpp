@@ -58,9 +58,11 @@ int runMonitor(const Invocation &inv) {
     }
     SystemMonitorService service;
     Json list = Json::array();
-    for (int i = 0; i < samples; ++i) {
-        if (i > 0)
-            QThread::msleep(AppProvider::kMonitorPeriodMs);
+    for (int i = 0; i < samples && !stopAsked(); ++i) {
+        for (int waited = 0; i > 0 && waited < AppProvider::kMonitorPeriodMs && !stopAsked(); waited += 100)
+            QThread::msleep(100);
+        if (stopAsked())
+            break;
         const SystemStats stats = service.getStats();
         if (inv.json)
             list.push_back(toJson(stats));

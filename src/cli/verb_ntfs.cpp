@@ -5,6 +5,7 @@
 #include "fs/ntfs/byte_source.h"
 #include "fs/ntfs/volume_table.h"
 #include "fs/size_on_disk.h"
+#include "platform/parallel_for.h"
 #include "storage/volume_table_views.h"
 
 #include <QFileInfo>
@@ -27,7 +28,7 @@ void readNtfsSource(const QString &source, NtfsSource &out) {
         throw CliError{1, QStringLiteral("%1: %2").arg(source, QString::fromStdString(error))};
 
     progress(QStringLiteral("Reading the file table of %1").arg(source));
-    const bool ok = out.table.read(*bytes, error);
+    const bool ok = out.table.read(*bytes, error, nullptr, platform::coreCount());
     endProgress();
     if (!ok)
         throw CliError{1, QStringLiteral("%1: %2").arg(source, QString::fromStdString(error))};
@@ -72,7 +73,7 @@ int runNtfs(const Invocation &inv) {
         doc["allocatedBytes"] = table.totalAllocated;
         Json spots = Json::array();
         for (const StorageItem &item : hotspots)
-            spots.push_back(item.toJson());
+            spots.push_back(exactJson(item));
         doc["hotspots"] = std::move(spots);
         Json files = Json::array();
         for (const LargeFileItem &item : largest)

@@ -24,12 +24,12 @@ int runProjects(const Invocation &inv) {
                 },
                 &walked);
         },
-        walked);
+        walked, scanner);
 
     if (inv.json) {
         Json list = Json::array();
         for (const FlutterProject &p : found)
-            list.push_back(p.toJson());
+            list.push_back(exactJson(p));
         printJson(list);
         return 0;
     }

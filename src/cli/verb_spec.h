@@ -23,6 +23,9 @@ struct VerbSpec {
     QList<OptionSpec> options;
     QString json;      // the JSON document in one line
     QStringList examples;
+    // The words that may come first after the verb, each with what follows it ("system ID",
+    // "projects ROOT"): clean's kinds. Empty for a verb without such words.
+    QStringList kinds = {};
 };
 
 // The spec of `clean`, which both quenra-cli and its companion quenra-clean register.

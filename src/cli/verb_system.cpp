@@ -1,8 +1,13 @@
 #include "cli_verb.h"
+#include "progress_watch.h"
 
 #include "fs/format_bytes.h"
 #include "store/clean_record.h"
 #include "system/system_cleaner_service.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 
 namespace quenra::cli {
 
@@ -14,21 +19,38 @@ int runSystem(const Invocation &inv) {
 
     SystemCleanerService service;
     QList<CleanTarget> targets = SystemCleanerService::buildTargets();
-    for (CleanTarget &target : targets) {
-        progress(QStringLiteral("Measuring %1").arg(target.name));
-        target.sizeBytes = service.calculateSize(target.paths);
-    }
-    endProgress();
+    std::atomic<int> measuring{0};
+    const auto started = std::chrono::steady_clock::now();
+    runWatched(
+        [&] {
+            for (CleanTarget &target : targets) {
+                if (stopAsked())
+                    break;
+                target.sizeBytes = service.calculateSize(target.paths);
+                ++measuring;
+            }
+        },
+        [&] {
+            // One target can take seconds: the seconds show it is under way.
+            const int i = std::min<int>(measuring.load(), int(targets.size()) - 1);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+            return QStringLiteral("Measuring %1 (%2 of %3)  %4 s")
+                .arg(i >= 0 ? targets.at(i).name : QString())
+                .arg(i + 1)
+                .arg(targets.size())
+                .arg(seconds.count());
+        },
+        service);
 
     if (inv.json) {
         Json list = Json::array();
         for (const CleanTarget &target : std::as_const(targets)) {
             Json paths = Json::array();
             for (const QString &path : target.paths)
-                paths.push_back(toStd(path));
+                paths.push_back(jsonText(path));
             Json item = Json::object();
             item["id"] = toStd(systemTargetId(target.id));
-            item["name"] = toStd(target.name);
+            item["name"] = jsonText(target.name);
             item["category"] = toStd(cleanCategoryName(target.category));
             item["safety"] = toStd(safetyLevelName(target.safety));
             item["requiresAdmin"] = target.requiresAdmin;

@@ -24,8 +24,8 @@ int runVDisks(const Invocation &inv) {
         for (const VirtualDisk &d : disks) {
             Json one = Json::object();
             one["kind"] = toStd(d.kind);
-            one["name"] = toStd(d.name);
-            one["path"] = toStd(d.path);
+            one["name"] = jsonText(d.name);
+            one["path"] = jsonText(d.path);
             one["sizeBytes"] = std::max<qint64>(0, d.sizeBytes);
             one["virtualSizeBytes"] = std::max<qint64>(0, d.virtualSizeBytes);
             one["usedBytes"] = d.usedBytes;

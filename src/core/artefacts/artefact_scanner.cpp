@@ -2,6 +2,7 @@
 
 #include "artefacts/project_kind.h"
 #include "artefacts/tracked_files.h"
+#include "fs/root_check.h"
 #include "fs/direct_entries.h"
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
@@ -624,7 +625,7 @@ bool reachedWithoutLinks(const QString &project, const QString &relativePath) {
 
 void ArtefactScanner::scan(const QString &root, const Options &options, const OnFound &onFound,
                            const Progress &progress) const {
-    if (!QFileInfo(root).isDir())
+    if (!fs::isFolder(root))
         return;
     Scan scan(options, onFound, progress, cancelFlag());
     // As the walk names the folder in its entries' paths: without a trailing separator.

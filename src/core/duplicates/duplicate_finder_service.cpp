@@ -3,10 +3,12 @@
 #include "duplicates/duplicate_search.h"
 #include "duplicates/hash_cache.h"
 #include "duplicates/md5.h"
+#include "fs/root_check.h"
 #include "fs/content_reader.h"
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/remove_file.h"
+#include "fs/walk_progress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -147,7 +149,7 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
                                                              const GroupSink &sink,
                                                              fs::WalkProgress *progress) {
     DuplicateSearchReport report;
-    if (rootPath.isEmpty() || !QFileInfo(rootPath).isDir())
+    if (rootPath.isEmpty() || !fs::isFolder(rootPath))
         return report;
     const std::atomic<bool> *cancel = cancelFlag();
     const Candidates candidates = collectCandidates(fs::toNative(rootPath), minSizeBytes, cancel, progress);
@@ -158,9 +160,14 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
 
     CacheKeeper cache(cacheFile());
     std::vector<ReadSlot> readers(std::max(2u, std::thread::hardware_concurrency()));
-    std::atomic<quint64> bytesRead{0};
+    // Read bytes count where progress is shown, as they are read.
+    std::atomic<quint64> ownCounter{0};
+    std::atomic<quint64> &bytesRead = progress ? progress->bytesReadCounter() : ownCounter;
+    const quint64 readBefore = bytesRead.load();
+    if (progress)
+        progress->setFilesToRead(files.size());
     const auto finish = [&](bool complete) {
-        report.contentBytesRead = bytesRead.load();
+        report.contentBytesRead = bytesRead.load() - readBefore;
         cache.save(complete);
         return report;
     };
@@ -180,6 +187,8 @@ DuplicateSearchReport DuplicateFinderService::findDuplicates(const QString &root
         // The MD5 shown is that of one file of each group; one that cannot be read leaves it.
         digestGroups(found, chunk, readers.size(), cancel, bytesRead);
         cache.record(chunk.works);
+        if (progress)
+            progress->addFilesRead(end - begin);
         if (isCancelled())
             break;
         for (const Found &f : found) {
@@ -274,8 +283,10 @@ DuplicateDeleteOutcome DuplicateFinderService::deleteSelected(const QList<Duplic
             }
             outcome.deleted << file.path;
             // What the deletion itself counted: the copy's bytes on disk, as the list's total.
-            if (toRecycleBin)
+            if (toRecycleBin) {
                 outcome.inBin.append({file.path, gone.binPath});
+                outcome.inBinIds.append({gone.binEntry, gone.binFolder});
+            }
             outcome.bytesInBin += gone.bytesInBin;
             outcome.bytesFreed += gone.bytesRemoved;
         }

@@ -3,6 +3,7 @@
 #include "duplicates/duplicate_group.h"
 #include "fs/cancellable.h"
 #include "fs/file_status.h"
+#include "store/clean_record.h"
 
 #include <QByteArray>
 #include <QList>
@@ -38,6 +39,7 @@ struct DuplicateDeleteOutcome {
     // the bin of each file it took. bytesFreed then counts only what left its volume.
     QStringList binRefused;
     QList<QPair<QString, QString>> inBin;
+    QList<BinIdentity> inBinIds; // one per inBin entry
     qint64 bytesInBin = 0;
 
     // One line per file or group that was left, for the user; empty when all went as asked.

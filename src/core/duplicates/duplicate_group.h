@@ -42,7 +42,13 @@ enum class DuplicateKeep {
     shortestPath, // the fewest characters in its path; ties go to the first met
 };
 
-// The file of group that rule keeps; -1 for an empty group.
+// Whether a folder on the way to path (not its last name) is one a tool fills: dependencies or
+// build output ("node_modules", "vendor", "target", ".venv", "dist"...). A copy there is the
+// tool's, the one outside it the user's.
+bool insideDependencyFolder(const QString &path);
+
+// The file of group that rule keeps; -1 for an empty group. Oldest and shortest path choose
+// among the copies outside dependency folders while there is one.
 int keptDuplicate(const DuplicateGroup &group, DuplicateKeep rule);
 
 } // namespace quenra

@@ -163,7 +163,11 @@ void digestWhole(ChunkWork &chunk, std::vector<std::size_t> todo, std::vector<Re
         XXH3_128bits_reset(state);
         jobs[j].path = w.candidate->path;
         jobs[j].expectedSize = w.size;
-        jobs[j].alsoSee = [state](const char *data, std::size_t n) { XXH3_128bits_update(state, data, n); };
+        // Counted as read, so that progress moves while a big file is read.
+        jobs[j].alsoSee = [state, &bytesRead](const char *data, std::size_t n) {
+            XXH3_128bits_update(state, data, n);
+            bytesRead.fetch_add(quint64(n), std::memory_order_relaxed);
+        };
     }
     const auto hashWhole = [&](std::size_t t, std::size_t slot) {
         Work &w = works[todo[t]];
@@ -171,13 +175,15 @@ void digestWhole(ChunkWork &chunk, std::vector<std::size_t> todo, std::vector<Re
         XXH3_128bits_reset(state);
         if (!readWhole(
                 w.candidate->path, w.size, readers[slot].buffer.get(), cancel,
-                [&](const char *data, qint64 n) { XXH3_128bits_update(state, data, std::size_t(n)); })) {
+                [&](const char *data, qint64 n) {
+                    XXH3_128bits_update(state, data, std::size_t(n));
+                    bytesRead.fetch_add(quint64(n), std::memory_order_relaxed);
+                })) {
             w.alive = false;
             return;
         }
         w.hashes.whole = toHash(XXH3_128bits_digest(state));
         w.hashes.known |= ContentHashes::Whole;
-        bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
         w.learned = true;
     };
     std::atomic<std::size_t> taken{0};
@@ -198,7 +204,6 @@ void digestWhole(ChunkWork &chunk, std::vector<std::size_t> todo, std::vector<Re
         w.hashes.whole = toHash(XXH3_128bits_digest(states[j].get()));
         w.hashes.md5 = *jobs[j].digest;
         w.hashes.known |= ContentHashes::Whole | ContentHashes::Md5;
-        bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
         w.learned = true;
     }
 }
@@ -381,6 +386,9 @@ void digestGroups(std::vector<Found> &found, ChunkWork &chunk, std::size_t threa
             const Work &w = works[found[todo[t]].members.front()];
             jobs[t].path = w.candidate->path;
             jobs[t].expectedSize = w.size;
+            jobs[t].alsoSee = [&bytesRead](const char *, std::size_t n) {
+                bytesRead.fetch_add(quint64(n), std::memory_order_relaxed);
+            };
         }
         md5InLanes(jobs, threads, cancel);
         if (cancelled(cancel))
@@ -394,7 +402,6 @@ void digestGroups(std::vector<Found> &found, ChunkWork &chunk, std::size_t threa
                 continue;
             }
             w.hashes.md5 = *jobs[t].digest;
-            bytesRead.fetch_add(quint64(w.size), std::memory_order_relaxed);
             w.hashes.known |= ContentHashes::Md5;
             w.learned = true;
         }

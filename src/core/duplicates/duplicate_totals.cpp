@@ -1,6 +1,37 @@
 #include "duplicates/duplicate_totals.h"
 
+#include <algorithm>
+
 namespace quenra {
+
+qint64 DuplicateDeletePlan::bytes() const {
+    qint64 total = 0;
+    for (const auto &file : files)
+        total += file.second;
+    return total;
+}
+
+DuplicateDeletePlan planDuplicateDeletion(const QList<DuplicateGroup> &groups) {
+    DuplicateDeletePlan plan;
+    for (const DuplicateGroup &group : groups) {
+        if (group.selectedCount() == 0)
+            continue;
+        if (group.keptWhole()) {
+            plan.keptWhole << group.files.first().name;
+            continue;
+        }
+        for (const DuplicateFile &file : group.files)
+            if (file.isSelected)
+                plan.files.append({file.path, group.sizeBytes});
+    }
+    return plan;
+}
+
+void sortByWaste(QList<DuplicateGroup> &groups) {
+    std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup &a, const DuplicateGroup &b) {
+        return a.wastedBytes() > b.wastedBytes();
+    });
+}
 
 void DuplicateTotals::recount(const QList<DuplicateGroup> &groups) {
     *this = DuplicateTotals();

@@ -3,8 +3,22 @@
 #include "duplicates/duplicate_group.h"
 
 #include <QList>
+#include <QPair>
+#include <QStringList>
 
 namespace quenra {
+
+// What deleting the current selection would do, before it is done: the files it removes with
+// their lengths, in list order, and the groups it leaves whole because every copy is selected.
+struct DuplicateDeletePlan {
+    QList<QPair<QString, qint64>> files; // path, length
+    QStringList keptWhole;               // each such group by its first file's name
+    qint64 bytes() const;
+};
+DuplicateDeletePlan planDuplicateDeletion(const QList<DuplicateGroup> &groups);
+
+// Largest waste first; groups that waste alike keep their order.
+void sortByWaste(QList<DuplicateGroup> &groups);
 
 // Sums over a list of duplicate groups, kept group by group: a group leaves the sums before it
 // changes and joins them again after, so a change costs that group's files, not the whole list.

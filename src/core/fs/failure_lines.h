@@ -9,4 +9,8 @@ namespace quenra::fs {
 // when there were more: enough to act on without flooding a card.
 QString failureLines(const QStringList &failures, int shown = 5);
 
+// "3 folders could not be read: a, b, c, …" for a walk that met count unreadable folders and
+// named first of them; empty for none.
+QString unreadableFoldersLine(quint64 count, const QStringList &first);
+
 } // namespace quenra::fs

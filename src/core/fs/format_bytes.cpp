@@ -19,4 +19,12 @@ QString countOf(qint64 count, const char *noun) {
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
 }
 
+QString formatCount(qint64 count) {
+    // Not the system locale: every other text of the program is English.
+    QString digits = QString::number(count < 0 ? -count : count);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return count < 0 ? u'-' + digits : digits;
+}
+
 } // namespace quenra

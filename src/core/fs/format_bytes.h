@@ -11,4 +11,7 @@ QString formatBytes(qint64 bytes);
 // plural takes an "s".
 QString countOf(qint64 count, const char *noun);
 
+// A count with thousands separators, as English writes it: "180,182".
+QString formatCount(qint64 count);
+
 } // namespace quenra

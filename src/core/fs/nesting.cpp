@@ -22,7 +22,44 @@ bool within(const QString &inner, const QString &outer) {
     return inner.startsWith(prefix, kPathCase);
 }
 
+// A place as compared: one spelling, '/' between names, folded where names ignore case.
+QString comparable(const QString &path) {
+    const QString p = QDir::fromNativeSeparators(ProtectedLocations::normalised(path));
+    return kPathCase == Qt::CaseInsensitive ? p.toCaseFolded() : p;
+}
+
+// The folder above p, or empty at a root ("/", "C:/").
+QString above(const QString &p) {
+    const qsizetype cut = p.lastIndexOf(u'/', p.endsWith(u'/') ? -2 : -1);
+    if (cut < 0 || p.size() <= 1 || (p.size() == 3 && p.at(1) == u':'))
+        return {};
+    return cut == 0 || (cut == 2 && p.at(1) == u':') ? p.left(cut + 1) : p.left(cut);
+}
+
 } // namespace
+
+PlaceSet::PlaceSet(const QStringList &places) {
+    for (const QString &place : places) {
+        if (place.isEmpty())
+            continue;
+        const QString p = comparable(place);
+        m_places.insert(p);
+        for (QString up = above(p); !up.isEmpty() && !m_holders.contains(up); up = above(up))
+            m_holders.insert(up);
+    }
+}
+
+bool PlaceSet::overlaps(const QString &path) const {
+    if (path.isEmpty() || m_places.isEmpty())
+        return false;
+    const QString p = comparable(path);
+    if (m_holders.contains(p))
+        return true;
+    for (QString up = p; !up.isEmpty(); up = above(up))
+        if (m_places.contains(up))
+            return true;
+    return false;
+}
 
 QStringList distinctPlaces(const QStringList &paths) {
     QStringList seen, out;

@@ -125,15 +125,23 @@ QString printable(const QString &text, bool keepLineBreaks) {
         return c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || (c >= 0x202a && c <= 0x202e) ||
                (c >= 0x2066 && c <= 0x2069) || c == 0x061c || c == 0x200e || c == 0x200f;
     };
+    // A surrogate without its other half is a byte of a name that is not UTF-8 (or, on
+    // Windows, a name's lone unit): shown as its escape ("\udcff"), which gives the name back.
+    const auto lone = [&text](qsizetype i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate())
+            return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+        return c.isLowSurrogate() && (i == 0 || !text.at(i - 1).isHighSurrogate());
+    };
     qsizetype first = 0;
-    while (first < text.size() && !needsEscape(text.at(first).unicode()))
+    while (first < text.size() && !needsEscape(text.at(first).unicode()) && !lone(first))
         ++first;
     if (first == text.size())
         return text;
     QString out = text.left(first);
     for (qsizetype i = first; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        if (needsEscape(c))
+        if (needsEscape(c) || lone(i))
             out += escaped(c);
         else
             out += text.at(i);

@@ -20,7 +20,8 @@ QString outsidePathFault(const QString &path);
 
 // text as it may be printed or shown: every control character (C0, DEL, C1) and every
 // bidirectional override written as an escape ("\n", "\t", "\x1b", "\u202e"), so that a name
-// can neither start a line of its own nor send a terminal a command. With keepLineBreaks a
+// can neither start a line of its own nor send a terminal a command. A lone surrogate (a byte of
+// a POSIX name that is not UTF-8) is written "\udcXX" likewise. With keepLineBreaks a
 // line break stays one (a message of several lines), the rest is escaped all the same.
 QString printable(const QString &text, bool keepLineBreaks = false);
 

@@ -18,21 +18,24 @@ inline constexpr Qt::CaseSensitivity kPathCase =
     Qt::CaseSensitive;
 #endif
 
-inline NativeString toNative(const QString &path) {
 #ifdef _WIN32
+inline NativeString toNative(const QString &path) {
     return QDir::toNativeSeparators(path).toStdWString();
-#else
-    const QByteArray bytes = QFile::encodeName(path);
-    return NativeString(bytes.constData(), size_t(bytes.size()));
-#endif
 }
 
 inline QString fromNative(NativeStringView path) {
-#ifdef _WIN32
     return QString::fromWCharArray(path.data(), qsizetype(path.size()));
-#else
-    return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
-#endif
 }
+#else
+// A POSIX name is bytes, not always UTF-8. Each byte that is not part of valid UTF-8 is carried
+// as the lone surrogate U+DC00 + byte (as Python's surrogateescape does), which no UTF-8 text
+// can hold, so that every name survives the trip through a QString and back unchanged.
+NativeString toNative(const QString &path);
+QString fromNative(NativeStringView path);
+#endif
+
+// Whether text carries bytes of a name that are not UTF-8 (a lone surrogate), which Qt's own
+// file classes cannot name.
+bool holdsRawBytes(const QString &text);
 
 } // namespace quenra::fs

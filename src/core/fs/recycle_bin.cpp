@@ -2,6 +2,7 @@
 
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
+#include "fs/trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,37 +15,16 @@ bool RecycleBin::holds(const QString &inBin) {
 }
 
 QString RecycleBin::notePath(const QString &inBin) {
-    const QFileInfo entry(inBin);
-#ifdef _WIN32
-    // $RXXXXXX.ext is described by $IXXXXXX.ext in the same folder.
-    QString name = entry.fileName();
-    if (name.startsWith(QLatin1String("$R")))
-        name.replace(1, 1, u'I');
-    return entry.dir().filePath(name);
-#else
-    return QDir::cleanPath(entry.absolutePath() + QStringLiteral("/../info/") + entry.fileName() +
-                           QStringLiteral(".trashinfo"));
-#endif
+    return trashNotePath(inBin);
 }
 
-QString RecycleBin::restore(const QString &inBin, const QString &original) {
-    const QString shown = QDir::toNativeSeparators(original);
+QString RecycleBin::restore(const QString &inBin, const QString &original, FileId entry, FileId folder) {
+    using trash_detail::RestoreRefusal;
     if (!holds(inBin))
-        return QStringLiteral("%1 is no longer in the Recycle Bin").arg(shown);
-    if (statNoFollow(toNative(original)))
-        return QStringLiteral("%1 exists again; it was not overwritten").arg(shown);
-    const QString folder = QFileInfo(original).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("Could not make the folder %1").arg(QDir::toNativeSeparators(folder));
-    // QFile::rename never replaces an existing file; across volumes it copies, then removes.
-    QFile entry(inBin);
-    if (!entry.rename(original))
-        return QStringLiteral("Could not restore %1: %2").arg(shown, entry.errorString());
-    const QString note = notePath(inBin);
-    if (QFileInfo::exists(note) && !QFile::remove(note))
-        return QStringLiteral("Restored %1, but the Recycle Bin's note %2 could not be removed")
-            .arg(shown, QDir::toNativeSeparators(note));
-    return {};
+        return trash_detail::restoreRefusal(RestoreRefusal::Gone, original);
+    if (!entry.known() || !folder.known())
+        return trash_detail::restoreRefusal(RestoreRefusal::Unidentified, original);
+    return restoreFromTrash(inBin, entry, original, folder);
 }
 
 } // namespace quenra::fs

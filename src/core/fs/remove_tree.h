@@ -54,6 +54,9 @@ struct RemoveHooks {
     // Returns the device a folder is to be seen on, given the one the system reports; tests use
     // it to place a folder on another file system where no mount can be made.
     std::function<std::uint64_t(const NativeString &, std::uint64_t)> deviceOf;
+    // Moving to the Recycle Bin and back: called with the entry's path after every check,
+    // right before the move; tests swap the entry there.
+    std::function<void(const NativeString &)> beforeTrashMove;
     // Windows: acts as on a file system without POSIX delete semantics (FAT, exFAT, SMB, older
     // Windows), where a deleted file keeps its name until its last handle is closed.
     bool withoutPosixDelete = false;

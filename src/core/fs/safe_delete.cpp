@@ -3,6 +3,7 @@
 #include "fs/file_status.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_path.h"
+#include "fs/trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,8 +39,7 @@ QString SafeDelete::refusalFor(const QString &path, const ProtectedLocations &gu
 namespace {
 std::atomic<const RemoveHooks *> testHooks{nullptr};
 
-// The bin takes a path, not an open handle: what the path names and the folder it lies in are
-// checked right before the move, as the deletion checks them.
+// The move goes from the entry's folder held open and is checked in the bin (fs/trash.h).
 void moveToRecycleBin(const QString &path, RemoveMode mode, const RemoveOptions &options,
                       DeleteOutcome &outcome) {
     const QString shown = QDir::toNativeSeparators(path);
@@ -56,39 +56,23 @@ void moveToRecycleBin(const QString &path, RemoveMode mode, const RemoveOptions 
         fail(QStringLiteral("not found"));
         return;
     }
-    const auto parent = statNoFollow(toNative(QFileInfo(absolute).absolutePath()));
-    if ((options.expected.known() && status->id() != options.expected) ||
-        (options.expectedParent.known() &&
-         (!parent || parent->kind != EntryKind::Directory || parent->id() != options.expectedParent))) {
+    if (options.expected.known() && status->id() != options.expected) {
         fail(QStringLiteral("changed while being removed"));
         return;
     }
-    QString inBin;
-    bool taken = QFile::moveToTrash(absolute, &inBin);
-    // Qt 6.4 on Linux, when it cannot set up the trash folder, still "moves" the entry into
-    // files/ and info/ below the working folder: put it back and call it a refusal.
-    if (taken && !inBin.isEmpty() && QDir::isRelativePath(inBin)) {
-        const QString stray = QDir::current().absoluteFilePath(inBin);
-        if (QFile::rename(stray, absolute)) {
-            const QFileInfo moved(stray);
-            QFile::remove(QDir::cleanPath(moved.absolutePath() + QStringLiteral("/../info/") +
-                                          moved.fileName() + QStringLiteral(".trashinfo")));
-            taken = false;
-        } else {
-            inBin = stray;
-        }
-    }
-    if (!taken) {
-        outcome.binRefused = true;
-        fail(QStringLiteral("the Recycle Bin would not take it"));
+    const TrashOutcome moved = moveToTrash(absolute, status->id(), options.expectedParent, options.hooks);
+    if (!moved.moved) {
+        outcome.binRefused = moved.binRefused;
+        fail(moved.error);
         return;
     }
-    outcome.binPath = inBin;
+    outcome.binPath = moved.binPath;
+    outcome.binEntry = moved.identity;
+    outcome.binFolder = moved.parent;
     outcome.entriesRemoved = 1;
     outcome.bytesInBin = status->kind == EntryKind::File ? std::max<qint64>(0, status->allocated) : 0;
-    const auto moved = inBin.isEmpty() ? std::nullopt : statNoFollow(toNative(inBin));
-    // A bin on another volume (or none: the system deleted it outright) freed the space.
-    if (!moved || moved->volume != status->volume)
+    // A bin on another volume freed the space.
+    if (moved.identity.volume != status->volume)
         outcome.bytesRemoved = outcome.bytesInBin;
 }
 } // namespace

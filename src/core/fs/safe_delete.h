@@ -25,6 +25,8 @@ struct DeleteOutcome {
     QString binPath;
     bool binRefused = false;
     qint64 bytesInBin = 0;
+    FileId binEntry;  // the entry in the bin, checked there to be the one moved
+    FileId binFolder; // the folder it was taken from
 
     bool refused() const { return !refusal.isEmpty(); }
     bool ok() const { return !refused() && failures.isEmpty(); }

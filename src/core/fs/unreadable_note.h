@@ -1,17 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-
-#include <cstdint>
 
 namespace quenra::fs {
 
 class WalkProgress;
 
-// "3 folders could not be read: a, b, c, …" (the names given, "…" when there were more); empty
-// for none. Said wherever a scan met folders it could not list: its figures count what could.
-QString unreadableText(std::uint64_t count, const QStringList &first);
+// What a walk noted it could not read, as unreadableFoldersLine says it ("3 folders could not be
+// read: a, b, c, …"); empty for none.
 QString unreadableText(const WalkProgress &progress);
 
 } // namespace quenra::fs

@@ -49,8 +49,20 @@ public:
         return m_firstUnreadable;
     }
 
+    // A search that reads the content of what it walked (duplicates): how many files it has
+    // to read, how many of them it has done, and the bytes read so far.
+    void setFilesToRead(std::uint64_t n) { m_filesToRead.store(n, std::memory_order_relaxed); }
+    std::uint64_t filesToRead() const { return m_filesToRead.load(std::memory_order_relaxed); }
+    void addFilesRead(std::uint64_t n) { m_filesRead.fetch_add(n, std::memory_order_relaxed); }
+    std::uint64_t filesRead() const { return m_filesRead.load(std::memory_order_relaxed); }
+    std::atomic<unsigned long long> &bytesReadCounter() { return m_bytesRead; }
+    std::uint64_t bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
+
 private:
     std::atomic<std::uint64_t> m_entries{0};
+    std::atomic<std::uint64_t> m_filesToRead{0};
+    std::atomic<std::uint64_t> m_filesRead{0};
+    std::atomic<unsigned long long> m_bytesRead{0};
     mutable std::mutex m_mutex;
     NativeString m_folder;
     std::uint64_t m_unreadable = 0;

@@ -1,5 +1,6 @@
 #include "git/git_cleanup_service.h"
 
+#include "fs/root_check.h"
 #include "fs/qt_walk.h"
 #include "fs/skip_rule.h"
 #include "platform/environment.h"
@@ -27,7 +28,7 @@ void GitCleanupService::scanGitRepos(const QString &rootPath, const OnFound &onF
                                      fs::WalkProgress *unreadable) const {
     // The flag is not cleared here: the hub clears it before the run starts, and a stop that
     // arrives between the two must still end this walk.
-    if (!QFileInfo(rootPath).isDir())
+    if (!fs::isFolder(rootPath))
         return;
     fs::WalkOptions options;
     options.skip = &fs::SkipRule::gitRepos();

@@ -7,6 +7,8 @@
 #include "platform/environment.h"
 
 #include "fs/recycle_bin.h"
+#include "platform/recycle_bin_query.h"
+#include "platform/user_folders.h"
 #include "projects/project_activity.h"
 #include "settings/setting_keys.h"
 
@@ -65,14 +67,15 @@ QString AppProvider::defaultScanPath() {
 
 QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type,
                                         qint64 spaceFreed, const QString &path) {
-    return _recordClean(itemName, type, spaceFreed, path, {}, 0);
+    return _recordClean(itemName, type, spaceFreed, path, {}, 0, {});
 }
 
 QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
                                         const QString &path, const QList<QPair<QString, QString>> &inBin,
-                                        qint64 bytesInBin) {
+                                        qint64 bytesInBin, const QList<BinIdentity> &inBinIds) {
     CleanRecord record;
     record.inBin = inBin;
+    record.inBinIds = inBinIds;
     record.bytesInBin = bytesInBin;
     record.id = makeRecordId(itemName);
     record.date = QDateTime::currentDateTime();
@@ -80,8 +83,23 @@ QFuture<bool> AppProvider::_recordClean(const QString &itemName, const QString &
     record.type = type;
     record.spaceFreed = spaceFreed;
     record.path = path;
-    _refreshOverlapping(path);
+    // A clean of the bin's own folders (Fast Scan's Recycle Bin rows) emptied what Quenra put
+    // there: that is freed under the records that moved it, and not counted here again.
+    QStringList bins = platform::userRecycleBins() + platform::desktopTrashFolders();
+    if (inBin.isEmpty() && std::any_of(bins.cbegin(), bins.cend(),
+                                       [&path](const QString &bin) { return !path.isEmpty() && fs::overlaps(bin, path); }))
+        record.spaceFreed = std::max<qint64>(0, spaceFreed - _settleEmptiedBin());
+    _refreshOverlapping({path});
+    measureRecycleBin();
     return db->addCleanRecord(record);
+}
+
+void AppProvider::measureRecycleBin() {
+    runBlocking([this] { return systemCleaner.measureRecycleBin(); },
+                [this](qint64 bytes) {
+                    recycleBinBytes = bytes;
+                    notify();
+                });
 }
 
 namespace {
@@ -112,62 +130,134 @@ bool AppProvider::laravelBusy(const QString &projectPath) const {
 // A clean of one feature changes what the findings of the others hold where they overlap
 // (System Clean empties the npm cache that Fast Scan lists, a Dev Projects clean the vendor
 // folder Laravel lists): those are measured again.
-void AppProvider::_refreshOverlapping(const QString &changed) {
+void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
+    QStringList changed = changedPlaces;
+    changed.removeAll(QString());
     if (changed.isEmpty())
         return;
+    const fs::PlaceSet changedSet(changed);
+    const auto touched = [&changedSet](const QString &path) { return changedSet.overlaps(path); };
     QStringList paths;
     for (const FastScanItem &item : std::as_const(fastScanItems))
-        if (!item.isCleaning && fs::overlaps(item.path, changed))
+        if (!item.isCleaning && touched(item.path))
             paths << item.path;
     for (const CleanTarget &target : std::as_const(systemTargets))
         if (!target.isCleaning && target.sizeBytes >= 0)
             for (const QString &p : target.paths)
-                if (fs::overlaps(p, changed))
+                if (touched(p))
                     paths << p;
     for (const EmulatorItem &item : std::as_const(emulatorItems))
-        if (!item.isDeleting && fs::overlaps(item.path, changed))
+        if (!item.isDeleting && touched(item.path))
             paths << item.path;
     for (const FlutterProject &project : std::as_const(projects))
-        if (!cleaningProjects.value(project.path) && fs::overlaps(flutterBuild(project), changed))
+        if (!cleaningProjects.value(project.path) && touched(flutterBuild(project)))
             paths << flutterBuild(project);
     for (const LaravelProject &project : std::as_const(laravelProjects))
         if (!laravelBusy(project.path))
             for (const LaravelCleanItem &item : LaravelCleanItem::all())
-                if (fs::overlaps(laravelFolder(project, item), changed))
+                if (touched(laravelFolder(project, item)))
                     paths << laravelFolder(project, item);
     for (const GitRepo &repo : std::as_const(gitRepos))
-        if (!repo.isRunning && fs::overlaps(gitFolder(repo), changed))
+        if (!repo.isRunning && touched(gitFolder(repo)))
             paths << gitFolder(repo);
     paths.removeDuplicates();
-    if (paths.isEmpty())
+    _refreshStorage(changedSet);
+
+    // Listed files are looked at, not sized: one status each. A changed place in a list's root
+    // that the list does not hold may be a file put back, which may belong in it (a folder
+    // that holds the root is looked at too, and is no file).
+    QStringList largeLooks, largeNew, dupLooks, dupNew;
+    QSet<QString> listed;
+    if (largeFileScanState != ScanState::scanning && !largeFileScanRoot.isEmpty()) {
+        for (const LargeFileItem &item : std::as_const(largeFiles)) {
+            listed.insert(item.path);
+            if (touched(item.path))
+                largeLooks << item.path;
+        }
+        for (const QString &c : changed)
+            if (!listed.contains(c) && fs::overlaps(largeFileScanRoot, c))
+                largeNew << c;
+    }
+    QMultiHash<qint64, QString> groupDigests; // by length, for a newcomer to join
+    if (dupScanState != ScanState::scanning && !dupScanRoot.isEmpty()) {
+        listed.clear();
+        for (const DuplicateGroup &group : std::as_const(dupGroups)) {
+            groupDigests.insert(group.sizeBytes, group.hash);
+            for (const DuplicateFile &file : group.files) {
+                listed.insert(file.path);
+                if (touched(file.path))
+                    dupLooks << file.path;
+            }
+        }
+        // A copy put back may make a group of the one it was deleted beside.
+        for (const DuplicateGroup &single : std::as_const(m_dupSingles)) {
+            groupDigests.insert(single.sizeBytes, single.hash);
+            for (const DuplicateFile &file : single.files)
+                listed.insert(file.path);
+        }
+        for (const QString &c : changed)
+            if (!listed.contains(c) && fs::overlaps(dupScanRoot, c))
+                dupNew << c;
+    }
+    if (paths.isEmpty() && largeLooks.isEmpty() && largeNew.isEmpty() && dupLooks.isEmpty() && dupNew.isEmpty())
         return;
+    const qint64 largeMin = qint64(largeFileScanMinMb) * 1048576;
+    const qint64 dupMin = dupScanMinBytes;
+    struct Looked {
+        QHash<QString, qint64> sizes;
+        QList<FileLook> large, dup;
+    };
     runBlocking(
-        [paths] {
-            QHash<QString, qint64> sizes;
+        [this, paths, largeLooks, largeNew, dupLooks, dupNew, groupDigests, largeMin, dupMin] {
+            Looked looked;
             for (const QString &path : paths)
-                sizes.insert(path, fs::dirSize(fs::toNative(path)));
-            return sizes;
+                looked.sizes.insert(path, fs::dirSize(fs::toNative(path)));
+            const auto look = [](const QString &path, bool known) {
+                FileLook l{path, fs::statNoFollow(fs::toNative(path)), known, {}};
+                if (l.status && l.status->kind != fs::EntryKind::File)
+                    l.status.reset();
+                return l;
+            };
+            for (const QString &path : largeLooks)
+                looked.large << look(path, true);
+            for (const QString &path : largeNew)
+                if (FileLook l = look(path, false); l.status && l.status->size >= largeMin)
+                    looked.large << l;
+            for (const QString &path : dupLooks)
+                looked.dup << look(path, true);
+            // A newcomer is read only when a group of its length exists; a cloud placeholder
+            // never, since reading it downloads it.
+            for (const QString &path : dupNew)
+                if (FileLook l = look(path, false); l.status && l.status->size >= dupMin &&
+                                                    !l.status->placeholder &&
+                                                    groupDigests.contains(l.status->size)) {
+                    l.md5 = duplicateFinder._quickHash(path).value_or(QString());
+                    if (groupDigests.values(l.status->size).contains(l.md5))
+                        looked.dup << l;
+                }
+            return looked;
         },
-        [this](const QHash<QString, qint64> &sizes) {
+        [this](const Looked &looked) {
             for (FastScanItem &item : fastScanItems)
-                if (!item.isCleaning && sizes.contains(item.path)) {
-                    item.sizeBytes = sizes.value(item.path);
+                if (!item.isCleaning && looked.sizes.contains(item.path)) {
+                    item.sizeBytes = looked.sizes.value(item.path);
                     item.sizeCapped = false;
                     // Emptied elsewhere: nothing left to choose.
                     if (!item.selectable())
                         item.isSelected = false;
                 }
             for (CleanTarget &target : systemTargets) {
-                if (target.isCleaning || std::none_of(target.paths.cbegin(), target.paths.cend(),
-                                                      [&](const QString &p) { return sizes.contains(p); }))
+                if (target.isCleaning ||
+                    std::none_of(target.paths.cbegin(), target.paths.cend(),
+                                 [&](const QString &p) { return looked.sizes.contains(p); }))
                     continue;
                 // A target is the sum of its folders; those not measured again keep their share
                 // unknown, so the target is measured whole.
                 bool whole = true;
                 QList<qint64> parts;
                 for (const QString &p : target.paths) {
-                    whole = whole && sizes.contains(p);
-                    parts << sizes.value(p);
+                    whole = whole && looked.sizes.contains(p);
+                    parts << looked.sizes.value(p);
                 }
                 // A target may name one folder twice (TEMP is %LOCALAPPDATA%\Temp): once.
                 if (whole)
@@ -176,8 +266,9 @@ void AppProvider::_refreshOverlapping(const QString &changed) {
                     _scanTarget(target.id);
             }
             for (EmulatorItem &item : emulatorItems)
-                if (!item.isDeleting && sizes.contains(item.path))
-                    item.sizeBytes = sizes.value(item.path);
+                if (!item.isDeleting && looked.sizes.contains(item.path))
+                    item.sizeBytes = looked.sizes.value(item.path);
+            const QHash<QString, qint64> &sizes = looked.sizes;
             for (FlutterProject &project : projects)
                 if (!cleaningProjects.value(project.path) && sizes.contains(flutterBuild(project)))
                     project.buildSize = sizes.value(flutterBuild(project));
@@ -201,35 +292,95 @@ void AppProvider::_refreshOverlapping(const QString &changed) {
                 else
                     repo.sizeBytes = sizes.value(gitFolder(repo));
             }
+            // A scan started since brings its own results.
+            if (largeFileScanState != ScanState::scanning)
+                _applyLargeFileLooks(looked.large);
+            if (dupScanState != ScanState::scanning)
+                _applyDuplicateLooks(looked.dup);
+            notify();
+        });
+}
+
+void AppProvider::_refreshStorage(const fs::PlaceSet &changed) {
+    // Only the entries of the analysis that the change touched are measured again; the
+    // analysed folder's totals move by what they gained or lost.
+    if (storageScanState == ScanState::scanning || storageScanRoot.isEmpty() || !changed.overlaps(storageScanRoot))
+        return;
+    QStringList paths;
+    for (const StorageItem &item : std::as_const(storageItems))
+        if (changed.overlaps(item.path))
+            paths << item.path;
+    if (paths.isEmpty())
+        return;
+    const quint64 analysis = m_storageRun.current();
+    runBlocking(
+        [this, paths] {
+            QList<std::pair<QString, std::optional<StorageItem>>> measured;
+            for (const QString &path : paths)
+                measured.append({path, scanner.measureStorageEntry(path)});
+            return measured;
+        },
+        [this, analysis](const QList<std::pair<QString, std::optional<StorageItem>>> &measured) {
+            if (!m_storageRun.isCurrent(analysis) || storageScanState == ScanState::scanning)
+                return;
+            for (const auto &[path, now] : measured) {
+                const auto at = std::find_if(storageItems.begin(), storageItems.end(),
+                                             [&path](const StorageItem &item) { return item.path == path; });
+                if (at == storageItems.end())
+                    continue;
+                storageWhole.size += (now ? now->size : 0) - at->size;
+                storageWhole.allocatedBytes += (now ? now->allocatedBytes : 0) - at->allocatedBytes;
+                if (now) {
+                    *at = *now;
+                } else {
+                    storageItems.erase(at);
+                    --storageWhole.entryCount;
+                }
+            }
+            std::stable_sort(storageItems.begin(), storageItems.end(),
+                             [](const StorageItem &a, const StorageItem &b) { return a.size > b.size; });
             notify();
         });
 }
 
 bool AppProvider::canRestore(const CleanRecord &record) {
-    if (record.inBin.isEmpty() || record.restored.isValid())
+    if (record.inBin.isEmpty() || record.restored.isValid() || record.binEmptied.isValid())
         return false;
     return std::any_of(record.inBin.cbegin(), record.inBin.cend(),
                        [](const auto &moved) { return fs::RecycleBin::holds(moved.second); });
 }
 
+qint64 AppProvider::_settleEmptiedBin() {
+    qint64 settled = 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const CleanRecord &record : db->getCleanHistory()) {
+        if (record.heldInBin() <= 0 ||
+            std::any_of(record.inBin.cbegin(), record.inBin.cend(),
+                        [](const auto &moved) { return fs::RecycleBin::holds(moved.second); }))
+            continue;
+        settled += record.heldInBin();
+        db->markBinEmptied(record.id, now);
+    }
+    return settled;
+}
+
 void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function<void(QString)> done) {
     runBlocking(
-        [inBin = record.inBin] {
+        [inBin = record.inBin, ids = record.inBinIds] {
             QStringList problems;
             bool any = false;
-            for (const auto &[original, kept] : inBin) {
-                const QString problem = fs::RecycleBin::restore(kept, original);
+            for (qsizetype i = 0; i < inBin.size(); ++i) {
+                const auto &[original, kept] = inBin[i];
+                const BinIdentity id = i < ids.size() ? ids[i] : BinIdentity{};
+                const QString problem = fs::RecycleBin::restore(kept, original, id.entry, id.folder);
                 any = any || problem.isEmpty();
                 if (!problem.isEmpty())
                     problems << problem;
             }
             return std::make_pair(any, problems.join(u'\n'));
         },
-        [this, id = record.id, inBin = record.inBin, done = std::move(done)](const std::pair<bool, QString> &result) {
-            // What came back lies where findings may be listed: they are measured again.
-            if (result.first)
-                for (const auto &moved : inBin)
-                    _refreshOverlapping(moved.first);
+        [this, id = record.id, inBin = record.inBin,
+         done = std::move(done)](const std::pair<bool, QString> &result) {
             const auto finish = [this, done, problems = result.second] {
                 notify();
                 if (done)
@@ -239,6 +390,12 @@ void AppProvider::restoreFromRecycleBin(const CleanRecord &record, std::function
                 finish();
                 return;
             }
+            // What came back may be listed (or belong in a list) again.
+            QStringList back;
+            for (const auto &moved : inBin)
+                back << moved.first;
+            _refreshOverlapping(back);
+            measureRecycleBin();
             db->markRestored(id, QDateTime::currentDateTime()).then(this, [finish](bool) { finish(); });
         });
 }
@@ -256,38 +413,48 @@ bool AppProvider::scanStopped(const ScanState &state) const {
     return m_stopped.contains(&state);
 }
 
-qint64 AppProvider::reclaimableEverywhere() const {
-    // Every current finding that a clean would free, as (place, bytes); one folder named by two
-    // features (the npm cache of Fast Scan and of System Clean) or lying inside another counts
-    // once.
-    QStringList paths;
-    QList<qint64> sizes;
-    const auto add = [&](const QString &path, qint64 bytes) {
-        if (bytes > 0 && !path.isEmpty()) {
-            paths << path;
-            sizes << bytes;
-        }
+QList<ReclaimableFinding> AppProvider::reclaimableFindings() const {
+    QList<ReclaimableFinding> found;
+    const auto add = [&found](const char *feature, const QString &path, qint64 bytes) {
+        if (bytes > 0 && !path.isEmpty())
+            found.append({QString::fromLatin1(feature), path, bytes});
     };
     for (const FastScanItem &item : fastScanItems)
         if (!item.isCleaning)
-            add(item.path, item.sizeBytes);
+            add("Fast Scan", item.path, item.sizeBytes);
     for (const CleanTarget &target : systemTargets)
         if (!target.paths.isEmpty())
-            add(target.paths.first(), target.sizeBytes);
+            add("System Clean", target.paths.first(), target.sizeBytes);
     for (const EmulatorItem &item : emulatorItems)
         if (!item.deleted())
-            add(item.path, item.sizeBytes);
+            add("Emulators", item.path, item.sizeBytes);
     for (const FlutterProject &project : projects)
         if (!cleanedProjects.value(project.path))
-            add(platform::joinPath(project.path, QStringLiteral("build")), project.buildSize);
+            add("Flutter", platform::joinPath(project.path, QStringLiteral("build")), project.buildSize);
     for (const LaravelProject &project : laravelProjects)
         for (const LaravelCleanItem &folder : LaravelCleanItem::all())
-            add(platform::joinPath(project.path, folder.relativePath), project.sizeFor(folder.relativePath));
+            add("Laravel", platform::joinPath(project.path, folder.relativePath), project.sizeFor(folder.relativePath));
     for (const ArtefactProject &project : artefacts.items)
         for (const ArtefactFolder &folder : project.artefacts)
             if (!folder.tracked)
-                add(folder.path, folder.sizeBytes);
+                add("Dev Projects", folder.path, folder.sizeBytes);
+    return found;
+}
+
+qint64 AppProvider::countedOnce(const QList<ReclaimableFinding> &findings) {
+    // One folder named by two features (the npm cache of Fast Scan and of System Clean) or lying
+    // inside another counts once.
+    QStringList paths;
+    QList<qint64> sizes;
+    for (const ReclaimableFinding &f : findings) {
+        paths << f.path;
+        sizes << f.bytes;
+    }
     return fs::countedOnce(paths, sizes);
+}
+
+qint64 AppProvider::reclaimableEverywhere() const {
+    return countedOnce(reclaimableFindings());
 }
 
 } // namespace quenra

@@ -7,6 +7,7 @@
 #include "duplicates/duplicate_totals.h"
 #include "emulators/emulator_cleaner_service.h"
 #include "fastscan/fast_scan_service.h"
+#include "fs/nesting.h"
 #include "fs/root_check.h"
 #include "fs/walk_progress.h"
 #include "git/git_cleanup_service.h"
@@ -22,6 +23,7 @@
 #include "settings/keychain_secret_store.h"
 #include "startup/startup_manager_service.h"
 #include "storage/storage_item.h"
+#include "storage/table_source.h"
 #include "store/database_service.h"
 #include "system/system_cleaner_service.h"
 #include "vdisks/vdisk_compactor.h"
@@ -58,6 +60,13 @@ struct LaravelCleanRun {
 
 // The state hub: every feature's services, scan states, results and progress maps. Lives on
 // the GUI thread; screens read it, call its operations and redraw on changed().
+// One current finding a clean would free: which feature found it, where, how many bytes.
+struct ReclaimableFinding {
+    QString feature;
+    QString path;
+    qint64 bytes = 0;
+};
+
 class AppProvider : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +93,12 @@ public:
     // While an analysis runs: entries measured so far and the folder being measured.
     quint64 storageEntriesMeasured = 0;
     QString storageMeasuringPath;
+    // The analysed folder itself: all its entries' sizes (those beyond the 60 too) and number.
+    StorageItem storageWhole;
+    // Whether the last analysis read the volume's file table, or walked where rights were missing.
+    ListingSource storageSource;
+    // Where Storage and Large Files find the volume of a folder; tests give their own.
+    VolumeFinder volumeFinder = findVolume;
 
     void startProjectScan(const QString &root);
     void stopProjectScan();
@@ -103,10 +118,21 @@ public:
     qint64 totalReclaimable() const;
     // What the current findings of every feature would free together, each byte once.
     qint64 reclaimableEverywhere() const;
+    // The findings that figure is made of, each with its feature's name ("Fast Scan", ...).
+    QList<ReclaimableFinding> reclaimableFindings() const;
+    // Their bytes, a place lying inside another (or named twice) counted once.
+    static qint64 countedOnce(const QList<ReclaimableFinding> &findings);
+    // What the Recycle Bin holds now (every drive's, as the system tells it); -1 until measured.
+    qint64 recycleBinBytes = -1;
+    // Measures it again off the GUI thread and notifies.
+    void measureRecycleBin();
     // Measures the fast-scan catalogue and the system targets quietly (nothing shared, nothing
     // rated), so that what can be reclaimed is known from the start.
     void measureAtStart();
     void startStorageScan(const QString &root);
+    // Ends the analysis at its next entry; what was measured stays, marked as stopped.
+    void stopStorageScan();
+    QString storageScanRoot; // what the shown analysis is of
 
     RunSlot m_projectRun;
     RunSlot m_storageRun;
@@ -149,6 +175,9 @@ public:
     QList<DuplicateGroup> dupGroups;
     RunSlot dupRun;
     quint64 dupUnreadableFolders = 0; // of the last search
+    QStringList dupFirstUnreadable;   // the first few of them
+    QString dupScanRoot;              // what the shown groups are of
+    qint64 dupScanMinBytes = 0;
     bool dupDeleting = false;
     QString dupDeleteMessage; // what the last deletion left and why; empty when nothing was left
     QString dupRootError;     // why the last search could not start at its root
@@ -172,6 +201,7 @@ public:
     void selectAllExceptFirst(int group);
     // Selects every file of the group but the one rule keeps; group -1 does so in every group.
     void selectAllExceptKept(int group, DuplicateKeep rule);
+    // Group -1 clears the selection of every group.
     void deselectAllDuplicates(int group);
     int selectedDuplicateCount() const;
     qint64 selectedDuplicateBytes() const;
@@ -180,6 +210,8 @@ public:
     qint64 deletableDuplicateBytes() const;
     // The first file's name of each group selected whole, which the deletion leaves as it is.
     QStringList duplicateGroupsKeptWhole() const;
+    // What deleteSelectedDuplicates would remove now, file by file.
+    DuplicateDeletePlan duplicateDeletePlan() const;
     // The sums over dupGroups, kept as groups arrive and selections change.
     const DuplicateTotals &duplicateTotals() const;
     // ---- end Duplicates ----
@@ -192,6 +224,9 @@ public:
     QString largeFileRootError; // why the last scan could not start at its root
     QString largeFileScanRoot;  // what the shown results are of
     int largeFileScanMinMb = 0;
+    quint64 largeFileUnreadableFolders = 0; // of the last scan
+    QStringList largeFileFirstUnreadable;   // the first few of them
+    ListingSource largeFileSource; // whether the last scan read the volume's file table
     void startLargeFileScan(const QString &rootPath, int minSizeMb);
     void stopLargeFileScan();
     // done (optional) gets the service's answer on the GUI thread, after the record is stored.
@@ -388,6 +423,12 @@ public:
     QList<CleanRecord> todayRecords() const { return db->getTodayRecords(); }
     qint64 todaySpaceFreed() const { return db->getTodaySpaceFreed(); }
     qint64 lifetimeSpaceFreed() const { return db->getLifetimeSpaceFreed(); }
+    // What Quenra moved to the Recycle Bin and the bin still holds, apart from the freed figures.
+    qint64 todayInRecycleBin() const { return db->getTodayInRecycleBin(); }
+    qint64 lifetimeInRecycleBin() const { return db->getLifetimeInRecycleBin(); }
+    // After Quenra emptied the bin: every record whose items the bin no longer holds counts
+    // them as freed from now on. Returns their bytes, which the emptying must not count again.
+    qint64 _settleEmptiedBin();
     // USERPROFILE, else "C:\Users" on Windows and the home folder elsewhere.
     static QString defaultScanPath();
 
@@ -404,7 +445,7 @@ public:
     // The same for items moved to the Recycle Bin: original -> place in the bin, their bytes.
     QFuture<bool> _recordClean(const QString &itemName, const QString &type, qint64 spaceFreed,
                                const QString &path, const QList<QPair<QString, QString>> &inBin,
-                               qint64 bytesInBin);
+                               qint64 bytesInBin, const QList<BinIdentity> &inBinIds);
 
     void notify() { emit changed(); }
 
@@ -438,7 +479,21 @@ private:
     FastScanItem *fastScanItem(const QString &path);
     bool cleanNextFastScan(QStringList paths);
     void _measureCappedFastScan();
-    void _refreshOverlapping(const QString &changed);
+    // Measures again, off the GUI thread, every finding that lies in or holds a changed place
+    // (a clean, a restore): folders are sized, listed files looked at again.
+    void _refreshOverlapping(const QStringList &changed);
+    // What a listed file (a large file, a duplicate copy) is now, or a changed place that may
+    // be a file the list should hold (one put back from the Recycle Bin).
+    struct FileLook {
+        QString path;
+        std::optional<fs::FileStatus> status; // empty: gone
+        bool known = true;                    // false: not listed yet, a newcomer
+        QString md5;                          // a newcomer's content, when it may join a group
+    };
+    void _applyLargeFileLooks(const QList<FileLook> &looks);
+    void _applyDuplicateLooks(const QList<FileLook> &looks);
+    // The entries of the Storage analysis that a change touched, measured again.
+    void _refreshStorage(const fs::PlaceSet &changed);
     int m_fastScanCleansQueued = 0;
     bool m_fastScanQuiet = false; // this scan shares and rates nothing
     QSet<const ScanState *> m_stopped; // features whose last scan was stopped
@@ -448,6 +503,11 @@ private:
 
     // Counted again when dupGroups was changed behind the hub's back (its length then differs).
     mutable DuplicateTotals m_dupTotals;
+    // Groups a deletion or a change left with one file, kept until the next search so that a
+    // copy put back from the Recycle Bin finds its group again.
+    QList<DuplicateGroup> m_dupSingles;
+    // Moves the groups left with fewer than two files out of dupGroups.
+    void _dropSingleDuplicates();
     template <class Change>
     void changeDuplicateGroup(qsizetype group, Change change);
 

@@ -1,12 +1,14 @@
 #include "hub/app_provider.h"
 
+#include "fs/qt_path.h"
+
 #include <QSet>
 
 namespace quenra {
 
 void AppProvider::startDuplicateScan(const QString &rootPath, int minSizeKb) {
     // Filled by the worker before its end is posted, read when the run finishes.
-    auto unreadable = std::make_shared<std::atomic<quint64>>(0);
+    auto walked = std::make_shared<fs::WalkProgress>();
     const qint64 minBytes = qint64(minSizeKb) * 1024;
     // Digests of unchanged files are kept beside the data file between searches.
     duplicateFinder.setCacheFolder(db ? db->dbDir() : QString());
@@ -14,22 +16,34 @@ void AppProvider::startDuplicateScan(const QString &rootPath, int minSizeKb) {
     run.service = &duplicateFinder;
     run.state = &dupScanState;
     run.slot = &dupRun;
-    run.clear = [this] {
+    run.clear = [this, rootPath, minBytes] {
         dupGroups.clear();
+        m_dupSingles.clear();
         m_dupTotals.recount(dupGroups);
         ++dupListGeneration;
         dupUnreadableFolders = 0;
+        dupFirstUnreadable.clear();
         dupDeleteMessage.clear();
+        dupScanRoot = rootPath;
+        dupScanMinBytes = minBytes;
     };
-    run.produce = [this, rootPath, minBytes, unreadable](const Sink<DuplicateGroup> &sink) {
-        unreadable->store(duplicateFinder.findDuplicates(rootPath, minBytes, sink).unreadableFolders);
+    run.produce = [this, rootPath, minBytes, walked](const Sink<DuplicateGroup> &sink) {
+        duplicateFinder.findDuplicates(rootPath, minBytes, sink, walked.get());
     };
     run.take = [this](DuplicateGroup &&group) {
         duplicateTotals(); // brings the sums up to date before they grow by one group
         m_dupTotals.add(group);
         dupGroups.append(std::move(group));
     };
-    run.finish = [this, unreadable] { dupUnreadableFolders = unreadable->load(); };
+    run.finish = [this, walked] {
+        dupUnreadableFolders = walked->unreadable();
+        dupFirstUnreadable.clear();
+        for (const fs::NativeString &folder : walked->firstUnreadable())
+            dupFirstUnreadable << fs::fromNative(folder);
+        // Groups come in the order their sizes were met; the list shows what frees most first.
+        sortByWaste(dupGroups);
+        ++dupListGeneration;
+    };
     run.rootError = &dupRootError;
     run.root = rootPath;
     startRun(std::move(run));
@@ -56,8 +70,11 @@ void AppProvider::deleteSelectedDuplicates(std::function<void()> done, bool perm
                     for (DuplicateGroup &group : dupGroups)
                         group.files.removeIf(
                             [&](const DuplicateFile &f) { return deleted.contains(f.path); });
-                    dupGroups.removeIf([](const DuplicateGroup &g) { return g.files.size() < 2; });
+                    _dropSingleDuplicates();
+                    sortByWaste(dupGroups);
                     m_dupTotals.recount(dupGroups);
+                    // Other lists may hold the files that went (Large Files).
+                    _refreshOverlapping(outcome.deleted);
                     ++dupListGeneration;
                     dupDeleteMessage = outcome.summary();
                     dupBinRefused = outcome.binRefused;
@@ -73,7 +90,7 @@ void AppProvider::deleteSelectedDuplicates(std::function<void()> done, bool perm
                     }
                     _recordClean(QStringLiteral("%1 duplicate files").arg(outcome.deleted.size()),
                                  QStringLiteral("duplicates"), outcome.bytesFreed, QString(), outcome.inBin,
-                                 outcome.bytesInBin)
+                                 outcome.bytesInBin, outcome.inBinIds)
                         .then(this, [finished](bool) { finished(); });
                 });
 }
@@ -129,12 +146,15 @@ void AppProvider::selectAllExceptKept(int group, DuplicateKeep rule) {
 }
 
 void AppProvider::deselectAllDuplicates(int group) {
-    if (group < 0 || group >= dupGroups.size())
+    if (group < -1 || group >= dupGroups.size())
         return;
-    changeDuplicateGroup(group, [](QList<DuplicateFile> &files) {
-        for (DuplicateFile &file : files)
-            file.isSelected = false;
-    });
+    const qsizetype from = group < 0 ? 0 : group;
+    const qsizetype to = group < 0 ? dupGroups.size() : group + 1;
+    for (qsizetype g = from; g < to; ++g)
+        changeDuplicateGroup(g, [](QList<DuplicateFile> &files) {
+            for (DuplicateFile &file : files)
+                file.isSelected = false;
+        });
     notify();
 }
 
@@ -157,6 +177,66 @@ QStringList AppProvider::duplicateGroupsKeptWhole() const {
             names << group.files.first().name;
     }
     return names;
+}
+
+void AppProvider::_dropSingleDuplicates() {
+    for (const DuplicateGroup &group : std::as_const(dupGroups))
+        if (group.files.size() == 1) {
+            DuplicateGroup single = group;
+            single.files.first().isSelected = false;
+            m_dupSingles.append(std::move(single));
+        }
+    dupGroups.removeIf([](const DuplicateGroup &g) { return g.files.size() < 2; });
+}
+
+DuplicateDeletePlan AppProvider::duplicateDeletePlan() const {
+    return planDuplicateDeletion(dupGroups);
+}
+
+void AppProvider::_applyDuplicateLooks(const QList<FileLook> &looks) {
+    if (looks.isEmpty())
+        return;
+    QHash<QString, const FileLook *> byPath;
+    for (const FileLook &look : looks)
+        byPath.insert(look.path, &look);
+    bool changed = false;
+    for (DuplicateGroup &group : dupGroups) {
+        // A copy that went, or is no longer what the search compared, leaves its group.
+        const qsizetype removed = group.files.removeIf([&](const DuplicateFile &file) {
+            const FileLook *look = byPath.value(file.path);
+            return look && look->known &&
+                   (!look->status || look->status->size != group.sizeBytes ||
+                    look->status->mtimeMs != file.modifiedMs);
+        });
+        changed = changed || removed > 0;
+    }
+    const auto join = [](QList<DuplicateGroup> &groups, const FileLook &look) {
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            QList<DuplicateFile> &files = groups[g].files;
+            if (groups[g].sizeBytes == look.status->size && groups[g].hash == look.md5 &&
+                std::none_of(files.cbegin(), files.cend(), [&](const DuplicateFile &f) { return f.path == look.path; })) {
+                files.append(DuplicateFile::make(look.path, look.status->mtimeMs));
+                return g;
+            }
+        }
+        return qsizetype(-1);
+    };
+    for (const FileLook &look : looks) {
+        if (look.known || !look.status || look.md5.isEmpty())
+            continue;
+        if (join(dupGroups, look) >= 0) {
+            changed = true;
+        } else if (const qsizetype single = join(m_dupSingles, look); single >= 0) {
+            dupGroups.append(m_dupSingles.takeAt(single));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    _dropSingleDuplicates();
+    sortByWaste(dupGroups);
+    m_dupTotals.recount(dupGroups);
+    ++dupListGeneration;
 }
 
 qint64 AppProvider::selectedDuplicateBytes() const {

@@ -112,6 +112,7 @@ void AppProvider::_measureCappedFastScan() {
 
 void AppProvider::measureAtStart() {
     initSystemTargets();
+    measureRecycleBin();
     if (fastScanState != ScanState::idle)
         return;
     startFastScan();

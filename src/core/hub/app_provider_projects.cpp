@@ -197,7 +197,11 @@ void AppProvider::startStorageScan(const QString &root) {
     // The analysis shares the scanner's flag with the project scan; a stopped project scan
     // must not end it before it starts.
     scanner.reset();
+    m_stopped.remove(&storageScanState);
     storageItems.clear();
+    storageWhole = StorageItem{};
+    storageSource = ListingSource{};
+    storageScanRoot = root;
     storageEntriesMeasured = 0;
     storageMeasuringPath.clear();
     const quint64 id = m_storageRun.begin();
@@ -217,16 +221,26 @@ void AppProvider::startStorageScan(const QString &root) {
     connect(&m_storageProgressTimer, &QTimer::timeout, this, &AppProvider::_pollStorageProgress,
             Qt::UniqueConnection);
     m_storageProgressTimer.start(250);
-    runBlocking([this, root, progress] { return scanner.getStorageHotspots(root, progress.get()); },
-                [this, id](const QList<StorageItem> &items) {
-                    if (!m_storageRun.isCurrent(id))
-                        return;
-                    m_storageProgressTimer.stop();
-                    m_storageProgress.reset();
-                    storageItems = items;
-                    storageScanState = ScanState::done;
-                    notify();
-                });
+    runBlocking(
+        [this, root, progress, finder = volumeFinder] {
+            return analyseStorage(scanner, finder ? finder(root) : VolumeAccess{}, root, progress.get());
+        },
+        [this, id](const StorageAnalysis &analysis) {
+            if (!m_storageRun.isCurrent(id))
+                return;
+            m_storageProgressTimer.stop();
+            m_storageProgress.reset();
+            storageItems = analysis.items;
+            storageWhole = analysis.whole;
+            storageSource = analysis.source;
+            storageScanState = ScanState::done;
+            notify();
+        });
+}
+
+void AppProvider::stopStorageScan() {
+    // What was measured before the stop is kept and shown as partial.
+    stopRun(scanner, storageScanState);
 }
 
 void AppProvider::_pollStorageProgress() {

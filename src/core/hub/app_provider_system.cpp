@@ -146,8 +146,12 @@ QFuture<void> AppProvider::cleanSystemTarget(const QString &targetId) {
             }
             // What the deletion freed, as counted while deleting; measured only when another
             // program deleted.
-            const qint64 freed = outcome.result.bytesFreed >= 0 ? outcome.result.bytesFreed
-                                                                : std::max<qint64>(0, before - outcome.left);
+            qint64 freed = outcome.result.bytesFreed >= 0 ? outcome.result.bytesFreed
+                                                          : std::max<qint64>(0, before - outcome.left);
+            // Files Quenra moved to the bin are freed now, under their own records: the
+            // emptying's record counts only the rest of what the bin held.
+            if (targetId == QLatin1String("recycle"))
+                freed = std::max<qint64>(0, freed - _settleEmptiedBin());
             cleaned->freedBytes = freed;
             const QString path = cleaned->paths.isEmpty() ? QString() : cleaned->paths.first();
             _recordClean(cleaned->name, QStringLiteral("system"), freed, path).then(this, [this, done](bool) {

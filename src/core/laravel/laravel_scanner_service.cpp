@@ -1,7 +1,7 @@
 #include "laravel/laravel_scanner_service.h"
 
 #include "fs/format_bytes.h"
-
+#include "fs/root_check.h"
 #include "fs/file_status.h"
 #include "fs/protected_locations.h"
 #include "fs/qt_path.h"
@@ -51,7 +51,7 @@ bool staysInside(const QString &project, const QString &relativePath) {
 void LaravelScannerService::scanLaravelProjects(const QString &rootPath, const OnFound &onFound,
                                                 const Progress &progress, fs::WalkProgress *unreadable) const {
     // The hub clears the flag before the run; clearing it here again could lose a stop.
-    if (!QFileInfo(rootPath).isDir())
+    if (!fs::isFolder(rootPath))
         return;
     fs::WalkOptions options;
     options.skip = &fs::SkipRule::laravelProjects();

@@ -1,5 +1,6 @@
 #include "largefiles/large_file_service.h"
 
+#include "fs/root_check.h"
 #include "fs/file_status.h"
 #include "fs/qt_path.h"
 #include "fs/remove_file.h"
@@ -22,7 +23,7 @@ namespace quenra {
 
 void LargeFileService::scanLargeFiles(const QString &rootPath, int minSizeMb, const SnapshotSink &sink,
                                       fs::WalkProgress *progress) {
-    if (rootPath.isEmpty() || !QFileInfo(rootPath).isDir())
+    if (rootPath.isEmpty() || !fs::isFolder(rootPath))
         return;
     const qint64 minBytes = qint64(minSizeMb) * 1048576;
 

@@ -1,10 +1,6 @@
 #include "monitor/system_monitor_service.h"
 
-#include "fs/qt_path.h"
-
-#include <QDir>
-#include <QSet>
-#include <QStorageInfo>
+#include "system/drive_space.h"
 
 #include <cmath>
 #include <thread>
@@ -25,18 +21,6 @@ qint64 roundedGB(qint64 bytes) {
 
 qint64 roundedMB(std::uint64_t kb) {
     return qint64(std::llround(double(kb) / 1024.0));
-}
-
-QString driveName(const QStorageInfo &volume) {
-#ifdef _WIN32
-    // "C:/" is shown as the system names the drive: "C:".
-    QString root = QDir::toNativeSeparators(volume.rootPath());
-    while (root.endsWith(u'\\'))
-        root.chop(1);
-    return root;
-#else
-    return QString::fromLocal8Bit(volume.device());
-#endif
 }
 
 } // namespace
@@ -71,22 +55,10 @@ std::pair<qint64, qint64> SystemMonitorService::_getRam() {
 
 QList<DiskInfo> SystemMonitorService::_getDisks() {
     QList<DiskInfo> disks;
-    QSet<QString> seen; // a disk mounted at several places is shown once
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady())
-            continue;
-        if (!monitor::isFixedDisk(fs::toNative(volume.rootPath()), volume.device().toStdString(),
-                                  volume.fileSystemType().toStdString()))
-            continue;
-        const QString drive = driveName(volume);
-        if (seen.contains(drive))
-            continue;
-        seen.insert(drive);
-        // Free space is what the user can still write: blocks reserved for the administrator
-        // are not counted, as df does not count them as available.
-        disks.push_back(
-            {volume.name(), drive, roundedGB(volume.bytesTotal()), roundedGB(volume.bytesAvailable())});
-    }
+    // Free space is what the user can still write: blocks reserved for the administrator
+    // are not counted, as df does not count them as available.
+    for (const DriveSpace &drive : fixedDrives())
+        disks.push_back({drive.label, drive.name, roundedGB(drive.total), roundedGB(drive.available)});
     return disks;
 }
 

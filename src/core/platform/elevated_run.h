@@ -18,6 +18,10 @@ constexpr int kElevationDeclined = 1223;
 ProcessResult runElevated(const QString &program, const QStringList &args, int timeoutMs,
                           const std::atomic<bool> *cancel = nullptr, const LineSink &onLine = {});
 
+// Starts this program again with administrator rights and args, after the system's consent
+// prompt: empty once it started (the caller then ends), else why not. Only on Windows.
+QString relaunchElevated(const QStringList &args);
+
 // Whether the run ended because the user said no to the consent prompt. Exit statuses elsewhere
 // are 8 bits wide: a stand-in that exits with 1223 ends with 1223 & 0xFF there.
 bool elevationDeclined(const ProcessResult &result);

@@ -38,4 +38,8 @@ bool fileHeldByAnotherProcess(const QString &path) {
     return held;
 }
 
+QString relaunchElevated(const QStringList &) {
+    return QStringLiteral("restarting with administrator rights is only possible on Windows");
+}
+
 } // namespace quenra::platform

@@ -2,6 +2,7 @@
 
 #include "platform/environment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,7 +30,45 @@ void readMore(const QString &logPath, QByteArray &out, bool &capped) {
         capped = true;
 }
 
+// One argument as the program's argument parser (CommandLineToArgvW's rules) reads it back:
+// quoted, with backslashes doubled where a quote follows them.
+QString argvItem(const QString &arg) {
+    QString out = QStringLiteral("\"");
+    qsizetype slashes = 0;
+    for (const QChar c : arg) {
+        if (c == u'\\') {
+            ++slashes;
+            continue;
+        }
+        out += QString(c == u'"' ? slashes * 2 + 1 : slashes, u'\\');
+        slashes = 0;
+        out += c;
+    }
+    out += QString(slashes * 2, u'\\');
+    return out + u'"';
+}
+
 } // namespace
+
+QString relaunchElevated(const QStringList &args) {
+    QStringList items;
+    for (const QString &arg : args)
+        items << argvItem(arg);
+    const std::wstring file = QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdWString();
+    const std::wstring parameters = items.join(u' ').toStdWString();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpVerb = L"runas";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info))
+        return {};
+    const DWORD code = GetLastError();
+    return code == ERROR_CANCELLED ? QStringLiteral("the restart was declined")
+                                   : QStringLiteral("the restart could not start (error %1)").arg(code);
+}
 
 ProcessResult runElevated(const QString &program, const QStringList &args, int timeoutMs,
                           const std::atomic<bool> *cancel, const LineSink &onLine) {

@@ -1,8 +1,10 @@
 #include "projects/scanner_service.h"
 
 #include "fs/space_tally.h"
+#include "fs/file_status.h"
 
 #include "fs/qt_walk.h"
+#include "fs/root_check.h"
 #include "fs/skip_rule.h"
 #include "fs/walk_progress.h"
 #include "platform/environment.h"
@@ -25,10 +27,6 @@ const fs::NativeString kPubspec = L"pubspec.yaml";
 const fs::NativeString kPubspec = "pubspec.yaml";
 #endif
 
-bool isFolder(const QString &path) {
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
-
 // Position of the last separator; the walk reports native separators, Qt may hand in '/'.
 qsizetype lastSeparator(const QString &path) {
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
@@ -38,7 +36,7 @@ qsizetype lastSeparator(const QString &path) {
 
 void ScannerService::scanFlutterProjects(const QString &root, const ProjectSink &sink,
                                          fs::WalkProgress *progress) const {
-    if (!isFolder(root))
+    if (!fs::isFolder(root))
         return;
     fs::WalkOptions options;
     options.skip = &fs::SkipRule::flutterProjects();
@@ -97,9 +95,56 @@ std::optional<FlutterProject> ScannerService::_tryParseProject(const QString &fi
     return project;
 }
 
-QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::WalkProgress *progress) const {
+StorageItem ScannerService::wholeOf(const QString &root, const QList<StorageItem> &entries) {
+    StorageItem whole;
+    whole.path = root;
+    whole.name = root.mid(lastSeparator(root) + 1);
+    whole.isDirectory = true;
+    whole.entryCount = entries.size();
+    for (const StorageItem &entry : entries) {
+        whole.size += entry.size;
+        whole.allocatedBytes += entry.allocatedBytes;
+        whole.unreadable += entry.unreadable;
+    }
+    return whole;
+}
+
+std::optional<StorageItem> ScannerService::measureStorageEntry(const QString &path) const {
+    const std::optional<fs::FileStatus> status = fs::statNoFollow(fs::toNative(path));
+    if (!status)
+        return std::nullopt;
+    StorageItem item;
+    item.path = path;
+    item.name = path.mid(lastSeparator(path) + 1);
+    switch (status->kind) {
+    case fs::EntryKind::Directory: {
+        StorageItem whole;
+        item.children = getStorageHotspots(path, nullptr, &whole);
+        for (StorageItem &child : item.children)
+            child.children.clear();
+        if (item.children.size() > kMaxChildren)
+            item.children.resize(kMaxChildren);
+        item.isDirectory = true;
+        item.size = whole.size;
+        item.allocatedBytes = whole.allocatedBytes;
+        item.unreadable = whole.unreadable;
+        item.entryCount = whole.entryCount;
+        break;
+    }
+    case fs::EntryKind::File:
+        item.size = std::max<qint64>(0, status->size);
+        item.allocatedBytes = fs::occupiedBytes(status->size, status->allocated);
+        break;
+    default:
+        break; // a link adds nothing
+    }
+    return item;
+}
+
+QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::WalkProgress *progress,
+                                                      StorageItem *whole) const {
     QList<StorageItem> items;
-    if (!isFolder(root))
+    if (!fs::isFolder(root))
         return items;
     fs::WalkOptions options;
     options.cancel = cancelFlag();
@@ -185,11 +230,14 @@ QList<StorageItem> ScannerService::getStorageHotspots(const QString &root, fs::W
             item.allocatedBytes += child.allocatedBytes;
             item.unreadable += child.unreadable;
         }
+        item.entryCount = item.children.size();
         std::stable_sort(item.children.begin(), item.children.end(), largestFirst);
         if (item.children.size() > kMaxChildren)
             item.children.resize(kMaxChildren);
     }
     std::stable_sort(items.begin(), items.end(), largestFirst);
+    if (whole)
+        *whole = wholeOf(root, items);
     if (items.size() > kMaxHotspots)
         items.resize(kMaxHotspots);
     return items;

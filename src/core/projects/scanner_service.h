@@ -40,8 +40,15 @@ public:
 
     // Every direct entry of root with its size, the largest kMaxHotspots, largest first; a
     // folder also with its largest kMaxChildren entries, from the same walk. A cancel ends the
-    // listing with what it has.
-    QList<StorageItem> getStorageHotspots(const QString &root, fs::WalkProgress *progress = nullptr) const;
+    // listing with what it has. whole, when given, gets root itself: its path, the sizes of all
+    // its entries (those beyond the largest kMaxHotspots too) and their number.
+    QList<StorageItem> getStorageHotspots(const QString &root, fs::WalkProgress *progress = nullptr,
+                                          StorageItem *whole = nullptr) const;
+    // One entry of an analysis measured again as the analysis measures it (a folder with its
+    // largest kMaxChildren entries); nothing when it is gone.
+    std::optional<StorageItem> measureStorageEntry(const QString &path) const;
+    // The analysed folder of all its entries (before any are left out), without children.
+    static StorageItem wholeOf(const QString &root, const QList<StorageItem> &entries);
 };
 
 } // namespace quenra

@@ -11,7 +11,8 @@ QString StorageItem::sizeFormatted() const {
 bool StorageItem::operator==(const StorageItem &other) const {
     return name == other.name && path == other.path && size == other.size &&
            allocatedBytes == other.allocatedBytes && unreadable == other.unreadable &&
-           isDirectory == other.isDirectory && children == other.children;
+           isDirectory == other.isDirectory && children == other.children &&
+           entryCount == other.entryCount;
 }
 
 Json StorageItem::toJson() const {

@@ -19,6 +19,8 @@ struct StorageItem {
     bool isDirectory = false;
     // A top entry's folder: its largest direct entries, largest first, measured by the same walk.
     QList<StorageItem> children;
+    // How many direct entries the folder has; children keeps the largest of them.
+    qint64 entryCount = 0;
 
     QString sizeFormatted() const;
     // Not defaulted: a default would ask of QList whether StorageItem compares before it is whole.

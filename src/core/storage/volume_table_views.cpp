@@ -37,7 +37,7 @@ bool largestFirst(const StorageItem &a, const StorageItem &b) { return a.size > 
 } // namespace
 
 QList<StorageItem> hotspotsFromTable(const VolumeTable &table, const QString &rootPath, QChar separator,
-                                     std::uint32_t folder) {
+                                     std::uint32_t folder, StorageItem *whole) {
     QList<StorageItem> items;
     for (const std::uint32_t index : table.childrenOf(folder)) {
         StorageItem item = itemOf(table, index, rootPath, separator);
@@ -51,6 +51,7 @@ QList<StorageItem> hotspotsFromTable(const VolumeTable &table, const QString &ro
                 item.size += item.children.back().size;
                 item.allocatedBytes += item.children.back().allocatedBytes;
             }
+            item.entryCount = item.children.size();
             std::stable_sort(item.children.begin(), item.children.end(), largestFirst);
             if (item.children.size() > ScannerService::kMaxChildren)
                 item.children.resize(ScannerService::kMaxChildren);
@@ -58,6 +59,12 @@ QList<StorageItem> hotspotsFromTable(const VolumeTable &table, const QString &ro
         items.push_back(std::move(item));
     }
     std::stable_sort(items.begin(), items.end(), largestFirst);
+    if (whole) {
+        QString path = rootPath;
+        if (folder != VolumeTable::kRoot && table.nodes()[folder].firstEntry != VolumeTable::kNone)
+            path = entryPath(table, table.entries()[table.nodes()[folder].firstEntry], rootPath, separator);
+        *whole = ScannerService::wholeOf(path.isEmpty() ? QString(separator) : path, items);
+    }
     if (items.size() > ScannerService::kMaxHotspots)
         items.resize(ScannerService::kMaxHotspots);
     return items;

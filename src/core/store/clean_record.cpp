@@ -2,10 +2,12 @@
 
 #include "store/data_document.h"
 #include "store/json_parse.h"
+#include "fs/format_bytes.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace quenra {
@@ -67,6 +69,18 @@ std::optional<QDateTime> fromWrittenForm(QStringView t) {
     return QDateTime(date, time); // the system knows where a skipped or repeated hour falls
 }
 
+// A file id as the data file keeps it: "volume:index", both in decimal.
+std::string idText(const fs::FileId &id) {
+    return std::to_string(id.volume) + ':' + std::to_string(id.fileIndex);
+}
+
+fs::FileId idFromText(const QString &text) {
+    const qsizetype colon = text.indexOf(u':');
+    bool volumeOk = false, indexOk = false;
+    const fs::FileId id{text.left(colon).toULongLong(&volumeOk), text.mid(colon + 1).toULongLong(&indexOk)};
+    return colon > 0 && volumeOk && indexOk ? id : fs::FileId{};
+}
+
 } // namespace
 
 QDateTime parseIsoDateTime(const QString &text) {
@@ -92,14 +106,65 @@ Json CleanRecord::toJson() const {
     j["path"] = toStd(path);
     if (!inBin.isEmpty()) {
         Json moved = Json::array();
-        for (const auto &[from, to] : inBin)
-            moved.push_back({{"from", toStd(from)}, {"to", toStd(to)}});
+        for (qsizetype i = 0; i < inBin.size(); ++i) {
+            Json one = {{"from", toStd(inBin[i].first)}, {"to", toStd(inBin[i].second)}};
+            if (i < inBinIds.size() && inBinIds[i].entry.known()) {
+                one["entryId"] = idText(inBinIds[i].entry);
+                one["folderId"] = idText(inBinIds[i].folder);
+            }
+            moved.push_back(std::move(one));
+        }
         j["recycleBin"] = std::move(moved);
         j["bytesInBin"] = bytesInBin;
     }
     if (restored.isValid())
         j["restored"] = toStd(toIsoMillis(restored));
+    if (binEmptied.isValid())
+        j["binEmptied"] = toStd(toIsoMillis(binEmptied));
     return j;
+}
+
+qint64 CleanRecord::heldInBin() const {
+    if (inBin.isEmpty() || restored.isValid() || binEmptied.isValid())
+        return 0;
+    return std::max<qint64>(0, bytesInBin - spaceFreed);
+}
+
+qint64 CleanRecord::freedBytes() const {
+    if (restored.isValid())
+        return 0;
+    if (binEmptied.isValid())
+        return std::max(spaceFreed, bytesInBin);
+    return spaceFreed;
+}
+
+QString recordTypeName(const QString &type) {
+    static const QHash<QString, QString> names{
+        {QStringLiteral("flutter"), QStringLiteral("Flutter")},
+        {QStringLiteral("fast_scan"), QStringLiteral("Fast Scan")},
+        {QStringLiteral("system"), QStringLiteral("System Clean")},
+        {QStringLiteral("large_file"), QStringLiteral("Large Files")},
+        {QStringLiteral("duplicates"), QStringLiteral("Duplicates")},
+        {QStringLiteral("git"), QStringLiteral("Git Repos")},
+        {QStringLiteral("laravel"), QStringLiteral("Laravel")},
+        {QStringLiteral("emulator"), QStringLiteral("Emulators")},
+        {QStringLiteral("artefacts"), QStringLiteral("Dev Projects")},
+        {QStringLiteral("vdisk"), QStringLiteral("WSL & Docker")},
+    };
+    if (const auto it = names.constFind(type); it != names.cend())
+        return *it;
+    // A type written by a newer version: its words, each begun in capitals.
+    QStringList words = type.split(QRegularExpression(QStringLiteral("[_\\-\\s]+")), Qt::SkipEmptyParts);
+    for (QString &word : words)
+        word[0] = word[0].toUpper();
+    return words.isEmpty() ? QStringLiteral("Other") : words.join(u' ');
+}
+
+QString freedAndInBin(qint64 freed, qint64 inBin) {
+    QString text = formatBytes(freed) + QStringLiteral(" freed");
+    if (inBin > 0)
+        text += QStringLiteral(" · ") + formatBytes(inBin) + QStringLiteral(" in the Recycle Bin");
+    return text;
 }
 
 QString CleanRecord::binNote() const {
@@ -107,6 +172,8 @@ QString CleanRecord::binNote() const {
         return {};
     if (restored.isValid())
         return QStringLiteral("restored from the Recycle Bin");
+    if (binEmptied.isValid())
+        return QStringLiteral("moved to the Recycle Bin; freed when Quenra emptied the bin");
     if (spaceFreed > 0 && spaceFreed >= bytesInBin)
         return QStringLiteral("moved to the Recycle Bin on another drive; the space is free now");
     return QStringLiteral("moved to the Recycle Bin; the space is freed when the bin is emptied");
@@ -132,13 +199,20 @@ CleanRecord CleanRecord::fromJson(const Json &json) {
     r.spaceFreed = size ? readSize(*size).value_or(0) : 0;
     if (const Json *moved = presentMember(json, "recycleBin"); moved && moved->is_array()) {
         for (const Json &entry : *moved) {
-            if (entry.is_object() && entry.contains("from") && entry.contains("to"))
+            if (entry.is_object() && entry.contains("from") && entry.contains("to")) {
                 r.inBin.append({toQString(entry.at("from")), toQString(entry.at("to"))});
+                const auto id = [&entry](const char *key) {
+                    const auto it = entry.find(key);
+                    return it == entry.end() ? fs::FileId{} : idFromText(toQString(*it));
+                };
+                r.inBinIds.append({id("entryId"), id("folderId")});
+            }
         }
     }
     const Json *inBinBytes = presentMember(json, "bytesInBin");
     r.bytesInBin = inBinBytes ? readSize(*inBinBytes).value_or(0) : 0;
     r.restored = parseIsoDateTime(text("restored"));
+    r.binEmptied = parseIsoDateTime(text("binEmptied"));
     return r;
 }
 

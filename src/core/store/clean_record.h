@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fs/file_status.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
@@ -10,6 +12,14 @@
 namespace quenra {
 
 using Json = nlohmann::ordered_json;
+
+// Which file the Recycle Bin took and from which folder, as checked when it went; a restore
+// goes only where both still are what they were.
+struct BinIdentity {
+    fs::FileId entry;
+    fs::FileId folder;
+    bool operator==(const BinIdentity &) const = default;
+};
 
 // One entry of the clean history, as stored in the data file.
 struct CleanRecord {
@@ -23,11 +33,20 @@ struct CleanRecord {
     // it, and their bytes (spaceFreed counts only those that left their volume). Empty for a
     // permanent clean; then these members are not written.
     QList<QPair<QString, QString>> inBin;
+    QList<BinIdentity> inBinIds; // one per inBin entry; unknown for records older than the ids
     qint64 bytesInBin = 0;
     QDateTime restored; // when the items were put back; invalid while they are in the bin
+    // When Quenra emptied the bin that held the items: their bytes count as freed from then on.
+    QDateTime binEmptied;
 
     // What the History shows beside a bin record; empty for a permanent clean.
     QString binNote() const;
+    // Bytes the Recycle Bin still holds on the items' own volume: counted apart from what was
+    // freed, nothing once restored or emptied.
+    qint64 heldInBin() const;
+    // What the record counts as freed: nothing once restored; what left the volume, and once
+    // Quenra emptied the bin, what the bin held too.
+    qint64 freedBytes() const;
 
     Json toJson() const;
     // Missing texts read as "", a date that does not parse as now, a missing or unusable size as 0.
@@ -49,6 +68,7 @@ struct DaySummary {
     QDateTime date; // the newest record's time
     int count = 0;
     qint64 totalFreed = 0;
+    qint64 totalInBin = 0; // moved to the Recycle Bin and still there, apart from totalFreed
     QList<CleanRecord> records; // newest first
 };
 
@@ -56,6 +76,12 @@ struct DaySummary {
 QString toIsoMillis(const QDateTime &dateTime);
 // Accepts ISO 8601 with or without fractions (microseconds are cut to milliseconds).
 QDateTime parseIsoDateTime(const QString &text);
+
+// A record's feature in words, as the screens name it: "fast_scan" is "Fast Scan".
+QString recordTypeName(const QString &type);
+
+// "2.1 GB freed", with " · 300 MB in the Recycle Bin" when the bin holds some.
+QString freedAndInBin(qint64 freed, qint64 inBin);
 
 // A record id: milliseconds since 1970 UTC, "_", and a stable hash of the item name.
 QString makeRecordId(const QString &itemName);

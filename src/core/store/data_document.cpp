@@ -166,8 +166,9 @@ void applyChange(Json &document, const DocumentChange &change) {
     case DocumentChange::Kind::MarkRestored:
         for (Json &record : member(document, "cleanHistory", Json::value_t::array)) {
             const Json *id = record.is_object() ? presentMember(record, "id") : nullptr;
+            // Emptied from the bin: nothing is left to put back.
             if (!id || !id->is_string() || id->get_ref<const std::string &>() != change.key ||
-                presentMember(record, "restored"))
+                presentMember(record, "restored") || presentMember(record, "binEmptied"))
                 continue;
             record["restored"] = change.value;
             // What came back out of the bin was not freed after all (once, however often it is
@@ -175,6 +176,19 @@ void applyChange(Json &document, const DocumentChange &change) {
             const Json *size = presentMember(record, "spaceFreed");
             Json &total = member(document, "settings", Json::value_t::object)["totalLifetimeCleaned"];
             total = std::max<qint64>(0, readSize(total).value_or(0) - (size ? readSize(*size).value_or(0) : 0));
+        }
+        return;
+    case DocumentChange::Kind::MarkBinEmptied:
+        for (Json &record : member(document, "cleanHistory", Json::value_t::array)) {
+            const Json *id = record.is_object() ? presentMember(record, "id") : nullptr;
+            if (!id || !id->is_string() || id->get_ref<const std::string &>() != change.key ||
+                presentMember(record, "restored") || presentMember(record, "binEmptied"))
+                continue;
+            // What the bin held on the items' own volume is freed now (once).
+            const CleanRecord before = CleanRecord::fromJson(record);
+            record["binEmptied"] = change.value;
+            Json &total = member(document, "settings", Json::value_t::object)["totalLifetimeCleaned"];
+            total = saturatingAdd(readSize(total).value_or(0), before.heldInBin());
         }
         return;
     }

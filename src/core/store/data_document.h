@@ -39,11 +39,11 @@ QByteArray serialiseDocument(const Json &document);
 
 // One change this process made to the document.
 struct DocumentChange {
-    enum class Kind { AddRecord, CacheProject, SetCommunityPaths, SetSetting, MarkRestored };
+    enum class Kind { AddRecord, CacheProject, SetCommunityPaths, SetSetting, MarkRestored, MarkBinEmptied };
     std::uint64_t seq = 0; // in the order made, from 1
     Kind kind = Kind::AddRecord;
     Json value;      // the record, the cached project, the path list, the setting's text or the date
-    std::string key; // the setting's name, or the id of the record restored
+    std::string key; // the setting's name, or the id of the record restored or emptied
 };
 
 // Applies change to document. A record whose id the document already holds is not added again,

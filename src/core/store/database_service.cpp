@@ -191,6 +191,10 @@ QFuture<bool> DatabaseService::markRestored(const QString &id, const QDateTime &
     return change(DocumentChange::Kind::MarkRestored, toStd(toIsoMillis(when)), toStd(id));
 }
 
+QFuture<bool> DatabaseService::markBinEmptied(const QString &id, const QDateTime &when) {
+    return change(DocumentChange::Kind::MarkBinEmptied, toStd(toIsoMillis(when)), toStd(id));
+}
+
 QList<CleanRecord> DatabaseService::getCleanHistory() const {
     QList<CleanRecord> records;
     if (const Json *history = member("cleanHistory", Json::value_t::array)) {
@@ -221,7 +225,8 @@ QList<DaySummary> DatabaseService::getDaySummaries() const {
         // A record restored from the bin stays listed, but counts as nothing cleaned.
         if (!r.restored.isValid()) {
             ++day.count;
-            day.totalFreed = saturatingAdd(day.totalFreed, r.spaceFreed);
+            day.totalFreed = saturatingAdd(day.totalFreed, r.freedBytes());
+            day.totalInBin = saturatingAdd(day.totalInBin, r.heldInBin());
         }
         day.records.push_back(r);
     }
@@ -243,8 +248,21 @@ QList<CleanRecord> DatabaseService::getTodayRecords() const {
 qint64 DatabaseService::getTodaySpaceFreed() const {
     qint64 sum = 0;
     for (const CleanRecord &r : getTodayRecords())
-        if (!r.restored.isValid())
-            sum = saturatingAdd(sum, r.spaceFreed);
+        sum = saturatingAdd(sum, r.freedBytes());
+    return sum;
+}
+
+qint64 DatabaseService::getTodayInRecycleBin() const {
+    qint64 sum = 0;
+    for (const CleanRecord &r : getTodayRecords())
+        sum = saturatingAdd(sum, r.heldInBin());
+    return sum;
+}
+
+qint64 DatabaseService::getLifetimeInRecycleBin() const {
+    qint64 sum = 0;
+    for (const CleanRecord &r : getCleanHistory())
+        sum = saturatingAdd(sum, r.heldInBin());
     return sum;
 }
 

@@ -53,11 +53,16 @@ public:
     QFuture<bool> addCleanRecord(const CleanRecord &record);
     // Marks the record with that id as put back from the Recycle Bin; the record stays.
     QFuture<bool> markRestored(const QString &id, const QDateTime &when);
+    // Marks the record with that id as freed by Quenra emptying the Recycle Bin.
+    QFuture<bool> markBinEmptied(const QString &id, const QDateTime &when);
     QList<CleanRecord> getCleanHistory() const;
     QList<DaySummary> getDaySummaries() const;
     QList<CleanRecord> getTodayRecords() const;
     qint64 getTodaySpaceFreed() const;
     qint64 getLifetimeSpaceFreed() const;
+    // Moved to the Recycle Bin and still held there: today's, and every day's.
+    qint64 getTodayInRecycleBin() const;
+    qint64 getLifetimeInRecycleBin() const;
 
     QFuture<bool> cacheProject(const CachedProject &project);
     QStringList getCommunityPaths() const;

@@ -1,5 +1,7 @@
 #include "system/system_cleaner_service.h"
 
+#include "platform/recycle_bin_query.h"
+
 #include "fs/format_bytes.h"
 
 #include "fs/failure_lines.h"
@@ -272,6 +274,15 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
     return {count > 0,
             QStringLiteral("Deleted %1.\n").arg(countOf(count, "item")) + fs::failureLines(failures, kMaxFailureLines),
             freed};
+}
+
+qint64 SystemCleanerService::measureRecycleBin() const {
+    if (const std::optional<qint64> shell = platform::shellRecycleBinBytes())
+        return *shell;
+    qint64 total = 0;
+    for (const QString &folder : platform::desktopTrashFolders())
+        total += _dirSize(folder);
+    return total;
 }
 
 SystemCleanResult SystemCleanerService::_emptyRecycleBin() const {

@@ -37,6 +37,9 @@ public:
     // Empties the target's folders (never the folders themselves), or the Recycle Bin.
     SystemCleanResult cleanTarget(const CleanTarget &target) const;
     SystemCleanResult _emptyRecycleBin() const;
+    // What the Recycle Bin holds now: the shell's figure on Windows, elsewhere the desktop
+    // trash measured as every folder is. 0 when there is none.
+    qint64 measureRecycleBin() const;
 };
 
 } // namespace quenra

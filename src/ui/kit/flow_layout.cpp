@@ -55,19 +55,28 @@ void FlowLayout::addStretch() {
 }
 
 int FlowLayout::place(const QRect &rect, bool apply) const {
+    // Hidden widgets take no room; stretches stay, to share what a line leaves over.
+    QList<QLayoutItem *> shown;
+    int widgets = 0;
+    for (QLayoutItem *item : m_items)
+        if (item->spacerItem() || !item->isEmpty()) {
+            shown << item;
+            widgets += item->spacerItem() ? 0 : 1;
+        }
     int uniform = 0;
     if (m_uniformMin > 0) {
-        const int perLine = std::max(1, (rect.width() + m_hSpacing) / (m_uniformMin + m_hSpacing));
+        int perLine = std::max(1, (rect.width() + m_hSpacing) / (m_uniformMin + m_hSpacing));
+        // The items fill their lines: never more places than items, and lines evenly filled
+        // (four items on two lines of two, not three and one).
+        if (widgets > 0) {
+            const int lines = (widgets + perLine - 1) / perLine;
+            perLine = (widgets + lines - 1) / lines;
+        }
         uniform = (rect.width() - (perLine - 1) * m_hSpacing) / perLine;
     }
     const auto widthOf = [uniform](const QLayoutItem *item) {
         return uniform > 0 ? uniform : item->sizeHint().width();
     };
-    // Hidden widgets take no room; stretches stay, to share what a line leaves over.
-    QList<QLayoutItem *> shown;
-    for (QLayoutItem *item : m_items)
-        if (item->spacerItem() || !item->isEmpty())
-            shown << item;
 
     int y = rect.y();
     int height = 0;

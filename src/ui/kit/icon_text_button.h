@@ -16,6 +16,10 @@ public:
 
     void setLabel(const QString &label);
     QString icon() const { return m_icon; }
+    void setIcon(const QString &icon) {
+        m_icon = icon;
+        update();
+    }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -21,6 +21,15 @@ public:
 std::unique_ptr<ByteSource> openImage(const std::filesystem::path &path, std::string *error);
 // A local volume by drive letter ("C:"), read raw; only on Windows (elsewhere: nullptr and why).
 std::unique_ptr<ByteSource> openVolume(const std::string &drive, std::string *error);
+// What a drive allows its table reader.
+enum class DriveAccess {
+    notLocalNtfs, // not a local NTFS drive (a network share, FAT, or not Windows): walk it
+    readable,     // opened raw
+    needsRights,  // a local NTFS drive that only an administrator may open raw
+    unreadable,   // a local NTFS drive that could not be opened for another reason
+};
+// A local NTFS drive ("C:") opened raw, or what keeps it from being: access says which.
+std::unique_ptr<ByteSource> openLocalNtfs(const std::string &drive, DriveAccess &access, std::string *error);
 // Whether text names a drive ("C:", "C:\\") rather than a file.
 bool isDriveName(const std::string &text);
 

@@ -8,4 +8,9 @@ std::unique_ptr<ByteSource> openVolume(const std::string &, std::string *error) 
     return nullptr;
 }
 
+std::unique_ptr<ByteSource> openLocalNtfs(const std::string &drive, DriveAccess &access, std::string *error) {
+    access = DriveAccess::notLocalNtfs;
+    return openVolume(drive, error);
+}
+
 } // namespace quenra::fs::ntfs

@@ -81,4 +81,37 @@ std::unique_ptr<ByteSource> openVolume(const std::string &drive, std::string *er
     return std::make_unique<VolumeSource>(handle, sector);
 }
 
+std::unique_ptr<ByteSource> openLocalNtfs(const std::string &drive, DriveAccess &access, std::string *error) {
+    access = DriveAccess::notLocalNtfs;
+    if (!isDriveName(drive)) {
+        if (error)
+            *error = "not a drive name";
+        return nullptr;
+    }
+    // Asked first, without rights: whether raw reading is worth asking an administrator for.
+    const wchar_t root[] = {static_cast<wchar_t>(drive[0]), L':', L'\\', 0};
+    const UINT type = GetDriveTypeW(root);
+    wchar_t fileSystem[MAX_PATH + 1] = {};
+    if ((type != DRIVE_FIXED && type != DRIVE_REMOVABLE) ||
+        !GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, MAX_PATH + 1) ||
+        std::wstring(fileSystem) != L"NTFS") {
+        if (error)
+            *error = "not a local NTFS drive";
+        return nullptr;
+    }
+    std::string why;
+    auto source = openVolume(drive, &why);
+    if (source)
+        access = DriveAccess::readable;
+    else if (why.find("administrator") != std::string::npos)
+        access = DriveAccess::needsRights;
+    else if (why.find("not NTFS") == std::string::npos)
+        access = DriveAccess::unreadable;
+    // A volume that calls itself NTFS but answers no NTFS geometry (a driver that emulates one)
+    // is walked as any other.
+    if (error)
+        *error = why;
+    return source;
+}
+
 } // namespace quenra::fs::ntfs

@@ -1,7 +1,10 @@
 #include "fs/ntfs/volume_table.h"
 
+#include "platform/parallel_for.h"
+
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <unordered_map>
 
 namespace quenra::fs::ntfs {
@@ -12,6 +15,7 @@ constexpr std::uint32_t kFirstUserRecord = 16;
 constexpr std::uint32_t kExtendRecord = 11;
 constexpr std::uint64_t kMaxAttributeList = 256 * 1024; // the largest NTFS writes
 constexpr std::size_t kChunkBytes = 4u << 20;
+constexpr std::size_t kRecordsPerTask = 256; // enough work per task that handing it out costs nothing
 // Links and junctions stand for another place; other reparse points (deduplicated or
 // compressed files, cloud files) are files a walk measures.
 constexpr std::uint32_t kNameSurrogate = 0x20000000;
@@ -71,15 +75,17 @@ bool VolumeTable::readMft(ByteSource &source, std::uint64_t offset, std::uint8_t
     return readRuns(source, m_geometry, m_mftRuns, offset, buffer, length);
 }
 
-bool VolumeTable::read(ByteSource &source, std::string &error, const std::atomic_bool *cancel) {
+bool VolumeTable::read(ByteSource &source, std::string &error, const std::atomic_bool *cancel,
+                       std::size_t threads) {
     *this = VolumeTable{};
-    if (!readTable(source, error, cancel))
+    if (!readTable(source, error, cancel, threads))
         return false;
     build();
     return true;
 }
 
-bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::atomic_bool *cancel) {
+bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::atomic_bool *cancel,
+                            std::size_t threads) {
     std::vector<std::uint8_t> boot(512);
     if (!source.read(0, boot.data(), boot.size())) {
         error = "not an NTFS volume (too short)";
@@ -134,6 +140,9 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
     };
     std::vector<Listed> listed;
     std::vector<std::uint8_t> raw(std::max<std::size_t>(kChunkBytes / recordSize, 1) * recordSize);
+    enum class Outcome : std::uint8_t { never, torn, parsed };
+    std::vector<Record> parsed(raw.size() / recordSize);
+    std::vector<Outcome> outcome(parsed.size());
     std::vector<std::uint8_t> isDirectory;
     std::vector<std::uint32_t> reparse;
 
@@ -155,29 +164,60 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
         }
     };
 
-    for (std::uint64_t first = 0; first < m_recordCount; first += raw.size() / recordSize) {
+    // With threads to spare, the next piece is read while this one is parsed.
+    const std::uint64_t perChunk = raw.size() / recordSize;
+    const auto countAt = [&](std::uint64_t first) { return std::min<std::uint64_t>(perChunk, m_recordCount - first); };
+    std::vector<std::uint8_t> ahead(threads > 1 ? raw.size() : 0);
+    std::future<bool> reading;
+    const auto readAt = [this, &source, recordSize, &countAt](std::uint64_t first, std::uint8_t *into) {
+        return readMft(source, first * recordSize, into, static_cast<std::size_t>(countAt(first) * recordSize));
+    };
+    for (std::uint64_t first = 0; first < m_recordCount; first += perChunk) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             error = "stopped";
             return false;
         }
-        const std::uint64_t count = std::min<std::uint64_t>(raw.size() / recordSize, m_recordCount - first);
-        if (!readMft(source, first * recordSize, raw.data(), count * recordSize)) {
+        const std::uint64_t count = countAt(first);
+        const bool read = reading.valid() ? reading.get() : readAt(first, raw.data());
+        if (!read) {
             error = "the volume's file table cannot be read to its end (a truncated image?)";
             return false;
         }
+        if (!ahead.empty() && first + perChunk < m_recordCount)
+            reading = std::async(std::launch::async, readAt, first + perChunk, ahead.data());
         m_nodes.resize(first + count);
         isDirectory.resize(first + count);
         reparse.resize(first + count);
+        // Records do not depend on one another until the tree is built: they are parsed side by
+        // side, then taken in table order, so that the result never depends on the threads.
+        const auto parse = [&](std::size_t task, std::size_t) {
+            const std::size_t end = std::min<std::size_t>(count, (task + 1) * kRecordsPerTask);
+            for (std::size_t i = task * kRecordsPerTask; i < end; ++i) {
+                std::uint8_t *bytes = raw.data() + i * recordSize;
+                if (std::memcmp(bytes, "FILE", 4) != 0) {
+                    outcome[i] = Outcome::never;
+                    continue;
+                }
+                outcome[i] = applyFixups(bytes, recordSize) && parseRecord(bytes, recordSize, g, parsed[i])
+                                 ? Outcome::parsed
+                                 : Outcome::torn;
+            }
+        };
+        const std::size_t tasks = (count + kRecordsPerTask - 1) / kRecordsPerTask;
+        if (threads > 1 && tasks > 1)
+            platform::parallelFor(tasks, threads, nullptr, parse);
+        else
+            for (std::size_t task = 0; task < tasks; ++task)
+                parse(task, 0);
         for (std::uint64_t i = 0; i < count; ++i) {
             const auto number = static_cast<std::uint32_t>(first + i);
-            std::uint8_t *bytes = raw.data() + i * recordSize;
-            if (std::memcmp(bytes, "FILE", 4) != 0)
-                continue; // never used
-            Record record;
-            if (!applyFixups(bytes, recordSize) || !parseRecord(bytes, recordSize, g, record)) {
+            if (outcome[i] == Outcome::never)
+                continue;
+            if (outcome[i] == Outcome::torn) {
                 ++skippedRecords;
                 continue;
             }
+            Record &record = parsed[i];
             if (!record.inUse)
                 continue;
             if (record.base != 0) {
@@ -196,6 +236,8 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
             if (record.hasList)
                 listed.push_back({number, std::move(record.list), std::move(record.listRuns), record.listLength});
         }
+        if (!ahead.empty())
+            std::swap(raw, ahead); // the piece being read comes next
     }
 
     // Extension records join the base that lists them; each joins once, so lists that repeat
@@ -258,9 +300,11 @@ bool VolumeTable::readTable(ByteSource &source, std::string &error, const std::a
 }
 
 void VolumeTable::build() {
-    // Entries grouped by record, so that a record's names are contiguous.
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const Entry &a, const Entry &b) { return a.record < b.record; });
+    // Entries grouped by record, so that a record's names are contiguous. They come in record
+    // order but for names in extension records; sorting only then spares a copy of them all.
+    const auto byRecord = [](const Entry &a, const Entry &b) { return a.record < b.record; };
+    if (!std::is_sorted(m_entries.begin(), m_entries.end(), byRecord))
+        std::stable_sort(m_entries.begin(), m_entries.end(), byRecord);
     for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
         Entry &entry = m_entries[i];
         Node &node = m_nodes[entry.record];

@@ -38,8 +38,10 @@ public:
         bool reached = false; // below the root through folders whose sequence numbers match
     };
 
-    // Reads the table; false with a reason (not NTFS, unreadable, truncated...).
-    bool read(ByteSource &source, std::string &error, const std::atomic_bool *cancel = nullptr);
+    // Reads the table; false with a reason (not NTFS, unreadable, truncated...). The records of
+    // each chunk read are parsed on up to threads threads; the result is the same for any number.
+    bool read(ByteSource &source, std::string &error, const std::atomic_bool *cancel = nullptr,
+              std::size_t threads = 1);
 
     const Geometry &geometry() const { return m_geometry; }
     const std::vector<Node> &nodes() const { return m_nodes; }
@@ -67,7 +69,7 @@ public:
     std::size_t mftRuns() const { return m_mftRuns.size(); }
 
 private:
-    bool readTable(ByteSource &source, std::string &error, const std::atomic_bool *cancel);
+    bool readTable(ByteSource &source, std::string &error, const std::atomic_bool *cancel, std::size_t threads);
     bool readMft(ByteSource &source, std::uint64_t offset, std::uint8_t *buffer, std::size_t length) const;
     void build();
 

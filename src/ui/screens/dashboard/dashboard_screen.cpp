@@ -12,6 +12,7 @@
 #include "kit/stat_card.h"
 #include "screens/home/destination.h"
 #include "screens/home/home_screen.h"
+#include "screens/dashboard/drive_overview_section.h"
 #include "screens/dashboard/largest_projects_section.h"
 #include "screens/dashboard/quick_action.h"
 #include "screens/dashboard/top_hotspots_section.h"
@@ -19,6 +20,8 @@
 
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenra::ui {
 
@@ -42,6 +45,14 @@ double ratioFor(int columns) {
     return columns == 4 ? 1.9 : columns == 2 ? 1.8 : 2.8;
 }
 
+// Cards no taller than this, however wide: in a low window the quick actions below them stay
+// in view without scrolling.
+constexpr int kMaxCardHeight = 104;
+
+int cardHeight(int cardWidth, int columns) {
+    return std::min(kMaxCardHeight, int(cardWidth / ratioFor(columns)));
+}
+
 } // namespace
 
 StatGrid::StatGrid(QWidget *parent) : QWidget(parent) {
@@ -62,7 +73,7 @@ int StatGrid::columnsFor(int width) {
 int StatGrid::heightForWidth(int width) const {
     const int columns = columnsFor(width);
     const int cardW = (width - (columns - 1) * spacing) / columns;
-    const int cardH = int(cardW / ratioFor(columns));
+    const int cardH = cardHeight(cardW, columns);
     const int rows = (int(m_cards.size()) + columns - 1) / columns;
     return rows * cardH + (rows - 1) * spacing;
 }
@@ -70,7 +81,7 @@ int StatGrid::heightForWidth(int width) const {
 void StatGrid::resizeEvent(QResizeEvent *) {
     const int columns = columnsFor(width());
     const int cardW = (width() - (columns - 1) * spacing) / columns;
-    const int cardH = int(cardW / ratioFor(columns));
+    const int cardH = cardHeight(cardW, columns);
     for (int i = 0; i < m_cards.size(); ++i)
         m_cards[i]->setGeometry((i % columns) * (cardW + spacing), (i / columns) * (cardH + spacing), cardW,
                                 cardH);
@@ -139,7 +150,9 @@ DashboardScreen::DashboardScreen(HomeScreen *home, QWidget *parent) : QWidget(pa
 
     m_sections = new QVBoxLayout;
     m_sections->setSpacing(20);
-    for (QWidget *section : {largestProjectsSection(m_home), storageHotspotsSection(m_home)})
+    for (QWidget *section :
+         {static_cast<QWidget *>(new DriveOverviewSection(m_home->hub())), largestProjectsSection(m_home),
+          storageHotspotsSection(m_home)})
         m_sections->addWidget(section);
     column->addLayout(m_sections);
     column->addStretch(1);
@@ -164,13 +177,19 @@ void DashboardScreen::refresh() {
         m_shownDay = day;
         const QList<DaySummary> days = hub.daySummaries();
         const DaySummary *today = findDay(days, day);
+        // What went to the Recycle Bin is not freed yet: said beside the count, never added.
+        const auto inBin = [](qint64 bytes) {
+            return bytes > 0 ? QStringLiteral(" · ") + formatBytes(bytes) + QStringLiteral(" in the Recycle Bin")
+                             : QString();
+        };
         m_today->setValue(formatBytes(today ? today->totalFreed : 0));
         m_today->setSubtitle(
             countOf(today ? today->count : 0, QStringLiteral("item"), QStringLiteral("items")) +
-            QStringLiteral(" today"));
+            QStringLiteral(" today") + inBin(today ? today->totalInBin : 0));
         m_lifetime->setValue(formatBytes(hub.lifetimeSpaceFreed()));
         m_lifetime->setSubtitle(
-            countOf(days.size(), QStringLiteral("active day"), QStringLiteral("active days")));
+            countOf(days.size(), QStringLiteral("active day"), QStringLiteral("active days")) +
+            inBin(hub.lifetimeInRecycleBin()));
     }
     m_reclaimable->setValue(formatBytes(totalReclaimable(hub)));
     // The figure is every feature's findings together now, not the Flutter projects alone.

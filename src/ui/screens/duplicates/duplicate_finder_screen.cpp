@@ -1,10 +1,12 @@
 #include "screens/duplicates/duplicate_finder_screen.h"
 
+#include "fs/failure_lines.h"
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
 #include "kit/confirm_dialog.h"
+#include "kit/dark_dialog.h"
 #include "kit/dropdown_box.h"
 #include "kit/empty_state.h"
 #include "kit/gradient_button.h"
@@ -16,9 +18,12 @@
 #include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/screen_header.h"
+#include "kit/text_button.h"
 #include "screens/duplicates/duplicate_group_list.h"
 #include "theme.h"
 
+#include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -62,24 +67,81 @@ EmptyState *emptyText(const QString &text, QWidget *parent) {
     return new EmptyState(QStringLiteral("file_copy"), text, QString(), style, parent);
 }
 
+// Says why a selection deletes nothing; there is nothing to confirm.
+void explainNothing(QWidget *parent, const QString &text) {
+    DarkDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("nothingToDelete"));
+    dialog.setHeading(QStringLiteral("Nothing to Delete"));
+    auto *label = new Label(text, 13, 400, Palette::textSmall, &dialog);
+    label->setObjectName(QStringLiteral("confirmMessage"));
+    label->setWordWrap(true);
+    label->setMinimumWidth(360);
+    label->setMaximumWidth(480);
+    dialog.body()->addWidget(label);
+    TextButton *ok = dialog.addAction(QStringLiteral("OK"), Palette::accentLight, QStringLiteral("okButton"));
+    QObject::connect(ok, &QAbstractButton::clicked, &dialog, &QDialog::accept);
+    dialog.setDefaultAction(ok);
+    dialog.exec();
+}
+
+constexpr int kListedFiles = 10;
+
 } // namespace
+
+QString DuplicateFinderScreen::confirmationText(const DuplicateDeletePlan &plan, bool toBin) {
+    const auto groupsNamed = [&plan] {
+        QStringList names = plan.keptWhole.mid(0, kListedFiles);
+        if (plan.keptWhole.size() > kListedFiles)
+            names << QStringLiteral("and %1 more").arg(plan.keptWhole.size() - kListedFiles);
+        return QStringLiteral("%1 (%2)")
+            .arg(countOf(plan.keptWhole.size(), QStringLiteral("group"), QStringLiteral("groups")),
+                 names.join(QStringLiteral(", ")));
+    };
+    if (plan.files.isEmpty())
+        return QStringLiteral("Nothing will be deleted: every copy is selected in %1, and one copy of "
+                              "each must stay.\n\nLeave at least one copy unticked in each group.")
+            .arg(groupsNamed());
+    const QString files = countOf(plan.files.size(), QStringLiteral("file"), QStringLiteral("files"));
+    QString text = toBin ? QStringLiteral("Move %1 (%2) to the Recycle Bin?").arg(files, formatBytes(plan.bytes()))
+                         : QStringLiteral("Permanently delete %1 (%2)?").arg(files, formatBytes(plan.bytes()));
+    text += u'\n';
+    // Each path on one line of the dialog: a long one loses the middle of its folder and, when
+    // the name alone would take most of the line, the middle of its name too, so that copies
+    // in different folders still read apart.
+    const QFontMetrics metrics(AppTheme::font(13));
+    for (const auto &[path, bytes] : plan.files.mid(0, kListedFiles)) {
+        const QString size = QStringLiteral("  ") + formatBytes(bytes);
+        const QString shown = QDir::toNativeSeparators(path);
+        // Within the narrowest the dialog's text gets (360), so that no line wraps.
+        const int room = 350 - metrics.horizontalAdvance(size);
+        const QString folder = DuplicateGroupDelegate::folderOf(shown);
+        const QString name = metrics.elidedText(shown.mid(folder.size()), Qt::ElideMiddle, room * 11 / 20);
+        text += u'\n' +
+                metrics.elidedText(folder, Qt::ElideMiddle, room - metrics.horizontalAdvance(name)) + name +
+                size;
+    }
+    if (plan.files.size() > kListedFiles)
+        text += QStringLiteral("\nand %1 more").arg(plan.files.size() - kListedFiles);
+    if (!plan.keptWhole.isEmpty())
+        text += QStringLiteral("\n\nEvery copy is selected in %1: kept as %2, since one copy must stay.")
+                    .arg(groupsNamed(), plan.keptWhole.size() == 1 ? QStringLiteral("it is")
+                                                                   : QStringLiteral("they are"));
+    text += toBin ? QStringLiteral("\n\nHistory can put them back while they are in the Recycle Bin.")
+                  : QStringLiteral("\n\nThis cannot be undone.");
+    return text;
+}
 
 DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     : QWidget(parent), m_hub(hub) {
     setObjectName(QStringLiteral("duplicateFinderScreen"));
-    confirmDelete = [](QWidget *parent, int count, qint64 bytes, const QStringList &keptWhole) {
-        // The guard keeps every group whose copies are all selected: say so before, not after.
-        QString kept;
-        if (!keptWhole.isEmpty())
-            kept = QStringLiteral("\n\nEvery copy is selected in %1, which will be kept as %2: %3")
-                       .arg(countOf(keptWhole.size(), QStringLiteral("group"), QStringLiteral("groups")),
-                            keptWhole.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"),
-                            keptWhole.join(QStringLiteral(", ")));
-        return ConfirmDialog::ask(parent, QStringLiteral("Confirm Deletion"),
-                                  QStringLiteral("Permanently delete %1 (%2)?%3\n\nThis cannot be undone.")
-                                      .arg(countOf(count, QStringLiteral("file"), QStringLiteral("files")),
-                                           formatBytes(bytes), kept),
-                                  QStringLiteral("Delete"), Palette::red);
+    confirmDelete = [](QWidget *parent, const DuplicateDeletePlan &plan, bool toBin) {
+        if (plan.files.isEmpty()) {
+            explainNothing(parent, confirmationText(plan, toBin));
+            return false;
+        }
+        return ConfirmDialog::ask(parent, QStringLiteral("Confirm Deletion"), confirmationText(plan, toBin),
+                                  toBin ? QStringLiteral("Move to Recycle Bin") : QStringLiteral("Delete"),
+                                  Palette::red);
     };
 
     m_header = new ScreenHeader(QStringLiteral("file_copy"), QStringLiteral("Duplicate File Finder"),
@@ -88,9 +150,17 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_chip = new Badge(QString(), Palette::white, Palette::red, 11, 600, this);
     m_chip->setObjectName(QStringLiteral("selectionChip"));
     m_header->addTrailing(m_chip);
+    // The chip and "Delete Selected" come and go with the selection; the row keeps its places.
+    const auto keepPlace = [](QWidget *widget) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    };
+    keepPlace(m_chip);
 
-    m_path =
-        new PathField(QString(), QStringLiteral("Folder to scan…"), QStringLiteral("Select folder"), this);
+    // The folder of the groups still shown, so that the field never names another one.
+    m_path = new PathField(QDir::toNativeSeparators(hub->dupScanRoot), QStringLiteral("Folder to scan…"),
+                           QStringLiteral("Select folder"), this);
     m_size = new DropdownBox({{1, QStringLiteral("> 1 KB")},
                               {10, QStringLiteral("> 10 KB")},
                               {100, QStringLiteral("> 100 KB")},
@@ -103,6 +173,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
                                   [this] { _confirmDelete(); });
     m_delete->setObjectName(QStringLiteral("deleteSelectedButton"));
     m_delete->setFill(Palette::closeHover);
+    keepPlace(m_delete);
     m_controls = new ScanControls(
         m_path, accent(), Palette::red,
         [this] {
@@ -135,10 +206,18 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     keepButton(QStringLiteral("Keep Oldest"), QStringLiteral("keepOldestAll"), DuplicateKeep::oldest);
     keepButton(QStringLiteral("Keep Shortest Path"), QStringLiteral("keepShortestAll"),
                DuplicateKeep::shortestPath);
+    auto *deselect = new OutlineButton(
+        QStringLiteral("Deselect All"), QStringLiteral("check_box_outline_blank"), Palette::textSmall,
+        [this] { m_hub->deselectAllDuplicates(-1); }, m_keepAll);
+    deselect->setObjectName(QStringLiteral("deselectAll"));
+    keepRow->addWidget(deselect);
     keepRow->addStretch(1);
     m_message = new Label(QString(), 12, 500, Palette::orange, this);
     m_message->setObjectName(QStringLiteral("deleteMessage"));
     m_message->setWordWrap(true);
+    m_unreadable = new Label(QString(), 12, 500, Palette::orange, this);
+    m_unreadable->setObjectName(QStringLiteral("unreadableFolders"));
+    m_unreadable->setWordWrap(true);
 
     m_model = new DuplicateGroupModel(&hub->dupGroups, this);
     auto *view = new PressTreeView(this);
@@ -165,6 +244,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     m_emptyDone = emptyText(QStringLiteral("No duplicates found — your files are clean!"), this);
     m_stack->addWidget(m_emptyDone);
     m_stack->addWidget(emptyText(QStringLiteral("Enter a folder path and click Scan."), this));
+    m_stack->addWidget(emptyText(QStringLiteral("Scanning…"), this));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
@@ -172,6 +252,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
     column->addWidget(m_header);
     column->addWidget(m_controls);
     column->addWidget(m_progress);
+    column->addWidget(m_unreadable);
     column->addWidget(notice);
     column->addWidget(m_keepAll);
     column->addWidget(m_message);
@@ -194,10 +275,8 @@ void DuplicateFinderScreen::refresh() {
                      .arg(countOf(groups.size(), QStringLiteral("duplicate group"),
                                   QStringLiteral("duplicate groups")),
                           formatBytes(m_hub->totalDupWasted()));
-        if (m_hub->dupUnreadableFolders > 0)
-            status += QStringLiteral(" • %1 could not be read")
-                          .arg(countOf(qint64(m_hub->dupUnreadableFolders), QStringLiteral("folder"),
-                                       QStringLiteral("folders")));
+        if (m_hub->scanStopped(m_hub->dupScanState))
+            status = QStringLiteral("Stopped — partial results • ") + status;
     } else {
         status = QStringLiteral("Find and remove identical files by hash");
     }
@@ -213,6 +292,9 @@ void DuplicateFinderScreen::refresh() {
     m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
     m_keepAll->setVisible(!scanning && !groups.isEmpty());
+    const QString unreadable = fs::unreadableFoldersLine(m_hub->dupUnreadableFolders, m_hub->dupFirstUnreadable);
+    m_unreadable->setText(unreadable);
+    m_unreadable->setVisible(!unreadable.isEmpty() && !scanning);
     m_message->setText(m_hub->dupDeleteMessage);
     m_message->setVisible(!m_hub->dupDeleteMessage.isEmpty());
 
@@ -236,8 +318,12 @@ void DuplicateFinderScreen::refresh() {
     }
     // Selections are painted from the hub's records: the rows in sight are all that change.
     m_view->viewport()->update();
-    m_emptyDone->setProblem(m_hub->dupRootError);
-    m_stack->setCurrentIndex(!groups.isEmpty() ? 0 : done ? 1 : 2);
+    // An empty list says what happened: still searching, stopped, or nothing alike there.
+    QString why = m_hub->dupRootError;
+    if (why.isEmpty() && done && m_hub->scanStopped(m_hub->dupScanState))
+        why = QStringLiteral("Stopped — partial results");
+    m_emptyDone->setProblem(why);
+    m_stack->setCurrentIndex(!groups.isEmpty() ? 0 : scanning ? 3 : done ? 1 : 2);
 }
 
 void DuplicateFinderScreen::pressRow(const QModelIndex &index, const QPoint &pos) {
@@ -272,9 +358,8 @@ void DuplicateFinderScreen::pressRow(const QModelIndex &index, const QPoint &pos
 void DuplicateFinderScreen::_confirmDelete() {
     if (m_hub->selectedDuplicateCount() == 0 || m_hub->dupDeleting)
         return;
-    const int count = m_hub->deletableDuplicateCount();
-    if (confirmDelete(this, count, m_hub->deletableDuplicateBytes(), m_hub->duplicateGroupsKeptWhole()) &&
-        count > 0)
+    const DuplicateDeletePlan plan = m_hub->duplicateDeletePlan();
+    if (confirmDelete(this, plan, m_hub->movesToRecycleBin()) && !plan.files.isEmpty())
         m_hub->deleteSelectedDuplicates([this] {
             // Files the bin would not take are still there and selected: the user decides.
             if (!m_hub->dupBinRefused.isEmpty() &&

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "duplicates/duplicate_totals.h"
+
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -39,10 +41,12 @@ public:
     DuplicateGroupModel *model() const { return m_model; }
     int minSizeKb() const { return _minSizeKb; }
 
-    // Asks before deleting count files of bytes; true when confirmed. Replaceable for tests.
-    // count and bytes are what will go; keptWhole names the groups left whole because every
-    // copy was selected.
-    std::function<bool(QWidget *, int count, qint64 bytes, const QStringList &keptWhole)> confirmDelete;
+    // Asks before deleting what plan names (to the Recycle Bin when toBin); true when confirmed.
+    // A plan that deletes nothing is only explained. Replaceable for tests.
+    std::function<bool(QWidget *, const DuplicateDeletePlan &plan, bool toBin)> confirmDelete;
+    // The question the confirmation asks, the files listed (the first ten) with their sizes;
+    // for a plan that deletes nothing, why.
+    static QString confirmationText(const DuplicateDeletePlan &plan, bool toBin);
     // Acts as a press at pos inside the row of index.
     void pressRow(const QModelIndex &index, const QPoint &pos);
 
@@ -61,6 +65,7 @@ private:
     LinearProgress *m_progress;
     QWidget *m_keepAll;
     Label *m_message;
+    Label *m_unreadable;
     QStackedWidget *m_stack;
     EmptyState *m_emptyDone = nullptr;
     QTreeView *m_view;

@@ -1,9 +1,11 @@
 #include "screens/duplicates/duplicate_group_list.h"
 
 #include "fs/format_bytes.h"
+#include "fs/size_on_disk.h"
 #include "glyph.h"
 #include "theme.h"
 
+#include <QDir>
 #include <QPainter>
 
 #include <algorithm>
@@ -115,9 +117,22 @@ QString DuplicateGroupDelegate::folderOf(const QString &path) {
     return cut < 0 ? QString() : path.left(cut + 1);
 }
 
+QString DuplicateGroupDelegate::linksText(const DuplicateFile &file) {
+    if (file.links.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString &link : file.links)
+        names << QDir::toNativeSeparators(link);
+    return QStringLiteral("also linked as ") + names.join(QStringLiteral(", "));
+}
+
 QSize DuplicateGroupDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const auto *model = static_cast<const DuplicateGroupModel *>(index.model());
-    const int h = model->isGroup(index) ? groupHeight : model->isActions(index) ? actionsHeight : fileHeight;
+    int h = model->isGroup(index) ? groupHeight : model->isActions(index) ? actionsHeight : fileHeight;
+    if (const DuplicateGroup *of = model->group(model->groupOf(index)); of && model->fileOf(index) >= 0 &&
+                                                                       model->fileOf(index) < of->files.size() &&
+                                                                       !of->files[model->fileOf(index)].links.isEmpty())
+        h = linkedFileHeight;
     return {option.rect.width(), h};
 }
 
@@ -151,28 +166,34 @@ void DuplicateGroupDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
         const int right = card.right() - 16;
         const QRect line1(left, card.top() + 12, right - left, 22);
         const QRect line2(left, card.top() + 36, right - left, 20);
-        p->setFont(AppTheme::font(14, 600));
-        p->setPen(Palette::textMedium);
-        const QString count = QStringLiteral("%1 identical files").arg(group.files.size());
-        p->drawText(line1, Qt::AlignLeft | Qt::AlignVCenter, count);
-        const int countW = p->fontMetrics().horizontalAdvance(count);
+        // Right to left: what keeping one copy frees, then each copy's size, then the name in
+        // whatever room is left.
+        p->setFont(AppTheme::font(12, 600));
+        const QString wasted = QStringLiteral("Wasted: ") + formatBytes(group.wastedBytes());
+        const int wastedW = p->fontMetrics().horizontalAdvance(wasted);
+        p->setPen(kWaste);
+        p->drawText(line1, Qt::AlignRight | Qt::AlignVCenter, wasted);
         p->setFont(AppTheme::font(10, 700));
-        const QString size = formatBytes(group.sizeBytes);
-        const QRect badge(left + countW + 10, line1.top() + 2, p->fontMetrics().horizontalAdvance(size) + 12,
-                          18);
+        const QString size = lengthWithSizeOnDisk(group.sizeBytes, group.allocatedBytes);
+        const int badgeW = p->fontMetrics().horizontalAdvance(size) + 12;
+        p->setFont(AppTheme::font(14, 600));
+        const int nameRoom = std::max(0, line1.width() - wastedW - badgeW - 26);
+        const QString name = p->fontMetrics().elidedText(group.files.first().name, Qt::ElideMiddle, nameRoom);
+        p->setPen(Palette::textMedium);
+        p->drawText(line1, Qt::AlignLeft | Qt::AlignVCenter, name);
+        const int nameW = p->fontMetrics().horizontalAdvance(name);
+        p->setFont(AppTheme::font(10, 700));
+        const QRect badge(left + nameW + 10, line1.top() + 2, badgeW, 18);
         p->setPen(Qt::NoPen);
         p->setBrush(Palette::withOpacity(accent, 0.15));
         p->drawRoundedRect(QRectF(badge), 4, 4);
         p->setPen(Palette::accentLight);
         p->drawText(badge, Qt::AlignCenter, size);
-        p->setFont(AppTheme::font(12, 600));
-        p->setPen(kWaste);
-        p->drawText(line1, Qt::AlignRight | Qt::AlignVCenter,
-                    QStringLiteral("Wasted: ") + formatBytes(group.wastedBytes()));
 
         p->setFont(AppTheme::font(11));
         p->setPen(Palette::textSmall);
-        p->drawText(line2, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("MD5: ") + shortHash(group.hash));
+        p->drawText(line2, Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("%1 identical files · MD5: %2").arg(group.files.size()).arg(shortHash(group.hash)));
         if (const int selected = group.selectedCount(); selected > 0) {
             p->setPen(Palette::red);
             p->drawText(line2, Qt::AlignRight | Qt::AlignVCenter,
@@ -217,7 +238,11 @@ void DuplicateGroupDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     p->setFont(AppTheme::font(11));
     p->setPen(Palette::textSmall);
     p->drawText(QRect(left, row.top() + 22, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(folderOf(file.path), Qt::ElideRight, width));
+                p->fontMetrics().elidedText(folderOf(file.path), Qt::ElideMiddle, width));
+    // Further names of this very file: deleting one of them frees nothing while another stays.
+    if (const QString links = linksText(file); !links.isEmpty())
+        p->drawText(QRect(left, row.top() + 40, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(links, Qt::ElideMiddle, width));
     p->restore();
 }
 

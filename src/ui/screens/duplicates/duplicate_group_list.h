@@ -53,6 +53,7 @@ public:
     static constexpr int groupHeight = 72;
     static constexpr int actionsHeight = 40;
     static constexpr int fileHeight = 44;
+    static constexpr int linkedFileHeight = 62; // a third line names the file's other names
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -63,6 +64,8 @@ public:
     static QString shortHash(const QString &hash);
     // The folder holding a file, with its trailing separator.
     static QString folderOf(const QString &path);
+    // "also linked as a, b" for a file with other names (hard links); empty for none.
+    static QString linksText(const DuplicateFile &file);
 };
 
 } // namespace quenra::ui

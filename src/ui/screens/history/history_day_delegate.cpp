@@ -55,6 +55,15 @@ QRectF pill(QPainter *p, qreal x, qreal centerY, const QString &text, const QFon
 
 } // namespace
 
+QColor HistoryDayDelegate::captionColor() {
+    return Palette::legible(Palette::whiteAlpha(0.3), Palette::surface, 4.6);
+}
+
+QColor HistoryDayDelegate::badgeColor() {
+    // On its own faint pill, a little lighter than the card: a margin above 4.5:1.
+    return Palette::legible(Palette::whiteAlpha(0.4), Palette::surface, 5.0);
+}
+
 HistoryDayDelegate::HistoryDayDelegate(QTreeView *view) : QStyledItemDelegate(view), m_view(view) {}
 
 QSize HistoryDayDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
@@ -128,11 +137,15 @@ void HistoryDayDelegate::paintDay(QPainter *p, const QRect &rect, const QModelIn
         pill(p, textLeft + dfm.horizontalAdvance(date) + 8, titleY + 10, QStringLiteral("TODAY"),
              AppTheme::font(9, 700), Palette::positive, Palette::withOpacity(Palette::positive, 0.15));
 
-    p->setFont(AppTheme::font(11));
-    p->setPen(Palette::whiteAlpha(0.3));
-    p->drawText(QRectF(textLeft, titleY + 22, arrow.left() - textLeft, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                countOf(day.count, QStringLiteral("item"), QStringLiteral("items")) +
-                    QStringLiteral(" cleaned"));
+    const QFont captionFont = AppTheme::font(11);
+    const qreal captionW = arrow.left() - textLeft;
+    QString caption = countOf(day.count, QStringLiteral("item"), QStringLiteral("items")) + QStringLiteral(" cleaned");
+    if (day.totalInBin > 0)
+        caption += QStringLiteral(" · ") + formatBytes(day.totalInBin) + QStringLiteral(" in the Recycle Bin");
+    p->setFont(captionFont);
+    p->setPen(captionColor());
+    p->drawText(QRectF(textLeft, titleY + 22, captionW, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(captionFont).elidedText(caption, Qt::ElideRight, int(captionW)));
 }
 
 void HistoryDayDelegate::paintRecord(QPainter *p, const QRect &rect, const QModelIndex &index) const {
@@ -148,18 +161,21 @@ void HistoryDayDelegate::paintRecord(QPainter *p, const QRect &rect, const QMode
     const QFont timeFont = AppTheme::font(10);
     const QString time = formatTime(record.date);
     p->setFont(timeFont);
-    p->setPen(Palette::whiteAlpha(0.25));
+    p->setPen(captionColor());
     const qreal timeW = QFontMetrics(timeFont).horizontalAdvance(time);
     p->drawText(QRectF(line.left(), line.top(), timeW, line.height()), Qt::AlignVCenter, time);
 
-    const QRectF badge = pill(p, line.left() + timeW + 10, cy, record.type, AppTheme::font(9),
-                              Palette::whiteAlpha(0.4), Palette::whiteAlpha(0.05));
+    const QRectF badge = pill(p, line.left() + timeW + 10, cy, recordTypeName(record.type), AppTheme::font(9),
+                              badgeColor(), Palette::whiteAlpha(0.05));
 
+    // A move to the Recycle Bin shows what the bin holds, never "0 B" freed.
+    const bool held = record.heldInBin() > 0 && record.freedBytes() == 0;
     const QFont bytesFont = AppTheme::font(11, 600);
-    const QString bytes = formatBytes(record.spaceFreed);
+    const QString bytes = held ? formatBytes(record.heldInBin()) + QStringLiteral(" in the Recycle Bin")
+                               : formatBytes(record.freedBytes());
     const qreal bytesW = QFontMetrics(bytesFont).horizontalAdvance(bytes);
     p->setFont(bytesFont);
-    p->setPen(Palette::withOpacity(Palette::positive, 0.8));
+    p->setPen(held ? captionColor() : Palette::legible(Palette::withOpacity(Palette::positive, 0.8)));
     p->drawText(QRectF(line.right() - bytesW - 38, line.top(), bytesW, line.height()), Qt::AlignVCenter,
                 bytes);
 
@@ -167,7 +183,7 @@ void HistoryDayDelegate::paintRecord(QPainter *p, const QRect &rect, const QMode
     const qreal nameLeft = badge.right() + 10;
     const qreal nameW = std::max<qreal>(0, line.right() - bytesW - 38 - 12 - nameLeft);
     p->setFont(nameFont);
-    p->setPen(Palette::whiteAlpha(0.6));
+    p->setPen(Palette::legible(Palette::whiteAlpha(0.6)));
     p->drawText(QRectF(nameLeft, line.top(), nameW, line.height()), Qt::AlignVCenter,
                 QFontMetrics(nameFont).elidedText(record.itemName, Qt::ElideRight, int(nameW)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QStyledItemDelegate>
 
 class QTreeView;
@@ -15,6 +16,11 @@ public:
     static constexpr int lastRecordExtra = 8;
 
     explicit HistoryDayDelegate(QTreeView *view);
+
+    // The small texts on the cards (times, captions) and the type badge's words, lifted to be
+    // read at 4.5:1 at least.
+    static QColor captionColor();
+    static QColor badgeColor();
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;

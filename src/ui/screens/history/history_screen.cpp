@@ -52,7 +52,7 @@ QColor typeColor(const QString &type) {
 
 // One of the three figures across the top; value and caption are filled on every refresh.
 Card *summaryCard(const QString &name, const QString &label, const QString &icon, const QColor &color,
-                  Label **value, Label **caption, QWidget *parent) {
+                  Label **value, Label **caption, QWidget *parent, Label **inBin = nullptr) {
     auto *card = new Card(Palette::withOpacity(color, 0.08), Palette::withOpacity(color, 0.2), 14, parent);
     card->setObjectName(name + QStringLiteral("Card"));
     auto *head = new QHBoxLayout;
@@ -71,6 +71,13 @@ Card *summaryCard(const QString &name, const QString &label, const QString &icon
     column->addLayout(head);
     column->addWidget(*value);
     column->addWidget(*caption);
+    if (inBin) {
+        // What went to the Recycle Bin is not freed yet: its own line, shown while the bin holds some.
+        *inBin = new Label(QString(), 11, 400, Palette::textSmall, card);
+        (*inBin)->setObjectName(name + QStringLiteral("InBin"));
+        (*inBin)->hide();
+        column->addWidget(*inBin);
+    }
     return card;
 }
 
@@ -81,7 +88,7 @@ Card *todayItemCard(const CleanRecord &record, QWidget *parent) {
     card->setObjectName(QStringLiteral("todayItemCard"));
     card->setFixedSize(180, 120);
     auto *top = new QHBoxLayout;
-    top->addWidget(Badge::tinted(record.type.toUpper(), color, 9, 700, 0.15, card));
+    top->addWidget(Badge::tinted(recordTypeName(record.type), color, 9, 700, 0.15, card));
     top->addStretch(1);
     top->addWidget(new Label(formatTime(record.date), 10, 400, Palette::whiteAlpha(0.3), card));
     auto *name = new ElidedLabel(record.itemName, 12, 600, Palette::white, 2, card);
@@ -92,9 +99,45 @@ Card *todayItemCard(const CleanRecord &record, QWidget *parent) {
     column->addLayout(top);
     column->addWidget(name);
     column->addStretch(1);
-    column->addWidget(new Label(formatBytes(record.spaceFreed), 13, 400, Palette::positive, card));
+    // A move to the Recycle Bin is shown by what the bin holds, never as "0 B" freed.
+    const bool held = record.heldInBin() > 0 && record.freedBytes() == 0;
+    auto *bytes = new Label(held ? formatBytes(record.heldInBin()) + QStringLiteral(" in the Recycle Bin")
+                                 : formatBytes(record.freedBytes()),
+                            held ? 11 : 13, 400, held ? Palette::textSmall : Palette::positive, card);
+    bytes->setObjectName(QStringLiteral("todayItemBytes"));
+    bytes->setWordWrap(true);
+    column->addWidget(bytes);
     return card;
 }
+
+// The day list as tall as its open rows: the page around it scrolls, never the list itself,
+// so no section is drawn over another and one scroll bar moves the whole page.
+class FittedDayView : public QTreeView {
+public:
+    explicit FittedDayView(QWidget *parent) : QTreeView(parent) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(this, &QTreeView::expanded, this, [this] { updateGeometry(); });
+        connect(this, &QTreeView::collapsed, this, [this] { updateGeometry(); });
+    }
+    void setModel(QAbstractItemModel *model) override {
+        QTreeView::setModel(model);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override { return {QTreeView::sizeHint().width(), rowsHeight()}; }
+    QSize minimumSizeHint() const override { return {0, rowsHeight()}; }
+
+private:
+    int rowsHeight() const {
+        if (!model() || model()->rowCount() == 0)
+            return 0;
+        int h = 0;
+        for (QModelIndex i = model()->index(0, 0); i.isValid(); i = indexBelow(i))
+            h += sizeHintForIndex(i).height();
+        return h;
+    }
+};
 
 } // namespace
 
@@ -123,11 +166,11 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     auto *cards = new QHBoxLayout;
     cards->setSpacing(14);
     cards->addWidget(summaryCard(QStringLiteral("today"), QStringLiteral("TODAY"), QStringLiteral("today"),
-                                 Palette::primary, &m_todayValue, &m_todayCaption, this),
+                                 Palette::primary, &m_todayValue, &m_todayCaption, this, &m_todayInBin),
                      1);
     cards->addWidget(summaryCard(QStringLiteral("lifetime"), QStringLiteral("LIFETIME"),
                                  QStringLiteral("all_inclusive"), Palette::positive, &m_lifetimeValue,
-                                 &m_lifetimeCaption, this),
+                                 &m_lifetimeCaption, this, &m_lifetimeInBin),
                      1);
     cards->addWidget(summaryCard(QStringLiteral("bestDay"), QStringLiteral("BEST DAY"),
                                  QStringLiteral("emoji_events"), Palette::reclaimable, &m_bestValue,
@@ -170,7 +213,7 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
 
     // Days: the list, or the empty-history message.
     m_days = new HistoryDayModel(this);
-    m_dayView = new QTreeView(this);
+    m_dayView = new FittedDayView(this);
     m_dayView->setObjectName(QStringLiteral("dayList"));
     m_dayView->setModel(m_days);
     m_dayView->setItemDelegate(new HistoryDayDelegate(m_dayView));
@@ -185,7 +228,6 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_dayView->setAccessibleName(QStringLiteral("History by Day"));
     m_dayView->installEventFilter(this);
     m_dayView->setExpandsOnDoubleClick(false);
-    m_dayView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_dayView->setFrameShape(QFrame::NoFrame);
     m_dayView->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
     m_dayView->viewport()->setAutoFillBackground(false);
@@ -208,27 +250,38 @@ HistoryScreen::HistoryScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_dayStack->addWidget(m_dayView);
     m_dayStack->addWidget(empty);
 
-    // The totals and today's strip scroll on their own when the window is low, so that the day
-    // list always keeps at least half of the screen.
-    auto *summary = new QWidget;
-    auto *summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(0, 0, 0, 0);
-    summaryColumn->setSpacing(18);
-    summaryColumn->addLayout(header);
-    summaryColumn->addLayout(cards);
-    summaryColumn->addWidget(m_todaySection);
-    summaryColumn->addWidget(m_binSection);
-    m_summary = makeClearScrollArea(summary, this);
-    m_summary->setObjectName(QStringLiteral("historySummary"));
-    m_summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // One column that scrolls as a whole; every part takes the height it needs.
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("historyPage"));
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding,
+                                   Metrics::pagePadding);
+    pageColumn->setSpacing(18);
+    pageColumn->addLayout(header);
+    pageColumn->addLayout(cards);
+    pageColumn->addWidget(m_todaySection);
+    pageColumn->addWidget(m_binSection);
+    auto *daysTitle = new SectionTitle(QStringLiteral("History by Day"), 14, 14, page);
+    daysTitle->setObjectName(QStringLiteral("historyByDayTitle"));
+    pageColumn->addWidget(daysTitle);
+    pageColumn->addWidget(m_dayStack);
+    pageColumn->addStretch(1);
+    m_scroll = makeClearScrollArea(page, this);
+    m_scroll->setObjectName(QStringLiteral("historyScroll"));
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keyboard's current day is brought into view by the page's scroll bar.
+    connect(m_dayView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!current.isValid())
+                    return;
+                const QRect r = m_dayView->visualRect(current);
+                const QPoint at = m_dayView->viewport()->mapTo(m_scroll->widget(), r.center());
+                m_scroll->ensureVisible(at.x(), at.y(), 0, r.height() / 2 + 8);
+            });
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
-    column->setSpacing(18);
-    column->addWidget(m_summary);
-    column->addWidget(new SectionTitle(QStringLiteral("History by Day"), 14, 14, this));
-    column->addWidget(m_dayStack, 1);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_scroll);
 
     new HubRedraw(hub, this, [this] { refresh(); });
     refresh();
@@ -247,41 +300,6 @@ bool HistoryScreen::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void HistoryScreen::capSummary() {
-    // Half the screen, less the page's top margin and the day list's heading with its gaps; more
-    // when the days, all closed, leave more free (a short history shows its summary whole).
-    const int heading = Metrics::pagePadding + 2 * 18 + 24;
-    const int rows = m_days->rowCount();
-    const int daysNeed =
-        rows > 0 ? rows * m_dayView->sizeHintForRow(0) : m_dayStack->widget(1)->sizeHint().height();
-    const int room = std::max(height() / 2 - heading, height() - heading - daysNeed);
-    // Cut between parts, never through one: a strip shown by its top edge only looks broken,
-    // while a whole part below the fold is found by the scroll bar.
-    const QLayout *parts = m_summary->widget()->layout();
-    const QMargins margins = parts->contentsMargins();
-    int shown = 0;
-    int end = margins.top();
-    bool first = true;
-    for (int i = 0; i < parts->count(); ++i) {
-        const QLayoutItem *part = parts->itemAt(i);
-        if (part->isEmpty())
-            continue;
-        end += (first ? 0 : parts->spacing()) + part->sizeHint().height();
-        first = false;
-        if (end + margins.bottom() > room && shown > 0)
-            break;
-        shown = end + margins.bottom();
-    }
-    // Fixed, not a maximum: a scroll area's own size hint stops at 24 lines of text, which would
-    // cut the last whole part again.
-    m_summary->setFixedHeight(shown);
-}
-
-void HistoryScreen::resizeEvent(QResizeEvent *event) {
-    capSummary();
-    QWidget::resizeEvent(event);
-}
-
 void HistoryScreen::refresh() {
     // The hub notifies for every scan result of every feature; the history changes far less.
     const std::uint64_t revision = m_hub->db->revision();
@@ -296,9 +314,20 @@ void HistoryScreen::refresh() {
     const QList<CleanRecord> today = todays ? todays->records : QList<CleanRecord>();
     const qint64 todayFreed = todays ? todays->totalFreed : 0;
     const qint64 lifetime = m_hub->lifetimeSpaceFreed();
+    const qint64 todayInBin = todays ? todays->totalInBin : 0;
+    const qint64 lifetimeInBin = m_hub->lifetimeInRecycleBin();
+    const auto showInBin = [](Label *label, qint64 bytes) {
+        label->setText(formatBytes(bytes) + QStringLiteral(" in the Recycle Bin"));
+        label->setVisible(bytes > 0);
+    };
+    showInBin(m_todayInBin, todayInBin);
+    showInBin(m_lifetimeInBin, lifetimeInBin);
 
     m_subtitle->setText(countOf(days.size(), QStringLiteral("day"), QStringLiteral("days")) +
-                        QStringLiteral(" • ") + formatBytes(lifetime) + QStringLiteral(" total freed"));
+                        QStringLiteral(" • ") + formatBytes(lifetime) + QStringLiteral(" total freed") +
+                        (lifetimeInBin > 0 ? QStringLiteral(" · ") + formatBytes(lifetimeInBin) +
+                                                 QStringLiteral(" in the Recycle Bin")
+                                           : QString()));
     m_todayValue->setText(formatBytes(todayFreed));
     m_todayCaption->setText(countOf(today.size(), QStringLiteral("item"), QStringLiteral("items")) +
                             QStringLiteral(" cleaned"));
@@ -367,7 +396,11 @@ void HistoryScreen::refresh() {
             m_dayView->setExpanded(m_days->index(row, 0), true);
     m_dayView->verticalScrollBar()->setValue(scroll);
     m_dayStack->setCurrentIndex(days.isEmpty() ? 1 : 0);
-    capSummary();
+    // Only the page shown counts for the height: a short list leaves no room for the empty one.
+    for (int i = 0; i < m_dayStack->count(); ++i)
+        m_dayStack->widget(i)->setSizePolicy(
+            QSizePolicy::Expanding, i == m_dayStack->currentIndex() ? QSizePolicy::Fixed : QSizePolicy::Ignored);
+    m_dayStack->updateGeometry();
 }
 
 } // namespace quenra::ui

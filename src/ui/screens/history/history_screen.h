@@ -32,17 +32,15 @@ public:
     QTreeView *dayView() const { return m_dayView; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void capSummary();
     void refresh();
 
     AppProvider *m_hub;
     Label *m_subtitle;
-    Label *m_todayValue, *m_todayCaption;
-    Label *m_lifetimeValue, *m_lifetimeCaption;
+    Label *m_todayValue, *m_todayCaption, *m_todayInBin;
+    Label *m_lifetimeValue, *m_lifetimeCaption, *m_lifetimeInBin;
     Label *m_bestValue, *m_bestCaption;
     QWidget *m_todaySection;
     QWidget *m_binSection; // records whose items the Recycle Bin still holds
@@ -50,7 +48,7 @@ private:
     Label *m_binProblem; // what the last Restore could not do
     QHBoxLayout *m_todayRow;
     QStackedWidget *m_dayStack;
-    QScrollArea *m_summary;
+    QScrollArea *m_scroll; // the whole page
     QTreeView *m_dayView;
     HistoryDayModel *m_days;
     // What the screen last showed: the store's revision on that day.

@@ -1,5 +1,6 @@
 #include "screens/largefiles/large_file_list.h"
 
+#include "file_kinds.h"
 #include "fs/format_bytes.h"
 #include "fs/size_on_disk.h"
 #include "glyph.h"
@@ -63,24 +64,8 @@ LargeFileColumns LargeFileColumns::forRow(const QRect &row) {
 }
 
 std::pair<QString, QColor> LargeFileDelegate::fileIcon(const QString &extension) {
-    static const struct {
-        QStringList extensions;
-        const char *glyph;
-        QRgb color;
-    } table[] = {
-        {{".zip", ".rar", ".7z", ".tar", ".gz"}, "archive", 0xFFFFC107},
-        {{".mp4", ".mkv", ".avi", ".mov", ".wmv"}, "movie", 0xFF9C27B0},
-        {{".iso", ".img"}, "album", 0xFF2196F3},
-        {{".exe", ".msi"}, "apps", 0xFF4CAF50},
-        {{".log", ".txt", ".csv"}, "description", 0xFF9E9E9E},
-        {{".pdf"}, "picture_as_pdf", 0xFFF44336},
-        {{".dll", ".sys"}, "settings", 0xFF607D8B},
-    };
-    const QString ext = extension.toLower();
-    for (const auto &row : table)
-        if (row.extensions.contains(ext))
-            return {QLatin1String(row.glyph), QColor::fromRgba(row.color)};
-    return {QStringLiteral("insert_drive_file"), QColor::fromRgba(0xFF555577)};
+    const FileKindStyle &style = fileKindStyle(fileKindOf(extension));
+    return {style.glyph, style.color};
 }
 
 QSize LargeFileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
@@ -122,12 +107,25 @@ void LargeFileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setFont(AppTheme::font(12));
     p->setPen(Palette::textSmall);
     p->drawText(c.path, Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(item.path + sizeOnDiskNote(item.sizeBytes, item.allocatedBytes),
-                                            Qt::ElideMiddle, c.path.width()));
+                p->fontMetrics().elidedText(item.path, Qt::ElideMiddle, c.path.width()));
     p->drawText(c.modified, Qt::AlignLeft | Qt::AlignVCenter, formatDayMonthYear(item.modified));
+    // The length is what the user knows the file by; what it occupies stands under it where
+    // the two differ (sparse, compressed, a cloud placeholder).
+    const QString onDisk = lengthWithSizeOnDisk(item.sizeBytes, item.allocatedBytes);
+    const qsizetype cut = onDisk.indexOf(QStringLiteral(" · "));
     p->setFont(AppTheme::font(13, 700));
     p->setPen(Palette::positive);
-    p->drawText(c.size, Qt::AlignRight | Qt::AlignVCenter, formatBytes(item.sizeBytes));
+    if (cut < 0) {
+        p->drawText(c.size, Qt::AlignRight | Qt::AlignVCenter, onDisk);
+    } else {
+        const int mid = c.size.center().y();
+        p->drawText(QRect(c.size.left(), mid - 19, c.size.width(), 20), Qt::AlignRight | Qt::AlignVCenter,
+                    onDisk.left(cut));
+        p->setFont(AppTheme::font(10));
+        p->setPen(Palette::textSmall);
+        p->drawText(QRect(c.size.left() - 30, mid + 1, c.size.width() + 30, 16), Qt::AlignRight | Qt::AlignVCenter,
+                    onDisk.mid(cut + 3));
+    }
     Glyph::paint(*p, QRectF(c.remove), QStringLiteral("delete_outline"), 20,
                  hover ? Palette::red : Palette::withOpacity(Palette::red, 0.7));
     p->restore();

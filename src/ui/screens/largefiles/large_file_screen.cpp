@@ -1,5 +1,6 @@
 #include "screens/largefiles/large_file_screen.h"
 
+#include "fs/failure_lines.h"
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
 #include "kit/check_chip.h"
@@ -16,6 +17,7 @@
 #include "kit/scan_controls.h"
 #include "kit/screen_header.h"
 #include "screens/largefiles/large_file_list.h"
+#include "screens/storage/table_source_note.h"
 #include "theme.h"
 
 #include <QDir>
@@ -96,14 +98,19 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
                                   (hub->movesToRecycleBin() ? QStringLiteral("Move to the Recycle Bin:\n")
                                                             : QStringLiteral("Permanently delete:\n")) +
                                       item.path + QStringLiteral("\n\nSize: ") + formatBytes(item.sizeBytes),
-                                  QStringLiteral("Delete"), Palette::red);
+                                  hub->movesToRecycleBin() ? QStringLiteral("Move to Recycle Bin")
+                                                           : QStringLiteral("Delete"),
+                                  Palette::red);
     };
 
     m_header =
         new ScreenHeader(QStringLiteral("storage"), QStringLiteral("Large File Hunter"), accent(), this);
     m_header->subtitleLabel()->setObjectName(QStringLiteral("largeFileStatus"));
 
-    m_path = new PathField(AppProvider::defaultScanPath(), QStringLiteral("Directory to scan…"),
+    // The folder of the results still shown, so that the field never names another one.
+    m_path = new PathField(hub->largeFileScanRoot.isEmpty() ? AppProvider::defaultScanPath()
+                                                           : QDir::toNativeSeparators(hub->largeFileScanRoot),
+                           QStringLiteral("Directory to scan…"),
                            QStringLiteral("Select directory"), this);
     m_size = new DropdownBox({{10, QStringLiteral("> 10 MB")},
                               {50, QStringLiteral("> 50 MB")},
@@ -123,6 +130,9 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_controls->addChooser(m_size);
 
     m_progress = new LinearProgress(accent(), 3, this);
+    m_unreadable = new Label(QString(), 12, 500, Palette::orange, this);
+    m_unreadable->setObjectName(QStringLiteral("unreadableFolders"));
+    m_unreadable->setWordWrap(true);
 
     m_chips = new QWidget;
     m_chips->setObjectName(QStringLiteral("extensionChips"));
@@ -162,6 +172,7 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_emptyDone);
     m_stack->addWidget(m_emptyIdle);
+    m_stack->addWidget(emptyText(QStringLiteral("Scanning…"), this));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
@@ -169,6 +180,12 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     column->addWidget(m_header);
     column->addWidget(m_controls);
     column->addWidget(m_progress);
+    // Whether the list came from the drive's file table (or could, as administrator).
+    m_source = new TableSourceNote(
+        [this] { return TableSourceNote::reopenArgs(QStringLiteral("large-files"), m_hub->largeFileScanRoot); },
+        this);
+    column->addWidget(m_source);
+    column->addWidget(m_unreadable);
     column->addWidget(chipScroll);
     column->addWidget(m_headings);
     column->addWidget(m_stack, 1);
@@ -240,6 +257,11 @@ void LargeFileScreen::refresh() {
         m_header->setSubtitle(QStringLiteral("Find the biggest files on your machine"));
     m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
+    m_source->showSource(scanning ? ListingSource{} : m_hub->largeFileSource);
+    const QString unreadable =
+        fs::unreadableFoldersLine(m_hub->largeFileUnreadableFolders, m_hub->largeFileFirstUnreadable);
+    m_unreadable->setText(unreadable);
+    m_unreadable->setVisible(!unreadable.isEmpty() && !scanning);
 
     m_chipScroll->setVisible(!files.isEmpty());
     if (!files.isEmpty())
@@ -251,16 +273,14 @@ void LargeFileScreen::refresh() {
     // An empty list says what happened: still scanning, stopped, nothing that large there, or
     // nothing of the chosen kind.
     QString why = m_hub->largeFileRootError;
-    if (why.isEmpty() && scanning)
-        why = QStringLiteral("Scanning…");
-    else if (why.isEmpty() && done && m_hub->scanStopped(m_hub->largeFileScanState))
+    if (why.isEmpty() && done && m_hub->scanStopped(m_hub->largeFileScanState))
         why = QStringLiteral("Stopped — partial results");
     else if (why.isEmpty() && done && files.isEmpty())
         why = QStringLiteral("No files of %1 MB or more in %2")
                   .arg(m_hub->largeFileScanMinMb)
                   .arg(QDir::toNativeSeparators(m_hub->largeFileScanRoot));
     m_emptyDone->setProblem(why);
-    m_stack->setCurrentIndex(!shown.isEmpty() ? 0 : done || scanning ? 1 : 2);
+    m_stack->setCurrentIndex(!shown.isEmpty() ? 0 : scanning ? 3 : done ? 1 : 2);
     if (done && m_hub->scanStopped(m_hub->largeFileScanState) && !files.isEmpty())
         m_header->setSubtitle(QStringLiteral("Stopped — partial results • %1 • %2")
                                   .arg(countOf(files.size(), QStringLiteral("file"), QStringLiteral("files")),

@@ -21,7 +21,9 @@ class CheckChip;
 class DropdownBox;
 class EmptyState;
 class GradientButton;
+class Label;
 class ScanControls;
+class TableSourceNote;
 class LargeFileModel;
 class LinearProgress;
 class PathField;
@@ -61,6 +63,7 @@ private:
     PathField *m_path;
     DropdownBox *m_size;
     ScanControls *m_controls;
+    TableSourceNote *m_source = nullptr;
     LinearProgress *m_progress;
     QScrollArea *m_chipScroll;
     QWidget *m_chips;
@@ -71,6 +74,7 @@ private:
     QListView *m_list;
     LargeFileModel *m_model;
     EmptyState *m_emptyDone;
+    Label *m_unreadable;
     EmptyState *m_emptyIdle;
 };
 

@@ -1,5 +1,6 @@
 #include "screens/storage/storage_bar_widget.h"
 
+#include "fs/format_bytes.h"
 #include "glyph.h"
 #include "kit/copy_on_click.h"
 #include "kit/elided_label.h"
@@ -30,12 +31,13 @@ QString StorageBarWidget::percentText(double fraction) {
     return QString::number(fraction * 100, 'f', 1) + QLatin1Char('%');
 }
 
-StorageBarWidget::StorageBarWidget(const StorageItem &item, qint64 maxSize, int index, QWidget *parent)
+StorageBarWidget::StorageBarWidget(const StorageItem &item, qint64 maxSize, int index, QWidget *parent,
+                                   bool onDisk)
     : Card(Palette::surface, Palette::border, 12, parent), m_item(item) {
     setObjectName(QStringLiteral("storageBar"));
     FocusKeeper::setKey(this, item.path);
     const QColor color = barColor(index);
-    const double share = fraction(item.size, maxSize);
+    const double share = fraction(onDisk ? item.allocatedBytes : item.size, maxSize);
 
     auto *rank = new Card(Palette::withOpacity(color, 0.15), Qt::transparent, 8, this);
     rank->setFixedSize(28, 28);
@@ -50,8 +52,17 @@ StorageBarWidget::StorageBarWidget(const StorageItem &item, qint64 maxSize, int 
     name->setObjectName(QStringLiteral("itemName"));
     name->setHint(QStringLiteral("Click to copy path"));
     copyOnClick(name, item.path);
-    auto *size = new Label(item.sizeFormatted(), 13, 700, color, this);
+    // The length first, then the bytes on disk where they differ; the figure shown is the bold one.
+    const QString onDiskText = formatBytes(item.allocatedBytes) + QStringLiteral(" on disk");
+    const bool differ = item.allocatedBytes != item.size;
+    auto *size = new Label(onDisk ? onDiskText : item.sizeFormatted(), 13, 700, color, this);
     size->setObjectName(QStringLiteral("itemSize"));
+    Label *other = nullptr;
+    if (differ) {
+        other = new Label(onDisk ? item.sizeFormatted() + QStringLiteral(" \u00B7") : QStringLiteral("\u00B7 ") + onDiskText,
+                          11, 400, Palette::textSmall, this);
+        other->setObjectName(QStringLiteral("itemOtherSize"));
+    }
     auto *percent = new Label(percentText(share), 11, 400, Palette::textSmall, this);
     percent->setObjectName(QStringLiteral("itemPercent"));
 
@@ -60,7 +71,11 @@ StorageBarWidget::StorageBarWidget(const StorageItem &item, qint64 maxSize, int 
     top->addWidget(rank);
     top->addWidget(glyph);
     top->addWidget(name, 1);
+    if (other && onDisk)
+        top->addWidget(other);
     top->addWidget(size);
+    if (other && !onDisk)
+        top->addWidget(other);
     top->addWidget(percent);
 
     m_bar = new FillBar(share, color, 400 + 40 * index, 5, this);

@@ -8,12 +8,14 @@ namespace quenra::ui {
 class FillBar;
 class Label;
 
-// One hotspot row: rank tile, glyph, name (a click copies the path), size, share of the
-// largest item and a bar that grows in, lower rows finishing later.
+// One hotspot row: rank tile, glyph, name (a click copies the path), size (with the size on
+// disk beside it where the two differ), its share of maxSize and a bar that grows in, lower rows
+// finishing later. With onDisk the bytes on disk are the figure the share is of.
 class StorageBarWidget : public Card {
     Q_OBJECT
 public:
-    StorageBarWidget(const StorageItem &item, qint64 maxSize, int index, QWidget *parent = nullptr);
+    StorageBarWidget(const StorageItem &item, qint64 maxSize, int index, QWidget *parent = nullptr,
+                     bool onDisk = false);
 
     // The row colour for a position in the list.
     static QColor barColor(int index);

@@ -1,8 +1,12 @@
 #include "screens/storage/storage_screen.h"
 
+#include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/card.h"
+#include "kit/check_box.h"
 #include "kit/elided_label.h"
 #include "kit/empty_state.h"
+#include "kit/flow_layout.h"
 #include "kit/gradient_button.h"
 #include "kit/hub_redraw.h"
 #include "kit/label.h"
@@ -10,11 +14,13 @@
 #include "kit/path_field.h"
 #include "kit/plural.h"
 #include "kit/progress_ring.h"
+#include "kit/scan_controls.h"
 #include "kit/text_button.h"
 #include "platform/environment.h"
 #include "screens/home/home_screen.h"
 #include "screens/storage/storage_bar_widget.h"
 #include "screens/storage/storage_treemap.h"
+#include "screens/storage/table_source_note.h"
 #include "theme.h"
 
 #include <QDir>
@@ -51,16 +57,31 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
         home->keepStoragePath(m_path);
     else
         m_path->setText(platform::userProfile());
-    m_analyze = new GradientButton(QStringLiteral("Analyze"), QStringLiteral("analytics"), {}, this);
-    m_analyze->setObjectName(QStringLiteral("analyzeButton"));
-    m_path->setSubmitButton(m_analyze);
-    auto *controls = new QHBoxLayout;
-    controls->setSpacing(12);
-    controls->addWidget(m_path, 1);
-    controls->addWidget(m_analyze);
+    m_controls = new ScanControls(
+        m_path, Palette::primary, Palette::red,
+        [this] {
+            if (const auto root = m_path->takeRoot())
+                m_hub->startStorageScan(*root);
+        },
+        [this] { m_hub->stopStorageScan(); }, this);
+    GradientButton *analyze = m_controls->scanButton();
+    analyze->setObjectName(QStringLiteral("analyzeButton"));
+    analyze->setLabel(QStringLiteral("Analyze"));
+    analyze->setIcon(QStringLiteral("analytics"));
 
     m_info = new Label(QString(), 12, 400, Palette::textSmall, this);
     m_info->setObjectName(QStringLiteral("storageInfo"));
+    m_onDisk = new CheckBox(QStringLiteral("Size on disk"), this);
+    m_onDisk->setObjectName(QStringLiteral("sizeOnDisk"));
+    m_onDisk->setToolTip(QStringLiteral("Show the bytes each entry occupies on disk instead of its length"));
+    m_source = new TableSourceNote(
+        [this] { return TableSourceNote::reopenArgs(QStringLiteral("storage"), m_hub->storageScanRoot); }, this);
+    // One line for what was found, how it was read and the measure: the results keep the height.
+    auto *infoRow = new QHBoxLayout;
+    infoRow->setSpacing(16);
+    infoRow->addWidget(m_info);
+    infoRow->addWidget(m_source, 1);
+    infoRow->addWidget(m_onDisk);
 
     // Measuring: the ring, its caption and how far it has come.
     auto *progress = new QWidget;
@@ -82,6 +103,9 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(10);
+    m_leftOut = new Label(QString(), 12, 400, Palette::textSmall, m_list);
+    m_leftOut->setObjectName(QStringLiteral("listLeftOut"));
+    m_listLayout->addWidget(m_leftOut);
     m_listLayout->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -89,15 +113,25 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     scroll->setWidget(m_list);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #storageList { background: transparent; }"));
 
-    // The treemap beside the list, with the folders drilled into above it.
+    // The treemap beside the list, with the folders drilled into above it and its colours below.
     m_treemap = new StorageTreemap(hub);
     m_crumbs = new QHBoxLayout;
     m_crumbs->setSpacing(6);
+    auto *legend = new QWidget;
+    legend->setObjectName(QStringLiteral("treemapLegend"));
+    m_legend = new FlowLayout(12, 4, legend);
+    m_legend->setContentsMargins(0, 0, 0, 0);
     auto *mapColumn = new QVBoxLayout;
     mapColumn->setSpacing(8);
     mapColumn->addLayout(m_crumbs);
     mapColumn->addWidget(m_treemap, 1);
-    connect(m_treemap, &StorageTreemap::trailChanged, this, &StorageScreen::showTrail);
+    mapColumn->addWidget(legend);
+    connect(m_treemap, &StorageTreemap::trailChanged, this, [this] {
+        showTrail();
+        showList();
+        showLegend();
+    });
+    connect(m_onDisk, &QAbstractButton::toggled, m_treemap, &StorageTreemap::setOnDisk);
     auto *results = new QWidget;
     auto *resultsRow = new QHBoxLayout(results);
     resultsRow->setContentsMargins(0, 0, 0, 0);
@@ -118,8 +152,8 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     column->setContentsMargins(Metrics::pagePadding, Metrics::pagePadding, Metrics::pagePadding, 0);
     column->setSpacing(16);
     column->addWidget(header);
-    column->addLayout(controls);
-    column->addWidget(m_info);
+    column->addWidget(m_controls);
+    column->addLayout(infoRow);
     column->addWidget(m_body, 1);
 
     new HubRedraw(hub, this, [this] { refresh(); });
@@ -138,23 +172,20 @@ void StorageScreen::refresh() {
     const bool scanning = m_hub->storageScanState == ScanState::scanning;
     const QList<StorageItem> &items = m_hub->storageItems;
 
-    m_analyze->setLabel(scanning ? QStringLiteral("Analyzing...") : QStringLiteral("Analyze"));
-    if (scanning)
-        m_analyze->setOnTap({});
-    else
-        m_analyze->setOnTap([this] {
-            if (const auto root = m_path->takeRoot())
-                m_hub->startStorageScan(*root);
-        });
-
-    m_info->setVisible(!items.isEmpty());
-    m_info->setText(countOf(items.size(), QStringLiteral("directory"), QStringLiteral("directories")) +
-                    QStringLiteral(" found • tap name to copy path"));
+    m_controls->setScanning(scanning);
+    const QString found = countOf(items.size(), QStringLiteral("directory"), QStringLiteral("directories")) +
+                          QStringLiteral(" found • tap name to copy path");
+    m_info->setVisible(!items.isEmpty() || m_hub->scanStopped(m_hub->storageScanState));
+    m_info->setText(m_hub->scanStopped(m_hub->storageScanState) ? QStringLiteral("Stopped — partial results • ") + found
+                                                                : found);
+    m_onDisk->setVisible(!items.isEmpty());
+    m_source->showSource(scanning ? ListingSource{} : m_hub->storageSource);
 
     if (m_hub->storageEntriesMeasured > 0)
-        m_progress->setText(QStringLiteral("%1 measured  •  %2")
-                                .arg(countOf(qint64(m_hub->storageEntriesMeasured), QStringLiteral("entry"),
-                                             QStringLiteral("entries")),
+        m_progress->setText(QStringLiteral("%1 %2 measured  •  %3")
+                                .arg(formatCount(qint64(m_hub->storageEntriesMeasured)),
+                                     m_hub->storageEntriesMeasured == 1 ? QStringLiteral("entry")
+                                                                        : QStringLiteral("entries"),
                                      m_hub->storageMeasuringPath));
     else
         m_progress->setText(QString());
@@ -164,16 +195,46 @@ void StorageScreen::refresh() {
         m_body->setCurrentIndex(progressPage);
     else
         m_body->setCurrentIndex(items.isEmpty() ? emptyPage : listPage);
+    // A new result starts the treemap again at its top, and the list with it.
+    m_treemap->setItems(items, m_hub->storageWhole);
+}
 
-    if (items != m_shown) {
-        for (StorageBarWidget *row : rows()) {
-            m_listLayout->removeWidget(row);
-            row->hide();
-            row->deleteLater();
-        }
-        m_shown = items;
-        addRows(++m_generation);
-        m_treemap->setItems(items);
+void StorageScreen::showList() {
+    const QList<StorageItem> &view = m_treemap->view();
+    const qint64 whole = m_treemap->measureOf(m_treemap->viewFolder());
+    const qint64 leftOut = m_treemap->leftOutCount();
+    m_leftOut->setVisible(leftOut > 0);
+    m_leftOut->setText(StorageTreemap::smallerText(leftOut, m_treemap->leftOutBytes()) +
+                       QStringLiteral(" not listed"));
+    if (view == m_shown && whole == m_shownWhole && m_treemap->onDisk() == m_shownOnDisk)
+        return;
+    for (StorageBarWidget *row : rows()) {
+        m_listLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_shown = view;
+    m_shownWhole = whole;
+    m_shownOnDisk = m_treemap->onDisk();
+    addRows(++m_generation);
+}
+
+void StorageScreen::showLegend() {
+    while (QLayoutItem *item = m_legend->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const StorageTreemap::LegendEntry &entry : m_treemap->legend()) {
+        auto *chip = new QWidget;
+        chip->setObjectName(QStringLiteral("legendEntry"));
+        auto *row = new QHBoxLayout(chip);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(5);
+        auto *swatch = new Card(entry.color, Qt::transparent, 2, chip);
+        swatch->setFixedSize(10, 10);
+        row->addWidget(swatch, 0, Qt::AlignVCenter);
+        row->addWidget(new Label(entry.text, 11, 400, Palette::textSmall, chip));
+        m_legend->addWidget(chip);
     }
 }
 
@@ -183,7 +244,11 @@ void StorageScreen::showTrail() {
         delete item;
     }
     // The analysed folder, then each folder drilled into; all but the last go back to it.
-    QStringList names{m_shown.isEmpty() ? QString() : QFileInfo(m_shown.first().path).dir().dirName()};
+    const StorageItem &whole = m_hub->storageWhole;
+    QString top = whole.name.isEmpty() ? whole.path : whole.name;
+    if (top.isEmpty() && !m_hub->storageItems.isEmpty())
+        top = QFileInfo(m_hub->storageItems.first().path).dir().dirName();
+    QStringList names{top};
     for (const StorageItem &folder : m_treemap->trail())
         names << folder.name;
     for (int depth = 0; depth < names.size(); ++depth) {
@@ -209,9 +274,9 @@ void StorageScreen::addRows(quint64 generation) {
         return;
     const int from = int(rows().size());
     const int to = std::min(int(m_shown.size()), from + kRowsPerTurn);
-    const qint64 maxSize = m_shown.isEmpty() ? 0 : m_shown.first().size;
+    // Each row's share is of the folder the treemap shows, so that the shares add up to it.
     for (int i = from; i < to; ++i)
-        m_listLayout->insertWidget(i, new StorageBarWidget(m_shown.at(i), maxSize, i, m_list));
+        m_listLayout->insertWidget(i, new StorageBarWidget(m_shown.at(i), m_shownWhole, i, m_list, m_shownOnDisk));
     if (to < m_shown.size())
         QTimer::singleShot(0, this, [this, generation] { addRows(generation); });
 }

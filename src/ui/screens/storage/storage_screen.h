@@ -14,18 +14,22 @@ class AppProvider;
 
 namespace quenra::ui {
 
+class CheckBox;
 class ElidedLabel;
 class EmptyState;
-class GradientButton;
+class FlowLayout;
 class HomeScreen;
 class Label;
 class PathField;
+class ScanControls;
 class StorageBarWidget;
 class StorageTreemap;
+class TableSourceNote;
 
-// The Storage destination: a folder to analyse, "Analyze", and its entries largest first as
-// bars relative to the largest, beside a treemap of the same result. While measuring it shows how far the
-// measuring has come.
+// The Storage destination: a folder to analyse, "Analyze" (and "Stop" while measuring), and
+// the entries of the folder the treemap shows, largest first, as bars of their share of that
+// folder, beside the treemap and its legend. While measuring it shows how far the measuring has
+// come. Sizes are lengths, or bytes on disk when "Size on disk" is ticked.
 class StorageScreen : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +39,9 @@ public:
 
 private:
     void refresh();
+    // The list follows the entries the treemap shows.
+    void showList();
+    void showLegend();
     // Adds the next few rows of m_shown and comes back for the rest on a later turn of the
     // event loop, so that a long result never holds the window up in one piece.
     void addRows(quint64 generation);
@@ -43,8 +50,12 @@ private:
 
     AppProvider *m_hub;
     PathField *m_path;
-    GradientButton *m_analyze;
+    ScanControls *m_controls;
+    CheckBox *m_onDisk;
     Label *m_info;
+    TableSourceNote *m_source;
+    Label *m_leftOut;
+    FlowLayout *m_legend;
     EmptyState *m_empty = nullptr;
     QStackedWidget *m_body;
     ElidedLabel *m_progress;
@@ -53,6 +64,8 @@ private:
     StorageTreemap *m_treemap;
     QHBoxLayout *m_crumbs;
     QList<StorageItem> m_shown; // what the rows are made from
+    qint64 m_shownWhole = -1;   // the size their shares are of
+    bool m_shownOnDisk = false;
     quint64 m_generation = 0;   // a newer result stops the rows of an older one
 };
 

@@ -2,6 +2,7 @@
 
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "largefiles/large_file_item.h"
 #include "screens/storage/treemap_layout.h"
 #include "theme.h"
 
@@ -15,7 +16,10 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <QSet>
+
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace quenra::ui {
@@ -25,6 +29,9 @@ namespace {
 constexpr double kHeader = 16; // a folder's name above its children
 constexpr double kInset = 2;
 constexpr double kMinNested = 28; // smaller folders are drawn whole
+// Entries whose tile would be smaller than this (in square pixels) join the smaller tile.
+constexpr double kMinTopArea = 16 * 16;
+constexpr double kMinNestedArea = 10 * 10;
 
 // over laid on base at the given opacity, as one opaque colour.
 QColor blend(const QColor &base, const QColor &over, double opacity) {
@@ -37,6 +44,21 @@ QFont labelFont() {
     return AppTheme::font(10);
 }
 
+double luminance(const QColor &c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor textOn(const QColor &fill) {
+    return contrast(Palette::textMedium, fill) >= contrast(Palette::background, fill) ? Palette::textMedium
+                                                                                    : Palette::background;
+}
+
 } // namespace
 
 StorageTreemap::StorageTreemap(AppProvider *hub, QWidget *parent) : QWidget(parent), m_hub(hub) {
@@ -47,48 +69,50 @@ StorageTreemap::StorageTreemap(AppProvider *hub, QWidget *parent) : QWidget(pare
     setProperty("focusRingRadius", 2);
 }
 
-StorageTreemap::Kind StorageTreemap::kindOf(const StorageItem &item) {
-    if (item.isDirectory)
-        return Kind::folder;
-    static const QStringList media{"mp4", "mkv", "avi", "mov",  "wmv", "webm", "mp3", "wav",  "flac", "ogg",
-                                   "m4a", "aac", "jpg", "jpeg", "png", "gif",  "bmp", "webp", "heic", "tiff"};
-    static const QStringList archives{"zip", "rar", "7z",  "tar", "gz",  "tgz", "bz2", "xz",
-                                      "zst", "iso", "img", "dmg", "cab", "msi", "vhd", "vhdx"};
-    static const QStringList code{"c",     "cc",   "cpp", "h",     "hpp",    "cs",   "java", "kt",   "dart",
-                                  "py",    "js",   "ts",  "tsx",   "jsx",    "php",  "rb",   "go",   "rs",
-                                  "swift", "json", "xml", "yaml",  "yml",    "html", "css",  "scss", "sql",
-                                  "sh",    "ps1",  "bat", "cmake", "gradle", "vue",  "lua",  "m",    "mm"};
-    const QString suffix = QFileInfo(item.name).suffix().toLower();
-    if (media.contains(suffix))
-        return Kind::media;
-    if (archives.contains(suffix))
-        return Kind::archive;
-    if (code.contains(suffix))
-        return Kind::code;
-    return Kind::other;
-}
-
-QColor StorageTreemap::colorOf(Kind kind) {
-    switch (kind) {
+QColor StorageTreemap::colorOf(const Tile &tile) {
+    switch (tile.kind) {
     case Kind::folder:
         return Palette::primary;
-    case Kind::media:
-        return Palette::positive;
-    case Kind::archive:
-        return Palette::reclaimable;
-    case Kind::code:
-        return Palette::lightBlue;
-    case Kind::other:
+    case Kind::smaller:
+        return Palette::textSmall;
+    case Kind::file:
         break;
     }
-    return Palette::textSmall;
+    return fileKindStyle(tile.fileKind).color;
 }
 
-void StorageTreemap::setItems(const QList<StorageItem> &items) {
-    if (items == m_items)
+QString StorageTreemap::smallerText(qint64 count, qint64 bytes) {
+    const QString size = formatBytes(bytes);
+    if (count <= 0)
+        return QStringLiteral("Smaller items (%1)").arg(size);
+    return QStringLiteral("%1 smaller %2 (%3)")
+        .arg(formatCount(count), count == 1 ? QStringLiteral("item") : QStringLiteral("items"), size);
+}
+
+void StorageTreemap::setItems(const QList<StorageItem> &items, const StorageItem &whole) {
+    if (items == m_items && whole == m_whole)
         return;
+    // The same folder measured again (after a clean inside it) keeps the folder drilled into
+    // while it is still there; another analysis starts at its top.
+    const bool again = !whole.path.isEmpty() && whole.path == m_whole.path;
+    QList<StorageItem> trail;
+    if (again && !m_trail.isEmpty()) {
+        const auto found = std::find_if(items.cbegin(), items.cend(),
+                                        [this](const StorageItem &item) { return item.path == m_trail.first().path; });
+        if (found != items.cend() && found->isDirectory && !found->children.isEmpty())
+            trail << *found;
+    }
     m_items = items;
-    m_trail.clear();
+    m_whole = whole;
+    m_trail = trail;
+    relayout();
+    emit trailChanged();
+}
+
+void StorageTreemap::setOnDisk(bool onDisk) {
+    if (onDisk == m_onDisk)
+        return;
+    m_onDisk = onDisk;
     relayout();
     emit trailChanged();
 }
@@ -108,63 +132,129 @@ const QList<StorageItem> &StorageTreemap::shown() const {
     return m_trail.isEmpty() ? m_items : m_trail.last().children;
 }
 
+StorageItem StorageTreemap::viewFolder() const {
+    if (!m_trail.isEmpty())
+        return m_trail.last();
+    StorageItem folder = m_whole;
+    // Without the analysed folder's own figures, the entries shown are all there is.
+    if (folder.entryCount < m_items.size())
+        folder.entryCount = m_items.size();
+    qint64 size = 0, allocated = 0;
+    for (const StorageItem &item : m_items) {
+        size += item.size;
+        allocated += item.allocatedBytes;
+    }
+    folder.size = std::max(folder.size, size);
+    folder.allocatedBytes = std::max(folder.allocatedBytes, allocated);
+    return folder;
+}
+
+qint64 StorageTreemap::leftOutCount() const {
+    return std::max<qint64>(0, viewFolder().entryCount - m_view.size());
+}
+
+qint64 StorageTreemap::leftOutBytes() const {
+    qint64 kept = 0;
+    for (const StorageItem &item : m_view)
+        kept += measureOf(item);
+    return std::max<qint64>(0, measureOf(viewFolder()) - kept);
+}
+
+QList<StorageItem> StorageTreemap::sorted(const QList<StorageItem> &items) const {
+    QList<StorageItem> out = items;
+    std::stable_sort(out.begin(), out.end(),
+                     [this](const StorageItem &a, const StorageItem &b) { return measureOf(a) > measureOf(b); });
+    return out;
+}
+
+void StorageTreemap::place(const QList<StorageItem> &entries, const StorageItem &folder, const QRectF &area,
+                           int level, qsizetype top) {
+    std::vector<double> sizes;
+    sizes.reserve(std::size_t(entries.size()));
+    double kept = 0;
+    for (const StorageItem &entry : entries) {
+        sizes.push_back(double(std::max<qint64>(0, measureOf(entry))));
+        kept += sizes.back();
+    }
+    const double rest = std::max(0.0, double(measureOf(folder)) - kept);
+    const qsizetype restCount = std::max<qsizetype>(0, qsizetype(folder.entryCount) - entries.size());
+    const TreemapLayout::Cells cells =
+        TreemapLayout::withSmallerItems(sizes, rest, restCount, area, level == 0 ? kMinTopArea : kMinNestedArea);
+    for (qsizetype i = 0; i < cells.drawn; ++i) {
+        if (cells.rects[i].isEmpty())
+            continue;
+        const StorageItem &entry = entries[i];
+        Tile tile;
+        tile.rect = cells.rects[i];
+        tile.name = entry.name;
+        tile.path = entry.path;
+        tile.size = measureOf(entry);
+        tile.kind = entry.isDirectory ? Kind::folder : Kind::file;
+        tile.fileKind = fileKindOf(LargeFileItem::extensionOf(entry.name));
+        tile.level = level;
+        tile.top = level == 0 ? i : top;
+        m_tiles.push_back(tile);
+    }
+    if (!cells.smaller.isEmpty()) {
+        Tile tile;
+        tile.rect = cells.smaller;
+        tile.count = cells.smallerCount;
+        tile.size = qint64(cells.smallerSize);
+        tile.name = smallerText(tile.count, tile.size);
+        tile.path = folder.path;
+        tile.kind = Kind::smaller;
+        tile.level = level;
+        tile.top = level == 0 ? -1 : top;
+        m_tiles.push_back(tile);
+    }
+}
+
 void StorageTreemap::relayout() {
     m_hover = nullptr;
     m_current = -1;
     m_tiles.clear();
     m_order.clear();
-    const QList<StorageItem> &items = shown();
-    std::vector<double> sizes;
-    sizes.reserve(std::size_t(items.size()));
-    for (const StorageItem &item : items)
-        sizes.push_back(double(item.size));
-    const QList<QRectF> rects = TreemapLayout::squarify(sizes, QRectF(rect()));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (!rects[i].isEmpty())
-            m_tiles.push_back(
-                {rects[i], items[i].name, items[i].path, items[i].size, kindOf(items[i]), 0, i, {}});
-    }
+    m_view = sorted(shown());
+    place(m_view, viewFolder(), QRectF(rect()), 0, -1);
     const qsizetype topCount = m_tiles.size();
+    QList<bool> nested(topCount, false);
     for (qsizetype t = 0; t < topCount; ++t) {
-        m_order.push_back(t);
+        // The smaller tile stands for no entry: the keys pass it by.
+        if (m_tiles[t].kind != Kind::smaller)
+            m_order.push_back(t);
         const Tile top = m_tiles[t];
-        const StorageItem &item = items[top.top];
-        if (item.children.isEmpty() || top.rect.width() < kMinNested ||
-            top.rect.height() < kMinNested + kHeader)
+        if (top.kind != Kind::folder)
             continue;
-        // What the kept children leave out (the smallest entries) keeps its share of the area
-        // without being drawn, so that every area stays proportional to its size.
-        std::vector<double> childSizes;
-        for (const StorageItem &child : item.children)
-            childSizes.push_back(double(child.size));
-        const double kept = std::accumulate(childSizes.begin(), childSizes.end(), 0.0);
-        const double rest = std::max(0.0, double(item.size) - kept);
-        const auto restAt =
-            std::upper_bound(childSizes.begin(), childSizes.end(), rest, std::greater<double>());
-        const std::size_t restIndex = std::size_t(restAt - childSizes.begin());
-        childSizes.insert(restAt, rest);
-        const QRectF inner = top.rect.adjusted(kInset, kHeader, -kInset, -kInset);
-        const QList<QRectF> childRects = TreemapLayout::squarify(childSizes, inner);
-        for (std::size_t c = 0; c < childSizes.size(); ++c) {
-            if (c == restIndex || childRects[qsizetype(c)].isEmpty())
-                continue;
-            const StorageItem &child = item.children[qsizetype(c < restIndex ? c : c - 1)];
-            m_order.push_back(m_tiles.size());
-            m_tiles.push_back({childRects[qsizetype(c)],
-                               child.name,
-                               child.path,
-                               child.size,
-                               kindOf(child),
-                               1,
-                               top.top,
-                               {}});
-        }
+        const StorageItem &item = m_view[top.top];
+        if (item.children.isEmpty() || top.rect.width() < kMinNested || top.rect.height() < kMinNested + kHeader)
+            continue;
+        nested[t] = m_tiles[t].header = true;
+        const qsizetype from = m_tiles.size();
+        place(sorted(item.children), item, top.rect.adjusted(kInset, kHeader, -kInset, -kInset), 1, top.top);
+        for (qsizetype c = from; c < m_tiles.size(); ++c)
+            if (m_tiles[c].kind != Kind::smaller)
+                m_order.push_back(c);
     }
-    // Names only where they fit: a folder's in its header, a leaf's at its top.
+    // Names only where they fit: a folder's in its header, a leaf's at its top; the size beside
+    // a folder's name or below a leaf's, where there is room for it.
     const QFontMetrics metrics(labelFont());
-    for (Tile &tile : m_tiles) {
-        if (tile.rect.width() > 36 && tile.rect.height() > 14)
-            tile.label = metrics.elidedText(tile.name, Qt::ElideRight, int(tile.rect.width() - 8));
+    const int line = metrics.height();
+    for (qsizetype i = 0; i < m_tiles.size(); ++i) {
+        Tile &tile = m_tiles[i];
+        const double width = tile.rect.width() - 8;
+        if (tile.rect.width() <= 36 || tile.rect.height() <= 14)
+            continue;
+        const QString size = formatBytes(tile.size);
+        const int sizeWidth = metrics.horizontalAdvance(size);
+        const bool header = i < topCount && nested[i];
+        if (header && width >= sizeWidth + 12 + 24) {
+            tile.sizeLabel = size;
+            tile.label = metrics.elidedText(tile.name, Qt::ElideRight, int(width - sizeWidth - 12));
+            continue;
+        }
+        tile.label = metrics.elidedText(tile.name, Qt::ElideRight, int(width));
+        if (!header && tile.kind != Kind::smaller && tile.rect.height() >= 2 * line + 6 && width >= sizeWidth)
+            tile.sizeLabel = size;
     }
     if (hasFocus())
         pick(0);
@@ -178,11 +268,17 @@ const StorageTreemap::Tile *StorageTreemap::currentTile() const {
 void StorageTreemap::pick(qsizetype place) {
     m_current = m_order.isEmpty() ? -1 : m_order[std::clamp<qsizetype>(place, 0, m_order.size() - 1)];
     if (const Tile *tile = currentTile()) {
-        const QString about = tile->path + u'\n' + formatBytes(tile->size);
-        setAccessibleDescription(about);
-        QToolTip::showText(mapToGlobal(tile->rect.center().toPoint()), about, this);
+        const QString text = about(*tile);
+        setAccessibleDescription(text);
+        QToolTip::showText(mapToGlobal(tile->rect.center().toPoint()), text, this);
     }
     update();
+}
+
+QString StorageTreemap::about(const Tile &tile) const {
+    if (tile.kind == Kind::smaller)
+        return tile.name + QStringLiteral("\nin ") + tile.path;
+    return tile.path + u'\n' + formatBytes(tile.size);
 }
 
 void StorageTreemap::pickPath(const QString &path) {
@@ -196,10 +292,12 @@ void StorageTreemap::pickPath(const QString &path) {
 void StorageTreemap::drillInto(const Tile &tile) {
     // The children kept are one level deep: a folder shown opens with them, at the entry
     // chosen when that was one of them.
-    const StorageItem folder = shown()[tile.top];
+    if (tile.top < 0 || tile.top >= m_view.size())
+        return;
+    const StorageItem folder = m_view[tile.top];
     if (!folder.isDirectory || folder.children.isEmpty())
         return;
-    const QString chosen = tile.level > 0 ? tile.path : QString();
+    const QString chosen = tile.level > 0 && tile.kind != Kind::smaller ? tile.path : QString();
     m_trail.push_back(folder);
     relayout();
     pickPath(chosen);
@@ -255,22 +353,29 @@ void StorageTreemap::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), Palette::background);
     p.setFont(labelFont());
-    p.setPen(Palette::textMedium);
+    const int line = QFontMetrics(labelFont()).height();
     // Opaque fills on whole pixels, with the background left between tiles as their border:
-    // what stays fast with thousands of tiles.
-    QColor fills[5][2];
-    for (int kind = 0; kind < 5; ++kind)
-        for (int level = 0; level < 2; ++level)
-            fills[kind][level] = blend(Palette::background, colorOf(Kind(kind)), level == 0 ? 0.35 : 0.7);
+    // what stays fast with thousands of tiles. Text takes the light or the dark of the theme,
+    // whichever stands out more on its tile.
     for (const Tile &tile : std::as_const(m_tiles)) {
         const QRect box(QPoint(qRound(tile.rect.left()), qRound(tile.rect.top())),
                         QPoint(qRound(tile.rect.right()) - 2, qRound(tile.rect.bottom()) - 2));
         if (box.isEmpty())
             continue;
-        p.fillRect(box, fills[int(tile.kind)][std::min(tile.level, 1)]);
-        if (!tile.label.isEmpty())
-            p.drawText(QRectF(tile.rect.left() + 4, tile.rect.top() + 1, tile.rect.width() - 8, kHeader - 2),
-                       Qt::AlignLeft | Qt::AlignVCenter, tile.label);
+        const QColor fill = blend(Palette::background, colorOf(tile), tile.level == 0 ? 0.35 : 0.7);
+        p.fillRect(box, fill);
+        if (tile.label.isEmpty())
+            continue;
+        p.setPen(textOn(fill));
+        const QRectF first(tile.rect.left() + 4, tile.rect.top() + 1, tile.rect.width() - 8, kHeader - 2);
+        p.drawText(first, Qt::AlignLeft | Qt::AlignVCenter, tile.label);
+        if (tile.sizeLabel.isEmpty())
+            continue;
+        // A folder's size at the right of its header; a leaf's on the line below its name.
+        if (tile.header)
+            p.drawText(first, Qt::AlignRight | Qt::AlignVCenter, tile.sizeLabel);
+        else
+            p.drawText(first.translated(0, line), Qt::AlignLeft | Qt::AlignVCenter, tile.sizeLabel);
     }
     p.setBrush(Qt::NoBrush);
     if (m_hover) {
@@ -281,6 +386,26 @@ void StorageTreemap::paintEvent(QPaintEvent *) {
         p.setPen(QPen(Palette::focusRing, 2));
         p.drawRect(current->rect.adjusted(1, 1, -2, -2));
     }
+}
+
+QList<StorageTreemap::LegendEntry> StorageTreemap::legend() const {
+    bool folders = false, smaller = false;
+    QSet<FileKind> files;
+    for (const Tile &tile : m_tiles) {
+        folders = folders || tile.kind == Kind::folder;
+        smaller = smaller || tile.kind == Kind::smaller;
+        if (tile.kind == Kind::file)
+            files.insert(tile.fileKind);
+    }
+    QList<LegendEntry> out;
+    if (folders)
+        out.append({QStringLiteral("Folders"), Palette::primary});
+    for (const FileKindStyle &style : fileKindStyles())
+        if (files.contains(style.kind))
+            out.append({style.legend, style.color});
+    if (smaller)
+        out.append({QStringLiteral("Smaller items"), Palette::textSmall});
+    return out;
 }
 
 void StorageTreemap::resizeEvent(QResizeEvent *) {
@@ -294,8 +419,7 @@ void StorageTreemap::mouseMoveEvent(QMouseEvent *event) {
         update();
     }
     if (tile)
-        QToolTip::showText(event->globalPosition().toPoint(), tile->path + u'\n' + formatBytes(tile->size),
-                           this);
+        QToolTip::showText(event->globalPosition().toPoint(), about(*tile), this);
     else
         QToolTip::hideText();
 }
@@ -315,7 +439,7 @@ void StorageTreemap::mouseReleaseEvent(QMouseEvent *event) {
 
 QMenu *StorageTreemap::menuAt(const QPoint &pos) {
     const Tile *tile = tileAt(pos);
-    if (!tile)
+    if (!tile || tile->kind == Kind::smaller)
         return nullptr;
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("treemapMenu"));

@@ -73,4 +73,39 @@ QList<QRectF> TreemapLayout::squarify(const std::vector<double> &sizes, const QR
     return rects;
 }
 
+TreemapLayout::Cells TreemapLayout::withSmallerItems(const std::vector<double> &sizes, double restSize,
+                                                     qsizetype restCount, const QRectF &area, double minArea) {
+    Cells cells;
+    const qsizetype n = qsizetype(sizes.size());
+    const double rest = std::max(0.0, restSize);
+    double total = rest;
+    for (const double size : sizes)
+        total += std::max(0.0, size);
+    const double scale = total > 0 && !area.isEmpty() ? area.width() * area.height() / total : 0;
+    // Largest first, so the first size too small to draw ends those drawn.
+    qsizetype drawn = 0;
+    while (drawn < n && sizes[std::size_t(drawn)] > 0 && sizes[std::size_t(drawn)] * scale >= minArea)
+        ++drawn;
+    if (drawn == n - 1 && restCount == 0 && rest <= 0 && sizes[std::size_t(drawn)] > 0)
+        ++drawn;
+    cells.drawn = drawn;
+    cells.smallerCount = n - drawn + std::max<qsizetype>(0, restCount);
+    cells.smallerSize = rest;
+    for (qsizetype i = drawn; i < n; ++i)
+        cells.smallerSize += std::max(0.0, sizes[std::size_t(i)]);
+
+    std::vector<double> laid(sizes.begin(), sizes.begin() + drawn);
+    const auto at = std::upper_bound(laid.begin(), laid.end(), cells.smallerSize, std::greater<double>());
+    const qsizetype smallerAt = qsizetype(at - laid.begin());
+    laid.insert(at, cells.smallerSize);
+    const QList<QRectF> rects = squarify(laid, area);
+    for (qsizetype i = 0; i < qsizetype(laid.size()); ++i) {
+        if (i == smallerAt)
+            cells.smaller = cells.smallerCount > 0 ? rects[i] : QRectF();
+        else
+            cells.rects.push_back(rects[i]);
+    }
+    return cells;
+}
+
 } // namespace quenra::ui
