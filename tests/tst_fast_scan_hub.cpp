@@ -203,12 +203,12 @@ private slots:
         // Nothing above 1 MiB: nothing shared.
         QVERIFY(s.requestsTo("/api/paths").isEmpty());
 
-        // The AI may not vouch for shared places: "safe" leaves them at "caution"; the capitalised
-        // text, no safer than "caution", is kept as it came.
+        // The AI may not vouch for shared places: "safe", however it is written, leaves them at
+        // "caution".
+        QVERIFY(std::any_of(s.hub->fastScanItems.cbegin(), s.hub->fastScanItems.cend(),
+                            [&](const FastScanItem &i) { return QDir::fromNativeSeparators(i.path) == capitalised; }));
         for (const FastScanItem &item : s.hub->fastScanItems) {
-            QCOMPARE(item.safety,
-                     QDir::fromNativeSeparators(item.path) == capitalised ? QStringLiteral("Safe")
-                                                                          : QStringLiteral("caution"));
+            QCOMPARE(item.safety, QStringLiteral("caution"));
             QCOMPARE(item.info.value_or(QString()), QString::fromUtf8("آمن للحذف"));
         }
         s.hub->selectAllSafeFastScan();
@@ -266,7 +266,12 @@ private slots:
         QTest::newRow("safe") << "safe" << QStringList{"safe", "caution", "risky", "caution"};
         QTest::newRow("caution") << "caution" << QStringList{"caution", "caution", "risky", "caution"};
         QTest::newRow("risky") << "risky" << QStringList{"risky", "risky", "risky", "risky"};
-        QTest::newRow("unknown text") << "Safe" << QStringList{"Safe", "Safe", "risky", "Safe"};
+        // However "safe" is written, it is "safe": shown green and taken by "Select All Safe".
+        QTest::newRow("capitalised") << "Safe" << QStringList{"safe", "caution", "risky", "caution"};
+        QTest::newRow("upper case, blanks") << " SAFE \n" << QStringList{"safe", "caution", "risky", "caution"};
+        QTest::newRow("spaced caution") << "Cau tion" << QStringList{"caution", "caution", "risky", "caution"};
+        // A text outside the three ranks as "caution": kept where it is no safer than the rating.
+        QTest::newRow("unknown text") << "maybe" << QStringList{"maybe", "maybe", "risky", "maybe"};
     }
     void aiMayWarnButNeverVouch() {
         QFETCH(QString, rating);
@@ -289,7 +294,7 @@ private slots:
                  (QStringList{"Flutter Pub Cache", "Gradle Wrapper", "Firefox Cache", "tool"}));
         QCOMPARE(safety, expected);
         s.hub->selectAllSafeFastScan();
-        QCOMPARE(s.hub->fastScanItems.first().isSelected, rating == u"safe");
+        QCOMPARE(s.hub->fastScanItems.first().isSelected, expected.first() == u"safe");
         for (qsizetype i = 1; i < s.hub->fastScanItems.size(); ++i)
             QVERIFY(!s.hub->fastScanItems.at(i).isSelected);
     }

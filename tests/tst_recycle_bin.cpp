@@ -127,6 +127,29 @@ class TestRecycleBin : public QObject {
     Q_OBJECT
 
 private slots:
+    // A file moved to the bin out of a folder another screen lists, then restored: that folder's
+    // figure follows both (Laravel's vendor here).
+    void findingsFollowTheBinAndTheRestore() {
+        Home home;
+        QUENRA_SKIP_WITHOUT_BIN(home);
+        HubUnderTest t;
+        const QString shop = home.dir.path() + "/files/shop";
+        writeLaravelProject(shop, kLaravelComposer);
+        const QString kept = shop + "/vendor/kept.php", moved = shop + "/vendor/big.bin";
+        writeFile(kept, 3000);
+        writeFile(moved, noise(70000, 7));
+        const qint64 keptBytes = bytesOnDisk(kept), movedBytes = bytesOnDisk(moved);
+        t.hub.startLaravelScan(shop);
+        QTRY_VERIFY(t.hub.laravelScanState == ScanState::done && !t.hub.laravelProjects.isEmpty());
+        QCOMPARE(t.hub.laravelProjects.first().vendorSize, keptBytes + movedBytes);
+        QVERIFY(deleteNow(t, itemFor(moved)));
+        QTRY_COMPARE(t.hub.laravelProjects.first().vendorSize, keptBytes);
+        const CleanRecord record = t.db.getCleanHistory().first();
+        QCOMPARE(restoreNow(t, record), QString());
+        QVERIFY(QFile::exists(moved));
+        QTRY_COMPARE(t.hub.laravelProjects.first().vendorSize, keptBytes + movedBytes);
+    }
+
     void largeFileGoesToTheBinAndComesBack() {
         Home home;
         QUENRA_SKIP_WITHOUT_BIN(home);

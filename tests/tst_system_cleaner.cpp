@@ -1,4 +1,7 @@
+#include "fastscan/fast_scan_service.h"
+#include "fs/protected_locations.h"
 #include "platform/environment.h"
+#include "ratings/alike_ratings.h"
 #include "system/system_cleaner_service.h"
 #include "system_fixture.h"
 #include "test_support.h"
@@ -90,8 +93,9 @@ private slots:
         QTest::newRow("8") << "edge_cache"
                            << "Microsoft Edge Cache" << C::browser << S::safe << false
                            << QStringList{edge + "Cache", edge + "Code Cache", edge + "GPUCache"};
+        // Fast Scan rates the same folder risky: the more careful rating is the target's too.
         QTest::newRow("9") << "firefox_cache"
-                           << "Firefox Cache" << C::browser << S::caution << false
+                           << "Firefox Cache" << C::browser << S::risky << false
                            << QStringList{"L/Mozilla/Firefox/Profiles"};
         QTest::newRow("10") << "gradle_cache"
                             << "Gradle Cache" << C::development << S::safe << false
@@ -154,6 +158,85 @@ private slots:
         QCOMPARE(t.sizeFormatted(), QString::fromUtf8("\u2014"));
         QVERIFY(!t.isScanning && !t.isCleaning);
         QVERIFY(!t.isCleaned.has_value() && !t.resultMessage.has_value());
+    }
+
+    // One folder, one rating: where a fast-scan row and a target name the same folder, both
+    // show the more careful rating, and the one raised says why.
+    void oneFolderOneRating_data() {
+        QTest::addColumn<QString>("row");      // the fast-scan row
+        QTest::addColumn<QString>("targetId"); // the target naming the same folder
+        QTest::addColumn<QString>("safety");   // what both show
+        QTest::addColumn<QString>("raised");   // "row", "target" or "" when they already agreed
+        QTest::newRow("VS Code cache") << "VS Code Cache" << "vscode_cache" << "caution" << "row";
+        QTest::newRow("VS Code cached data") << "VS Code CachedData" << "vscode_cache" << "caution" << "row";
+        QTest::newRow("Flutter engine") << "Flutter SDK Cache" << "flutter_engine_cache" << "risky" << "row";
+        QTest::newRow("Firefox profiles") << "Firefox Cache" << "firefox_cache" << "risky" << "target";
+        QTest::newRow("Gradle, agreed") << "Gradle Cache" << "gradle_cache" << "safe" << "";
+        QTest::newRow("npm, agreed") << "npm Cache" << "npm_cache" << "safe" << "";
+#ifndef Q_OS_WIN
+        // On Windows the target's Prefetch is C:\Windows\Prefetch whatever the fixture sets.
+        QTest::newRow("Prefetch, agreed") << "Prefetch Cache" << "win_prefetch" << "caution" << "";
+#endif
+        QTest::newRow("user temp, agreed") << "Windows Temp" << "win_temp" << "safe" << "";
+    }
+    void oneFolderOneRating() {
+        QFETCH(QString, row);
+        QFETCH(QString, targetId);
+        QFETCH(QString, safety);
+        QFETCH(QString, raised);
+        SystemFixture f;
+        const QList<CatalogueEntry> rows = FastScanService::getCommonPaths();
+        const QList<CatalogueEntry> written = FastScanService::commonPathsAsWritten();
+        const QList<CleanTarget> targets = SystemCleanerService::buildTargets();
+        const QList<CleanTarget> targetsWritten = SystemCleanerService::targetsAsWritten();
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows.at(i).name == row)
+                at = i;
+        QVERIFY(at >= 0);
+        const CleanTarget *target = find(targets, targetId);
+        QVERIFY(target);
+        // The fixture really has them name one folder.
+        const auto place = [](const QString &p) { return fs::ProtectedLocations::normalised(QDir::fromNativeSeparators(p)); };
+        QStringList places;
+        for (const QString &p : target->paths)
+            places << place(p);
+        QVERIFY2(places.contains(place(rows.at(at).path)), qPrintable(rows.at(at).path));
+        QCOMPARE(rows.at(at).safety, safety);
+        QCOMPARE(safetyLevelName(target->safety), safety);
+        const CatalogueEntry &before = written.at(at);
+        const CleanTarget *targetBefore = find(targetsWritten, targetId);
+        if (raised == u"row") {
+            QVERIFY(before.safety != safety);
+            QCOMPARE(rows.at(at).desc.left(before.desc.size()), before.desc);
+            QVERIFY2(rows.at(at).desc.contains(QStringLiteral("as System Clean rates this folder (") + target->name + u')'),
+                     qPrintable(rows.at(at).desc));
+            QCOMPARE(target->safetyNote, targetBefore->safetyNote);
+        } else if (raised == u"target") {
+            QVERIFY(safetyLevelName(targetBefore->safety) != safety);
+            QVERIFY2(target->safetyNote.startsWith(targetBefore->safetyNote) &&
+                         target->safetyNote.contains(QStringLiteral("as Fast Scan rates this folder (\"") + row + "\")"),
+                     qPrintable(target->safetyNote));
+            QCOMPARE(rows.at(at).desc, before.desc);
+        } else {
+            QCOMPARE(rows.at(at).desc, before.desc);
+            QCOMPARE(target->safetyNote, targetBefore->safetyNote);
+        }
+
+        // And over both whole catalogues: no folder has two ratings.
+        const QList<CatalogueEntry> all = rows + FastScanService::getMoreDeveloperCaches();
+        int meetings = 0;
+        for (const CatalogueEntry &r : all) {
+            if (r.path.isEmpty() || r.path.contains(u'*'))
+                continue;
+            for (const CleanTarget &t : targets)
+                for (const QString &p : t.paths)
+                    if (place(p) == place(r.path)) {
+                        ++meetings;
+                        QVERIFY2(safetyRank(r.safety) == safetyRank(t.safety), qPrintable(r.name + " / " + t.name));
+                    }
+        }
+        QVERIFY(meetings >= 8);
     }
 
     void textsAreKeptExactly() {

@@ -267,6 +267,33 @@ private slots:
         QVERIFY(!shown(row, "entryDetails"));
     }
 
+    // The status column and the details say what Task Manager left: ON and Enabled, or OFF and
+    // Disabled in a quiet tone.
+    void startupStatusFollowsTheState_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("pill");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("on") << true << "ON" << "Enabled";
+        QTest::newRow("off") << false << "OFF" << "Disabled";
+    }
+    void startupStatusFollowsTheState() {
+        QFETCH(bool, enabled);
+        QFETCH(QString, pill);
+        QFETCH(QString, detail);
+        StartupEntry one = entry("Alpha", "HKCU");
+        one.enabled = enabled;
+        m_hub->startupEntries = {one};
+        StartupScreen screen(m_hub.get());
+        screen.resize(900, 600);
+        screen.show();
+        QWidget *row = screen.findChild<QWidget *>("entryRow");
+        auto *state = row->findChild<Badge *>(QStringLiteral("statusPill"));
+        QVERIFY(state);
+        QCOMPARE(state->text(), pill);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 15));
+        QCOMPARE(textOf(row, "detailStatus"), detail);
+    }
+
     // ---- Monitor ----
 
     void loadColours_data() {

@@ -116,33 +116,68 @@ private slots:
     void selectConfirmAndClean() {
         Setup s;
         writeFile(s.f.local + "/Pub/Cache/a", 5000);
+        writeFile(s.f.profile + "/.gradle/caches/b", 9000);
         QCOMPARE(bytesOnDisk(s.f.local + "/Pub/Cache/a"), qint64(8192)); // two blocks
+        QCOMPARE(bytesOnDisk(s.f.profile + "/.gradle/caches/b"), qint64(12288));
         s.scan();
-        QTRY_COMPARE(s.cards().size(), 1);
-        QTest::mouseClick(s.cards().first()->findChild<QCheckBox *>(QStringLiteral("findingCheck")),
-                          Qt::LeftButton);
+        QTRY_COMPARE(s.cards().size(), 2);
+        QTest::mouseClick(s.find(QStringLiteral("selectAllSafeButton")), Qt::LeftButton);
         QTRY_VERIFY(s.shown(QStringLiteral("selectedPill")));
         QCOMPARE(s.find<Badge>(QStringLiteral("selectedPill"))->text(),
-                 QString::fromUtf8("1 selected • 8.0 KB"));
+                 QString::fromUtf8("2 selected • 20.0 KB"));
         QVERIFY(s.shown(QStringLiteral("cleanSelectedButton")));
 
         QString message;
-        QTimer::singleShot(0, [&message] {
-            QWidget *dialog = QApplication::activeModalWidget();
-            QVERIFY(dialog && dialog->objectName() == QLatin1String("confirmDialog"));
-            message = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"))->text();
-            QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("confirmButton")), Qt::LeftButton);
-        });
+        const auto confirmNext = [&message] {
+            QTimer::singleShot(0, [&message] {
+                QWidget *dialog = QApplication::activeModalWidget();
+                QVERIFY(dialog && dialog->objectName() == QLatin1String("confirmDialog"));
+                message = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"))->text();
+                QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("confirmButton")), Qt::LeftButton);
+            });
+        };
+        confirmNext();
         QTest::mouseClick(s.find(QStringLiteral("cleanSelectedButton")), Qt::LeftButton);
-        // The folders that will be emptied are named, not only counted.
+        // Each folder that will be emptied is named with its size, largest first as listed.
         QCOMPARE(message,
-                 QStringLiteral("Clean 1 selected item (8.0 KB)?\n\nThis will delete cache and temporary "
-                                "files. Most are safe to remove.\n\nFolders to empty:\n") +
-                     QDir::toNativeSeparators(s.f.local + "/Pub/Cache"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            s.cards().first()->findChild<QWidget *>(QStringLiteral("cleanedMark"))->isVisible(), 20000);
+                 QString::fromUtf8("Clean 2 selected items (20.0 KB)?\n\nThis will delete cache and temporary "
+                                   "files. Most are safe to remove.\n\nFolders to empty:\n") +
+                     QDir::toNativeSeparators(s.f.profile + "/.gradle/caches") + QString::fromUtf8(" — 12.0 KB\n") +
+                     QDir::toNativeSeparators(s.f.local + "/Pub/Cache") + QString::fromUtf8(" — 8.0 KB"));
+        for (QWidget *card : s.cards())
+            QTRY_VERIFY_WITH_TIMEOUT(card->findChild<QWidget *>(QStringLiteral("cleanedMark"))->isVisible(), 20000);
         QVERIFY(!s.cards().first()->findChild<QWidget *>(QStringLiteral("findingSize"))->isVisible());
-        QCOMPARE(s.db.getCleanHistory().size(), 1);
+        QCOMPARE(s.db.getCleanHistory().size(), 2);
+
+        // Cleaned findings hold nothing: neither "Select All Safe" nor their check boxes take
+        // them again, so there is nothing to ask about.
+        QTest::mouseClick(s.find(QStringLiteral("selectAllSafeButton")), Qt::LeftButton);
+        QVERIFY(!s.shown(QStringLiteral("selectedPill")));
+        QVERIFY(!s.shown(QStringLiteral("cleanSelectedButton")));
+        for (QWidget *card : s.cards()) {
+            auto *check = card->findChild<QCheckBox *>(QStringLiteral("findingCheck"));
+            QVERIFY(!check->isEnabled());
+            QTest::mouseClick(card, Qt::LeftButton);
+            QVERIFY(!check->isChecked());
+        }
+        for (const FastScanItem &item : s.hub->fastScanItems)
+            QVERIFY(!item.isSelected);
+
+        // Filled again and measured above 0 (a clean elsewhere measures what overlaps it): the
+        // finding can be chosen and cleaned again, and shows its size instead of the mark.
+        writeFile(s.f.local + "/Pub/Cache/again", 100);
+        s.hub->_recordClean(QStringLiteral("elsewhere"), QStringLiteral("system"), 1, s.f.local + "/Pub/Cache/x");
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(s.hub->fastScanItems.cbegin(), s.hub->fastScanItems.cend(),
+                                             [](const FastScanItem &i) { return i.sizeBytes > 0; }),
+                                 20000);
+        QTest::mouseClick(s.find(QStringLiteral("selectAllSafeButton")), Qt::LeftButton);
+        QTRY_COMPARE(s.find<Badge>(QStringLiteral("selectedPill"))->text(),
+                     QString::fromUtf8("1 selected • 4.0 KB"));
+        confirmNext();
+        QTest::mouseClick(s.find(QStringLiteral("cleanSelectedButton")), Qt::LeftButton);
+        QVERIFY(message.startsWith(QStringLiteral("Clean 1 selected item (4.0 KB)?")));
+        QVERIFY(message.endsWith(QDir::toNativeSeparators(s.f.local + "/Pub/Cache") + QString::fromUtf8(" — 4.0 KB")));
+        QTRY_COMPARE_WITH_TIMEOUT(s.db.getCleanHistory().size(), 4, 20000);
     }
 
     // What a finding shows after its clean: done and out of the selection, or the reason it is

@@ -2,6 +2,7 @@
 
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/confirm_dialog.h"
 #include "kit/elided_label.h"
 #include "kit/empty_state.h"
 #include "kit/fill_bar.h"
@@ -22,6 +23,7 @@
 #include "ui_support.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,6 +55,19 @@ ProjectCard *cardNamed(const QList<ProjectCard *> &cards, const QString &name) {
         if (c->project().name == name)
             return c;
     return nullptr;
+}
+
+// Presses "Clean All" and returns the question it asks (the dialog stays open).
+ConfirmDialog *openCleanAll(ProjectsScreen &screen) {
+    QTest::mouseClick(child<OutlineButton>(&screen, "cleanAllButton"), Qt::LeftButton);
+    return screen.findChild<ConfirmDialog *>(QStringLiteral("cleanAllDialog"));
+}
+
+QStringList labelsNamed(QWidget *dialog, const char *name) {
+    QStringList out;
+    for (auto *label : dialog->findChildren<ElidedLabel *>(QLatin1String(name)))
+        out << label->text();
+    return out;
 }
 
 } // namespace
@@ -215,8 +230,10 @@ private slots:
         QCOMPARE(app->dotColor(), Palette::completed);
         QVERIFY(child<QWidget>(app, "doneMark")->isVisible());
 
-        // Clean All: the rest with build output end cleaned or failed.
-        QTest::mouseClick(child<OutlineButton>(&screen, "cleanAllButton"), Qt::LeftButton);
+        // Clean All asks, then the rest with build output end cleaned or failed.
+        ConfirmDialog *ask = openCleanAll(screen);
+        QVERIFY(ask);
+        QTest::mouseClick(child<QWidget>(ask, "confirmButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             m_hub->cleanedProjects.size() == 4 && m_hub->cleaningProjects.key(true).isEmpty(), kWait);
         ProjectCard *bad = cardNamed(screen.cards(), QStringLiteral("bad"));
@@ -251,7 +268,17 @@ private slots:
         QCOMPARE(cardNames(screen.cards()), before);
     }
 
-    void activeProjectIsMarkedAndPassedByCleanAll() {
+    // Clean All asks first: the projects it will clean with their sizes, and apart the active
+    // ones with a box to clean them too, unticked; its tooltip says what "active" means.
+    void cleanAllAsksAndPassesActiveBy_data() {
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<int>("cleaned");
+        QTest::newRow("active left alone") << false << 3;
+        QTest::newRow("active ticked too") << true << 4;
+    }
+    void cleanAllAsksAndPassesActiveBy() {
+        QFETCH(bool, tick);
+        QFETCH(int, cleaned);
         ProjectsScreen screen(m_hub.get(), nullptr);
         scanTree(screen, base() + QStringLiteral("/tree"), QStringLiteral("Deep/a/b/Zeta/lib/main.dart"));
         if (QTest::currentTestFailed())
@@ -265,15 +292,70 @@ private slots:
             return names;
         };
         QTRY_COMPARE_WITH_TIMEOUT(marked(), QStringList{QStringLiteral("Zeta")}, kWait);
-
-        QTest::mouseClick(child<OutlineButton>(&screen, "cleanAllButton"), Qt::LeftButton);
-        auto *toast = screen.findChild<Toast *>();
-        QCOMPARE(toast ? toast->text() : QString(), QStringLiteral("1 active project skipped"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_hub->cleanedProjects.size() == 3 && m_hub->cleaningProjects.key(true).isEmpty(), kWait);
         ProjectCard *zeta = cardNamed(screen.cards(), QStringLiteral("Zeta"));
-        QCOMPARE(zeta->status(), ProjectStatus::hasBuildOutput);
-        QVERIFY(child<SmallButton>(zeta, "cleanButton")->isEnabled()); // its own Clean still cleans it
+        QCOMPARE(child<QWidget>(zeta, "activeBadge")->toolTip(),
+                 QStringLiteral("Changed in the last 7 days: Clean All leaves it alone; its own Clean still cleans it"));
+
+        ConfirmDialog *ask = openCleanAll(screen);
+        QVERIFY(ask);
+        QVERIFY(m_hub->cleaningProjects.key(true).isEmpty()); // nothing before the answer
+        QStringList planned = labelsNamed(ask, "plannedProject");
+        planned.sort();
+        QCOMPARE(planned, (QStringList{"app", "bad", "example"}));
+        QCOMPARE(labelsNamed(ask, "activeProject"), QStringList{"Zeta"});
+        qint64 inactiveBytes = 0;
+        for (const FlutterProject &p : m_hub->projects)
+            if (!p.active)
+                inactiveBytes += p.buildSize;
+        QCOMPARE(child<Label>(ask, "confirmMessage")->text(),
+                 QStringLiteral("This will run flutter clean in 3 projects (%1 of build output).")
+                     .arg(formatBytes(inactiveBytes)));
+        auto *also = child<QCheckBox>(ask, "alsoActive");
+        QVERIFY(also && !also->isChecked());
+        QCOMPARE(also->text(), QStringLiteral("also clean the 1 active project"));
+        also->setChecked(tick);
+        QTest::mouseClick(child<QWidget>(ask, "confirmButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_hub->cleanedProjects.size() == cleaned && m_hub->cleaningProjects.key(true).isEmpty(), kWait);
+        QTest::qWait(100);
+        QCOMPARE(m_hub->cleanedProjects.size(), cleaned);
+        QCOMPARE(m_hub->cleanedProjects.contains(zeta->project().path), tick);
+        if (!tick) {
+            auto *toast = screen.findChild<Toast *>();
+            QCOMPARE(toast ? toast->text() : QString(), QStringLiteral("1 active project skipped"));
+            QCOMPARE(zeta->status(), ProjectStatus::hasBuildOutput);
+            QVERIFY(child<SmallButton>(zeta, "cleanButton")->isEnabled()); // its own Clean still cleans it
+        }
+    }
+
+    // When every project with build output is active, Clean All says so and cleans nothing
+    // unless the box is ticked; a cancelled question cleans nothing at all.
+    void cleanAllWhenEveryProjectIsActive() {
+        ProjectsScreen screen(m_hub.get(), nullptr);
+        scanTree(screen, base() + QStringLiteral("/tree"));
+        if (QTest::currentTestFailed())
+            return;
+        for (FlutterProject &p : m_hub->projects)
+            p.active = true;
+        m_hub->notify();
+        ConfirmDialog *ask = openCleanAll(screen);
+        QVERIFY(ask);
+        QVERIFY(labelsNamed(ask, "plannedProject").isEmpty());
+        QCOMPARE(labelsNamed(ask, "activeProject").size(), 4);
+        const QString message = child<Label>(ask, "confirmMessage")->text();
+        QVERIFY2(message.startsWith(QStringLiteral("Every project with build output is active")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("reclaimable")), qPrintable(message));
+        auto *confirm = child<QWidget>(ask, "confirmButton");
+        QVERIFY(!confirm->isEnabled());
+        auto *also = child<QCheckBox>(ask, "alsoActive");
+        QCOMPARE(also->text(), QStringLiteral("also clean the 4 active projects"));
+        also->setChecked(true);
+        QVERIFY(confirm->isEnabled());
+        also->setChecked(false);
+        QVERIFY(!confirm->isEnabled());
+        ask->reject();
+        QTest::qWait(100);
+        QVERIFY(m_hub->cleanedProjects.isEmpty() && m_hub->cleaningProjects.key(true).isEmpty());
     }
 
     // After a clean from its card, a project stays where it was (the next Clean button does not

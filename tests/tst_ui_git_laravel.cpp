@@ -1,4 +1,5 @@
 #include "fake_tool.h"
+#include "flutter_fixture.h"
 #include "git_laravel_fixtures.h"
 #include "test_support.h"
 #include "undeletable_file.h"
@@ -15,6 +16,7 @@
 #include "kit/path_field.h"
 #include "laravel/laravel_clean_item.h"
 #include "screens/git/git_cleanup_screen.h"
+#include "screens/projects/projects_screen.h"
 #include "screens/laravel/laravel_screen.h"
 #include "theme.h"
 
@@ -22,6 +24,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,6 +65,15 @@ GitRepo repo(const QString &name, qint64 size) {
 void settle(AppProvider &hub) {
     hub.notify();
     QCoreApplication::processEvents();
+}
+
+// A Flutter project, a Laravel project and a repository under root; the folder of the one
+// feature ("flutter", "laravel", "git") whose figure a test follows: its build, vendor or .git.
+QString featureFolder(const QString &root, const QString &feature) {
+    writeFile(root + "/app/pubspec.yaml", kFlutterPubspec);
+    writeLaravelProject(root + "/shop", kLaravelComposer);
+    makeDir(root + "/repo/.git");
+    return root + (feature == u"flutter" ? "/app/build" : feature == u"laravel" ? "/shop/vendor" : "/repo/.git");
 }
 
 // The four rows of a card, in table order.
@@ -251,16 +265,53 @@ private slots:
         QCOMPARE(chevron->glyph(), QString("expand_less"));
     }
 
-    void gitSavedNothingKeepsBadgeHidden() {
+    // What a successful run shows when .git shrank, stayed or grew; a repository that grew
+    // (new objects since the scan) is said plainly and takes nothing off the header's total.
+    void gitSavedGrewOrNothing_data() {
+        QTest::addColumn<qint64>("before");
+        QTest::addColumn<qint64>("after");
+        QTest::addColumn<QString>("outcome"); // the closed card's badge
+        QTest::addColumn<QString>("savedValue");
+        QTest::addColumn<bool>("green");
+        QTest::addColumn<QString>("total"); // the header badge with a second repository saving 40 MB
+        QTest::newRow("grew") << qint64(130765) << qint64(132403) << "grew by 1.6 KB" << "grew by 1.6 KB" << false
+                              << "40.0 MB saved (2/2)";
+        QTest::newRow("same") << qint64(4000) << qint64(4000) << "Nothing to save" << "\u2014" << false
+                              << "40.0 MB saved (2/2)";
+        QTest::newRow("saved") << qint64(3LL << 20) << qint64(1LL << 20) << "Saved 2.0 MB" << "2.0 MB" << true
+                               << "42.0 MB saved (2/2)";
+    }
+    void gitSavedGrewOrNothing() {
+        QFETCH(qint64, before);
+        QFETCH(qint64, after);
+        QFETCH(QString, outcome);
+        QFETCH(QString, savedValue);
+        QFETCH(bool, green);
+        QFETCH(QString, total);
         HubUnderTest t;
         t.hub.gitScanState = ScanState::done;
-        t.hub.gitRepos = {repo("same", 4000)};
+        t.hub.gitRepos = {repo("changed", before), repo("big", 120LL << 20)};
         t.hub.gitRepos[0].gcSucceeded = true;
-        t.hub.gitRepos[0].sizeAfter = 4000;
+        t.hub.gitRepos[0].sizeAfter = after;
+        t.hub.gitRepos[1].gcSucceeded = true;
+        t.hub.gitRepos[1].sizeAfter = 80LL << 20;
+        ++t.hub.gitListGeneration;
         GitCleanupScreen screen(&t.hub);
-        QCOMPARE(text(&screen, "savedValue"), QString("\u2014"));
-        QCOMPARE(child<Label>(&screen, "savedValue")->color(), Palette::textSmall);
-        QVERIFY(!shown(child(&screen, "savedBadge")));
+        settle(t.hub);
+        const QList<ExpandableCard *> cards = findAll<ExpandableCard>(&screen, "repoCard");
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(child<Badge>(cards[0], "gcOutcome")->text(), outcome);
+        QCOMPARE(text(cards[0], "savedValue"), savedValue);
+        QCOMPARE(child<Label>(cards[0], "savedValue")->color() == Palette::green, green);
+        QCOMPARE(child<Label>(cards[0], "repoSizeAfter")->color() == Palette::green, after <= before);
+        QCOMPARE(text(&screen, "savedText"), total);
+        QVERIFY(shown(child(&screen, "savedBadge")));
+
+        // Alone, a repository that saved nothing or grew leaves the badge hidden.
+        t.hub.gitRepos.removeLast();
+        ++t.hub.gitListGeneration;
+        settle(t.hub);
+        QCOMPARE(shown(child(&screen, "savedBadge")), green);
     }
 
     void gitAggressiveSwitchReachesGit() {
@@ -406,23 +457,175 @@ private slots:
         QVERIFY(!QFile::exists(root.filePath("shop/vendor/a.php")));
     }
 
-    // A clean's outcome on a Laravel card: Clean All asks once with the four folders and sizes,
-    // then the sizes are measured again and the result lines shown; a clean in which every
-    // entry failed shows the failure, offers the clean again and records nothing.
+    // A clean elsewhere (another feature's, through the hub's one record) that touches a folder
+    // these screens list has it measured again; one that touches nothing of theirs changes nothing.
+    void figuresFollowOtherCleans_data() {
+        QTest::addColumn<QString>("feature");
+        QTest::newRow("Flutter build") << "flutter";
+        QTest::newRow("Laravel vendor") << "laravel";
+        QTest::newRow("git objects") << "git";
+    }
+    void figuresFollowOtherCleans() {
+        QFETCH(QString, feature);
+        HubUnderTest t;
+        QTemporaryDir root;
+        const QString folder = featureFolder(root.path(), feature);
+        writeFile(folder + "/a.bin", 20000);
+        writeFile(folder + "/b.bin", 9000);
+        writeFile(root.filePath("other/c.bin"), 100);
+        const qint64 a = bytesOnDisk(folder + "/a.bin"), b = bytesOnDisk(folder + "/b.bin");
+        AppProvider &hub = t.hub;
+        const auto figure = [&]() -> qint64 {
+            if (feature == u"flutter")
+                return hub.projects.isEmpty() ? -1 : hub.projects.first().buildSize;
+            if (feature == u"laravel")
+                return hub.laravelProjects.isEmpty() ? -1 : hub.laravelProjects.first().vendorSize;
+            return hub.gitRepos.isEmpty() ? -1 : hub.gitRepos.first().sizeBytes;
+        };
+        if (feature == u"flutter")
+            hub.startProjectScan(root.path());
+        else if (feature == u"laravel")
+            hub.startLaravelScan(root.path());
+        else
+            hub.startGitScan(root.path());
+        QTRY_VERIFY_WITH_TIMEOUT(hub.projectScanState != ScanState::scanning && hub.laravelScanState != ScanState::scanning &&
+                                     hub.gitScanState != ScanState::scanning && figure() >= 0,
+                                 20000);
+        QCOMPARE(figure(), a + b);
+
+        QVERIFY(QFile::remove(folder + "/b.bin"));
+        QVERIFY(QFile::remove(root.filePath("other/c.bin")));
+        hub._recordClean(QStringLiteral("other"), QStringLiteral("system"), 4096, root.filePath("other"));
+        QTest::qWait(300);
+        QCOMPARE(figure(), a + b); // nothing of theirs was touched
+
+        hub._recordClean(QStringLiteral("elsewhere"), QStringLiteral("artefacts"), b, folder + "/b.bin");
+        QTRY_COMPARE_WITH_TIMEOUT(figure(), a, 20000);
+    }
+
+    // A scan that met folders it could not read says so on its screen, naming them; the
+    // figures count what could be read.
+    void scansSayWhatTheyCouldNotRead_data() {
+        QTest::addColumn<QString>("feature");
+        QTest::newRow("Flutter") << "flutter";
+        QTest::newRow("Laravel") << "laravel";
+        QTest::newRow("Git") << "git";
+    }
+    void scansSayWhatTheyCouldNotRead() {
+        QUENRA_SKIP_WITHOUT_PERMISSIONS();
+        QFETCH(QString, feature);
+        HubUnderTest t;
+        QTemporaryDir root;
+        QFile::setPermissions(root.path(), QFile::Permissions(0x7755));
+        const QString folder = featureFolder(root.path(), feature);
+        writeFile(folder + "/a.bin", 20000);
+        writeFile(folder + "/locked/hidden.bin", 20000);
+        writeFile(root.filePath("private/x.bin"), 10);
+        const qint64 readable = bytesOnDisk(folder + "/a.bin");
+        // Both folders closed while the owner can still open them; then the owner is left.
+        QVERIFY(QFile::setPermissions(root.filePath("private"), QFile::Permissions()));
+        const auto reopen = qScopeGuard([&] { QFile::setPermissions(root.filePath("private"), QFile::Permissions(0x7755)); });
+        UnreadableFolder locked(folder + "/locked");
+        if (!locked.active())
+            QSKIP("cannot make a folder unreadable here");
+        std::unique_ptr<QWidget> screen;
+        if (feature == u"flutter")
+            screen = std::make_unique<ProjectsScreen>(&t.hub, nullptr);
+        else if (feature == u"laravel")
+            screen = std::make_unique<LaravelScreen>(&t.hub);
+        else
+            screen = std::make_unique<GitCleanupScreen>(&t.hub);
+        screen->resize(960, 640);
+        screen->show();
+        auto *field = screen->findChild<PathField *>();
+        QVERIFY(field);
+        field->setText(root.path());
+        QTest::mouseClick(child(screen.get(), "scanButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(t.hub.projectScanState == ScanState::done || t.hub.laravelScanState == ScanState::done ||
+                                     t.hub.gitScanState == ScanState::done,
+                                 20000);
+        QCoreApplication::processEvents();
+        auto *note = child<Label>(screen.get(), "unreadableNote");
+        QTRY_VERIFY(shown(note));
+        const QString text = note->text();
+        QVERIFY2(text.startsWith("2 folders could not be read: "), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(folder + "/locked")), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(root.filePath("private"))), qPrintable(text));
+        const qint64 figure = feature == u"flutter"   ? t.hub.projects.value(0).buildSize
+                              : feature == u"laravel" ? t.hub.laravelProjects.value(0).vendorSize
+                                                      : t.hub.gitRepos.value(0).sizeBytes;
+        QCOMPARE(figure, readable);
+    }
+
+    // Deleting one folder from the keyboard leaves focus on that row: never on the next row's
+    // delete button (a second Space would empty it unasked), never on a control outside the
+    // screen (a button standing for the sidebar's Settings gear comes next in the window).
+    void laravelFocusStaysAfterOneFolder() {
+        HubUnderTest t;
+        QTemporaryDir root;
+        writeLaravelProject(root.filePath("shop"), kLaravelComposer);
+        writeFile(root.filePath("shop/vendor/a.php"), 100);
+        writeFile(root.filePath("shop/node_modules/m.js"), 100);
+        writeFile(root.filePath("shop/bootstrap/cache/y"), 100);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *screen = new LaravelScreen(&t.hub, &window);
+        column->addWidget(screen);
+        auto *gear = new QPushButton(QStringLiteral("Settings"), &window);
+        column->addWidget(gear);
+        window.resize(960, 640);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        child<PathField>(screen, "pathField")->setText(root.path());
+        QTest::mouseClick(child(screen, "scanButton"), Qt::LeftButton);
+        QTRY_VERIFY(shown(child(screen, "countBadge")));
+        auto *card = findAll<ExpandableCard>(screen, "laravelCard").first();
+        card->setExpanded(true);
+        const QList<QWidget *> rows = rowsOf(card);
+        QWidget *vendorDelete = child(rows[0], "folderDelete");
+        vendorDelete->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), vendorDelete);
+        QTest::keyClick(vendorDelete, Qt::Key_Space);
+        QTRY_VERIFY(shown(child(rows[0], "folderCheck")));
+        QCoreApplication::processEvents();
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY(now);
+        QVERIFY2(now != gear && screen->isAncestorOf(now), qPrintable(now->objectName()));
+        QVERIFY2(now->objectName() != u"folderDelete", qPrintable(now->parentWidget()->objectName()));
+        QCOMPARE(now, rows[0]);
+        // A second Space deletes nothing more; no question was asked for the first.
+        QTest::keyClick(now, Qt::Key_Space);
+        QTest::qWait(200);
+        QVERIFY(QFile::exists(root.filePath("shop/node_modules/m.js")));
+        QVERIFY(QFile::exists(root.filePath("shop/bootstrap/cache/y")));
+        QCOMPARE(t.hub.db->getCleanHistory().size(), 1);
+        QVERIFY(!child<ConfirmDialog>(screen, "confirmDialog"));
+        // Tab goes on from where the user acted.
+        QTest::keyClick(now, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != gear);
+    }
+
+    // A clean's outcome on a Laravel card: Clean All asks once with the folders that hold
+    // something and their sizes (and says when the project is active), then the sizes are
+    // measured again and one sentence per folder shown; a clean in which every entry failed
+    // shows the failure, offers the clean again and records nothing.
     void laravelCleanOutcomes_data() {
         QTest::addColumn<bool>("lockVendor");
+        QTest::addColumn<bool>("active");
         QTest::addColumn<QString>("total");
-        QTest::addColumn<QString>("resultStart");
+        QTest::addColumn<QString>("vendorLine");
         QTest::addColumn<int>("records");
-        QTest::newRow("clean all") << false << "0 B"
-                                   << "vendor: \u2713 Deleted 1 items." << 1;
-        QTest::newRow("every entry failed") << true << "8.0 KB"
-                                            << "vendor: \u2717 Deleted 0 items. 1 skipped." << 1;
+        QTest::newRow("clean all") << false << false << "0 B" << "vendor emptied: 1 item deleted." << 1;
+        QTest::newRow("active project") << false << true << "0 B" << "vendor emptied: 1 item deleted." << 1;
+        QTest::newRow("every entry failed")
+            << true << false << "8.0 KB" << "vendor could not be cleaned: 1 item stayed." << 1;
     }
     void laravelCleanOutcomes() {
         QFETCH(bool, lockVendor);
+        QFETCH(bool, active);
         QFETCH(QString, total);
-        QFETCH(QString, resultStart);
+        QFETCH(QString, vendorLine);
         QFETCH(int, records);
         HubUnderTest t;
         QTemporaryDir root;
@@ -443,6 +646,10 @@ private slots:
         child<PathField>(&screen, "pathField")->setText(root.path());
         QTest::mouseClick(child(&screen, "scanButton"), Qt::LeftButton);
         QTRY_VERIFY(shown(child(&screen, "countBadge")));
+        // Just written, the fixture is active by its dates; each row says which it is.
+        t.hub.laravelProjects[0].active = active;
+        t.hub.notify();
+        QCoreApplication::processEvents();
         auto *card = findAll<ExpandableCard>(&screen, "laravelCard").first();
         const QList<QWidget *> rows = rowsOf(card);
 
@@ -459,10 +666,12 @@ private slots:
         auto *dialog = child<ConfirmDialog>(&screen, "confirmDialog");
         QTRY_VERIFY(dialog);
         const QString message = text(dialog, "confirmMessage");
-        for (const QString &line : {QString("vendor \u2014 8.0 KB"), QString("node_modules \u2014 12.0 KB"),
-                                    QString("storage/framework/cache \u2014 \u2014"),
-                                    QString("bootstrap/cache \u2014 4.0 KB (CAUTION)")})
-            QVERIFY2(message.contains(line), qPrintable(message));
+        QVERIFY2(message.contains(QString("vendor \u2014 8.0 KB\nnode_modules \u2014 12.0 KB\n"
+                                          "bootstrap/cache \u2014 4.0 KB (CAUTION)\n")),
+                 qPrintable(message));
+        // A folder that is not there has nothing to empty and is not named.
+        QVERIFY2(!message.contains("storage/framework/cache"), qPrintable(message));
+        QCOMPARE(message.contains("shop is an active project: its sources changed in the last 7 days."), active);
         QVERIFY(!t.hub.laravelCleaning.values().contains(true)); // nothing runs before the answer
         QVERIFY(!t.hub.laravelCleaning.contains(t.hub.laravelProjects[0].path));
         QTest::mouseClick(child(dialog, "confirmButton"), Qt::LeftButton);
@@ -473,8 +682,13 @@ private slots:
         QCOMPARE(text(rows[1], "folderSize"), QString("\u2014"));
         auto *result = child<Label>(card, "cleanResult");
         QVERIFY(shown(result));
-        QVERIFY2(result->text().startsWith(resultStart), qPrintable(result->text()));
-        QCOMPARE(result->text().count("\u2713"), lockVendor ? 3 : 4);
+        // One sentence per folder, in table order; the folder's own earlier clean is not repeated.
+        QVERIFY2(result->text().startsWith(vendorLine + "\nnode_modules emptied: 1 item deleted.\n"
+                                                        "storage/framework/cache was not there: nothing to clean.\n"
+                                                        "bootstrap/cache emptied: 1 item deleted."),
+                 qPrintable(result->text()));
+        QCOMPARE(result->text().count(vendorLine), 1);
+        QVERIFY(!result->text().contains(u'\u2713') && !result->text().contains(u'\u2717'));
         QCOMPARE(child(rows[0], "folderDelete")->isEnabled(), lockVendor);
         QCOMPARE(t.hub.db->getCleanHistory().size(), records);
         if (lockVendor)

@@ -324,6 +324,37 @@ private slots:
             QVERIFY(!screen->findChild<QWidget *>("errorBox"));
     }
 
+    // Enter in either field creates the address, as "Create" does; the reload that follows
+    // leaves focus in the field the user typed in, not somewhere else in the window.
+    void enterInEitherFieldCreates_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("subdomain") << "subdomainInput";
+        QTest::newRow("port") << "portInput";
+    }
+    void enterInEitherFieldCreates() {
+        QFETCH(QString, field);
+        TunnelScreen *screen = openTunnel();
+        QVERIFY(screen);
+        QWidget *window = screen->window();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        screen->findChild<QLineEdit *>("subdomainInput")->setText("app");
+        screen->findChild<QLineEdit *>("portInput")->setText("8080");
+        m_answer = HttpResponse{
+            200, "{\"url\": {\"id\": 1, \"subdomain\": \"x\", \"port\": 1, \"fullUrl\": \"u\"}}"};
+        auto *input = screen->findChild<QLineEdit *>(field);
+        input->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(requestsTo("/api/tunnel/url/create").size(), 1);
+        QCOMPARE(bodyOf(requestsTo("/api/tunnel/url/create").first())["port"].get<int>(), 8080);
+        waitIdle(screen);
+        QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == field,
+                     qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() + "/" +
+                                                                  QApplication::focusWidget()->metaObject()->className()
+                                                            : QString("none")));
+    }
+
     void refusedCreateShowsTheTextWithoutItsPrefix() {
         TunnelScreen *screen = openTunnel();
         QVERIFY(screen);

@@ -22,13 +22,18 @@ int runStartup(const Invocation &inv) {
             one["command"] = toStd(entry.command);
             one["location"] = toStd(entry.location);
             one["source"] = toStd(entry.source);
+            one["enabled"] = entry.enabled;
             list.push_back(std::move(one));
         }
         printJson(list);
         return 0;
     }
     for (const StartupEntry &entry : entries)
-        printLine(QStringLiteral("%1  %2  %3").arg(entry.source, -6).arg(entry.name, -30).arg(entry.command));
+        printLine(QStringLiteral("%1  %2  %3  %4")
+                      .arg(entry.source, -6)
+                      .arg(entry.enabled ? QStringLiteral("on") : QStringLiteral("off"), -3)
+                      .arg(entry.name, -30)
+                      .arg(entry.command));
     return 0;
 }
 

@@ -25,7 +25,7 @@ QString below(const QString &base, const char *relative) {
 
 } // namespace
 
-QList<CatalogueEntry> FastScanService::getMoreDeveloperCaches() {
+QList<CatalogueEntry> FastScanService::moreDeveloperCachesAsWritten() {
     const QString dev = QStringLiteral("developer");
     const QString cache = QStringLiteral("cache");
     const QString ai = QStringLiteral("ai_models");

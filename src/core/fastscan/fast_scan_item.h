@@ -32,14 +32,32 @@ struct FastScanItem {
     fs::PathIdentity identity;
 
     bool cleaned() const { return isCleaned.value_or(false); }
+    bool isSafe() const { return safety == u"safe"; }
+    // Whether the check box may be ticked and a clean take it: not while it is being cleaned,
+    // and not while it holds nothing (a finding just cleaned, or emptied elsewhere) until it is
+    // measured above 0 again.
+    bool selectable() const { return !isCleaning && sizeBytes > 0; }
+
+    // "safe", "caution" or "risky" for any capitalisation or spacing of them ("Safe", " RISKY");
+    // any other text trimmed, as it came.
+    static QString canonicalSafety(const QString &text) {
+        QString word;
+        for (const QChar c : text)
+            if (!c.isSpace())
+                word += c.toLower();
+        if (word == u"safe" || word == u"caution" || word == u"risky")
+            return word;
+        return text.trimmed();
+    }
 
     // Takes an AI rating unless it would make the finding safer than it is rated now (by the
     // catalogue, or "caution" for shared and suggested locations): an outside service may warn
     // of a place, never vouch for one. A text outside the three known ones ranks as "caution".
     void takeAiSafety(const QString &rated) {
+        const QString canonical = canonicalSafety(rated);
         const auto rank = [](const QString &text) { return text == u"safe" ? 0 : text == u"risky" ? 2 : 1; };
-        if (rank(rated) >= rank(safety))
-            safety = rated;
+        if (rank(canonical) >= rank(safety))
+            safety = canonical;
     }
 };
 

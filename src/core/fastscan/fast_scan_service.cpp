@@ -9,6 +9,8 @@
 #include "fs/qt_walk.h"
 #include "fs/safe_delete.h"
 #include "fs/walker.h"
+#include "ratings/alike_ratings.h"
+#include "system/system_cleaner_service.h"
 #include "platform/environment.h"
 #include "platform/user_folders.h"
 
@@ -102,7 +104,7 @@ QList<CatalogueEntry> recycleBins(const QString &name, const QString &category, 
 
 } // namespace
 
-QList<CatalogueEntry> FastScanService::getCommonPaths() {
+QList<CatalogueEntry> FastScanService::commonPathsAsWritten() {
     const QString profile = profileBase();
     const QString roaming = platform::locationBase("APPDATA");
     const QString local = platform::locationBase("LOCALAPPDATA");
@@ -174,6 +176,27 @@ QList<CatalogueEntry> FastScanService::getCommonPaths() {
     };
     rows << recycleBins(u("Recycle Bin"), cache, safe, u("Windows Recycle Bin — already deleted files"));
     return rows;
+}
+
+namespace {
+
+// Both lists, each row rated alike with the system targets that name its folder.
+QList<CatalogueEntry> ratedRows() {
+    QList<CatalogueEntry> rows =
+        FastScanService::commonPathsAsWritten() + FastScanService::moreDeveloperCachesAsWritten();
+    QList<CleanTarget> targets = SystemCleanerService::targetsAsWritten();
+    rateAlike(rows, targets);
+    return rows;
+}
+
+} // namespace
+
+QList<CatalogueEntry> FastScanService::getCommonPaths() {
+    return ratedRows().mid(0, commonPathsAsWritten().size());
+}
+
+QList<CatalogueEntry> FastScanService::getMoreDeveloperCaches() {
+    return ratedRows().mid(commonPathsAsWritten().size());
 }
 
 int FastScanService::fastScan(const QStringList &communityPaths,

@@ -23,13 +23,18 @@ struct FolderCleanResult {
 // other users shared. Blocking operations; the hub runs them off the GUI thread.
 class FastScanService : public Cancellable {
 public:
-    // The 31 catalogue rows, built afresh from the environment (on Windows one more "Recycle
+    // The 31 catalogue rows, rated alike with the system targets where they name one folder,
+    // built afresh from the environment (on Windows one more "Recycle
     // Bin (D:)" row per further fixed drive).
     static QList<CatalogueEntry> getCommonPaths();
     // The second list, "more developer caches", measured after the catalogue: package managers',
     // build tools', test browsers' and graphics drivers' caches, at their Windows places there
     // and at their usual home or XDG folders elsewhere. A row whose base is unknown has no path.
     static QList<CatalogueEntry> getMoreDeveloperCaches();
+    // The two lists as written, before their ratings are made alike with the system targets'
+    // (rateAlike): what the lists above are made from.
+    static QList<CatalogueEntry> commonPathsAsWritten();
+    static QList<CatalogueEntry> moreDeveloperCachesAsWritten();
 
     // Calls sink once per finding, in scan order: catalogue rows, the more developer caches,
     // then the shared locations.

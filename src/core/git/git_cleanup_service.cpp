@@ -24,8 +24,8 @@ constexpr quint64 kProgressEvery = 4096;
 
 } // namespace
 
-void GitCleanupService::scanGitRepos(const QString &rootPath, const OnFound &onFound,
-                                     const Progress &progress) const {
+void GitCleanupService::scanGitRepos(const QString &rootPath, const OnFound &onFound, const Progress &progress,
+                                     fs::WalkProgress *unreadable) const {
     // The flag is not cleared here: the hub clears it before the run starts, and a stop that
     // arrives between the two must still end this walk.
     if (!fs::isFolder(rootPath))
@@ -33,6 +33,10 @@ void GitCleanupService::scanGitRepos(const QString &rootPath, const OnFound &onF
     fs::WalkOptions options;
     options.skip = &fs::SkipRule::gitRepos();
     options.cancel = cancelFlag();
+    options.onListingError = [unreadable](const fs::NativeString &folder) {
+        if (unreadable)
+            unreadable->noteUnreadable(folder);
+    };
     quint64 seen = 0;
     fs::walk(fs::toNative(rootPath), options, [&](const fs::WalkEntry &entry) {
         if (progress && ++seen % kProgressEvery == 0)
@@ -44,7 +48,7 @@ void GitCleanupService::scanGitRepos(const QString &rootPath, const OnFound &onF
         GitRepo found;
         found.name = QFileInfo(repo).fileName();
         found.path = repo;
-        found.sizeBytes = fs::dirSize(entry.path);
+        found.sizeBytes = fs::dirSize(entry.path, unreadable);
         return onFound(std::move(found)) ? fs::WalkAction::Continue : fs::WalkAction::Stop;
     });
 }

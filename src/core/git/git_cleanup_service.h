@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fs/cancellable.h"
+#include "fs/walk_progress.h"
 #include "git/git_repo.h"
 
 #include <QStringList>
@@ -26,7 +27,9 @@ public:
 
     // Emits one repository per .git folder, in walk order, until the walk ends or is
     // cancelled. The inside of .git folders and the skipped folders are never searched.
-    void scanGitRepos(const QString &rootPath, const OnFound &onFound, const Progress &progress = {}) const;
+    // unreadable, when given, hears of every folder the walk or a sizing could not list.
+    void scanGitRepos(const QString &rootPath, const OnFound &onFound, const Progress &progress = {},
+                      fs::WalkProgress *unreadable = nullptr) const;
 
     // Runs git gc in repoPath and measures .git afterwards, whatever git answered. stop, when
     // given, ends git early (the hub sets it when the application goes away).

@@ -102,8 +102,34 @@ void AppProvider::measureRecycleBin() {
                 });
 }
 
+namespace {
+
+QString flutterBuild(const FlutterProject &project) {
+    return platform::joinPath(project.path, QStringLiteral("build"));
+}
+
+QString laravelFolder(const LaravelProject &project, const LaravelCleanItem &item) {
+    return platform::joinPath(project.path, item.relativePath);
+}
+
+QString gitFolder(const GitRepo &repo) {
+    return platform::joinPath(repo.path, QStringLiteral(".git"));
+}
+
+} // namespace
+
+bool AppProvider::laravelBusy(const QString &projectPath) const {
+    if (laravelCleaning.value(projectPath))
+        return true;
+    for (const LaravelCleanItem &item : LaravelCleanItem::all())
+        if (laravelCleaning.value(projectPath + u'|' + item.relativePath))
+            return true;
+    return false;
+}
+
 // A clean of one feature changes what the findings of the others hold where they overlap
-// (System Clean empties the npm cache that Fast Scan lists): those are measured again.
+// (System Clean empties the npm cache that Fast Scan lists, a Dev Projects clean the vendor
+// folder Laravel lists): those are measured again.
 void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
     QStringList changed = changedPlaces;
     changed.removeAll(QString());
@@ -123,6 +149,17 @@ void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
     for (const EmulatorItem &item : std::as_const(emulatorItems))
         if (!item.isDeleting && touched(item.path))
             paths << item.path;
+    for (const FlutterProject &project : std::as_const(projects))
+        if (!cleaningProjects.value(project.path) && touched(flutterBuild(project)))
+            paths << flutterBuild(project);
+    for (const LaravelProject &project : std::as_const(laravelProjects))
+        if (!laravelBusy(project.path))
+            for (const LaravelCleanItem &item : LaravelCleanItem::all())
+                if (touched(laravelFolder(project, item)))
+                    paths << laravelFolder(project, item);
+    for (const GitRepo &repo : std::as_const(gitRepos))
+        if (!repo.isRunning && touched(gitFolder(repo)))
+            paths << gitFolder(repo);
     paths.removeDuplicates();
     _refreshStorage(changedSet);
 
@@ -205,6 +242,9 @@ void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
                 if (!item.isCleaning && looked.sizes.contains(item.path)) {
                     item.sizeBytes = looked.sizes.value(item.path);
                     item.sizeCapped = false;
+                    // Emptied elsewhere: nothing left to choose.
+                    if (!item.selectable())
+                        item.isSelected = false;
                 }
             for (CleanTarget &target : systemTargets) {
                 if (target.isCleaning ||
@@ -228,6 +268,30 @@ void AppProvider::_refreshOverlapping(const QStringList &changedPlaces) {
             for (EmulatorItem &item : emulatorItems)
                 if (!item.isDeleting && looked.sizes.contains(item.path))
                     item.sizeBytes = looked.sizes.value(item.path);
+            const QHash<QString, qint64> &sizes = looked.sizes;
+            for (FlutterProject &project : projects)
+                if (!cleaningProjects.value(project.path) && sizes.contains(flutterBuild(project)))
+                    project.buildSize = sizes.value(flutterBuild(project));
+            for (LaravelProject &project : laravelProjects) {
+                if (laravelBusy(project.path))
+                    continue;
+                qint64 *folders[] = {&project.vendorSize, &project.nodeModulesSize, &project.storageCacheSize,
+                                     &project.bootstrapCacheSize};
+                for (qsizetype i = 0; i < LaravelCleanItem::all().size(); ++i) {
+                    const QString folder = laravelFolder(project, LaravelCleanItem::all().at(i));
+                    if (sizes.contains(folder))
+                        *folders[i] = sizes.value(folder);
+                }
+            }
+            // A repository not compacted yet shows its size; a compacted one its size after.
+            for (GitRepo &repo : gitRepos) {
+                if (repo.isRunning || !sizes.contains(gitFolder(repo)))
+                    continue;
+                if (repo.gcSucceeded.has_value())
+                    repo.sizeAfter = sizes.value(gitFolder(repo));
+                else
+                    repo.sizeBytes = sizes.value(gitFolder(repo));
+            }
             // A scan started since brings its own results.
             if (largeFileScanState != ScanState::scanning)
                 _applyLargeFileLooks(looked.large);

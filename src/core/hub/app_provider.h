@@ -141,6 +141,8 @@ public:
     std::shared_ptr<fs::WalkProgress> m_storageProgress;
     // Why the last scan or analysis could not start at its root; empty when it could.
     QString projectRootError;
+    // The folders the last project scan could not read (its walk and its sizings); null before.
+    std::shared_ptr<fs::WalkProgress> projectUnreadable;
     QString storageRootError;
     QTimer m_storageProgressTimer;
     void _pollStorageProgress();
@@ -245,6 +247,7 @@ public:
     QList<GitRepo> gitRepos;
     RunSlot gitRun;
     QString gitRootError;          // why the last scan could not start at its root
+    std::shared_ptr<fs::WalkProgress> gitUnreadable; // folders the last scan could not read
     quint64 gitListGeneration = 0; // moves on with every new list; ends a GC-all run
     Cancellable gitGcStop;         // ends git children when the hub goes away; never reset
     qint64 totalGitSize() const;
@@ -305,8 +308,10 @@ public:
     QHash<QString, QString> laravelMessages;
     QHash<QString, QStringList> laravelFailures; // "path: reason" per entry the last clean left
     QHash<QString, qint64> laravelFreed;         // what the last clean of each key freed
+    QHash<QString, QList<LaravelFolderOutcome>> laravelOutcomes; // each folder of its last clean
     RunSlot laravelRun;
     QString laravelRootError;          // why the last scan could not start at its root
+    std::shared_ptr<fs::WalkProgress> laravelUnreadable; // folders the last scan could not read
     quint64 laravelListGeneration = 0; // moves on with every new scan
     qint64 totalLaravelReclaimable() const;
     void startLaravelScan(const QString &rootPath);
@@ -317,6 +322,8 @@ public:
     void cleanAllLaravel(const LaravelProject &project, std::function<void()> done = {});
     // Projects with something to clean that are in active use.
     QStringList activeLaravelPaths() const;
+    // Whether a clean of the project, or of one of its folders, is under way.
+    bool laravelBusy(const QString &projectPath) const;
     void _finishLaravelClean(const QString &key, quint64 generation, const LaravelCleanRun &run,
                              const QString &itemName, const QString &recordPath,
                              std::function<void()> done);

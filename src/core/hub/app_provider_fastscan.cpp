@@ -126,7 +126,7 @@ void AppProvider::stopFastScan() {
 void AppProvider::cleanSelectedFastScan() {
     QStringList paths;
     for (const FastScanItem &item : fastScanItems) {
-        if (item.isSelected && !item.cleaned() && !item.isCleaning)
+        if (item.isSelected && item.selectable())
             paths << item.path;
     }
     if (!cleanNextFastScan(paths))
@@ -149,7 +149,7 @@ bool AppProvider::cleanNextFastScan(QStringList paths) {
     // that still waits for its clean.
     const auto waiting = [this, &path]() -> FastScanItem * {
         for (FastScanItem &item : fastScanItems) {
-            if (item.path == path && item.isSelected && !item.cleaned() && !item.isCleaning)
+            if (item.path == path && item.isSelected && item.selectable())
                 return &item;
         }
         return nullptr;
@@ -205,7 +205,7 @@ bool AppProvider::cleanNextFastScan(QStringList paths) {
 
 void AppProvider::selectAllSafeFastScan() {
     for (FastScanItem &item : fastScanItems) {
-        if (item.safety == u"safe")
+        if (item.isSafe() && item.selectable())
             item.isSelected = true;
     }
     notify();
@@ -223,7 +223,8 @@ void AppProvider::setFastScanFilter(const std::optional<QString> &category) {
 }
 
 void AppProvider::setFastScanSelected(int index, bool selected) {
-    if (index < 0 || index >= fastScanItems.size() || fastScanItems[index].isCleaning)
+    if (index < 0 || index >= fastScanItems.size() || (selected && !fastScanItems[index].selectable()) ||
+        fastScanItems[index].isCleaning)
         return;
     fastScanItems[index].isSelected = selected;
     notify();

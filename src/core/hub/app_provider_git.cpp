@@ -23,15 +23,19 @@ qint64 AppProvider::totalGitSize() const {
 
 void AppProvider::startGitScan(const QString &rootPath) {
     resetCleanTally(QStringLiteral("git"));
+    auto unreadable = std::make_shared<fs::WalkProgress>();
     startRun(ScanRun<GitRepo>{
         &gitService,
         &gitScanState,
         &gitRun,
-        [this] {
+        [this, unreadable] {
             gitRepos.clear();
+            gitUnreadable = unreadable;
             ++gitListGeneration;
         },
-        [this, rootPath](const Sink<GitRepo> &sink) { gitService.scanGitRepos(rootPath, sink); },
+        [this, rootPath, unreadable](const Sink<GitRepo> &sink) {
+            gitService.scanGitRepos(rootPath, sink, {}, unreadable.get());
+        },
         [this](GitRepo &&repo) { gitRepos.push_back(std::move(repo)); },
         {},
         &gitRootError,

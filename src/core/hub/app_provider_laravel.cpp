@@ -29,25 +29,31 @@ QStringList AppProvider::activeLaravelPaths() const {
 
 void AppProvider::startLaravelScan(const QString &rootPath) {
     resetCleanTally(QStringLiteral("laravel"));
+    auto unreadable = std::make_shared<fs::WalkProgress>();
     startRun(ScanRun<LaravelProject>{
         &laravelService,
         &laravelScanState,
         &laravelRun,
-        [this] {
+        [this, unreadable] {
+            laravelUnreadable = unreadable;
             laravelProjects.clear();
             laravelCleaning.clear();
             laravelCleaned.clear();
             laravelMessages.clear();
             laravelFailures.clear();
+            laravelOutcomes.clear();
             ++laravelListGeneration;
         },
-        [this, rootPath,
+        [this, rootPath, unreadable,
          since = ProjectActivity::windowStart(activeProjectDays())](const Sink<LaravelProject> &sink) {
-            laravelService.scanLaravelProjects(rootPath, [this, &sink, since](LaravelProject project) {
-                project.active =
-                    ProjectActivity::changedSince(project.path, since, laravelService.cancelFlag());
-                return sink(std::move(project));
-            });
+            laravelService.scanLaravelProjects(
+                rootPath,
+                [this, &sink, since](LaravelProject project) {
+                    project.active =
+                        ProjectActivity::changedSince(project.path, since, laravelService.cancelFlag());
+                    return sink(std::move(project));
+                },
+                {}, unreadable.get());
         },
         [this](LaravelProject &&project) { laravelProjects.push_back(std::move(project)); },
         {},
@@ -105,6 +111,12 @@ void AppProvider::_finishLaravelClean(const QString &key, quint64 generation, co
         laravelCleaned[key] = result.success;
         laravelFreed[key] = result.success ? result.bytesRemoved : 0;
         laravelFailures[key] = result.failures;
+        laravelOutcomes[key] = result.folders;
+        // A whole-project clean says what became of every folder: what the folders' own cleans
+        // said before is history.
+        if (!key.contains(u'|'))
+            for (const LaravelCleanItem &item : LaravelCleanItem::all())
+                laravelOutcomes.remove(key + u'|' + item.relativePath);
         laravelMessages[key] = result.failures.isEmpty()
                                    ? result.text
                                    : result.text + u'\n' + fs::failureLines(result.failures, 3);

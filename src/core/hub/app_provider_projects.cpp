@@ -61,18 +61,23 @@ void AppProvider::startProjectScan(const QString &root) {
     run.service = &scanner;
     run.state = &projectScanState;
     run.slot = &m_projectRun;
-    run.clear = [this] {
+    auto unreadable = std::make_shared<fs::WalkProgress>();
+    run.clear = [this, unreadable] {
+        projectUnreadable = unreadable;
         projects.clear();
         cleaningProjects.clear();
         cleanedProjects.clear();
         projectCleanOutput.clear();
     };
-    run.produce = [this, root, since = ProjectActivity::windowStart(activeProjectDays())](
+    run.produce = [this, root, unreadable, since = ProjectActivity::windowStart(activeProjectDays())](
                       const Sink<FlutterProject> &sink) {
-        scanner.scanFlutterProjects(root, [this, &sink, since](FlutterProject project) {
-            project.active = ProjectActivity::changedSince(project.path, since, scanner.cancelFlag());
-            return sink(std::move(project));
-        });
+        scanner.scanFlutterProjects(
+            root,
+            [this, &sink, since](FlutterProject project) {
+                project.active = ProjectActivity::changedSince(project.path, since, scanner.cancelFlag());
+                return sink(std::move(project));
+            },
+            unreadable.get());
     };
     run.rootError = &projectRootError;
     run.root = root;

@@ -1,5 +1,6 @@
 #include "laravel/laravel_scanner_service.h"
 
+#include "fs/format_bytes.h"
 #include "fs/root_check.h"
 #include "fs/file_status.h"
 #include "fs/protected_locations.h"
@@ -29,7 +30,7 @@ const fs::NativeString kGitignore = ".gitignore";
 constexpr quint64 kProgressEvery = 4096;
 
 LaravelCleanResult failed(const QString &text) {
-    return {false, QStringLiteral("Error: ") + text, 0, {}};
+    return {false, QStringLiteral("Error: ") + text, 0, {}, {}};
 }
 
 // True when the folder is reached from project without passing through a link (on Windows any
@@ -48,20 +49,24 @@ bool staysInside(const QString &project, const QString &relativePath) {
 } // namespace
 
 void LaravelScannerService::scanLaravelProjects(const QString &rootPath, const OnFound &onFound,
-                                                const Progress &progress) const {
+                                                const Progress &progress, fs::WalkProgress *unreadable) const {
     // The hub clears the flag before the run; clearing it here again could lose a stop.
     if (!fs::isFolder(rootPath))
         return;
     fs::WalkOptions options;
     options.skip = &fs::SkipRule::laravelProjects();
     options.cancel = cancelFlag();
+    options.onListingError = [unreadable](const fs::NativeString &folder) {
+        if (unreadable)
+            unreadable->noteUnreadable(folder);
+    };
     quint64 seen = 0;
     fs::walk(fs::toNative(rootPath), options, [&](const fs::WalkEntry &entry) {
         if (progress && ++seen % kProgressEvery == 0)
             progress(seen, fs::fromNative(entry.path));
         if (entry.kind != fs::EntryKind::File || entry.name() != kArtisan)
             return fs::WalkAction::Continue;
-        std::optional<LaravelProject> project = _tryParse(fs::fromNative(entry.path));
+        std::optional<LaravelProject> project = _tryParse(fs::fromNative(entry.path), unreadable);
         if (project && !onFound(std::move(*project)))
             return fs::WalkAction::Stop;
         return fs::WalkAction::Continue;
@@ -78,7 +83,8 @@ bool LaravelScannerService::isLaravelProject(const QString &folder) {
     return text.contains(QLatin1String("laravel/framework")) || text.contains(QLatin1String("laravel/laravel"));
 }
 
-std::optional<LaravelProject> LaravelScannerService::_tryParse(const QString &artisanPath) {
+std::optional<LaravelProject> LaravelScannerService::_tryParse(const QString &artisanPath,
+                                                               fs::WalkProgress *unreadable) {
     const QString folder = QDir::toNativeSeparators(QFileInfo(artisanPath).path());
     if (!isLaravelProject(folder))
         return std::nullopt;
@@ -86,30 +92,70 @@ std::optional<LaravelProject> LaravelScannerService::_tryParse(const QString &ar
     LaravelProject project;
     project.name = QFileInfo(folder).fileName();
     project.path = folder;
-    measure(project);
+    measure(project, unreadable);
     return project;
 }
 
-void LaravelScannerService::measure(LaravelProject &project) {
+void LaravelScannerService::measure(LaravelProject &project, fs::WalkProgress *unreadable) {
     qint64 *sizes[] = {&project.vendorSize, &project.nodeModulesSize, &project.storageCacheSize,
                        &project.bootstrapCacheSize};
     const QList<LaravelCleanItem> &items = LaravelCleanItem::all();
-    for (qsizetype i = 0; i < items.size(); ++i)
-        *sizes[i] = _dirSize(platform::joinPath(project.path, items.at(i).relativePath));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        // A folder that is not there holds nothing; it is no folder that could not be read.
+        const QString folder = platform::joinPath(project.path, items.at(i).relativePath);
+        *sizes[i] = QFileInfo(folder).isDir() ? fs::dirSize(folder, unreadable) : 0;
+    }
 }
 
 qint64 LaravelScannerService::_dirSize(const QString &folder) {
     return fs::dirSize(folder);
 }
 
+QString LaravelFolderOutcome::sentence() const {
+    if (missing)
+        return relativePath + QStringLiteral(" was not there: nothing to clean.");
+    if (!success && error.isEmpty())
+        return QStringLiteral("%1 could not be cleaned: %2 stayed.").arg(relativePath, countOf(skipped, "item"));
+    if (!success) {
+        QString why = error;
+        while (why.endsWith(u'.'))
+            why.chop(1);
+        return relativePath + QStringLiteral(" could not be cleaned: ") + why + u'.';
+    }
+    if (skipped > 0)
+        return QStringLiteral("%1: %2 deleted, %3 could not be deleted.")
+            .arg(relativePath, countOf(removed, "item"))
+            .arg(skipped);
+    if (removed == 0)
+        return relativePath + QStringLiteral(" was already empty.");
+    return QStringLiteral("%1 emptied: %2 deleted.").arg(relativePath, countOf(removed, "item"));
+}
+
 LaravelCleanResult LaravelScannerService::cleanFolder(const QString &projectPath, const QString &key) {
+    LaravelCleanResult result = cleanFolderOnly(projectPath, key);
+    // The answers that come before any deletion say only a text: a missing folder, or why
+    // nothing could be touched.
+    if (result.folders.isEmpty()) {
+        LaravelFolderOutcome outcome;
+        outcome.success = result.success;
+        outcome.missing = result.success;
+        if (!result.success)
+            outcome.error = result.text.startsWith(QLatin1String("Error: ")) ? result.text.mid(7) : result.text;
+        result.folders = {outcome};
+    }
+    const LaravelCleanItem *item = LaravelCleanItem::byKey(key);
+    result.folders.first().relativePath = item ? item->relativePath : key;
+    return result;
+}
+
+LaravelCleanResult LaravelScannerService::cleanFolderOnly(const QString &projectPath, const QString &key) {
     const LaravelCleanItem *item = LaravelCleanItem::byKey(key);
     if (!item)
-        return {false, QStringLiteral("Unknown folder: ") + key, 0, {}};
+        return {false, QStringLiteral("Unknown folder: ") + key, 0, {}, {}};
     const QString folder = platform::joinPath(projectPath, item->relativePath);
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink())
-        return {true, QStringLiteral("Already clean (folder not found)."), 0, {}};
+        return {true, QStringLiteral("Already clean (folder not found)."), 0, {}, {}};
     if (!info.isDir())
         return failed(folder + QStringLiteral(" is not a folder"));
     // Noted before the guard looks: whatever stands there later must be this very folder.
@@ -133,22 +179,28 @@ LaravelCleanResult LaravelScannerService::cleanFolder(const QString &projectPath
                                                  : outcome.errorText());
 
     LaravelCleanResult result{true, QStringLiteral("Deleted %1 items.").arg(outcome.topRemoved),
-                              outcome.bytesRemoved, outcome.failures};
+                              outcome.bytesRemoved, outcome.failures, {}};
     if (outcome.topFailed > 0)
         result.text += QStringLiteral(" %1 skipped.").arg(outcome.topFailed);
     // Nothing went and something stayed: that is a failure, whatever the count says.
     result.success = outcome.topRemoved > 0 || outcome.topFailed == 0;
+    LaravelFolderOutcome done;
+    done.success = result.success;
+    done.removed = qint64(outcome.topRemoved);
+    done.skipped = qint64(outcome.topFailed);
+    result.folders = {done};
     return result;
 }
 
 LaravelCleanResult LaravelScannerService::cleanAll(const QString &projectPath) {
-    LaravelCleanResult all{true, {}, 0, {}};
+    LaravelCleanResult all{true, {}, 0, {}, {}};
     bool anyDone = false;
     QStringList lines;
     for (const LaravelCleanItem &item : LaravelCleanItem::all()) {
         const LaravelCleanResult one = cleanFolder(projectPath, item.key);
         all.bytesRemoved += one.bytesRemoved;
         all.failures << one.failures;
+        all.folders << one.folders;
         anyDone = anyDone || one.success;
         lines << item.relativePath + QStringLiteral(": ") +
                      (one.success ? QStringLiteral("\u2713") : QStringLiteral("\u2717")) + u' ' + one.text;

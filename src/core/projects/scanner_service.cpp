@@ -41,6 +41,10 @@ void ScannerService::scanFlutterProjects(const QString &root, const ProjectSink 
     fs::WalkOptions options;
     options.skip = &fs::SkipRule::flutterProjects();
     options.cancel = cancelFlag();
+    options.onListingError = [progress](const fs::NativeString &folder) {
+        if (progress)
+            progress->noteUnreadable(folder);
+    };
     fs::walk(fs::toNative(root), options, [&](const fs::WalkEntry &entry) {
         if (progress) {
             progress->addEntry();
@@ -49,14 +53,15 @@ void ScannerService::scanFlutterProjects(const QString &root, const ProjectSink 
         }
         if (entry.kind != fs::EntryKind::File || entry.name() != kPubspec)
             return fs::WalkAction::Continue;
-        std::optional<FlutterProject> project = _tryParseProject(fs::fromNative(entry.path));
+        std::optional<FlutterProject> project = _tryParseProject(fs::fromNative(entry.path), progress);
         if (project && !sink(std::move(*project)))
             return fs::WalkAction::Stop;
         return fs::WalkAction::Continue;
     });
 }
 
-std::optional<FlutterProject> ScannerService::_tryParseProject(const QString &file) const {
+std::optional<FlutterProject> ScannerService::_tryParseProject(const QString &file,
+                                                              fs::WalkProgress *progress) const {
     const QFileInfo info(file);
     // A linked pubspec.yaml would make a project of a folder the walk never saw.
     if (info.isSymLink() || !info.isFile())
@@ -86,7 +91,7 @@ std::optional<FlutterProject> ScannerService::_tryParseProject(const QString &fi
     const QFileInfo buildInfo(build);
     // A "build" link is not measured: its target lies outside the project.
     if (buildInfo.isDir() && !buildInfo.isSymLink())
-        project.buildSize = fs::dirSize(build);
+        project.buildSize = fs::dirSize(build, progress);
     return project;
 }
 

@@ -28,13 +28,15 @@ public:
     static constexpr int kMaxChildren = 40;
 
     // Walks root (without entering build output, tool caches or system folders) and hands
-    // every folder whose pubspec.yaml declares the Flutter SDK to sink, in walk order.
+    // every folder whose pubspec.yaml declares the Flutter SDK to sink, in walk order. progress,
+    // when given, counts entries and the folders that could not be read.
     void scanFlutterProjects(const QString &root, const ProjectSink &sink,
                              fs::WalkProgress *progress = nullptr) const;
 
     // The project of a pubspec.yaml, or nothing when it is not a Flutter project or cannot
-    // be read (a link, not UTF-8, unreadable).
-    std::optional<FlutterProject> _tryParseProject(const QString &file) const;
+    // be read (a link, not UTF-8, unreadable). progress, when given, hears of folders of the
+    // build output that could not be read.
+    std::optional<FlutterProject> _tryParseProject(const QString &file, fs::WalkProgress *progress = nullptr) const;
 
     // Every direct entry of root with its size, the largest kMaxHotspots, largest first; a
     // folder also with its largest kMaxChildren entries, from the same walk. A cancel ends the

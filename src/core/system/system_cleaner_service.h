@@ -23,8 +23,11 @@ struct SystemCleanResult {
 // measurements, so that closing the app does not wait for a huge cache to be summed.
 class SystemCleanerService : public Cancellable {
 public:
-    // The 19 targets, read from the environment now, unmeasured and never cleaned.
+    // The 19 targets, read from the environment now, unmeasured and never cleaned; rated alike
+    // with the fast-scan rows that name the same folders (rateAlike).
     static QList<CleanTarget> buildTargets();
+    // The targets as written, before that.
+    static QList<CleanTarget> targetsAsWritten();
 
     // Sum of the sizes of the given folders, each distinct folder counted once.
     qint64 calculateSize(const QStringList &paths) const;

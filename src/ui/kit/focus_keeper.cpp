@@ -11,6 +11,8 @@ namespace quenra::ui {
 namespace {
 
 const char *const kKey = "focusKey";
+const char *const kDestructive = "focusDestructive";
+const char *const kHome = "focusHome";
 
 // Hidden on purpose (taken away, or on a page not shown) somewhere between w and scope. A widget
 // just made is hidden too until its layout shows it, but not on purpose.
@@ -22,7 +24,16 @@ bool dropped(const QWidget *w, const QWidget *scope) {
 }
 
 bool canTakeFocus(const QWidget *w, const QWidget *scope) {
-    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->focusProxy() && !dropped(w, scope);
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->focusProxy() && !dropped(w, scope) &&
+           !w->property(kDestructive).toBool();
+}
+
+// A control made by this redraw is shown by its layout on the next turn.
+void focusSoon(QWidget *target) {
+    if (target->isVisible())
+        target->setFocus(Qt::OtherFocusReason);
+    else
+        QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
 }
 
 QList<QWidget *> controlsOf(QWidget *item, const QWidget *scope) {
@@ -41,6 +52,17 @@ void FocusKeeper::setKey(QWidget *item, const QString &key) {
     item->setProperty(kKey, key);
 }
 
+void FocusKeeper::markDestructive(QWidget *control) {
+    control->setProperty(kDestructive, true);
+}
+
+void FocusKeeper::setHome(QWidget *scope, const QList<QWidget *> &homes) {
+    QVariantList list;
+    for (QWidget *home : homes)
+        list << QVariant::fromValue(QPointer<QObject>(home));
+    scope->setProperty(kHome, list);
+}
+
 FocusKeeper::FocusKeeper(QWidget *scope) : m_scope(scope) {
     QWidget *focused = QApplication::focusWidget();
     if (!scope || !focused || !scope->isAncestorOf(focused))
@@ -48,8 +70,10 @@ FocusKeeper::FocusKeeper(QWidget *scope) : m_scope(scope) {
     QWidget *item = focused;
     while (item != scope && !item->property(kKey).isValid())
         item = item->parentWidget();
-    if (item == scope)
-        return; // a control that redraws keep
+    if (item == scope) {
+        m_plain = focused; // a control that redraws keep, unless it gives way to another
+        return;
+    }
     m_focused = focused;
     m_item = item;
     m_key = item->property(kKey).toString();
@@ -79,7 +103,15 @@ QWidget *FocusKeeper::itemWithKey(const QString &key) const {
 }
 
 FocusKeeper::~FocusKeeper() {
-    if (!m_scope || m_key.isEmpty())
+    if (!m_scope)
+        return;
+    if (m_plain) {
+        if (!dropped(m_plain, m_scope) && m_plain->isEnabled())
+            return;
+        goHome();
+        return;
+    }
+    if (m_key.isEmpty())
         return;
     // Left alone when the control is still shown in an item that still shows the same thing; a
     // reused row may show another item now.
@@ -101,13 +133,32 @@ FocusKeeper::~FocusKeeper() {
             return !m_control.isEmpty() && w->objectName() == m_control;
         });
         QWidget *target = same != controls.cend() ? *same : controls.first();
-        // A control made by this redraw is shown by its layout on the next turn.
-        if (target->isVisible())
-            target->setFocus(Qt::OtherFocusReason);
-        else
-            QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
+        focusSoon(target);
         return;
     }
+    // No item has a control left to take it.
+    goHome();
+}
+
+void FocusKeeper::goHome() {
+    QWidget *target = nullptr;
+    for (const QVariant &home : m_scope->property(kHome).toList()) {
+        auto *w = qobject_cast<QWidget *>(home.value<QPointer<QObject>>().data());
+        if (w && canTakeFocus(w, m_scope)) {
+            target = w;
+            break;
+        }
+    }
+    QWidget *now = QApplication::focusWidget();
+    if (!target && now && m_scope->isAncestorOf(now) && !now->property(kDestructive).toBool())
+        return;
+    if (!target) {
+        const QList<QWidget *> controls = controlsOf(m_scope, m_scope);
+        target = controls.isEmpty() ? nullptr : controls.first();
+    }
+    if (!target)
+        return;
+    focusSoon(target);
 }
 
 } // namespace quenra::ui

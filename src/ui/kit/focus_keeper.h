@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,13 @@ class FocusKeeper {
 public:
     // Marks item as the one that shows key (a path, an id) in a list that a redraw may make anew.
     static void setKey(QWidget *item, const QString &key);
+    // Marks a control that deletes at once: focus never moves onto it by itself, only the user
+    // puts it there.
+    static void markDestructive(QWidget *control);
+    // Where focus goes when the control the user pressed goes away in a redraw (a button that
+    // gives way to another) and no item keeps it: the first of homes that can take it, else
+    // where the system moved it inside the scope, else the scope's first control.
+    static void setHome(QWidget *scope, const QList<QWidget *> &homes);
 
     // Remembers where focus is inside scope; the destructor puts it back if the redraw took it.
     explicit FocusKeeper(QWidget *scope);
@@ -25,8 +33,11 @@ public:
 
 private:
     QWidget *itemWithKey(const QString &key) const;
+    // Puts focus on the scope's home (setHome) when it has wandered off the scope or away.
+    void goHome();
 
     QPointer<QWidget> m_scope;
+    QPointer<QWidget> m_plain; // focused control outside any keyed item
     QPointer<QWidget> m_focused;
     QPointer<QWidget> m_item;
     QString m_key;       // of the item that held focus; empty when focus was on no such item

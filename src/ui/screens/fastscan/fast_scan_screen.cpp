@@ -3,6 +3,7 @@
 #include "fastscan/suggested_location_filter.h"
 #include "fs/format_bytes.h"
 #include "fs/nesting.h"
+#include "fs/qt_path.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
 #include "kit/clean_summary.h"
@@ -192,7 +193,8 @@ public:
         check->blockSignals(true);
         check->setChecked(item.isSelected);
         check->blockSignals(false);
-        check->setEnabled(!item.isCleaning);
+        // A finding holding nothing can still be unticked, never ticked.
+        check->setEnabled(item.selectable() || (item.isSelected && !item.isCleaning));
         name->setText(item.name);
         const QColor cat = FastScanScreen::categoryColor(item.category);
         category->setText(item.category.toUpper());
@@ -203,8 +205,10 @@ public:
         safety->setText(item.safety.toUpper());
         safety->setColors(safe, Palette::withOpacity(safe, 0.15));
         spinner->setVisible(item.isCleaning);
-        done->setVisible(!item.isCleaning && item.cleaned());
-        size->setVisible(!item.isCleaning && !item.cleaned());
+        // Once something is there again, its size says so instead of the mark.
+        const bool showDone = !item.isCleaning && item.cleaned() && item.sizeBytes <= 0;
+        done->setVisible(showDone);
+        size->setVisible(!item.isCleaning && !showDone);
         // An estimate that stopped at the cap is a floor until it is measured in full.
         size->setText(formatBytes(item.sizeBytes) + (item.sizeCapped ? QStringLiteral("+") : QString()));
         desc->setText(inside.isEmpty() ? item.desc
@@ -237,7 +241,8 @@ public:
     IconButton *info;
 };
 
-QColor FastScanScreen::safetyColor(const QString &safety) {
+QColor FastScanScreen::safetyColor(const QString &text) {
+    const QString safety = FastScanItem::canonicalSafety(text);
     if (safety == u"safe")
         return Palette::green;
     if (safety == u"caution")
@@ -263,7 +268,8 @@ QColor FastScanScreen::categoryColor(const QString &category) {
     return kNeutral;
 }
 
-QString FastScanScreen::safetyGlyph(const QString &safety) {
+QString FastScanScreen::safetyGlyph(const QString &text) {
+    const QString safety = FastScanItem::canonicalSafety(text);
     if (safety == u"safe")
         return QStringLiteral("check_circle");
     if (safety == u"caution")
@@ -400,6 +406,8 @@ FastScanScreen::FastScanScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     m_body->addWidget(empty);
     page->addWidget(m_body, 1);
 
+    // "Fast Scan" and "Stop" give way to each other; "Clean Selected" goes once nothing is chosen.
+    FocusKeeper::setHome(this, {m_stop, m_scan});
     new HubRedraw(hub, this, [this] { redraw(); });
     redraw();
 }
@@ -493,24 +501,34 @@ void FastScanScreen::redraw() {
 }
 
 void FastScanScreen::confirmClean() {
-    int count = 0;
-    qint64 bytes = 0;
-    QStringList folders; // what the clean will empty: selected and not cleaned yet
+    // What the clean will empty: the selected findings it will take, each folder once.
+    QStringList paths;
+    QList<qint64> sizes;
     for (const FastScanItem &item : m_hub->fastScanItems) {
-        if (item.isSelected) {
-            ++count;
-            bytes += item.sizeBytes;
-            if (!item.cleaned() && !item.isCleaning)
-                folders << QDir::toNativeSeparators(item.path);
-        }
+        if (!item.isSelected || !item.selectable() ||
+            paths.contains(item.path, fs::kPathCase))
+            continue;
+        paths << item.path;
+        sizes << item.sizeBytes;
+    }
+    if (paths.isEmpty()) {
+        m_hub->deselectAllFastScan();
+        return;
+    }
+    const QList<int> held = fs::containers(paths);
+    QStringList lines;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QString line = QDir::toNativeSeparators(paths.at(i)) + QStringLiteral(" — ") + formatBytes(sizes.at(i));
+        if (held.value(i, -1) >= 0)
+            line += QStringLiteral(" (inside ") + QDir::toNativeSeparators(paths.at(held.at(i))) + u')';
+        lines << line;
     }
     QString message =
         QStringLiteral("Clean %1 (%2)?\n\nThis will delete cache and temporary "
-                       "files. Most are safe to remove.")
-            .arg(countOf(count, QStringLiteral("selected item"), QStringLiteral("selected items")),
-                 formatBytes(bytes));
-    if (!folders.isEmpty())
-        message += QStringLiteral("\n\nFolders to empty:\n") + folders.join(u'\n');
+                       "files. Most are safe to remove.\n\nFolders to empty:\n")
+            .arg(countOf(paths.size(), QStringLiteral("selected item"), QStringLiteral("selected items")),
+                 formatBytes(fs::countedOnce(paths, sizes))) +
+        lines.join(u'\n');
     if (ConfirmDialog::ask(this, QStringLiteral("Confirm Clean"), message, QStringLiteral("Clean"), kRisky))
         m_hub->cleanSelectedFastScan();
 }

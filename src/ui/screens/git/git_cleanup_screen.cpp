@@ -21,8 +21,11 @@
 #include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/spinner.h"
+#include "kit/unreadable_label.h"
 #include "kit/toggle_switch.h"
 #include "theme.h"
+
+#include <algorithm>
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -33,6 +36,15 @@
 namespace quenra::ui {
 
 namespace {
+
+// What a run took off .git: the saving in form, "grew by X" when .git grew, else none.
+QString savedText(qint64 saved, const QString &form, const QString &none) {
+    if (saved >= 1)
+        return form.arg(formatBytes(saved));
+    if (saved < 0)
+        return QStringLiteral("grew by %1").arg(formatBytes(-saved));
+    return none;
+}
 
 const QColor kAccent = Palette::orange;
 const QString kMerge = QStringLiteral("merge_type");
@@ -89,6 +101,7 @@ public:
         m_arrow->setVisible(succeeded);
         m_sizeAfter->setVisible(succeeded);
         m_sizeAfter->setText(formatBytes(after));
+        m_sizeAfter->setColor(repo.saved() < 0 ? Palette::textMedium : Palette::green);
         // The outcome shows on the closed card too: a failed run must not look like one never run.
         const bool failed = !repo.isRunning && repo.gcSucceeded == false;
         m_outcome->setVisible(!repo.isRunning && repo.gcSucceeded.has_value());
@@ -96,10 +109,12 @@ public:
             m_outcome->setText(QStringLiteral("GC failed"));
             m_outcome->setColors(Palette::softRed, Palette::withOpacity(Palette::softRed, 0.15));
         } else if (succeeded) {
+            // Only space really given back is green; a .git that grew (new objects since the
+            // scan) is said plainly, as a fact rather than an outcome.
             const qint64 saved = repo.saved();
-            m_outcome->setText(saved >= 1 ? QStringLiteral("Saved %1").arg(formatBytes(saved))
-                                          : QStringLiteral("Nothing to save"));
-            m_outcome->setColors(Palette::green, Palette::withOpacity(Palette::green, 0.15));
+            m_outcome->setText(savedText(saved, QStringLiteral("Saved %1"), QStringLiteral("Nothing to save")));
+            const QColor tone = saved >= 1 ? Palette::green : Palette::textSmall;
+            m_outcome->setColors(tone, Palette::withOpacity(tone, 0.15));
         }
         m_tileGlyph->setColor(failed ? Palette::softRed : succeeded ? Palette::green : kAccent);
         m_tile->setFill(Palette::withOpacity(failed      ? Palette::softRed
@@ -111,10 +126,10 @@ public:
         m_before.value->setColor(kAccent);
         m_after.widget->setVisible(succeeded);
         m_after.value->setText(formatBytes(after));
-        m_after.value->setColor(Palette::green);
+        m_after.value->setColor(repo.saved() < 0 ? Palette::textMedium : Palette::green);
         m_saved.widget->setVisible(succeeded);
         const qint64 saved = repo.saved();
-        m_saved.value->setText(saved >= 1 ? formatBytes(saved) : QStringLiteral("\u2014"));
+        m_saved.value->setText(savedText(saved, QStringLiteral("%1"), QStringLiteral("\u2014")));
         m_saved.value->setColor(saved >= 1 ? Palette::green : Palette::textSmall);
         m_gc->setVisible(!repo.isRunning && !succeeded);
         m_gc->setLabel(aggressive ? QStringLiteral("GC Aggressive") : QStringLiteral("GC Normal"));
@@ -263,6 +278,8 @@ GitCleanupScreen::GitCleanupScreen(AppProvider *hub, QWidget *parent) : QWidget(
     m_progress = new LinearProgress(kAccent, 3, this);
     m_progress->setObjectName(QStringLiteral("scanProgress"));
     column->addWidget(m_progress);
+    m_unreadable = unreadableLabel(this);
+    column->addWidget(m_unreadable);
     column->addWidget(buildBanner());
 
     m_stack = new QStackedWidget(this);
@@ -272,6 +289,7 @@ GitCleanupScreen::GitCleanupScreen(AppProvider *hub, QWidget *parent) : QWidget(
     m_stack->addWidget(m_list);
     column->addWidget(m_stack, 1);
 
+    FocusKeeper::setHome(this, {m_controls->stopButton(), m_controls->scanButton()});
     new HubRedraw(hub, this, [this] { redraw(); });
     redraw();
 }
@@ -376,7 +394,7 @@ void GitCleanupScreen::redraw() {
     for (const GitRepo &repo : repos) {
         if (repo.succeeded()) {
             ++succeeded;
-            saved += repo.saved();
+            saved += std::max<qint64>(0, repo.saved()); // a .git that grew takes nothing off
         }
     }
     m_savedBadge->setVisible(saved > 0);
@@ -386,6 +404,7 @@ void GitCleanupScreen::redraw() {
     m_controls->setScanning(scanning);
     m_gcAll->setVisible(done && !repos.isEmpty());
     m_progress->setVisible(scanning);
+    showUnreadable(m_unreadable, m_hub->gitUnreadable.get());
     syncCards();
 }
 

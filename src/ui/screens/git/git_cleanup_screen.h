@@ -44,6 +44,7 @@ private:
     ToggleSwitch *m_switch = nullptr;
     Label *m_status = nullptr;
     CleanSummary *m_cleanSummary = nullptr;
+    Label *m_unreadable = nullptr;
     QWidget *m_savedBadge = nullptr;
     Label *m_savedText = nullptr;
     ScanControls *m_controls = nullptr;

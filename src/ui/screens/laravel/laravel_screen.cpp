@@ -1,5 +1,6 @@
 #include "screens/laravel/laravel_screen.h"
 
+#include "fs/failure_lines.h"
 #include "fs/format_bytes.h"
 #include "glyph.h"
 #include "hub/app_provider.h"
@@ -22,6 +23,7 @@
 #include "kit/plural.h"
 #include "kit/scan_controls.h"
 #include "kit/spinner.h"
+#include "kit/unreadable_label.h"
 #include "laravel/laravel_clean_item.h"
 #include "kit/active_badge.h"
 #include "theme.h"
@@ -89,8 +91,15 @@ public:
         m_delete->setObjectName(QStringLiteral("folderDelete"));
         // Says what pressing it does; what the folder holds is the row's own text.
         m_delete->setToolTip(QStringLiteral("Delete ") + item.relativePath);
-        connect(m_delete, &QAbstractButton::clicked, this,
-                [this] { m_hub->cleanLaravelFolder(m_project, m_item.relativePath); });
+        FocusKeeper::markDestructive(m_delete);
+        // Focus stays on this row while its button gives way to the spinner: left to itself it
+        // would move on to the next row's delete button, one key away from a second deletion.
+        setFocusPolicy(Qt::ClickFocus);
+        connect(m_delete, &QAbstractButton::clicked, this, [this] {
+            if (m_delete->hasFocus())
+                setFocus(Qt::OtherFocusReason);
+            m_hub->cleanLaravelFolder(m_project, m_item.relativePath);
+        });
 
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 4, 0, 4);
@@ -205,6 +214,7 @@ public:
         m_glyph->setColor(state.cleaned ? Palette::green : kAccent);
         m_name->setText(project.name);
         m_active->setVisible(project.active);
+        m_active->setDays(m_hub->activeProjectDays());
         m_path->setText(project.path);
         m_total->setText(QStringLiteral("Total reclaimable: ") + formatBytes(project.totalReclaimable()));
         m_spinner->setVisible(state.running);
@@ -212,21 +222,27 @@ public:
         for (FolderRow *row : m_rows)
             row->showProject(project);
 
-        // The last outcomes, readable without opening the card: the whole-project lines, then
-        // each folder cleaned on its own.
+        // The last outcomes, readable without opening the card, one sentence per folder: the
+        // whole-project clean's, then each folder cleaned on its own, then what stayed.
         QStringList lines;
         bool failed = m_hub->laravelCleaned.contains(project.path) && !state.cleaned;
-        if (m_hub->laravelMessages.contains(project.path))
-            lines << m_hub->laravelMessages.value(project.path);
+        const auto take = [this, &lines, &failed](const QString &key) {
+            if (!m_hub->laravelOutcomes.contains(key))
+                return;
+            for (const LaravelFolderOutcome &outcome : m_hub->laravelOutcomes.value(key)) {
+                lines << outcome.sentence();
+                failed = failed || !outcome.success || outcome.skipped > 0;
+            }
+            const QStringList stayed = m_hub->laravelFailures.value(key);
+            if (!stayed.isEmpty())
+                lines << fs::failureLines(stayed, 3);
+        };
+        if (!state.running)
+            take(project.path);
         for (const LaravelCleanItem &item : LaravelCleanItem::all()) {
             const QString key = project.path + u'|' + item.relativePath;
-            if (!m_hub->laravelMessages.contains(key) || m_hub->laravelCleaning.value(key))
-                continue;
-            const bool ok = m_hub->laravelCleaned.value(key);
-            failed = failed || !ok;
-            lines << item.relativePath + QStringLiteral(": ") +
-                         (ok ? QStringLiteral("\u2713 ") : QStringLiteral("\u2717 ")) +
-                         m_hub->laravelMessages.value(key);
+            if (!m_hub->laravelCleaning.value(key))
+                take(key);
         }
         m_result->setVisible(!lines.isEmpty());
         m_result->setText(lines.join(u'\n'));
@@ -236,19 +252,25 @@ public:
 private:
     // One question before the four folders go, naming each with its size.
     void confirmCleanAll() {
+        // Only the folders that hold something: one not there has nothing to empty.
         QStringList lines;
         for (const LaravelCleanItem &item : LaravelCleanItem::all()) {
             const qint64 size = m_project.sizeFor(item.relativePath);
+            if (size < 1)
+                continue;
             lines << QStringLiteral("%1 \u2014 %2%3")
-                         .arg(item.relativePath, size >= 1 ? formatBytes(size) : QStringLiteral("\u2014"),
+                         .arg(item.relativePath, formatBytes(size),
                               item.isSafe ? QString() : QStringLiteral(" (CAUTION)"));
         }
         const QString title = QStringLiteral("Clean All in \"%1\"?").arg(m_project.name);
-        auto *dialog = new ConfirmDialog(
-            title,
-            QStringLiteral("This will empty these folders of %1 (%2):\n\n%3\n\nThis cannot be undone.")
-                .arg(m_project.name, formatBytes(m_project.totalReclaimable()), lines.join(u'\n')),
-            QStringLiteral("Clean All"), kAccent, this);
+        QString message =
+            QStringLiteral("This will empty these folders of %1 (%2):\n\n%3\n\n")
+                .arg(m_project.name, formatBytes(m_project.totalReclaimable()), lines.join(u'\n'));
+        if (m_project.active)
+            message += QStringLiteral("%1 is an active project: %2.\n\n")
+                           .arg(m_project.name, ActiveBadge::explanation(m_hub->activeProjectDays()));
+        message += QStringLiteral("This cannot be undone.");
+        auto *dialog = new ConfirmDialog(title, message, QStringLiteral("Clean All"), kAccent, this);
         dialog->setHeading(title, QStringLiteral("warning"), kAccent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         const LaravelProject project = m_project;
@@ -282,6 +304,8 @@ LaravelScreen::LaravelScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_progress = new LinearProgress(kAccent, 3, this);
     m_progress->setObjectName(QStringLiteral("scanProgress"));
     column->addWidget(m_progress);
+    m_unreadable = unreadableLabel(this);
+    column->addWidget(m_unreadable);
     column->addWidget(buildLegend());
 
     m_stack = new QStackedWidget(this);
@@ -294,6 +318,7 @@ LaravelScreen::LaravelScreen(AppProvider *hub, QWidget *parent) : QWidget(parent
     m_stack->addWidget(m_empty);
     column->addWidget(m_stack, 1);
 
+    FocusKeeper::setHome(this, {m_controls->stopButton(), m_controls->scanButton()});
     new HubRedraw(hub, this, [this] { redraw(); });
     redraw();
 }
@@ -350,6 +375,7 @@ void LaravelScreen::redraw() {
                  formatBytes(m_hub->totalLaravelReclaimable())));
     m_controls->setScanning(scanning);
     m_progress->setVisible(scanning);
+    showUnreadable(m_unreadable, m_hub->laravelUnreadable.get());
     syncCards();
     const QString &problem = m_hub->laravelRootError;
     m_empty->setTitle(done ? QStringLiteral("No Laravel projects found.") : QStringLiteral("Scan to find Laravel projects."));

@@ -45,6 +45,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     EmptyState *m_empty = nullptr;
     CleanSummary *m_cleanSummary = nullptr;
+    Label *m_unreadable = nullptr;
     CardList *m_list = nullptr;
     quint64 m_cardsGeneration = 0;
 };

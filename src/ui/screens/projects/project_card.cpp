@@ -189,6 +189,7 @@ void ProjectCard::refresh() {
 
     m_name->setText(m_project.name);
     m_active->setVisible(m_project.active);
+    m_active->setDays(m_hub->activeProjectDays());
     m_path->setText(m_project.path);
     if (cleaned)
         m_pill->setText(QStringLiteral("Cleaned"));

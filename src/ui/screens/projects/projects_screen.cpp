@@ -2,21 +2,30 @@
 
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/active_badge.h"
 #include "kit/clean_summary.h"
 #include "kit/card_list.h"
+#include "kit/check_box.h"
+#include "kit/clear_scroll_area.h"
+#include "kit/confirm_dialog.h"
+#include "kit/elided_label.h"
+#include "kit/label.h"
 #include "kit/empty_state.h"
 #include "kit/gradient_button.h"
+#include "kit/focus_keeper.h"
 #include "kit/hub_redraw.h"
 #include "kit/outline_button.h"
 #include "kit/screen_header.h"
 #include "kit/path_field.h"
 #include "kit/plural.h"
 #include "kit/toast.h"
+#include "kit/unreadable_label.h"
 #include "screens/home/home_screen.h"
 #include "screens/projects/project_card.h"
 #include "screens/projects/status_bar.h"
 #include "theme.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QScrollArea>
@@ -29,7 +38,91 @@ namespace quenra::ui {
 
 namespace {
 const QColor kSortColor{0xFF00D4AA};
+
+// A list of projects with their build sizes, scrolling when long.
+QScrollArea *projectList(const QList<FlutterProject> &projects, const QString &rowName, QWidget *parent) {
+    auto *content = new QWidget;
+    auto *list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 8, 0);
+    list->setSpacing(4);
+    for (const FlutterProject &p : projects) {
+        auto *row = new QHBoxLayout;
+        auto *name = new ElidedLabel(p.name, 12, 500, Palette::textMedium, 1, content);
+        name->setObjectName(rowName);
+        name->setToolTip(p.path);
+        row->addWidget(name, 1);
+        row->addWidget(new Label(formatBytes(p.buildSize), 12, 600, Palette::textSmall, content));
+        list->addLayout(row);
+    }
+    list->addStretch(1);
+    QScrollArea *scroll = makeClearScrollArea(content, parent);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(420);
+    scroll->setFixedHeight(std::min(180, int(projects.size()) * 22 + 8));
+    return scroll;
 }
+
+qint64 buildTotal(const QList<FlutterProject> &projects) {
+    qint64 total = 0;
+    for (const FlutterProject &p : projects)
+        total += p.buildSize;
+    return total;
+}
+
+// "Clean All" asks first: the projects it will clean with their sizes, and apart the active
+// ones, which it leaves alone unless the box is ticked. When every project is active it says so,
+// and Clean waits for the tick.
+class CleanAllDialog : public ConfirmDialog {
+public:
+    CleanAllDialog(const QList<FlutterProject> &inactive, const QList<FlutterProject> &active, int days,
+                   QWidget *parent)
+        : ConfirmDialog(QStringLiteral("Clean All?"), QString(), QStringLiteral("Clean All"), Palette::junk,
+                        parent) {
+        setObjectName(QStringLiteral("cleanAllDialog"));
+        setHeading(QStringLiteral("Clean All?"), QStringLiteral("warning"), Palette::junk);
+        int at = 0;
+        if (!inactive.isEmpty())
+            body()->insertWidget(at++, projectList(inactive, QStringLiteral("plannedProject"), this));
+        QString text;
+        if (!inactive.isEmpty())
+            text = QStringLiteral("This will run flutter clean in %1 (%2 of build output).")
+                       .arg(countOf(inactive.size(), QStringLiteral("project"), QStringLiteral("projects")),
+                            formatBytes(buildTotal(inactive)));
+        else
+            text = QStringLiteral("Every project with build output is active (%1): Clean All leaves them "
+                                  "alone. Tick the box to clean them anyway.")
+                       .arg(ActiveBadge::explanation(days));
+        if (auto *message = findChild<Label *>(QStringLiteral("confirmMessage")))
+            message->setText(text);
+        m_confirm = findChild<QAbstractButton *>(QStringLiteral("confirmButton"));
+        if (active.isEmpty())
+            return;
+        auto *heading = new Label(QStringLiteral("Active projects, changed in %1 (%2):")
+                                      .arg(ActiveBadge::lastDays(days), formatBytes(buildTotal(active))),
+                                  12, 600, Palette::lightBlue, this);
+        heading->setObjectName(QStringLiteral("activeHeading"));
+        heading->setWordWrap(true);
+        body()->addWidget(heading);
+        body()->addWidget(projectList(active, QStringLiteral("activeProject"), this));
+        m_alsoActive = new CheckBox(
+            QStringLiteral("also clean the %1").arg(countOf(active.size(), QStringLiteral("active project"),
+                                                            QStringLiteral("active projects"))),
+            this);
+        m_alsoActive->setObjectName(QStringLiteral("alsoActive"));
+        body()->addWidget(m_alsoActive);
+        if (inactive.isEmpty() && m_confirm) {
+            m_confirm->setEnabled(false);
+            connect(m_alsoActive, &QCheckBox::toggled, m_confirm, &QWidget::setEnabled);
+        }
+    }
+    bool alsoActive() const { return m_alsoActive && m_alsoActive->isChecked(); }
+
+private:
+    QAbstractButton *m_confirm = nullptr;
+    CheckBox *m_alsoActive = nullptr;
+};
+
+} // namespace
 
 ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *parent)
     : QWidget(parent), m_hub(hub) {
@@ -117,21 +210,38 @@ ProjectsScreen::ProjectsScreen(AppProvider *hub, HomeScreen *home, QWidget *pare
     column->addWidget(header);
     column->addLayout(controls);
     column->addWidget(m_status);
+    m_unreadable = unreadableLabel(this);
+    column->addWidget(m_unreadable);
     column->addWidget(m_body, 1);
 
     m_shown = CardList::kBatch;
+    FocusKeeper::setHome(this, {m_stop, m_scan});
     new HubRedraw(hub, this, [this] { refresh(); });
     refresh();
 }
 
 void ProjectsScreen::cleanAll() {
-    m_hub->cleanAll();
-    const int skipped = m_hub->lastCleanAllSkipped;
-    if (skipped > 0)
-        Toast::show(this,
-                    countOf(skipped, QStringLiteral("active project"), QStringLiteral("active projects")) +
-                        QStringLiteral(" skipped"),
-                    Palette::primary);
+    const QList<FlutterProject> inactive = m_hub->cleanAllProjects(true);
+    QList<FlutterProject> active;
+    for (const FlutterProject &p : m_hub->cleanAllProjects(false))
+        if (p.active)
+            active << p;
+    if (inactive.isEmpty() && active.isEmpty()) {
+        Toast::show(this, QStringLiteral("Nothing to clean"), Palette::primary);
+        return;
+    }
+    auto *dialog = new CleanAllDialog(inactive, active, m_hub->activeProjectDays(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        m_hub->cleanAll(!dialog->alsoActive());
+        const int skipped = m_hub->lastCleanAllSkipped;
+        if (skipped > 0)
+            Toast::show(this,
+                        countOf(skipped, QStringLiteral("active project"), QStringLiteral("active projects")) +
+                            QStringLiteral(" skipped"),
+                        Palette::primary);
+    });
+    dialog->open();
 }
 
 QList<ProjectCard *> ProjectsScreen::cards() const {
@@ -158,6 +268,7 @@ void ProjectsScreen::refresh() {
     m_status->setVisible(state != ScanState::idle && m_hub->projectRootError.isEmpty());
     m_status->set(scanning, int(m_hub->projects.size()), formatBytes(m_hub->totalReclaimable()));
 
+    showUnreadable(m_unreadable, m_hub->projectUnreadable.get());
     m_path->showProblem(m_none, m_hub->projectRootError);
     if (any || scanning)
         m_body->setCurrentIndex(0);

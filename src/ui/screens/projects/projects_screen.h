@@ -22,6 +22,7 @@ class OutlineButton;
 class PathField;
 class ProjectCard;
 class StatusBar;
+class Label;
 
 // The Flutter destination: root folder, Scan / Stop, "Clean All", the sort toggle, the scan
 // summary and one card per project in display order.
@@ -45,6 +46,7 @@ private:
     OutlineButton *m_cleanAll;
     OutlineButton *m_sort;
     StatusBar *m_status;
+    Label *m_unreadable;
     QStackedWidget *m_body;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;

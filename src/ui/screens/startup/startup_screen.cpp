@@ -173,8 +173,12 @@ public:
         status->setFixedWidth(kStatusColumn);
         auto *statusLayout = new QHBoxLayout(status);
         statusLayout->setContentsMargins(0, 0, 0, 0);
-        statusLayout->addWidget(Badge::tinted(QStringLiteral("ON"), Palette::green, 10, 700, 0.15, status), 0,
-                                Qt::AlignCenter);
+        // As Task Manager left it: a program turned off there is listed, marked off.
+        const QColor stateColor = entry.enabled ? Palette::green : Palette::textSmall;
+        auto *state = Badge::tinted(entry.enabled ? QStringLiteral("ON") : QStringLiteral("OFF"), stateColor, 10,
+                                    700, 0.15, status);
+        state->setObjectName(QStringLiteral("statusPill"));
+        statusLayout->addWidget(state, 0, Qt::AlignCenter);
         line->addWidget(status);
 
         m_details = new Card(Palette::background, Palette::border, 8, this);
@@ -186,7 +190,9 @@ public:
         details->addLayout(detailLine(QStringLiteral("Command"), entry.command, m_details));
         details->addLayout(detailLine(QStringLiteral("Location"), entry.location, m_details));
         details->addLayout(detailLine(QStringLiteral("Source"), entry.source, m_details));
-        details->addLayout(detailLine(QStringLiteral("Status"), QStringLiteral("Enabled"), m_details));
+        details->addLayout(detailLine(QStringLiteral("Status"),
+                                      entry.enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled"),
+                                      m_details));
         m_details->hide();
 
         auto *column = new QVBoxLayout(this);

@@ -19,6 +19,7 @@
 #include "theme.h"
 #include "tunnel/tunnel_checks.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quenra::ui {
 
@@ -44,8 +47,11 @@ TunnelScreen::TunnelScreen(TunnelClient *client, QWidget *parent)
         edit->setFont(AppTheme::font(13));
         edit->hide();
     }
-    // Enter in the port field creates the address, as the button does.
+    // Enter in either field creates the address, as the button does.
     connect(m_port, &QLineEdit::returnPressed, this, &TunnelScreen::_createUrl);
+    connect(m_subdomain, &QLineEdit::returnPressed, this, &TunnelScreen::_createUrl);
+    // Holds focus while a load shows only the spinner, so that it does not wander off the page.
+    setFocusPolicy(Qt::ClickFocus);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     _loadStatus();
@@ -215,6 +221,14 @@ void TunnelScreen::_confirmDelete(const TunnelUrl &address) {
 // ---- page ----
 
 void TunnelScreen::rebuild() {
+    // Each rebuild makes the page anew: focus inside it goes back to the control of the same
+    // name on the new page (the inputs are the same ones), waiting on the screen through a load.
+    // The screen holds focus meanwhile, so that hiding the old page does not send it elsewhere.
+    // (Focus on the screen itself is such a wait: the name stays.)
+    if (QWidget *focused = QApplication::focusWidget(); focused && focused != this && isAncestorOf(focused)) {
+        m_focusName = focused->objectName();
+        setFocus(Qt::OtherFocusReason);
+    }
     // The inputs outlive the page they sit in.
     for (QLineEdit *edit : {m_subdomain, m_port}) {
         edit->setParent(this);
@@ -256,6 +270,33 @@ void TunnelScreen::rebuild() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_page = scroll;
     m_layout->addWidget(m_page);
+    restoreFocus();
+}
+
+void TunnelScreen::restoreFocus() {
+    if (m_focusName.isEmpty())
+        return;
+    // The control itself, else the header's refresh: never a delete button of another row.
+    QWidget *target = nullptr;
+    for (const QString &candidate : {m_focusName, QStringLiteral("refreshButton")}) {
+        for (QWidget *w : m_page->findChildren<QWidget *>(candidate))
+            if (!w->isHidden() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                target = w;
+                break;
+            }
+        if (target)
+            break;
+    }
+    if (!target)
+        return;
+    // The new page is shown by its layout on the next turn; until focus is there the name is
+    // kept, so that a rebuild meanwhile aims at the same control.
+    QTimer::singleShot(0, target, [this, target] {
+        if (QApplication::focusWidget() == this || !QApplication::focusWidget()) {
+            target->setFocus(Qt::OtherFocusReason);
+            m_focusName.clear();
+        }
+    });
 }
 
 QWidget *TunnelScreen::_buildHeader() {

@@ -48,6 +48,8 @@ private:
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_page;
     bool m_redrawPending = false;
+    QString m_focusName; // the control that had focus when the page was last made anew
+    void restoreFocus();
 };
 
 } // namespace quenra::ui
