@@ -217,12 +217,19 @@ private slots:
 
         qint64 rest = 0; // what the emptying freed besides Quenra's own
         if (systemTarget) {
-            QTemporaryDir tools;
-            writeFakeTool(tools.path(), "powershell", "rm -rf '" + QFile::encodeName(home.trash()) + "/files'\n",
-                          "exit 0\n");
-            EnvGuard onPath("PATH", pathWith(tools.path(), qgetenv("PATH")));
+            // Something another program threw away lies beside it.
+            writeFile(home.trash() + "/files/notes.txt", noise(9000, 9));
+            writeFile(home.trash() + "/info/notes.txt.trashinfo", QByteArray("[Trash Info]\nPath=/x\n"));
+            const qint64 inBin = bytesOnDisk(home.trash() + "/files") + bytesOnDisk(home.trash() + "/info");
+            rest = inBin - held;
+            QVERIFY(rest > 9000);
             QVERIFY(awaitFuture(t.hub.initSystemTargets().then([] { return true; })));
+            QCOMPARE(t.hub.systemTarget("recycle")->sizeBytes, inBin);
+            QCOMPARE(t.hub.recycleBinBytes, inBin);
             QVERIFY(awaitFuture(t.hub.cleanSystemTarget("recycle").then([] { return true; })));
+            QCOMPARE(t.hub.systemTarget("recycle")->freedBytes, rest);
+            QCOMPARE(t.hub.systemTarget("recycle")->sizeBytes, qint64(0));
+            QVERIFY(QDir(home.trash() + "/files").isEmpty() && QDir(home.trash() + "/info").isEmpty());
         } else {
             rest = 5000;
             QVERIFY(QDir(home.trash() + "/files").removeRecursively());

@@ -512,6 +512,9 @@ private slots:
     }
 
     void recycleBinRunsPowershell() {
+#ifndef _WIN32
+        QSKIP("the shell's bin is Windows'; elsewhere the desktop trash is emptied in place");
+#endif
         QFETCH(bool, present);
         QFETCH(int, status);
         QFETCH(QByteArray, err);
@@ -538,6 +541,73 @@ private slots:
             QVERIFY2(result.message.startsWith(message) && result.message.size() > message.size(),
                      qPrintable(result.message));
         }
+    }
+
+    // Off Windows the Recycle Bin is the desktop trash: measured as its files/ and info/ hold,
+    // emptied in place through the deletion primitive (links too, never what they lead to),
+    // and what could not go keeps its note, so that it can still be restored.
+    void desktopTrashIsEmptiedInPlace_data() {
+        QTest::addColumn<QStringList>("trashed"); // under files/; "name>target" is a link
+        QTest::addColumn<QString>("locked");      // one of them that cannot be deleted
+        QTest::addColumn<QString>("message");
+        QTest::newRow("files and a folder")
+            << QStringList{"a.log", "build/out.o", "build/sub/deep.o"} << QString()
+            << "Recycle Bin emptied successfully.";
+        QTest::newRow("a link") << QStringList{"a.log", "shortcut>outside.txt"} << QString()
+                                << "Recycle Bin emptied successfully.";
+        QTest::newRow("one that stays") << QStringList{"a.log", "held.bin"} << "held.bin" << "Deleted 1 item.\n";
+    }
+    void desktopTrashIsEmptiedInPlace() {
+#ifdef _WIN32
+        QSKIP("Windows' bin is the shell's");
+#endif
+        QFETCH(QStringList, trashed);
+        QFETCH(QString, locked);
+        QFETCH(QString, message);
+        SystemFixture f;
+        const QString outside = f.tmp.filePath("outside.txt");
+        writeFile(outside, 3000);
+        for (const QString &entry : trashed) {
+            if (entry.contains(u'>')) {
+                const QString link = f.trash + "/files/" + entry.section(u'>', 0, 0);
+                makeDir(f.trash + "/files");
+                QVERIFY(makeLink(f.tmp.filePath(entry.section(u'>', 1)), link));
+                writeFile(f.trash + "/info/" + entry.section(u'>', 0, 0) + ".trashinfo", QByteArray("[Trash Info]\n"));
+            } else {
+                f.trashed(entry, noise(7000, quint32(entry.size())));
+            }
+        }
+        // Beside the two halves: the desktop's own cache of folder sizes, not an entry.
+        writeFile(f.trash + "/directorysizes", QByteArray("4096 1 build\n"));
+        std::unique_ptr<UndeletableFile> held;
+        if (!locked.isEmpty()) {
+            held = std::make_unique<UndeletableFile>(f.trash + "/files/" + locked);
+            if (!held->ok())
+                QSKIP(UndeletableFile::whyNot());
+        }
+        const qint64 inBin = bytesOnDisk(f.trash + "/files") + bytesOnDisk(f.trash + "/info");
+        QVERIFY(inBin > 7000);
+        SystemCleanerService service;
+        QCOMPARE(service.measureRecycleBin(), inBin);
+        const QList<CleanTarget> targets = SystemCleanerService::buildTargets();
+        const CleanTarget *recycle = find(targets, "recycle");
+        QCOMPARE(service.measureTarget(*recycle), inBin);
+
+        const SystemCleanResult result = service.cleanTarget(*recycle);
+
+        QVERIFY2(result.message.startsWith(message), qPrintable(result.message));
+        QVERIFY(result.success);
+        QVERIFY(!QFileInfo::exists(f.powershellLog));
+        QVERIFY(QFileInfo(f.trash + "/files").isDir() && QFileInfo(f.trash + "/info").isDir());
+        QCOMPARE(QFileInfo::exists(f.trash + "/directorysizes"), true);
+        QCOMPARE(readAll(outside).size(), 3000);
+        QStringList left = QDir(f.trash + "/files").entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList notes = QDir(f.trash + "/info").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, locked.isEmpty() ? QStringList() : QStringList{locked});
+        QCOMPARE(notes, locked.isEmpty() ? QStringList() : QStringList{locked + ".trashinfo"});
+        const qint64 stayed = bytesOnDisk(f.trash + "/files") + bytesOnDisk(f.trash + "/info");
+        QCOMPARE(service.measureRecycleBin(), stayed);
+        QCOMPARE(result.bytesFreed, inBin - stayed);
     }
 };
 

@@ -210,22 +210,72 @@ private slots:
         QVERIFY(systemRecords(*m_db).isEmpty());
     }
 
-    void recycleBinCleansAtZeroBytes() {
+    // The Recycle Bin target shows what the bin holds, by the one measure the Dashboard shows
+    // too, and emptying it records what that freed. An empty bin is still offered and cleaned.
+    // On Windows the shell empties it (PowerShell) and its own figure is measured before and
+    // after; elsewhere the desktop trash is emptied and what the deletion freed counted.
+    void recycleBinIsMeasuredAndEmptied_data() {
+        QTest::addColumn<qint64>("size"); // of the one file in the bin; 0 for an empty bin
+        QTest::newRow("empty") << qint64(0);
+        QTest::newRow("holding a file") << qint64(70000);
+    }
+    void recycleBinIsMeasuredAndEmptied() {
+        QFETCH(qint64, size);
+#ifdef _WIN32
+        if (size > 0)
+            QSKIP("the shell's bin is filled only by the shell; the desktop trash stands for it elsewhere");
+#endif
+        if (size > 0)
+            f().trashed("movie.mkv", noise(size, 7));
+        const qint64 inBin = size > 0 ? bytesOnDisk(f().trash + "/files") + bytesOnDisk(f().trash + "/info") : 0;
+        QVERIFY(inBin >= size);
         AppProvider hub(m_db.get());
         QVERIFY(await(hub.initSystemTargets()));
-        QCOMPARE(hub.systemTarget("recycle")->sizeBytes, qint64(0));
+        const CleanTarget *t = hub.systemTarget("recycle");
+        QCOMPARE(t->sizeBytes, hub.recycleBinBytes);
+        QCOMPARE(t->sizeBytes, inBin);
+        QCOMPARE(hub.totalSystemReclaimable(), inBin);
+        QVERIFY(hub.cleanAllCandidates().contains("recycle") == (inBin > 0));
 
         QVERIFY(await(hub.cleanSystemTarget("recycle")));
 
+#ifdef _WIN32
         QVERIFY(QFileInfo::exists(f().powershellLog));
-        const CleanTarget *t = hub.systemTarget("recycle");
+#else
+        QVERIFY(!QFileInfo::exists(f().powershellLog));
+        QVERIFY(QDir(f().trash + "/files").isEmpty());
+        QVERIFY(QDir(f().trash + "/info").isEmpty());
+#endif
+        t = hub.systemTarget("recycle");
         QCOMPARE(t->isCleaned, std::optional<bool>(true));
         QCOMPARE(t->resultMessage, std::optional<QString>("Recycle Bin emptied successfully."));
+        QCOMPARE(t->sizeBytes, qint64(0));
+        QCOMPARE(t->freedBytes, inBin);
+        QCOMPARE(hub.cleanTally("system").freed, inBin);
+        QTRY_COMPARE(hub.recycleBinBytes, qint64(0));
         const QList<CleanRecord> records = systemRecords(*m_db);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().itemName, QString("Recycle Bin"));
-        QCOMPARE(records.first().spaceFreed, qint64(0));
+        QCOMPARE(records.first().spaceFreed, inBin);
         QCOMPARE(records.first().path, QString());
+        QCOMPARE(m_db->getTodaySpaceFreed(), inBin);
+    }
+
+    // What else fills or empties the bin (a file moved there, another program) shows in the
+    // target as soon as the bin is measured again.
+    void recycleBinTargetFollowsTheBin() {
+#ifdef _WIN32
+        QSKIP("the shell's bin is filled only by the shell; the desktop trash stands for it elsewhere");
+#endif
+        AppProvider hub(m_db.get());
+        QVERIFY(await(hub.initSystemTargets()));
+        QCOMPARE(hub.systemTarget("recycle")->sizeBytes, qint64(0));
+        f().trashed("later.iso", noise(9000, 3));
+        const qint64 inBin = bytesOnDisk(f().trash + "/files") + bytesOnDisk(f().trash + "/info");
+        hub.measureRecycleBin();
+        QTRY_COMPARE(hub.recycleBinBytes, inBin);
+        QCOMPARE(hub.systemTarget("recycle")->sizeBytes, inBin);
+        QCOMPARE(hub.totalSystemReclaimable(), inBin);
     }
 
     void secondRequestWhileCleaningIsIgnored() {

@@ -98,6 +98,9 @@ void AppProvider::measureRecycleBin() {
     runBlocking([this] { return systemCleaner.measureRecycleBin(); },
                 [this](qint64 bytes) {
                     recycleBinBytes = bytes;
+                    // System Clean's Recycle Bin shows the same figure, kept current.
+                    if (CleanTarget *bin = systemTarget(QStringLiteral("recycle")); bin && !bin->isScanning && !bin->isCleaning)
+                        bin->sizeBytes = bytes;
                     notify();
                 });
 }

@@ -1,5 +1,8 @@
 #include "hub/app_provider.h"
 
+#include "platform/recycle_bin_query.h"
+#include "platform/user_folders.h"
+
 #include <QPromise>
 
 #include <algorithm>
@@ -82,11 +85,11 @@ QFuture<void> AppProvider::_scanTarget(const QString &targetId) {
     notify();
     Completion done;
     runBlocking(
-        [this, paths = target->paths] {
+        [this, snapshot = *target] {
             QList<fs::PathIdentity> identities;
-            for (const QString &path : paths)
+            for (const QString &path : snapshot.paths)
                 identities << fs::identify(path);
-            return std::make_pair(systemCleaner.calculateSize(paths), identities);
+            return std::make_pair(systemCleaner.measureTarget(snapshot), identities);
         },
         [this, targetId, done](const std::pair<qint64, QList<fs::PathIdentity>> &measure) {
                     if (CleanTarget *measured = systemTarget(targetId)) {
@@ -94,6 +97,9 @@ QFuture<void> AppProvider::_scanTarget(const QString &targetId) {
                         measured->identities = measure.second;
                         measured->isScanning = false;
                     }
+                    // The bin's figure is one: the Dashboard shows what this target measured.
+                    if (targetId == QLatin1String("recycle"))
+                        recycleBinBytes = measure.first;
                     notify();
                     done.finish();
                 });
@@ -126,7 +132,7 @@ QFuture<void> AppProvider::cleanSystemTarget(const QString &targetId) {
         [this, snapshot = *target] {
             Outcome outcome{systemCleaner.cleanTarget(snapshot), 0};
             // Locked files stay behind: what is left is measured, not assumed to be nothing.
-            outcome.left = systemCleaner.calculateSize(snapshot.paths);
+            outcome.left = systemCleaner.measureTarget(snapshot);
             return outcome;
         },
         [this, targetId, before, done](const Outcome &outcome) {
@@ -151,9 +157,13 @@ QFuture<void> AppProvider::cleanSystemTarget(const QString &targetId) {
             qint64 freed = outcome.result.bytesFreed >= 0 ? outcome.result.bytesFreed
                                                           : std::max<qint64>(0, before - outcome.left);
             // Files Quenra moved to the bin are freed now, under their own records: the
-            // emptying's record counts only the rest of what the bin held.
-            if (targetId == QLatin1String("recycle"))
+            // emptying's record counts only the rest of what the bin held. The record names no
+            // folder, so this is the one place that settles them; the bin's folders are what
+            // other findings see change.
+            if (targetId == QLatin1String("recycle")) {
                 freed = std::max<qint64>(0, freed - _settleEmptiedBin());
+                _refreshOverlapping(platform::userRecycleBins() + platform::desktopTrashFolders());
+            }
             cleaned->freedBytes = freed;
             tallyClean(QStringLiteral("system"), freed, true);
             const QString path = cleaned->paths.isEmpty() ? QString() : cleaned->paths.first();

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
 #include <limits>
 
 namespace quenra {
@@ -219,6 +220,80 @@ qint64 SystemCleanerService::_dirSize(const QString &folder) const {
     return fs::quickSize(fs::toNative(folder), cancelFlag(), std::numeric_limits<qint64>::max());
 }
 
+namespace {
+
+// What emptying folders came to: the entries counted as gone, the bytes the deletion freed and
+// why others stayed.
+struct Emptied {
+    qint64 count = 0;
+    qint64 freed = 0;
+    QStringList failures;
+};
+
+using KeepRule = std::function<bool(fs::NativeStringView name, fs::EntryKind kind)>;
+
+// A cache folder's links lead to what the user keeps elsewhere: they stay.
+bool isLink(fs::NativeStringView, fs::EntryKind kind) {
+    return kind == fs::EntryKind::Link;
+}
+
+// How one folder is emptied: whether its own entries count as items (a sub-folder is one item,
+// whatever it holds), and which of them stay.
+struct EmptyRule {
+    bool countEntries = true;
+    KeepRule keep = isLink;
+};
+
+// Empties one folder (never the folder itself) through the deletion primitive, refusing it when
+// it is no longer the folder listed. Links are never followed; entries kept are not counted.
+void emptyFolder(const QString &folder, const fs::PathIdentity &listed, const fs::ProtectedLocations &guard,
+                 const EmptyRule &rule, Emptied &out) {
+    QStringList entries;
+    if (rule.countEntries) {
+        fs::walk(fs::toNative(folder), {}, [&](const fs::WalkEntry &e) {
+            const fs::NativeStringView name = fs::NativeStringView(e.path).substr(e.nameOffset);
+            if (!rule.keep || !rule.keep(name, e.kind))
+                entries << fs::fromNative(e.path);
+            return fs::WalkAction::SkipChildren;
+        });
+    }
+    fs::RemoveOptions options;
+    options.expected = listed.target;
+    options.keep = rule.keep;
+    const fs::DeleteOutcome outcome = fs::SafeDelete::remove(folder, guard, fs::RemoveMode::ContentsOnly, options);
+    if (outcome.refused()) {
+        out.failures << outcome.refusal;
+        return;
+    }
+    out.failures << outcome.failures;
+    out.freed += outcome.bytesRemoved;
+    for (const QString &entry : std::as_const(entries)) {
+        if (!stillThere(entry))
+            ++out.count;
+    }
+}
+
+// Done when nothing stayed; otherwise done as far as some entries went, with the reasons.
+SystemCleanResult resultOf(const Emptied &emptied, const QString &allGone) {
+    if (emptied.failures.isEmpty())
+        return {true, allGone, emptied.freed};
+    return {emptied.count > 0,
+            QStringLiteral("Deleted %1.\n").arg(countOf(emptied.count, "item")) +
+                fs::failureLines(emptied.failures, kMaxFailureLines),
+            emptied.freed};
+}
+
+// The desktop trash's two halves: what was deleted (files/) and the notes saying where from
+// (info/). Empty where the system has its own bin (Windows).
+QStringList trashHalves() {
+    QStringList halves;
+    for (const QString &trash : platform::desktopTrashFolders())
+        halves << platform::joinPath(trash, QStringLiteral("files")) << platform::joinPath(trash, QStringLiteral("info"));
+    return halves;
+}
+
+} // namespace
+
 SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) const {
     if (target.id == QLatin1String("recycle"))
         return _emptyRecycleBin();
@@ -226,66 +301,61 @@ SystemCleanResult SystemCleanerService::cleanTarget(const CleanTarget &target) c
     // The targets come from environment variables: one pointing at Documents or .ssh must not
     // get them emptied, so the whole protected list applies.
     const fs::ProtectedLocations guard(fs::ProtectScope::Findings);
-    qint64 count = 0;
-    qint64 freed = 0;
-    QStringList failures;
+    Emptied emptied;
     for (qsizetype i = 0; i < target.paths.size(); ++i) {
         const QString &path = target.paths[i];
         if (!QFileInfo(path).isDir())
             continue; // nothing there to clean; not worth a line
         const fs::PathIdentity listed = i < target.identities.size() ? target.identities[i] : fs::PathIdentity{};
         if (!fs::sameAsListed(path, listed)) {
-            failures << fs::changedSinceScan(path);
+            emptied.failures << fs::changedSinceScan(path);
             continue;
         }
         // A configured folder that is itself a link (a cache moved to another drive) is
         // resolved once, here; links met inside it are never followed.
-        const QString folder = resolvedFolder(path);
-
-        // The result counts the folder's own entries (a sub-folder is one item, whatever it
-        // holds), so note them first and see afterwards which ones are gone. Links inside
-        // stay and are not counted.
-        QStringList entries;
-        fs::walk(fs::toNative(folder), {}, [&](const fs::WalkEntry &e) {
-            if (e.kind != fs::EntryKind::Link)
-                entries << fs::fromNative(e.path);
-            return fs::WalkAction::SkipChildren;
-        });
-
-        fs::RemoveOptions options;
-        options.expected = listed.target;
-        options.keep = [](fs::NativeStringView, fs::EntryKind kind) { return kind == fs::EntryKind::Link; };
-        const fs::DeleteOutcome outcome =
-            fs::SafeDelete::remove(folder, guard, fs::RemoveMode::ContentsOnly, options);
-        if (outcome.refused()) {
-            failures << outcome.refusal;
-            continue;
-        }
-        failures << outcome.failures;
-        freed += outcome.bytesRemoved;
-        for (const QString &entry : std::as_const(entries)) {
-            if (!stillThere(entry))
-                ++count;
-        }
+        emptyFolder(resolvedFolder(path), listed, guard, {}, emptied);
     }
 
-    if (failures.isEmpty())
-        return {true, QStringLiteral("Deleted %1 successfully.").arg(countOf(count, "item")), freed};
-    return {count > 0,
-            QStringLiteral("Deleted %1.\n").arg(countOf(count, "item")) + fs::failureLines(failures, kMaxFailureLines),
-            freed};
+    return resultOf(emptied, QStringLiteral("Deleted %1 successfully.").arg(countOf(emptied.count, "item")));
+}
+
+qint64 SystemCleanerService::measureTarget(const CleanTarget &target) const {
+    return target.id == QLatin1String("recycle") ? measureRecycleBin() : calculateSize(target.paths);
 }
 
 qint64 SystemCleanerService::measureRecycleBin() const {
     if (const std::optional<qint64> shell = platform::shellRecycleBinBytes())
         return *shell;
-    qint64 total = 0;
-    for (const QString &folder : platform::desktopTrashFolders())
-        total += _dirSize(folder);
-    return total;
+    return calculateSize(trashHalves());
 }
 
 SystemCleanResult SystemCleanerService::_emptyRecycleBin() const {
+    const QStringList halves = trashHalves();
+    if (halves.isEmpty())
+        return _emptyShellBin();
+    // The desktop trash is folders like any other: emptied by the deletion primitive, which
+    // counts what it freed. Everything under files/ goes, links too (a trashed link is what was
+    // thrown away). A trashed folder counts as one item; its note under info/ is no item of its
+    // own, and stays while its entry could not go, so that the entry can still be restored.
+    const fs::ProtectedLocations guard(fs::ProtectScope::Findings);
+    Emptied emptied;
+    for (qsizetype i = 0; i + 1 < halves.size(); i += 2) {
+        const QString files = halves[i];
+        if (QFileInfo(files).isDir())
+            emptyFolder(files, {}, guard, EmptyRule{true, {}}, emptied);
+        if (!QFileInfo(halves[i + 1]).isDir())
+            continue;
+        const KeepRule noteOfWhatStayed = [files](fs::NativeStringView name, fs::EntryKind) {
+            const QString note = fs::fromNative(name);
+            const QString suffix = QStringLiteral(".trashinfo");
+            return note.endsWith(suffix) && stillThere(platform::joinPath(files, note.chopped(suffix.size())));
+        };
+        emptyFolder(halves[i + 1], {}, guard, EmptyRule{false, noteOfWhatStayed}, emptied);
+    }
+    return resultOf(emptied, QStringLiteral("Recycle Bin emptied successfully."));
+}
+
+SystemCleanResult SystemCleanerService::_emptyShellBin() const {
     const platform::ProcessResult run =
         platform::runProcess(QStringLiteral("powershell"),
                              {QStringLiteral("-command"),

@@ -36,10 +36,15 @@ public:
 
     // Empties the target's folders (never the folders themselves), or the Recycle Bin.
     SystemCleanResult cleanTarget(const CleanTarget &target) const;
+    // Windows' bin through the shell (PowerShell); elsewhere the desktop trash's files/ and
+    // info/, through the deletion primitive.
     SystemCleanResult _emptyRecycleBin() const;
+    SystemCleanResult _emptyShellBin() const;
     // What the Recycle Bin holds now: the shell's figure on Windows, elsewhere the desktop
-    // trash measured as every folder is. 0 when there is none.
+    // trash's files/ and info/ measured as every folder is. 0 when there is none.
     qint64 measureRecycleBin() const;
+    // What a target holds now: its folders, or for the Recycle Bin the bin's own measure.
+    qint64 measureTarget(const CleanTarget &target) const;
 };
 
 } // namespace quenra
