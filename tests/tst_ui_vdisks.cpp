@@ -1,3 +1,4 @@
+#include "fs/format_bytes.h"
 #include "hub_fixture.h"
 #include "kit/elided_label.h"
 #include "kit/label.h"
@@ -118,6 +119,55 @@ private slots:
         const QStringList result = labelTexts(&screen, "resultLine");
         QCOMPARE(result.size(), 1);
         QVERIFY2(result[0].startsWith("Debian: ") && result[0].contains("→"), qPrintable(result[0]));
+    }
+
+    // After each compaction the header ends with the one summary line: what the disks gave
+    // back (History's figure) from how many, and how many were refused or failed, added up
+    // until the next scan, which clears it.
+    void summaryLineFollowsCompactions() {
+        HubFixture fx;
+        QCOMPARE(fx.open(), QString());
+        VDiskScreen screen(fx.hub.get());
+        screen.resize(960, 640);
+        screen.show();
+        fx.hub->scanVDisks();
+        QTRY_COMPARE_WITH_TIMEOUT(fx.hub->vdisks.state, ScanState::done, 30000);
+        redrawNow(&screen);
+        auto *summary = screen.findChild<QLabel *>("cleanSummary");
+        QVERIFY(summary);
+        QVERIFY(!summary->isVisibleTo(&screen));
+
+        const auto compact = [&](const VirtualDisk &disk) {
+            screen._confirmCompact({disk});
+            auto *dialog = screen.findChild<QDialog *>("confirmCompact");
+            QVERIFY(dialog);
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>("confirmButton"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(fx.hub->vdisks.lastReport.has_value() && !fx.hub->vdisks.compacting, 60000);
+            redrawNow(&screen);
+        };
+        const VirtualDisk debian = fx.hub->vdisks.items.first();
+        QCOMPARE(debian.name, QString("Debian"));
+        compact(debian);
+        QVERIFY(fx.hub->vdisks.lastReport->disks.first().compacted);
+        const QList<CleanRecord> records = fx.db->getCleanHistory();
+        QCOMPARE(records.size(), 1);
+        const qint64 back = records.first().spaceFreed;
+        QCOMPARE(back, fx.hub->vdisks.lastReport->disks.first().shrankBytes());
+        QVERIFY(summary->isVisibleTo(&screen));
+        QCOMPARE(summary->text(), "Freed " + formatBytes(back) + " from 1 item · 0 failed");
+
+        // A disk written to since it was listed is refused: it counts as failed.
+        VirtualDisk changed = fx.hub->vdisks.items.first();
+        changed.running = false;
+        changed.mtimeMs -= 60000;
+        compact(changed);
+        QVERIFY(!fx.hub->vdisks.lastReport->disks.first().compacted);
+        QCOMPARE(summary->text(), "Freed " + formatBytes(back) + " from 1 item · 1 failed");
+        QCOMPARE(fx.db->getCleanHistory().size(), 1);
+
+        fx.hub->scanVDisks();
+        QTRY_VERIFY_WITH_TIMEOUT(!summary->isVisibleTo(&screen), 30000);
+        QCOMPARE(summary->text(), QString());
     }
 };
 

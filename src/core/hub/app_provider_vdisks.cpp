@@ -32,6 +32,7 @@ bool AppProvider::vdisksNative() {
 }
 
 void AppProvider::scanVDisks() {
+    resetCleanTally(QStringLiteral("vdisk"));
     auto extras = std::make_shared<VDiskScanExtras>();
     startRun(ScanRun<VirtualDisk>{
         &vdiskService,
@@ -88,6 +89,9 @@ void AppProvider::compactVDisks(const CompactionRequest &request, std::function<
         [this, done](VDiskCompaction result) {
             QList<QFuture<bool>> records;
             for (const DiskCompaction &outcome : std::as_const(result.report.disks)) {
+                // A disk refused, declined or failed counts as failed; a compacted one with what
+                // it gave back, the figure History records.
+                tallyClean(QStringLiteral("vdisk"), outcome.shrankBytes(), outcome.compacted);
                 if (!outcome.compacted)
                     continue;
                 for (const VirtualDisk &disk : std::as_const(result.measured))

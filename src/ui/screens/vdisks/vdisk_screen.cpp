@@ -9,6 +9,7 @@
 #include "kit/busy_buttons.h"
 #include "kit/card.h"
 #include "kit/check_box.h"
+#include "kit/clean_summary.h"
 #include "kit/clear_scroll_area.h"
 #include "kit/dark_dialog.h"
 #include "kit/elided_label.h"
@@ -121,6 +122,8 @@ VDiskScreen::VDiskScreen(AppProvider *hub, QWidget *parent) : QWidget(parent), m
     m_totalPill = Badge::tinted(QString(), kAccent, 13, 700, 0.15, this);
     m_totalPill->setObjectName(QStringLiteral("totalPill"));
     m_header->addTrailing(m_totalPill);
+    m_cleanSummary = new CleanSummary(m_header);
+    m_header->titleColumn()->addWidget(m_cleanSummary);
     m_compactAll = new GradientButton(QStringLiteral("Compact all"), QStringLiteral("compress"), {}, this);
     m_compactAll->setObjectName(QStringLiteral("compactAllButton"));
     m_header->addTrailing(m_compactAll);
@@ -229,6 +232,7 @@ void VDiskScreen::refresh() {
         m_header->setSubtitle(countOf(s.items.size(), QStringLiteral("disk"), QStringLiteral("disks")) +
                               QStringLiteral("  •  ") + formatBytes(m_hub->totalVDiskSize()) +
                               QStringLiteral(" on disk"));
+    m_cleanSummary->setTally(m_hub->cleanTally(QStringLiteral("vdisk")));
     m_totalPill->setText(formatBytes(m_hub->totalVDiskSize()));
     m_totalPill->setVisible(!s.items.isEmpty() && !scanning);
     m_scanButtons->setBusy(scanning || s.compacting);

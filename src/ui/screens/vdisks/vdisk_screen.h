@@ -19,6 +19,7 @@ namespace quenra::ui {
 
 class Badge;
 class CheckBox;
+class CleanSummary;
 class GradientButton;
 class EmptyState;
 class Label;
@@ -43,6 +44,7 @@ private:
 
     AppProvider *m_hub;
     ScreenHeader *m_header;
+    CleanSummary *m_cleanSummary;
     Badge *m_totalPill;
     std::unique_ptr<BusyButtons> m_scanButtons;
     GradientButton *m_compactAll;
