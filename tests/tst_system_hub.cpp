@@ -276,6 +276,8 @@ private slots:
         QTRY_COMPARE(hub.recycleBinBytes, inBin);
         QCOMPARE(hub.systemTarget("recycle")->sizeBytes, inBin);
         QCOMPARE(hub.totalSystemReclaimable(), inBin);
+        // The Dashboard's reclaimable counts it too, once.
+        QCOMPARE(hub.reclaimableEverywhere(), inBin);
     }
 
     void secondRequestWhileCleaningIsIgnored() {

@@ -425,9 +425,19 @@ QList<ReclaimableFinding> AppProvider::reclaimableFindings() const {
     for (const FastScanItem &item : fastScanItems)
         if (!item.isCleaning)
             add("Fast Scan", item.path, item.sizeBytes);
-    for (const CleanTarget &target : systemTargets)
+    // The Recycle Bin target names no folder: it stands where the bin keeps the user's files.
+    // Where the bin lies on several drives, the shell's one figure cannot be split among them;
+    // then Fast Scan's rows for the bin, when listed, count it instead, drive by drive.
+    const QStringList binPlaces = platform::desktopTrashFolders() + platform::userRecycleBins();
+    const fs::PlaceSet bins(binPlaces);
+    const bool binsListed = std::any_of(fastScanItems.cbegin(), fastScanItems.cend(),
+                                        [&bins](const FastScanItem &item) { return bins.overlaps(item.path); });
+    for (const CleanTarget &target : systemTargets) {
         if (!target.paths.isEmpty())
             add("System Clean", target.paths.first(), target.sizeBytes);
+        else if (target.id == QLatin1String("recycle") && (binPlaces.size() == 1 || !binsListed))
+            add("System Clean", binPlaces.value(0), target.sizeBytes);
+    }
     for (const EmulatorItem &item : emulatorItems)
         if (!item.deleted())
             add("Emulators", item.path, item.sizeBytes);
