@@ -3,6 +3,7 @@
 #include "fs/failure_lines.h"
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/action_words.h"
 #include "kit/clean_summary.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
@@ -137,7 +138,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
             return false;
         }
         return ConfirmDialog::ask(parent, QStringLiteral("Confirm Deletion"), confirmationText(plan, toBin),
-                                  toBin ? QStringLiteral("Move to Recycle Bin") : QStringLiteral("Delete"),
+                                  deleteActionText(toBin),
                                   Palette::red);
     };
 
