@@ -265,6 +265,9 @@ private slots:
         QTest::newRow("to the bin") << 2 << QStringList{} << true
                                     << "Move 2 files (23.4 KB) to the Recycle Bin?\n$LIST\n\n"
                                        "History can put them back while they are in the Recycle Bin.";
+        QTest::newRow("one to the bin") << 1 << QStringList{} << true
+                                        << "Move 1 file (11.7 KB) to the Recycle Bin?\n$LIST\n\n"
+                                           "History can put it back while it is in the Recycle Bin.";
         QTest::newRow("permanently") << 1 << QStringList{} << false
                                      << "Permanently delete 1 file (11.7 KB)?\n$LIST\n\nThis cannot be undone.";
         QTest::newRow("first ten, and more") << 12 << QStringList{} << true

@@ -120,7 +120,9 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     auto *legend = new QWidget;
     legend->setObjectName(QStringLiteral("treemapLegend"));
     m_legend = new FlowLayout(12, 4, legend);
-    m_legend->setContentsMargins(0, 0, 0, 0);
+    // The page has no bottom margin (lists scroll under the edge); the legend is the last line
+    // of a column that does not scroll, so it keeps clear of the window's edge.
+    m_legend->setContentsMargins(0, 0, 0, Metrics::pagePadding / 2);
     auto *mapColumn = new QVBoxLayout;
     mapColumn->setSpacing(8);
     mapColumn->addLayout(m_crumbs);
