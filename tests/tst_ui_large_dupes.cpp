@@ -265,6 +265,9 @@ private slots:
         QTest::newRow("to the bin") << 2 << QStringList{} << true
                                     << "Move 2 files (23.4 KB) to the Recycle Bin?\n$LIST\n\n"
                                        "History can put them back while they are in the Recycle Bin.";
+        QTest::newRow("one to the bin") << 1 << QStringList{} << true
+                                        << "Move 1 file (11.7 KB) to the Recycle Bin?\n$LIST\n\n"
+                                           "History can put it back while it is in the Recycle Bin.";
         QTest::newRow("permanently") << 1 << QStringList{} << false
                                      << "Permanently delete 1 file (11.7 KB)?\n$LIST\n\nThis cannot be undone.";
         QTest::newRow("first ten, and more") << 12 << QStringList{} << true
@@ -313,14 +316,19 @@ private slots:
         QTest::addColumn<bool>("everyCopy");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("confirm"); // the confirm button's label; empty: none
-        QTest::newRow("every copy selected") << true << "nothingToDelete" << "";
-        QTest::newRow("one spare copy") << false << "confirmDialog" << "Move to Recycle Bin";
+        QTest::addColumn<bool>("toBin");        // the setting
+        QTest::newRow("every copy selected") << true << "nothingToDelete" << "" << true;
+        QTest::newRow("one spare copy") << false << "confirmDialog" << "Move to Recycle Bin" << true;
+        QTest::newRow("one spare copy, bin off") << false << "confirmDialog" << "Delete" << false;
     }
     void duplicateDialogsFromTheScreen() {
         QFETCH(bool, everyCopy);
         QFETCH(QString, dialog);
         QFETCH(QString, confirm);
+        QFETCH(bool, toBin);
         DupesScreen fx;
+        if (!toBin)
+            QVERIFY(test::awaitFuture(fx.db.setSetting(QStringLiteral("moveToRecycleBin"), QStringLiteral("false"))));
         QVERIFY(fx.searchOnePair());
         fx.hub.setDuplicateSelected(0, 1, true);
         if (everyCopy)
@@ -339,7 +347,7 @@ private slots:
         });
         QTest::mouseClick(fx.screen.findChild<GradientButton *>("deleteSelectedButton"), Qt::LeftButton);
         QTRY_VERIFY(closed);
-        QCOMPARE(seenText, DuplicateFinderScreen::confirmationText(fx.hub.duplicateDeletePlan(), true));
+        QCOMPARE(seenText, DuplicateFinderScreen::confirmationText(fx.hub.duplicateDeletePlan(), toBin));
         QCOMPARE(seenConfirm, confirm.isEmpty() ? QStringLiteral("none") : confirm);
         QCOMPARE(fx.hub.dupGroups.size(), 1);
         QCOMPARE(fx.hub.dupGroups[0].files.size(), 2);

@@ -582,7 +582,12 @@ private slots:
         QStringList texts;
         for (QAction *action : menu->actions())
             texts << action->text();
-        QCOMPARE(texts, (QStringList{"Reveal in file manager", "Copy path"}));
+#ifdef _WIN32
+        const QString show = QStringLiteral("Show in Explorer"); // the name Windows users know
+#else
+        const QString show = QStringLiteral("Reveal in file manager");
+#endif
+        QCOMPARE(texts, (QStringList{show, "Copy path"}));
         menu->actions().at(1)->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("/r/media/clips"));
     }

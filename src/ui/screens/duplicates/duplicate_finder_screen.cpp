@@ -3,6 +3,7 @@
 #include "fs/failure_lines.h"
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/action_words.h"
 #include "kit/clean_summary.h"
 #include "kit/badge.h"
 #include "kit/banner.h"
@@ -123,7 +124,10 @@ QString DuplicateFinderScreen::confirmationText(const DuplicateDeletePlan &plan,
         text += QStringLiteral("\n\nEvery copy is selected in %1: kept as %2, since one copy must stay.")
                     .arg(groupsNamed(), plan.keptWhole.size() == 1 ? QStringLiteral("it is")
                                                                    : QStringLiteral("they are"));
-    text += toBin ? QStringLiteral("\n\nHistory can put them back while they are in the Recycle Bin.")
+    const bool one = plan.files.size() == 1;
+    text += toBin ? QStringLiteral("\n\nHistory can put %1 back while %2 in the Recycle Bin.")
+                        .arg(one ? QStringLiteral("it") : QStringLiteral("them"),
+                             one ? QStringLiteral("it is") : QStringLiteral("they are"))
                   : QStringLiteral("\n\nThis cannot be undone.");
     return text;
 }
@@ -137,7 +141,7 @@ DuplicateFinderScreen::DuplicateFinderScreen(AppProvider *hub, QWidget *parent)
             return false;
         }
         return ConfirmDialog::ask(parent, QStringLiteral("Confirm Deletion"), confirmationText(plan, toBin),
-                                  toBin ? QStringLiteral("Move to Recycle Bin") : QStringLiteral("Delete"),
+                                  deleteActionText(toBin),
                                   Palette::red);
     };
 

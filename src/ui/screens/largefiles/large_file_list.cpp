@@ -11,6 +11,8 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include "kit/action_words.h"
 #include <algorithm>
 
 namespace quenra::ui {
@@ -135,7 +137,9 @@ bool LargeFileDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
                                   const QStyleOptionViewItem &option, const QModelIndex &index) {
     const LargeFileColumns c = LargeFileColumns::forRow(option.rect.adjusted(0, 3, 0, -3));
     if (event->type() == QEvent::ToolTip && c.remove.contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), QStringLiteral("Delete file"), view);
+        QToolTip::showText(event->globalPos(),
+                           deleteActionText(movesToRecycleBin && movesToRecycleBin(), QStringLiteral("Delete file")),
+                           view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "largefiles/large_file_item.h"
 
 #include <QAbstractListModel>
@@ -49,6 +51,9 @@ public:
 
     // The glyph and colour of a file type tile, by extension.
     static std::pair<QString, QColor> fileIcon(const QString &extension);
+
+    // Whether a deletion goes to the Recycle Bin now, so the button's tooltip names it.
+    std::function<bool()> movesToRecycleBin;
 };
 
 } // namespace quenra::ui

@@ -3,6 +3,7 @@
 #include "fs/failure_lines.h"
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/action_words.h"
 #include "kit/clean_summary.h"
 #include "kit/check_chip.h"
 #include "kit/clear_scroll_area.h"
@@ -95,8 +96,7 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
                                   (hub->movesToRecycleBin() ? QStringLiteral("Move to the Recycle Bin:\n")
                                                             : QStringLiteral("Permanently delete:\n")) +
                                       item.path + QStringLiteral("\n\nSize: ") + formatBytes(item.sizeBytes),
-                                  hub->movesToRecycleBin() ? QStringLiteral("Move to Recycle Bin")
-                                                           : QStringLiteral("Delete"),
+                                  deleteActionText(hub->movesToRecycleBin()),
                                   Palette::red);
     };
 
@@ -152,7 +152,9 @@ LargeFileScreen::LargeFileScreen(AppProvider *hub, QWidget *parent) : QWidget(pa
     m_list = view;
     m_list->setObjectName(QStringLiteral("largeFileList"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new LargeFileDelegate(m_list));
+    auto *delegate = new LargeFileDelegate(m_list);
+    delegate->movesToRecycleBin = [hub] { return hub->movesToRecycleBin(); };
+    m_list->setItemDelegate(delegate);
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);

@@ -122,6 +122,9 @@ StorageScreen::StorageScreen(AppProvider *hub, HomeScreen *home, QWidget *parent
     m_legend = new FlowLayout(12, 4, legend);
     m_legend->setContentsMargins(0, 0, 0, 0);
     auto *mapColumn = new QVBoxLayout;
+    // The page has no bottom margin (lists scroll under the edge); the legend is the last line
+    // of a column that does not scroll, so it keeps clear of the window's edge.
+    mapColumn->setContentsMargins(0, 0, 0, Metrics::pagePadding / 2);
     mapColumn->setSpacing(8);
     mapColumn->addLayout(m_crumbs);
     mapColumn->addWidget(m_treemap, 1);

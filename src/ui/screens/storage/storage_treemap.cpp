@@ -2,6 +2,7 @@
 
 #include "fs/format_bytes.h"
 #include "hub/app_provider.h"
+#include "kit/action_words.h"
 #include "largefiles/large_file_item.h"
 #include "screens/storage/treemap_layout.h"
 #include "theme.h"
@@ -445,7 +446,7 @@ QMenu *StorageTreemap::menuAt(const QPoint &pos) {
     menu->setObjectName(QStringLiteral("treemapMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QString path = tile->path;
-    connect(menu->addAction(QStringLiteral("Reveal in file manager")), &QAction::triggered, this,
+    connect(menu->addAction(showInFileManagerText()), &QAction::triggered, this,
             [this, path] { m_hub->openFileInExplorer(path); });
     connect(menu->addAction(QStringLiteral("Copy path")), &QAction::triggered, this,
             [path] { QGuiApplication::clipboard()->setText(path); });
