@@ -283,6 +283,26 @@ private slots:
         QVERIFY2(recorded, records.out.constData());
     }
 
+    // A repository below a folder whose name is not UTF-8 is still seen: the build output git
+    // tracks there is listed as tracked and kept, the one it does not track goes.
+    void trackedKeptBelowRawRoot() {
+        RawDir dir;
+        const QString made = dir.dir.path() + "/made";
+        makeKindProject("artefacts", made);
+        quenra::test::writeFile(made + "/rs/Cargo.toml", QByteArray("[package]\nname = \"rs\"\n"));
+        quenra::test::writeFile(made + "/rs/target/debug/out.bin", 30000);
+        QCOMPARE(quenra::test::git(made, {"init", "-q"}), 0);
+        QCOMPARE(quenra::test::git(made, {"add", "-f", "web/node_modules/a/index.js"}), 0);
+        QCOMPARE(quenra::test::git(made, {"commit", "-qm", "x"}), 0);
+        const QByteArray root = dir.path() + "/root\xff";
+        QCOMPARE(std::rename(QFile::encodeName(made).constData(), root.constData()), 0);
+
+        const CliRun run = runCli({"clean", "artefacts", root, "--yes", "--no-skip-active", "--json"});
+        QVERIFY2(run.status == 0, (run.err + run.out).constData());
+        QVERIFY2(exists(root + "/web/node_modules/a/index.js"), run.out.constData());
+        QVERIFY2(!exists(root + "/rs/target"), run.out.constData());
+    }
+
     // A ROOT that is not there is named as typed, escaped.
     void missingRootNamed() {
         QTemporaryDir dir;
