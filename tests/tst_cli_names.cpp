@@ -1,9 +1,14 @@
+#include "fake_tool.h"
+#include "flutter_fixture.h"
+#include "git_laravel_fixtures.h"
 #include "test_support.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 // Names on POSIX are bytes. The CLI prints a name that is not UTF-8 so that a script can give it
 // back: each byte that is not UTF-8 written "\udcXX" (as Python's surrogateescape decodes it),
@@ -107,6 +112,31 @@ QList<QByteArray> jsonStrings(const QByteArray &json) {
     return strings;
 }
 
+// One project of the kind a clean verb takes, in folder: what the clean deletes and what stays.
+struct KindProject {
+    QString gone;
+    QString kept;
+};
+KindProject makeKindProject(const QString &kind, const QString &folder) {
+    using namespace quenra::test;
+    if (kind == u"projects") {
+        writeFile(folder + "/app/pubspec.yaml", kFlutterPubspec);
+        writeFile(folder + "/app/build/app.dill", 30000);
+        writeFile(folder + "/app/lib/main.dart", 99);
+        return {"app/build", "app/lib/main.dart"};
+    }
+    if (kind == u"laravel") {
+        writeLaravelProject(folder + "/shop", kLaravelComposer);
+        writeFile(folder + "/shop/vendor/autoload.php", 4000);
+        writeFile(folder + "/shop/app/Models/User.php", 2000);
+        return {"shop/vendor/autoload.php", "shop/app/Models/User.php"};
+    }
+    writeFile(folder + "/web/package.json", QByteArray(R"({"name": "web"})"));
+    writeFile(folder + "/web/node_modules/a/index.js", 30000);
+    writeFile(folder + "/web/src/index.js", 99);
+    return {"web/node_modules", "web/src/index.js"};
+}
+
 // A temporary folder that also goes when it holds names Qt cannot spell.
 struct RawDir {
     QTemporaryDir dir;
@@ -196,6 +226,81 @@ private slots:
         xargs.closeWriteChannel();
         QVERIFY(xargs.waitForFinished(30000));
         QCOMPARE(xargs.readAllStandardOutput().trimmed(), QByteArray("2097152"));
+    }
+
+    // A clean below a ROOT whose name is not UTF-8 runs in the companion program: the ROOT reaches
+    // it byte for byte, the project there is cleaned, and the folders the name would become if
+    // a byte were lost on the way (U+FFFD, "?") are left whole. History keeps the path as the
+    // JSON prints it.
+    void cleanBelowRawRoot_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("projects") << QStringLiteral("projects");
+        QTest::newRow("laravel") << QStringLiteral("laravel");
+        QTest::newRow("artefacts") << QStringLiteral("artefacts");
+    }
+    void cleanBelowRawRoot() {
+        QFETCH(QString, kind);
+        RawDir dir;
+        const QString base = dir.dir.path();
+        const QByteArray root = dir.path() + "/root\xff";
+        const QStringList lookalikes{base + "/root\ufffd", base + "/root?"};
+        const KindProject project = makeKindProject(kind, base + "/made");
+        QCOMPARE(std::rename(QFile::encodeName(base + "/made").constData(), root.constData()), 0);
+        for (const QString &other : lookalikes)
+            makeKindProject(kind, other);
+        // flutter clean, run in the project's folder, which it names by its bytes.
+        const QString bin = base + "/bin";
+        quenra::test::makeDir(bin);
+        quenra::test::writeFakeTool(bin, "flutter",
+                                    "printf '%s' \"$PWD\" > '" + QFile::encodeName(base) + "/cwd'\nrm -rf build\n", "");
+        const quenra::test::PathPrefix path(bin);
+
+        const CliRun run = runCli({"clean", kind.toUtf8(), root, "--yes", "--no-skip-active", "--json"});
+        QVERIFY2(run.status == 0, (run.err + run.out).constData());
+        QVERIFY2(!exists(root + '/' + project.gone.toUtf8()), run.out.constData());
+        QVERIFY(exists(root + '/' + project.kept.toUtf8()));
+        if (kind == u"projects")
+            QCOMPARE(quenra::test::readAll(base + "/cwd"), root + "/app");
+        for (const QString &other : lookalikes) {
+            QVERIFY2(QFileInfo::exists(other + '/' + project.gone), qPrintable(other));
+            QVERIFY(QFileInfo::exists(other + '/' + project.kept));
+        }
+        QVERIFY2(!run.out.contains("\xef\xbf\xbd"), "no name is replaced");
+        QVERIFY2(run.out.contains("root\\udcff/"), run.out.constData());
+        bool freedNamed = false;
+        for (const QByteArray &s : jsonStrings(run.out))
+            freedNamed = freedNamed || s.startsWith(root + '/');
+        QVERIFY2(freedNamed, run.out.constData());
+
+        // The record names the path as the clean printed it: "\udcff" for the byte.
+        const CliRun records = runCli({"history", "--records", "--json"});
+        QCOMPARE(records.status, 0);
+        QVERIFY(!records.out.contains("\xef\xbf\xbd"));
+        const QByteArray printed = QFile::encodeName(base) + "/root\\udcff/";
+        bool recorded = false;
+        for (const QByteArray &s : jsonStrings(records.out))
+            recorded = recorded || s.startsWith(printed);
+        QVERIFY2(recorded, records.out.constData());
+    }
+
+    // A repository below a folder whose name is not UTF-8 is still seen: the build output git
+    // tracks there is listed as tracked and kept, the one it does not track goes.
+    void trackedKeptBelowRawRoot() {
+        RawDir dir;
+        const QString made = dir.dir.path() + "/made";
+        makeKindProject("artefacts", made);
+        quenra::test::writeFile(made + "/rs/Cargo.toml", QByteArray("[package]\nname = \"rs\"\n"));
+        quenra::test::writeFile(made + "/rs/target/debug/out.bin", 30000);
+        QCOMPARE(quenra::test::git(made, {"init", "-q"}), 0);
+        QCOMPARE(quenra::test::git(made, {"add", "-f", "web/node_modules/a/index.js"}), 0);
+        QCOMPARE(quenra::test::git(made, {"commit", "-qm", "x"}), 0);
+        const QByteArray root = dir.path() + "/root\xff";
+        QCOMPARE(std::rename(QFile::encodeName(made).constData(), root.constData()), 0);
+
+        const CliRun run = runCli({"clean", "artefacts", root, "--yes", "--no-skip-active", "--json"});
+        QVERIFY2(run.status == 0, (run.err + run.out).constData());
+        QVERIFY2(exists(root + "/web/node_modules/a/index.js"), run.out.constData());
+        QVERIFY2(!exists(root + "/rs/target"), run.out.constData());
     }
 
     // A ROOT that is not there is named as typed, escaped.

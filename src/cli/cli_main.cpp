@@ -394,7 +394,7 @@ int run(QStringList args) {
 
 // The arguments after the program's name, each naming what the user typed: on POSIX byte for
 // byte, bytes that are not UTF-8 included (Qt's own list would replace them).
-QStringList commandLine(int argc, char **argv) {
+QStringList typedCommandLine(int argc, char **argv) {
 #ifdef _WIN32
     Q_UNUSED(argc);
     Q_UNUSED(argv);
@@ -405,6 +405,21 @@ QStringList commandLine(int argc, char **argv) {
         args << quenra::fs::fromNative(argv[i]);
     return args;
 #endif
+}
+
+QStringList commandLine(int argc, char **argv) {
+    QStringList args = typedCommandLine(argc, argv);
+#ifdef QUENRA_COMPANION
+    // The companion is started by quenra-cli, which writes every argument in its argument form.
+    for (QString &arg : args) {
+        const std::optional<QString> text = quenra::fs::fromArgumentForm(arg);
+        if (!text)
+            throw CliError{2, QStringLiteral("argument %1 is not in the form quenra-cli hands over; "
+                                             "run quenra-cli clean instead").arg(arg), false};
+        arg = *text;
+    }
+#endif
+    return args;
 }
 
 } // namespace

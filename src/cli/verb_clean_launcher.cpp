@@ -1,6 +1,8 @@
 #include "cli_verb.h"
 #include "console_setup.h"
 
+#include "fs/qt_path.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -25,6 +27,10 @@ int runClean(const Invocation &inv) {
         args << QStringLiteral("--json");
     args << QStringLiteral("--");
     args += inv.positional;
+    // Every argument in the form the companion reads back unit for unit: a name's bytes that
+    // are not UTF-8 would not survive the command line as they are.
+    for (QString &arg : args)
+        arg = fs::toArgumentForm(arg);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.setInputChannelMode(QProcess::ForwardedInputChannel);

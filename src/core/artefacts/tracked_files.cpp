@@ -1,5 +1,7 @@
 #include "artefacts/tracked_files.h"
 
+#include "fs/file_status.h"
+#include "fs/qt_path.h"
 #include "platform/environment.h"
 #include "platform/process_runner.h"
 
@@ -36,8 +38,9 @@ QByteArray foldCase(QByteArray path) {
 // as worktrees and submodules have it.
 QString gitDirOf(const QString &top) {
     const QString dotGit = platform::joinPath(top, QStringLiteral(".git"));
-    const QFileInfo info(dotGit);
-    if (info.isDir())
+    const std::optional<fs::FileStatus> status = fs::statNoFollow(fs::toNative(dotGit));
+    if (status && (status->kind == fs::EntryKind::Directory ||
+                   (status->kind == fs::EntryKind::Link && QFileInfo(dotGit).isDir())))
         return dotGit;
     QFile file(dotGit);
     if (!file.open(QIODevice::ReadOnly))
@@ -132,7 +135,9 @@ QString TrackedFiles::topFor(const QString &folder) {
     if (it != m_tops.constEnd())
         return *it;
     QString top;
-    if (QFileInfo::exists(platform::joinPath(folder, QStringLiteral(".git")))) {
+    // Asked by the name's own bytes: Qt's file classes cannot name a folder whose name is not
+    // UTF-8, and a repository missed there would let its tracked files be cleaned.
+    if (fs::statNoFollow(fs::toNative(platform::joinPath(folder, QStringLiteral(".git"))))) {
         top = folder;
     } else {
         const QString parent = QDir::toNativeSeparators(QFileInfo(folder).absolutePath());
@@ -150,9 +155,10 @@ const RepoIndex &TrackedFiles::repoAt(const QString &top) {
     slot->top = top;
     if (!m_git.isEmpty()) {
         // A repository git refuses to read (another owner's, say) is read from its index below.
+        // Run in the repository rather than given it with -C: a folder keeps every byte of its
+        // name as the working folder, not as an argument.
         const platform::ProcessResult run = platform::runProcess(
-            m_git, {QStringLiteral("-C"), top, QStringLiteral("ls-files"), QStringLiteral("-z")}, {},
-            platform::kShortToolTimeoutMs);
+            m_git, {QStringLiteral("ls-files"), QStringLiteral("-z")}, top, platform::kShortToolTimeoutMs);
         if (run.ok()) {
             const QByteArray out = run.out.toUtf8();
             for (const QByteArray &path : out.split('\0'))

@@ -15,6 +15,48 @@ bool holdsRawBytes(const QString &text) {
     return false;
 }
 
+QString toArgumentForm(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7f && u != u'%')
+            out += c;
+        else
+            out += u'%' + QString::number(uint(u), 16).rightJustified(4, u'0').toUpper();
+    }
+    return out;
+}
+
+std::optional<QString> fromArgumentForm(const QString &form) {
+    QString out;
+    out.reserve(form.size());
+    for (qsizetype i = 0; i < form.size(); ++i) {
+        const char16_t u = form.at(i).unicode();
+        if (u < 0x20 || u >= 0x7f)
+            return std::nullopt;
+        if (u != u'%') {
+            out += form.at(i);
+            continue;
+        }
+        if (i + 4 >= form.size())
+            return std::nullopt;
+        uint unit = 0;
+        for (qsizetype k = i + 1; k <= i + 4; ++k) {
+            const char16_t d = form.at(k).unicode();
+            if (d >= u'0' && d <= u'9')
+                unit = unit * 16 + (d - u'0');
+            else if (d >= u'A' && d <= u'F')
+                unit = unit * 16 + (d - u'A' + 10);
+            else
+                return std::nullopt; // the form is written in capitals only: one text, one form
+        }
+        out += QChar(char16_t(unit));
+        i += 4;
+    }
+    return out;
+}
+
 #ifndef _WIN32
 
 namespace {

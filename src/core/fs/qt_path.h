@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
+
 namespace quenra::fs {
 
 // How the file system compares names: without regard to case on Windows.
@@ -37,5 +39,13 @@ QString fromNative(NativeStringView path);
 // Whether text carries bytes of a name that are not UTF-8 (a lone surrogate), which Qt's own
 // file classes cannot name.
 bool holdsRawBytes(const QString &text);
+
+// A text in a form that survives another program's command line whole: printable ASCII stays
+// as it is, except '%', and every other UTF-16 unit, '%' included, is written "%XXXX" (four hex
+// digits). A command line is text encoded as UTF-8 on POSIX, which has no room for the lone
+// surrogates that carry a name's bytes that are not UTF-8; this form has.
+QString toArgumentForm(const QString &text);
+// The text toArgumentForm made, or nothing when form is not one it makes.
+std::optional<QString> fromArgumentForm(const QString &form);
 
 } // namespace quenra::fs

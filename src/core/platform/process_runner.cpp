@@ -1,6 +1,7 @@
 #include "platform/process_runner.h"
 
 #include "platform/environment.h"
+#include "fs/qt_path.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace quenra::platform {
@@ -83,6 +86,17 @@ ProcessResult run(const QString &program, const QString &exe, const QStringList 
     process.setNativeArguments(commandLine);
 #else
     Q_ASSERT(commandLine.isEmpty());
+#endif
+#ifndef _WIN32
+    if (fs::holdsRawBytes(workingDir)) {
+        // QProcess would name the folder in UTF-8, losing the bytes of its name that are not;
+        // the child goes there itself by the name's own bytes.
+        const fs::NativeString folder = fs::toNative(workingDir);
+        process.setChildProcessModifier([folder] {
+            if (::chdir(folder.c_str()) != 0)
+                ::_exit(127);
+        });
+    } else
 #endif
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);

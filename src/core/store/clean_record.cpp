@@ -3,6 +3,8 @@
 #include "store/data_document.h"
 #include "store/json_parse.h"
 #include "fs/format_bytes.h"
+#include "fs/path_text.h"
+#include "fs/qt_path.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -105,7 +107,9 @@ Json CleanRecord::toJson() const {
     j["itemName"] = toStd(itemName);
     j["type"] = toStd(type);
     j["spaceFreed"] = spaceFreed;
-    j["path"] = toStd(path);
+    // The data file is UTF-8, which has no room for a name's bytes that are not: such a path is
+    // kept as it is printed ("\udcff"), which names them, rather than with U+FFFD, which does not.
+    j["path"] = toStd(fs::holdsRawBytes(path) ? fs::printable(path) : path);
     if (!inBin.isEmpty()) {
         Json moved = Json::array();
         for (qsizetype i = 0; i < inBin.size(); ++i) {
