@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <functional>
@@ -106,7 +107,12 @@ public:
     bool unmount() {
         if (!m_mounted)
             return true;
-        m_mounted = !run(QStringLiteral("umount"), {m_mount});
+        // A busy machine can still hold the mount for a moment after the last file closed.
+        for (int attempt = 0; attempt < 20 && m_mounted; ++attempt) {
+            if (attempt)
+                QThread::msleep(250);
+            m_mounted = !run(QStringLiteral("umount"), {m_mount});
+        }
         return !m_mounted;
     }
 
