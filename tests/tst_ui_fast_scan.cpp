@@ -2,6 +2,7 @@
 #include "hub/app_provider.h"
 #include "kit/badge.h"
 #include "kit/elided_label.h"
+#include "kit/empty_state.h"
 #include "kit/filter_chip.h"
 #include "kit/label.h"
 #include "kit/outline_button.h"
@@ -65,6 +66,18 @@ private slots:
         for (const char *name : {"stopButton", "selectAllSafeButton", "deselectAllButton",
                                  "cleanSelectedButton", "selectedPill", "aiBox", "scanProgress"})
             QVERIFY2(!s.shown(QString::fromUtf8(name)), name);
+    }
+
+    // An empty page tells a scan that found nothing from one that never ran.
+    void emptyPageAfterAScanThatFoundNothing() {
+        Setup s;
+        auto *empty = s.find<EmptyState>(QStringLiteral("emptyState"));
+        QCOMPARE(empty->title(), QStringLiteral("Press Fast Scan to begin"));
+        s.scan();
+        QVERIFY(s.cards().isEmpty());
+        QVERIFY(s.shown(QStringLiteral("emptyState")));
+        QCOMPARE(empty->title(), QStringLiteral("Nothing to clean in the known locations"));
+        QCOMPARE(empty->subtitle(), QStringLiteral("Every location Fast Scan knows is empty or absent here"));
     }
 
     void listsFiltersAndCounts() {

@@ -38,6 +38,12 @@ void EmptyState::setTitle(const QString &title) {
         m_titleLabel->setText(title);
 }
 
+void EmptyState::setSubtitle(const QString &subtitle) {
+    m_subtitle = subtitle;
+    m_subtitleLabel->setText(subtitle);
+    m_subtitleLabel->setVisible(m_problem.isEmpty() && !subtitle.isEmpty());
+}
+
 void EmptyState::setProblem(const QString &problem) {
     m_problem = problem;
     const bool shown = !problem.isEmpty();

@@ -18,6 +18,7 @@ public:
     void setTitle(const QString &title);
     Label *titleLabel() const { return m_titleLabel; }
     QString subtitle() const { return m_subtitle; }
+    void setSubtitle(const QString &subtitle);
     // Shows why there is nothing (for example a root that is no folder) in place of the usual
     // texts; an empty problem brings them back.
     void setProblem(const QString &problem);

@@ -400,10 +400,9 @@ FastScanScreen::FastScanScreen(AppProvider *hub, QWidget *parent) : QWidget(pare
     m_list->addStretch(1);
     scroll->setWidget(listHolder);
     m_body->addWidget(scroll);
-    auto *empty = new EmptyState(QStringLiteral("bolt"), QStringLiteral("Press Fast Scan to begin"),
-                                 QStringLiteral("Scans 30+ common cache & junk locations instantly"), m_body);
-    empty->setObjectName(QStringLiteral("emptyState"));
-    m_body->addWidget(empty);
+    m_empty = new EmptyState(QStringLiteral("bolt"), QString(), QString(), m_body);
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    m_body->addWidget(m_empty);
     page->addWidget(m_body, 1);
 
     // "Fast Scan" and "Stop" give way to each other; "Clean Selected" goes once nothing is chosen.
@@ -475,6 +474,14 @@ void FastScanScreen::redraw() {
         m_chips[i]->setChecked(on);
     }
 
+    // An empty page after a scan says what the scan found, not how to start one.
+    const bool scanned = m_hub->fastScanState == ScanState::done;
+    m_empty->setTitle(!scanned ? QStringLiteral("Press Fast Scan to begin")
+                      : stopped ? QStringLiteral("Stopped — partial results")
+                                : QStringLiteral("Nothing to clean in the known locations"));
+    m_empty->setSubtitle(!scanned  ? QStringLiteral("Scans 30+ common cache & junk locations instantly")
+                         : stopped ? QStringLiteral("The scan stopped before it found anything")
+                                   : QStringLiteral("Every location Fast Scan knows is empty or absent here"));
     m_body->setCurrentIndex(items.isEmpty() && !scanning ? 1 : 0);
     // Rows are kept and refilled; only the count changes the layout.
     QList<int> visible;

@@ -61,6 +61,7 @@ private:
     QWidget *m_chipRow;
     QList<FilterChip *> m_chips;
     QStackedWidget *m_body;
+    EmptyState *m_empty = nullptr;
     QVBoxLayout *m_list;
     QList<FastScanRow *> m_rows;
 };
