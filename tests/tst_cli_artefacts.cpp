@@ -1,3 +1,4 @@
+#include "cli_run.h"
 #include "test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -11,23 +12,8 @@ using Doc = nlohmann::ordered_json;
 
 namespace {
 
-struct CliRun {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-// stdin is never a terminal here: without --yes the tool must not delete.
 CliRun runCli(const QStringList &args, const QString &dataDir) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("APPDATA", dataDir);
-    env.insert("HOME", dataDir);
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    return runQuenraCli(args, {{"APPDATA", dataDir}, {"HOME", dataDir}});
 }
 
 // web: Node, 30,000 bytes of node_modules, idle for a month; rs: Rust, 10,000 bytes of target,

@@ -1,3 +1,4 @@
+#include "cli_run.h"
 #include "git_laravel_fixtures.h"
 #include "test_support.h"
 #include "undeletable_file.h"
@@ -14,22 +15,8 @@ using Doc = nlohmann::ordered_json;
 
 namespace {
 
-struct CliRun {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-// stdin is never a terminal here: without --yes the tool must not delete.
 CliRun runCli(const QStringList &args, const QString &dataDir) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("APPDATA", dataDir);
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    return runQuenraCli(args, {{"APPDATA", dataDir}});
 }
 
 QStringList texts(const Doc &array, const char *key) {

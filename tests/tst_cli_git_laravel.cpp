@@ -1,3 +1,4 @@
+#include "cli_run.h"
 #include "git_laravel_fixtures.h"
 #include "test_support.h"
 
@@ -11,17 +12,8 @@ using namespace quenra::test;
 
 namespace {
 
-struct CliRun {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
 CliRun runCli(const QStringList &args) {
-    QProcess p;
-    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
-    p.waitForFinished(-1);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    return runQuenraCli(args);
 }
 
 QString text(const nlohmann::ordered_json &j, const char *key) {

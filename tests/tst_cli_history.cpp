@@ -1,3 +1,4 @@
+#include "cli_run.h"
 #include "permission_guard.h"
 #include "store/database_service.h"
 #include "test_support.h"
@@ -14,20 +15,8 @@ using namespace quenra::test;
 
 namespace {
 
-struct CliRun {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
 CliRun runCli(const QStringList &args, const QString &appData) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("APPDATA", appData);
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    return runQuenraCli(args, {{"APPDATA", appData}});
 }
 
 } // namespace

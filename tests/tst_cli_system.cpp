@@ -1,3 +1,4 @@
+#include "cli_run.h"
 #include "fs/format_bytes.h"
 #include "store/clean_record.h"
 #include "system_fixture.h"
@@ -17,18 +18,9 @@ using namespace quenra::test;
 
 namespace {
 
-struct CliRun {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
 // The fixture's environment reaches the child through the process environment.
 CliRun runCli(const QStringList &args) {
-    QProcess p;
-    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    return runQuenraCli(args);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "cli_run.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -12,27 +13,14 @@ using namespace quenra::test;
 
 namespace {
 
-struct CliRun {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
 CliRun runCli(const QStringList &args, const QString &workDir = {}) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Nothing here may read or write the user's data file.
     static QTemporaryDir data;
-    env.insert("APPDATA", data.path());
-    p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
+    CliRun run = runQuenraCli(args, {{"APPDATA", data.path()}}, workDir);
     // Windows ends lines with CR LF; the texts compared here are the same either way.
-    return {p.exitCode(), p.readAllStandardOutput().replace("\r\n", "\n"),
-            p.readAllStandardError().replace("\r\n", "\n")};
+    run.out.replace("\r\n", "\n");
+    run.err.replace("\r\n", "\n");
+    return run;
 }
 
 // Every verb, with one option of its own that takes a value and a valid value for it (empty

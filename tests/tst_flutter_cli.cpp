@@ -1,3 +1,4 @@
+#include "cli_run.h"
 #include "flutter_fixture.h"
 
 #include "store/clean_record.h"
@@ -14,21 +15,8 @@ using namespace quenra::test;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QByteArray out, err;
-};
-
 CliRun runCli(const QStringList &args) {
-    QProcess cli;
-    cli.start(qEnvironmentVariable("QUENRA_CLI"), args);
-    CliRun run;
-    if (!cli.waitForFinished(120000))
-        return run;
-    run.status = cli.exitCode();
-    run.out = cli.readAllStandardOutput();
-    run.err = cli.readAllStandardError();
-    return run;
+    return runQuenraCli(args);
 }
 
 } // namespace

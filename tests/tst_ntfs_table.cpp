@@ -1,6 +1,7 @@
 // The file table reader against an independent NTFS implementation: images made with mkntfs,
 // filled through an ntfs-3g mount, and the walk of that mount as the reference.
 
+#include "cli_run.h"
 #include "fs/ntfs/byte_source.h"
 #include "fs/ntfs/records.h"
 #include "fs/ntfs/volume_table.h"
@@ -630,22 +631,10 @@ void TestNtfsTable::runLists() {
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using test::CliRun;
 
 CliRun runCli(const QStringList &args) {
-    QProcess p;
-    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
-    CliRun result;
-    if (!p.waitForFinished(60000))
-        return result;
-    result.status = p.exitCode();
-    result.out = p.readAllStandardOutput();
-    result.err = p.readAllStandardError();
-    return result;
+    return test::runQuenraCli(args);
 }
 
 } // namespace

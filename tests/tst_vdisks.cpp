@@ -1,3 +1,4 @@
+#include "cli_run.h"
 #include "hub_fixture.h"
 #include "vdisk_fixture.h"
 
@@ -20,24 +21,11 @@ namespace {
 
 constexpr qint64 kGiB = 1024LL * 1024 * 1024;
 
-struct CliRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// quenra-cli with its data folder in dataDir; its standard input is closed, never a terminal.
+// quenra-cli with its data folder in dataDir.
 CliRun runCli(const QStringList &args, const QString &dataDir = {}) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!dataDir.isEmpty())
-        env.insert("APPDATA", dataDir);
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("QUENRA_CLI"), args);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    if (dataDir.isEmpty())
+        return runQuenraCli(args);
+    return runQuenraCli(args, {{"APPDATA", dataDir}});
 }
 
 QStringList lines(const QByteArray &text) {
