@@ -97,6 +97,25 @@ private slots:
         QCOMPARE(readAll(dir + "/data.json"), before); // read, never written
     }
 
+    // Each day's line counts its cleans in words that agree with the number.
+    void dayLinesCountInWords() {
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath("DalmoraCleaner");
+        writeFile(dir + "/data.json",
+                  QByteArray("{\"cleanHistory\": ["
+                             "{\"id\": \"1\", \"date\": \"2025-03-07T10:00:00.000\", \"itemName\": \"a\", "
+                             "\"type\": \"git\", \"spaceFreed\": 100, \"path\": \"\"},"
+                             "{\"id\": \"2\", \"date\": \"2025-03-07T11:00:00.000\", \"itemName\": \"b\", "
+                             "\"type\": \"git\", \"spaceFreed\": 50, \"path\": \"\"},"
+                             "{\"id\": \"3\", \"date\": \"2025-03-09T10:00:00.000\", \"itemName\": \"c\", "
+                             "\"type\": \"git\", \"spaceFreed\": 7, \"path\": \"\"}]}"));
+        const CliRun run = runCli({"history"}, tmp.path());
+        QCOMPARE(run.status, 0);
+        const QString out = QString::fromUtf8(run.out).remove(u'\r');
+        QVERIFY2(out.contains("2025-03-09     1 clean          7 B\n"), qPrintable(out));
+        QVERIFY2(out.contains("2025-03-07     2 cleans       150 B\n"), qPrintable(out));
+    }
+
     // Files moved to the Recycle Bin are figures of their own beside what was freed, in the
     // text and in the JSON, until the bin is emptied through Quenra.
     void recycleBinApart() {

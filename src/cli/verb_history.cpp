@@ -93,9 +93,11 @@ int runHistory(const Invocation &inv) {
     printLine(QStringLiteral("Lifetime: %1")
                   .arg(freedAndInBin(db.getLifetimeSpaceFreed(), db.getLifetimeInRecycleBin())));
     for (const DaySummary &d : days) {
-        QString line = QStringLiteral("%1  %2 cleans  %3")
+        // "1 clean" padded to the plural's width, so the figures stay in one column.
+        QString line = QStringLiteral("%1  %2 %3  %4")
                            .arg(d.date.toString(QStringLiteral("yyyy-MM-dd")))
                            .arg(d.count, 4)
+                           .arg(d.count == 1 ? QStringLiteral("clean ") : QStringLiteral("cleans"))
                            .arg(formatBytes(d.totalFreed), 10);
         if (d.totalInBin > 0)
             line += QStringLiteral("  · %1 in the Recycle Bin").arg(formatBytes(d.totalInBin));
